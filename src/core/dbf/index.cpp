@@ -1,0 +1,78 @@
+#include "dbf/index.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbf/table.h"
+
+namespace velm::dbf {
+
+Index::Index(const Table& table, std::vector<int> fields)
+    : table_(&table), fields_(std::move(fields)), version_(table.version()) {
+  for (int f : fields_) keyWidth_ += static_cast<std::size_t>(table.structure().field(f).width);
+  order_ = table.live();
+  const Structure& s = table.structure();
+  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    std::string_view ra = table.record(a), rb = table.record(b);
+    for (int f : fields_) {
+      const Field& fd = s.field(f);
+      int c = std::memcmp(ra.data() + fd.offset, rb.data() + fd.offset,
+                          static_cast<std::size_t>(fd.width));
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+}
+
+int Index::comparePrefix(std::size_t row, std::string_view key) const {
+  std::string_view r = table_->record(row);
+  const Structure& s = table_->structure();
+  std::size_t done = 0;
+  for (int f : fields_) {
+    if (done >= key.size()) break;
+    const Field& fd = s.field(f);
+    std::size_t n = std::min(static_cast<std::size_t>(fd.width), key.size() - done);
+    int c = std::memcmp(r.data() + fd.offset, key.data() + done, n);
+    if (c != 0) return c;
+    done += n;
+  }
+  // A key longer than the index key: the row's key is a proper prefix, so it sorts first.
+  return done < key.size() ? -1 : 0;
+}
+
+std::pair<std::size_t, std::size_t> Index::range(std::string_view key) const {
+  auto lo = std::partition_point(order_.begin(), order_.end(),
+                                 [&](std::size_t r) { return comparePrefix(r, key) < 0; });
+  auto hi = std::partition_point(lo, order_.end(),
+                                 [&](std::size_t r) { return comparePrefix(r, key) == 0; });
+  return {static_cast<std::size_t>(lo - order_.begin()),
+          static_cast<std::size_t>(hi - order_.begin())};
+}
+
+std::size_t Index::seek(std::string_view key) const {
+  auto [lo, hi] = range(key);
+  return lo < hi ? order_[lo] : npos;
+}
+
+std::vector<std::size_t> Index::seekAll(std::string_view key) const {
+  auto [lo, hi] = range(key);
+  return std::vector<std::size_t>(order_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                  order_.begin() + static_cast<std::ptrdiff_t>(hi));
+}
+
+std::size_t Index::find(std::string_view key) const {
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  if (key.size() > keyWidth_) return npos;
+  std::string padded(key);
+  padded.resize(keyWidth_, ' ');
+  return seek(padded);
+}
+
+std::string Index::keyOf(std::size_t row) const {
+  std::string k;
+  k.reserve(keyWidth_);
+  for (int f : fields_) k.append(table_->raw(row, f));
+  return k;
+}
+
+}  // namespace velm::dbf

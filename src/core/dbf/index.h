@@ -1,0 +1,49 @@
+#pragma once
+// An in-memory index over a table: the live rows ordered by a key of one or more fields,
+// ties in stored order. The key is the concatenation of the fields' stored bytes, so text
+// keys compare as bytes and a partial key matches the rows whose key begins with it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velm::dbf {
+
+class Table;
+
+class Index {
+ public:
+  Index(const Table& table, std::vector<int> fields);
+
+  // Rows in key order.
+  const std::vector<std::size_t>& rows() const { return order_; }
+  std::size_t size() const { return order_.size(); }
+
+  // First row (in key order) whose key begins with `key`; npos when there is none.
+  // Trailing blanks of `key` count, as in the stored key.
+  std::size_t seek(std::string_view key) const;
+  // All rows whose key begins with `key`, in key order.
+  std::vector<std::size_t> seekAll(std::string_view key) const;
+  // Range [first, last) of positions in rows() whose key begins with `key`.
+  std::pair<std::size_t, std::size_t> range(std::string_view key) const;
+  // First row whose whole key equals `key` once both have their trailing blanks removed.
+  std::size_t find(std::string_view key) const;
+
+  // The key of a row as stored.
+  std::string keyOf(std::size_t row) const;
+  std::uint64_t builtAt() const { return version_; }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  // Compares the row's key with `key` over at most key.size() bytes: <0, 0, >0.
+  int comparePrefix(std::size_t row, std::string_view key) const;
+
+  const Table* table_;
+  std::vector<int> fields_;
+  std::vector<std::size_t> order_;
+  std::size_t keyWidth_ = 0;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace velm::dbf

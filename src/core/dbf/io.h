@@ -1,0 +1,50 @@
+#pragma once
+// Every file access of the table engine goes through this interface, so tests can make any
+// read, write, flush or rename fail and check that nothing was lost.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velm::dbf {
+
+namespace fs = std::filesystem;
+
+class OutFile {
+ public:
+  virtual ~OutFile() = default;
+  virtual void write(std::string_view bytes) = 0;
+  // Write at an absolute offset (memo header updates).
+  virtual void writeAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Flush to stable storage.
+  virtual void flush() = 0;
+  virtual std::uint64_t size() const = 0;
+};
+
+class Io {
+ public:
+  virtual ~Io() = default;
+  virtual bool exists(const fs::path& p) = 0;
+  virtual std::string readAll(const fs::path& p) = 0;
+  // Create or truncate.
+  virtual std::unique_ptr<OutFile> create(const fs::path& p) = 0;
+  // Open an existing file for appending and in-place header writes.
+  virtual std::unique_ptr<OutFile> openForUpdate(const fs::path& p) = 0;
+  virtual void rename(const fs::path& from, const fs::path& to) = 0;
+  virtual void remove(const fs::path& p) = 0;
+  // Flush a directory so renames in it are durable.
+  virtual void syncDir(const fs::path& dir) = 0;
+  // Names of the entries of a folder (empty when it does not exist).
+  virtual std::vector<std::string> list(const fs::path& dir) = 0;
+};
+
+// The real file system.
+Io& systemIo();
+
+// The existing entry of `dir` whose name equals `name` without regard to ASCII letter case
+// (an exact match first); empty when there is none.
+std::string findEntry(Io& io, const fs::path& dir, std::string_view name);
+
+}  // namespace velm::dbf

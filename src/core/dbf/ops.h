@@ -1,0 +1,45 @@
+#pragma once
+// Table operations written once for every subsystem: filtered and sorted copies, append by
+// field name, total by key and select into a result set. Deleted rows never take part.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+
+namespace velm::dbf {
+
+using RowFilter = std::function<bool(const Table&, std::size_t row)>;
+
+// A table in memory with the same structure holding the live rows that pass the filter (all
+// when it is empty), in stored order, memos included.
+Table copyWhere(const Table& src, const RowFilter& filter = {});
+
+// Like copyWhere, ordered by the key fields (stored bytes compared, ties in stored order).
+Table sortedCopy(const Table& src, const std::vector<std::string>& keyFields,
+                 const RowFilter& filter = {});
+
+// Appends the live rows of src that pass the filter to dst, matching fields by name (letter
+// case ignored). Fields dst has and src lacks stay blank; text is cut at dst's widths without
+// splitting a double-byte character; a number that does not fit is refused with velm::Error
+// before anything is appended. Returns the number of rows appended.
+std::size_t appendFrom(Table& dst, const Table& src, const RowFilter& filter = {});
+
+// One row per distinct key, in key order: numeric fields summed exactly, the other fields
+// taken from the key's first row in stored order. A sum that does not fit its field is
+// refused with velm::Error.
+Table totalByKey(const Table& src, const std::vector<std::string>& keyFields,
+                 const RowFilter& filter = {});
+
+// A select into a result set: the named fields (all when empty) of the live rows that pass
+// the filter, ordered by the given fields, optionally without repeated rows.
+struct Select {
+  std::vector<std::string> fields;
+  RowFilter where;
+  std::vector<std::string> orderBy;
+  bool distinct = false;
+};
+Table select(const Table& src, const Select& q);
+
+}  // namespace velm::dbf

@@ -1,0 +1,185 @@
+#pragma once
+// A dBASE table loaded for one operation, changed in memory and saved atomically.
+//
+// Records are kept as their stored bytes; fields are read and written through typed
+// accessors. A record marked deleted is not data: `live()` and every engine operation skip
+// it; `pack()` removes it. Row numbers are positions in stored order, from 0.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dbf/decimal.h"
+#include "dbf/io.h"
+#include "dbf/structure.h"
+
+namespace velm::dbf {
+
+class Index;
+class TableLock;
+
+enum class OpenMode { Shared, Exclusive };
+
+class Table {
+ public:
+  // An empty table in memory with the given structure; `save(path)` writes it.
+  explicit Table(Structure s);
+  Table(Table&&) noexcept;
+  Table& operator=(Table&&) noexcept;
+  ~Table();
+
+  // Reads a table file. Exclusive mode holds an advisory lock until the table is destroyed
+  // or `close()` is called. Throws velm::Error naming the file and the fault.
+  static Table open(const fs::path& path, OpenMode mode = OpenMode::Shared, Io& io = systemIo());
+  // Parses table bytes (and memo bytes when the table has a memo); `name` names the source in
+  // error messages. Used by open() and by the fuzz target.
+  static Table parse(std::string bytes, std::string_view memoBytes, const std::string& name,
+                     char memoKind = 0);
+  // Writes a new empty table file for the structure, replacing any file of that name.
+  static void create(const fs::path& path, const Structure& s, Io& io = systemIo());
+
+  // Saves to the table's own path (or to `path`, which then becomes its path): a new file
+  // beside the old, flushed, renamed over it. Throws velm::Error on failure; the table in
+  // memory and the old file on disk are then unchanged.
+  void save();
+  void save(const fs::path& path);
+  // Releases the lock (if any); the data stays readable in memory.
+  void close();
+
+  const fs::path& path() const { return path_; }
+  const Structure& structure() const { return structure_; }
+  int field(std::string_view name) const { return structure_.require(name); }
+  int findField(std::string_view name) const { return structure_.find(name); }
+  // The original file's version byte (0x03, 0xF5, 0x30 ...) or 0 for a table made in memory.
+  std::uint8_t sourceVersion() const { return sourceVersion_; }
+
+  // Rows in stored order, deleted ones included.
+  std::size_t size() const { return count_; }
+  // Rows not marked deleted, in stored order.
+  std::vector<std::size_t> live() const;
+  std::size_t liveCount() const;
+  bool isDeleted(std::size_t row) const { return rec(row)[0] == '*'; }
+  void setDeleted(std::size_t row, bool deleted);
+
+  // Calls f(row) for every live row in stored order.
+  template <class F>
+  void forEachLive(F&& f) const {
+    for (std::size_t r = 0; r < count_; ++r)
+      if (rec(r)[0] != '*') f(r);
+  }
+
+  // The field's stored bytes (padded).
+  std::string_view raw(std::size_t row, int field) const;
+  // Text of a C field (or any field's stored text) without trailing blanks, in GBK bytes.
+  std::string_view text(std::size_t row, int field) const;
+  // Number of an N or F field; blank is zero. Throws velm::Error when the field holds no number.
+  Decimal number(std::size_t row, int field) const;
+  bool logical(std::size_t row, int field) const;
+  // "YYYYMMDD" or empty.
+  std::string_view date(std::size_t row, int field) const;
+  std::string memo(std::size_t row, int field) const;
+  bool isBlank(std::size_t row, int field) const;
+
+  // Text is cut at the field's width without splitting a double-byte character.
+  void setText(std::size_t row, int field, std::string_view gbk);
+  // A value that does not fit the field's width is refused with velm::Error.
+  void setNumber(std::size_t row, int field, Decimal value);
+  void setLogical(std::size_t row, int field, bool value);
+  // "YYYYMMDD" or empty.
+  void setDate(std::size_t row, int field, std::string_view yyyymmdd);
+  void setMemo(std::size_t row, int field, std::string_view gbk);
+  void setBlank(std::size_t row, int field);
+  // Sets a field from text of any type: C as is, N parsed, L from T/F/Y/N, D as YYYYMMDD.
+  void setFromText(std::size_t row, int field, std::string_view gbk);
+  // Copies one field value from another table's field, converting between types by text.
+  void setFrom(std::size_t row, int field, const Table& src, std::size_t srcRow, int srcField);
+
+  // Appends a blank record; returns its row.
+  std::size_t appendBlank();
+  // Appends a copy of a record of a table with the same structure.
+  std::size_t appendCopy(const Table& src, std::size_t srcRow);
+  // Removes deleted rows.
+  void pack();
+  // Removes all rows.
+  void zap();
+  // Shortens the table to its first n rows (used by edit buffers to drop appended rows).
+  void truncate(std::size_t n);
+
+  // Whole record bytes, deletion flag first.
+  std::string_view record(std::size_t row) const {
+    return std::string_view(rec(row), static_cast<std::size_t>(structure_.recordLength()));
+  }
+  void setRecord(std::size_t row, std::string_view bytes);
+
+  // Named index keys. A tag is a key of one or more fields; its index is built in memory on
+  // first use and rebuilt after the table changes.
+  void defineTag(const std::string& name, std::vector<std::string> fields);
+  bool hasTag(std::string_view name) const;
+  const Index& tag(std::string_view name) const;
+  // An index on the given fields, not named.
+  Index index(const std::vector<std::string>& fields) const;
+
+  // Bumped on every change; indexes use it to know they are stale.
+  std::uint64_t version() const { return version_; }
+
+  // Memo values set but not yet saved, by (row, field); edit buffers keep them to revert.
+  struct PendingMemo {
+    bool present = false;
+    std::string value;
+  };
+  PendingMemo pendingMemo(std::size_t row, int field) const;
+  void restorePendingMemo(std::size_t row, int field, const PendingMemo& m);
+
+ private:
+  Table();
+  char* rec(std::size_t row) {
+    return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
+  }
+  const char* rec(std::size_t row) const {
+    return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
+  }
+  char* fieldPtr(std::size_t row, int field);
+  void checkRow(std::size_t row) const;
+  void touch() { ++version_; }
+  std::string storedMemo(std::size_t row, int field) const;
+  void saveImpl(const fs::path& path);
+  void saveRewrite(const fs::path& path, const fs::path& memoPath);
+  void saveAppendMemo(const fs::path& path, const fs::path& memoPath);
+  std::string headerBytes(std::uint8_t version) const;
+  std::uint64_t memoKey(std::size_t row, int field) const {
+    return static_cast<std::uint64_t>(row) * 256u + static_cast<std::uint64_t>(field);
+  }
+
+  Structure structure_;
+  fs::path path_;
+  Io* io_ = nullptr;
+  std::unique_ptr<TableLock> lock_;
+  // The file's bytes as read (records from dataOffset_), or the records alone.
+  std::string data_;
+  std::size_t dataOffset_ = 0;
+  std::size_t count_ = 0;
+  std::uint8_t sourceVersion_ = 0;
+  // The memo file's bytes when the memo file is ours to append to (FoxPro .fpt).
+  std::string memoData_;
+  std::uint32_t memoBlockSize_ = 64;
+  bool memoAppendable_ = false;
+  std::unordered_map<std::uint64_t, std::string> pendingMemos_;
+  std::uint64_t version_ = 0;
+  struct TagDef {
+    std::vector<std::string> fields;
+    mutable std::unique_ptr<Index> built;
+  };
+  std::map<std::string, TagDef, std::less<>> tags_;
+
+  friend class TableReader;
+};
+
+// Path of the memo file that belongs to a table file (same stem, .fpt).
+fs::path memoPathFor(const fs::path& tablePath);
+
+}  // namespace velm::dbf
