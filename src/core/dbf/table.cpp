@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -304,6 +305,26 @@ Table TableReader::parse(std::string bytes, std::string_view memo, const std::st
   if (static_cast<std::uint64_t>(count) * recLen > size - headerLen)
     malformed(name, "记录数超过文件所含记录");
 
+  // A double (B) field keeps the decimals its values need (their shortest exact text, at most
+  // 10), and at least those of the header, which only say how the value is shown: a writer
+  // that leaves them 0 still stores 2.25. The widest whole part must still fit.
+  auto doubleScale = [&](const Src& f) {
+    int scale = std::min(f.dec, 10), whole = 1;
+    for (std::uint32_t r = 0; r < count; ++r) {
+      double dv;
+      std::memcpy(&dv, b + headerLen + static_cast<std::size_t>(r) * recLen + f.offset, 8);
+      char buf[400];
+      auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(dv), std::chars_format::fixed);
+      if (!std::isfinite(dv) || res.ec != std::errc()) continue;
+      std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+      std::size_t dot = s.find('.');
+      if (dot == std::string_view::npos) dot = s.size();
+      else scale = std::max(scale, std::min(static_cast<int>(s.size() - dot - 1), 10));
+      whole = std::max(whole, static_cast<int>(dot));
+    }
+    return std::max(0, std::min(scale, 18 - whole));
+  };
+
   // The structure in memory: foreign types become N and D; system fields are dropped.
   std::vector<FieldDecl> decls;
   bool native = true;
@@ -317,7 +338,7 @@ Table TableReader::parse(std::string bytes, std::string_view memo, const std::st
     switch (f.type) {
       case 'I': d = {d.name, 'N', 11, 0}; native = false; break;
       case 'Y': d = {d.name, 'N', 20, 4}; native = false; break;
-      case 'B': d = {d.name, 'N', 20, std::min(f.dec, 10)}; native = false; break;
+      case 'B': d = {d.name, 'N', 20, doubleScale(f)}; native = false; break;
       case 'T': d = {d.name, 'D', 8, 0}; native = false; break;
       case 'M':
         hasMemo = true;
@@ -510,11 +531,12 @@ Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
   char memoKind = 0;
   std::string memo;
   // Only tables with a memo field need the memo file; look for it when the header says so.
+  // Visual FoxPro tables: also when the memo flag (byte 28) is unset, as some writers leave
+  // it; the memo file is then only used if a field needs it.
   if (bytes.size() >= 1) {
     std::uint8_t ver = static_cast<std::uint8_t>(bytes[0]);
     bool memoFlag = ver == 0x83 || ver == 0x8B || ver == 0xCB || ver == 0xF5 || ver == 0xFB ||
-                    ((ver == 0x30 || ver == 0x31 || ver == 0x32) && bytes.size() > 28 &&
-                     (static_cast<std::uint8_t>(bytes[28]) & 0x02));
+                    ver == 0x30 || ver == 0x31 || ver == 0x32;
     if (memoFlag) {
       bool dbt = ver == 0x83 || ver == 0x8B || ver == 0xCB;
       std::string stem = path.stem().string();
@@ -1012,8 +1034,14 @@ void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
   memoAppendable_ = true;
   pendingMemos_.clear();
   touch();
-  io_->syncDir(path.parent_path());
-  finishCommit(*io_, path);
+  // The save has taken effect, so it does not fail from here: the table in memory now mirrors
+  // the new files (and lives at `path`), and a rename left undone is finished by the next open
+  // or save of this table.
+  try {
+    io_->syncDir(path.parent_path());
+    finishCommit(*io_, path);
+  } catch (const Error&) {
+  }
 }
 
 }  // namespace velm::dbf

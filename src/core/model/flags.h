@@ -1,0 +1,48 @@
+#pragma once
+// The one-record settings and hand-over tables in local\: flag1, xxflag1, xxdm1, xxflag2 and
+// their training twins flagzp1, xxflagzp1, xxdmzp1, xxflagzp2, and the survey year year1.
+// A write opens the table, replaces fields of its one record and saves at once.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "dbf/table.h"
+#include "model/installation.h"
+
+namespace velm::model {
+
+bool isFlagTable(std::string_view name);
+
+// "" when the table is sound; otherwise what is wrong with it (for the user).
+std::string checkFlagTable(const Installation& inst, std::string_view name);
+
+// One record of a settings table, read in full; values are GBK bytes without trailing blanks.
+class FlagRecord {
+ public:
+  // Reads the record; throws velm::Error when the table is missing or damaged.
+  FlagRecord(const Installation& inst, std::string_view table);
+
+  std::string text(std::string_view field) const;
+  // UTF-8 form of text(), for screens and messages.
+  std::string utf8(std::string_view field) const;
+  bool logical(std::string_view field) const;
+
+  // Changes are kept until save().
+  void set(std::string_view field, std::string_view gbk);
+  void setLogical(std::string_view field, bool value);
+  void save();
+
+  const dbf::Table& table() const { return table_; }
+
+ private:
+  dbf::Table table_;
+  std::size_t row_ = 0;
+};
+
+// Reads one field of a settings record.
+std::string readFlag(const Installation& inst, std::string_view table, std::string_view field);
+// Writes fields of a settings record at once (values GBK).
+void writeFlags(const Installation& inst, std::string_view table,
+                const std::map<std::string, std::string>& values);
+
+}  // namespace velm::model

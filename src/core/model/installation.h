@@ -1,0 +1,44 @@
+#pragma once
+// The installation folder: one root (by default $HOME/Velmarcorine) whose subfolders keep
+// their names. Paths are given in the system's own form ("local\bhzjj", "DATA\zjj31.DBF"):
+// separators and letter case don't matter, an existing file is found whatever its case, and
+// new files are written in lower case.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/io.h"
+
+namespace velm::model {
+
+namespace fs = std::filesystem;
+
+class Installation {
+ public:
+  explicit Installation(fs::path root, dbf::Io& io = dbf::systemIo());
+
+  // $HOME/Velmarcorine (the current folder's Velmarcorine when HOME is unset).
+  static fs::path defaultRoot();
+
+  const fs::path& root() const { return root_; }
+  dbf::Io& io() const { return *io_; }
+
+  // The file or folder a path of the system's own form names under the root. Each existing
+  // component is matched without regard to letter case; missing ones are lower-cased.
+  fs::path resolve(std::string_view relative) const;
+  // The table file of a table name in a folder: resolve(folder + "\" + name + ".dbf").
+  fs::path tablePath(std::string_view folder, std::string_view name) const;
+  // How messages name a file: "\Velmarcorine\data\zjj21.dbf" (UTF-8).
+  std::string displayPath(const fs::path& p) const;
+  bool exists(std::string_view relative) const;
+
+  // The folders every start makes sure of, in the order they are created.
+  static const std::vector<std::string>& folders();
+
+ private:
+  fs::path root_;
+  dbf::Io* io_;
+};
+
+}  // namespace velm::model

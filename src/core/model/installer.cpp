@@ -1,0 +1,128 @@
+#include "model/installer.h"
+
+#include <functional>
+#include <map>
+
+#include "dbf/table.h"
+#include "error.h"
+#include "model/flags.h"
+#include "model/shipped.h"
+#include "model/structures.h"
+#include "model/text.h"
+
+namespace velm::model {
+namespace {
+
+// Rows of a shipped text table put into a table by column name (values UTF-8 -> GBK).
+void fillFromText(dbf::Table& t, const TextTable& src) {
+  std::vector<std::pair<int, int>> map;
+  for (std::size_t c = 0; c < src.columns.size(); ++c) {
+    int f = t.findField(src.columns[c]);
+    if (f < 0) throw Error("数据表 " + t.path().filename().string() + " 没有字段 " + src.columns[c]);
+    map.push_back({f, static_cast<int>(c)});
+  }
+  for (const auto& row : src.rows) {
+    std::size_t r = t.appendBlank();
+    for (auto [f, c] : map) t.setFromText(r, f, text::fromUtf8(row[static_cast<std::size_t>(c)]));
+  }
+}
+
+// Tables made from the division list: department codes, division codes with ten and with six
+// digits.
+TextTable divisionTable(const TableDecl& d) {
+  TextTable div = parseTextTable(shippedFile("divisions.txt"), "divisions.txt");
+  int code = div.column("code"), name = div.column("name");
+  TextTable out;
+  const bool six = d.name == "dqdm1";
+  int f = d.structure.field(0).width;
+  out.columns = {d.structure.field(0).name, d.structure.fieldCount() > 1 ? d.structure.field(1).name : ""};
+  if (out.columns[1].empty()) out.columns.pop_back();
+  if (d.name == "xxjdm") {
+    // The country's own department, looked up by the summaries of a country installation.
+    // Its name is a stand-in until the office enters its own.
+    out.rows.push_back({"0000000000", "Ostrel"});
+  }
+  for (const auto& row : div.rows) {
+    std::string c = row[static_cast<std::size_t>(code)];
+    if (six || f < 10) c = c.substr(0, static_cast<std::size_t>(six ? 6 : f));
+    std::vector<std::string> cells{c};
+    if (out.columns.size() > 1) cells.push_back(row[static_cast<std::size_t>(name)]);
+    out.rows.push_back(std::move(cells));
+  }
+  return out;
+}
+
+const std::map<std::string, std::function<TextTable(const TableDecl&)>>& derivedTables() {
+  static const std::map<std::string, std::function<TextTable(const TableDecl&)>> m{
+      {"xxjdm", divisionTable}, {"dqdm", divisionTable}, {"dqdm1", divisionTable}};
+  return m;
+}
+
+void createTable(const Installation& inst, const TableDecl& d, const fs::path& path) {
+  dbf::Table t(d.structure);
+  std::string shipped = "tables/" + d.name + ".txt";
+  auto derived = derivedTables().find(d.name);
+  if (hasShippedFile(shipped)) fillFromText(t, parseTextTable(shippedFile(shipped), shipped));
+  else if (derived != derivedTables().end()) fillFromText(t, derived->second(d));
+  else if (isFlagTable(d.name)) t.appendBlank();
+  // A one-record settings table always has its record.
+  if (isFlagTable(d.name) && t.size() == 0) t.appendBlank();
+  (void)inst;
+  t.save(path);
+}
+
+}  // namespace
+
+InstallReport install(const Installation& inst) {
+  InstallReport rep;
+  dbf::Io& io = inst.io();
+  std::error_code ec;
+  if (!fs::exists(inst.root())) {
+    fs::create_directories(inst.root(), ec);
+    if (ec) throw Error("无法创建安装文件夹 " + inst.root().string() + ": " + ec.message());
+  }
+  for (const std::string& f : Installation::folders()) {
+    fs::path p = inst.resolve(f);
+    if (io.exists(p)) continue;
+    fs::create_directory(p, ec);
+    if (ec) throw Error("无法创建文件夹 " + inst.displayPath(p) + ": " + ec.message());
+    rep.createdFolders.push_back(f);
+  }
+  for (const TableDecl& d : tableDecls()) {
+    if (d.folder == "temp") continue;
+    fs::path p = inst.tablePath(d.folder, d.name);
+    if (io.exists(p)) {
+      if (isFlagTable(d.name)) {
+        std::string problem = checkFlagTable(inst, d.name);
+        if (problem.empty()) continue;
+        // Keep the damaged file beside the new one, so nothing is lost.
+        fs::path keep = p;
+        keep += ".bad";
+        io.rename(p, keep);
+        createTable(inst, d, p);
+        rep.notices.push_back(inst.displayPath(p) + " " + problem + "，已按默认值重建");
+        rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
+      }
+      continue;
+    }
+    createTable(inst, d, p);
+    rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
+  }
+  // Pictures, help pages, report layouts and templates are copied as they are shipped.
+  for (const auto& [name, bytes] : embeddedData()) {
+    std::size_t slash = name.find('/');
+    if (slash == std::string::npos) continue;
+    std::string top = name.substr(0, slash);
+    if (top != "graphics" && top != "help" && top != "reports") continue;
+    fs::path p = inst.resolve(name);
+    if (io.exists(p)) continue;
+    fs::create_directories(p.parent_path(), ec);
+    auto out = io.create(p);
+    out->write(bytes);
+    out->flush();
+    rep.createdFiles.push_back(name);
+  }
+  return rep;
+}
+
+}  // namespace velm::model

@@ -1,0 +1,94 @@
+#include "model/picklists.h"
+
+#include "dbf/ops.h"
+#include "dbf/table.h"
+#include "error.h"
+#include "model/flags.h"
+#include "model/structures.h"
+
+namespace velm::model {
+
+AreaPrefix areaPrefix(std::string_view level, std::string_view dist1, std::string_view dist2,
+                      std::string_view dist3, bool training) {
+  auto first = [](std::string_view s, std::size_t n) {
+    std::string p(s.substr(0, n));
+    p.resize(n, ' ');  // a short or blank code gives a prefix no code begins with
+    return p;
+  };
+  if (level == "1") return {true, ""};
+  if (level == "2") return {true, first(dist1, 2)};
+  if (level == "3") return {true, first(dist2, 4)};
+  if (level == "4" || level == (training ? "6" : "5")) return {true, first(dist3, 6)};
+  return {};
+}
+
+const char* pickListTable(PickList list) {
+  switch (list) {
+    case PickList::Schools:
+    case PickList::Sponsors:
+      return "combtemp";
+    case PickList::Departments:
+      return "combtem1";
+    default:
+      return "combtempzp";
+  }
+}
+
+std::size_t buildPickList(const Installation& inst, PickList list, std::string_view source) {
+  fs::path srcPath = inst.resolve(std::string(source) + ".dbf");
+  if (!inst.io().exists(srcPath)) throw Error(inst.displayPath(srcPath) + " 不存在");
+  dbf::Table src = dbf::Table::open(srcPath, dbf::OpenMode::Shared, inst.io());
+
+  const bool training = list == PickList::TrainingUnits || list == PickList::TrainingDepartments;
+  AreaPrefix area;
+  std::string code = "xxdm", name = "xxmc";
+  std::size_t zeroTail = 0;  // codes ending in this many zeros name an area, not a school
+  if (list == PickList::Sponsors) {
+    code = "xxjbz";
+    name = "xxjbzname";
+    area = {true, ""};
+  } else {
+    FlagRecord flags(inst, training ? "flagzp1" : "flag1");
+    area = areaPrefix(flags.text("level1"), flags.text("dist1"), flags.text("dist2"),
+                      flags.text("dist3"), training);
+    if (list == PickList::Schools) {
+      zeroTail = 4;
+    } else if (list == PickList::Departments || list == PickList::TrainingDepartments) {
+      code = "distcode";
+      name = "distname";
+    } else {  // training units: by the kind of base tables
+      std::string kind = flags.text("level2");
+      if (kind == "2") {
+        zeroTail = 3;
+      } else if (kind == "1") {
+        code = "distcode";
+        name = "distname";
+      } else {
+        area = {};
+      }
+    }
+  }
+  int c = src.field(code);
+  src.field(name);
+  dbf::Select q;
+  q.fields = {code, name};
+  q.orderBy = {code};
+  q.where = [&](const dbf::Table& t, std::size_t r) {
+    if (!area.known) return false;
+    std::string_view v = t.raw(r, c);
+    if (v.substr(0, area.prefix.size()) != area.prefix) return false;
+    if (zeroTail) {
+      std::string_view trimmed = v;
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+      if (trimmed.size() >= zeroTail &&
+          trimmed.substr(trimmed.size() - zeroTail) == std::string(zeroTail, '0'))
+        return false;
+    }
+    return true;
+  };
+  dbf::Table out = dbf::select(src, q);
+  out.save(inst.resolve(std::string("local/") + pickListTable(list) + ".dbf"));
+  return out.size();
+}
+
+}  // namespace velm::model

@@ -1,0 +1,37 @@
+#pragma once
+// Pick lists: small sorted tables in local\ of the codes and names a chooser may offer,
+// rebuilt from scratch before the chooser opens and limited to the user's area.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/installation.h"
+
+namespace velm::model {
+
+enum class PickList {
+  Schools,              // combtemp from the register: xxdm, xxmc
+  Sponsors,             // combtemp from the sponsor table: xxjbz, xxjbzname
+  Departments,          // combtem1 from a department table: distcode, distname
+  TrainingUnits,        // combtempzp from zpxj11 (xxdm, xxmc) or zpfj11 (distcode, distname)
+  TrainingDepartments,  // combtempzp from xxjdmzp: distcode, distname
+};
+
+// The code prefix of the user's area for a level and the three area codes: none at country
+// level ("1"); nullopt for a level the edition does not have.
+struct AreaPrefix {
+  bool known = false;
+  std::string prefix;  // empty: every code passes
+};
+AreaPrefix areaPrefix(std::string_view level, std::string_view dist1, std::string_view dist2,
+                      std::string_view dist3, bool training);
+
+// Rebuilds the pick list from the source table (a path of the system's form, e.g.
+// "data\zjj11"), replacing the previous file. Settings the builders do not know give an empty
+// list, so a chooser never offers a stale one. Returns the number of rows.
+std::size_t buildPickList(const Installation& inst, PickList list, std::string_view source);
+
+// The pick-list table a builder writes ("combtemp", "combtem1", "combtempzp").
+const char* pickListTable(PickList list);
+
+}  // namespace velm::model

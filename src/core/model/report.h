@@ -1,0 +1,70 @@
+#pragma once
+// The message report local\xxerr1: one text column, one line a row, the first row the title of
+// the batch that emptied it. Batches write it; the viewers add their verdict.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/table.h"
+#include "model/installation.h"
+
+namespace velm::model {
+
+// The report held open for the sole use of one program of a batch. Lines are GBK bytes; a
+// line longer than the column goes on in the next row, never cut. Nothing is written until
+// save(), which the destructor does not do: a failed program leaves the report as it was.
+class MessageReport {
+ public:
+  explicit MessageReport(const Installation& inst);
+
+  // Empties the report and writes the title line (a run of spaces, then the title).
+  void start(std::string_view title, int leadingSpaces);
+  void add(std::string_view line);
+  void addUtf8(std::string_view line);
+  void blank();
+  void save();
+
+  std::size_t rowCount() const { return table_.liveCount(); }
+  std::vector<std::string> lines() const;
+
+ private:
+  dbf::Table table_;
+  int column_;
+};
+
+// Starts a report on its own (empty + title) and saves it.
+void startReport(const Installation& inst, std::string_view titleGbk, int leadingSpaces);
+// Appends lines and saves.
+void appendReport(const Installation& inst, const std::vector<std::string>& linesGbk);
+// All rows of the report, in order (GBK, trailing blanks removed).
+std::vector<std::string> readReport(const Installation& inst);
+
+// The eleven viewers of the report and their verdict rules.
+enum class Viewer { Xxerr1, Xxerr2, Xxerr3, Xxerr4, Xxerr5, Xxerr6, Xxerr7, Xxerr8, Xxerr9, Bxxerr1, Bxxerrzp1 };
+
+struct VerdictRule {
+  Viewer viewer;
+  const char* name;       // "xxerr1" ...
+  bool hasVerdict;        // xxerr4 and xxerr9 add nothing
+  bool countTitle;        // xxerr7 and xxerr8 count every row; the others leave the title out
+  int successSpaces;
+  const char* success;    // UTF-8
+  int failureSpaces;
+  const char* failureBefore;  // UTF-8; the count goes between before and after
+  const char* failureAfter;   // nullptr: the failure text shows no count
+  const char* exitCaption;    // closing button
+  char exitKey;
+};
+
+const std::vector<VerdictRule>& verdictRules();
+const VerdictRule& verdictRule(Viewer v);
+std::optional<Viewer> viewerByName(std::string_view name);
+
+// The verdict line (UTF-8) for a report of `rows` rows; empty for viewers without a verdict.
+std::string verdictLine(Viewer v, std::size_t rows);
+// Appends the two blank rows and the verdict row to the report, as the viewer does when it
+// opens; returns the verdict line (UTF-8), empty for viewers without a verdict.
+std::string addVerdict(const Installation& inst, Viewer v);
+
+}  // namespace velm::model

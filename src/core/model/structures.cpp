@@ -1,0 +1,132 @@
+#include "model/structures.h"
+
+#include <sstream>
+
+#include "error.h"
+#include "model/shipped.h"
+#include "model/text.h"
+
+namespace velm::model {
+namespace {
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j > i) out.emplace_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+int toInt(const std::string& s, int lineNo) {
+  try {
+    std::size_t used = 0;
+    int v = std::stoi(s, &used);
+    if (used == s.size()) return v;
+  } catch (...) {
+  }
+  throw Error("tables.txt 第 " + std::to_string(lineNo) + " 行: 数字不合法 " + s);
+}
+
+}  // namespace
+
+std::vector<TableDecl> parseTableDecls(std::string_view text) {
+  std::vector<TableDecl> out;
+  std::vector<dbf::FieldDecl> fields;
+  TableDecl cur;
+  bool open = false;
+  int lineNo = 0;
+  std::size_t pos = 0;
+  auto fail = [&](const std::string& what) -> void {
+    throw Error("tables.txt 第 " + std::to_string(lineNo) + " 行: " + what);
+  };
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    ++lineNo;
+    std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string> w = words(line);
+    if (w.empty()) continue;
+    if (w[0] == "table") {
+      if (open) fail("缺少 end");
+      if (w.size() != 3) fail("table 行应为: table <名> <文件夹>");
+      cur = TableDecl{text::asciiLower(w[1]), text::asciiLower(w[2]), {}, {}};
+      fields.clear();
+      open = true;
+    } else if (w[0] == "end") {
+      if (!open) fail("多余的 end");
+      try {
+        cur.structure = dbf::Structure(fields);
+      } catch (const Error& e) {
+        fail(cur.name + ": " + e.what());
+      }
+      for (const TagDecl& t : cur.tags)
+        for (const std::string& f : t.fields)
+          if (cur.structure.find(f) < 0) fail(cur.name + ": 索引字段 " + f + " 不存在");
+      for (const TableDecl& d : out)
+        if (d.name == cur.name) fail("表重复: " + cur.name);
+      out.push_back(std::move(cur));
+      open = false;
+    } else if (!open) {
+      fail("字段行不在 table 与 end 之间");
+    } else if (w[0] == "tag") {
+      if (w.size() != 3) fail("tag 行应为: tag <名> <字段>[+<字段>...]");
+      TagDecl t{text::asciiLower(w[1]), {}};
+      std::stringstream ss(w[2]);
+      for (std::string f; std::getline(ss, f, '+');) t.fields.push_back(text::asciiLower(f));
+      cur.tags.push_back(std::move(t));
+    } else {
+      if (w.size() < 3 || w.size() > 4 || w[1].size() != 1) fail("字段行应为: <名> <类型> <宽度> [<小数>]");
+      fields.push_back({w[0], static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
+                        toInt(w[2], lineNo), w.size() == 4 ? toInt(w[3], lineNo) : 0});
+    }
+  }
+  if (open) throw Error("tables.txt: 缺少 end");
+  return out;
+}
+
+const std::vector<TableDecl>& tableDecls() {
+  static const std::vector<TableDecl> decls = parseTableDecls(shippedFile("model/tables.txt"));
+  return decls;
+}
+
+const TableDecl* findTableDecl(std::string_view name) {
+  std::string key = text::asciiLower(name);
+  if (key.size() > 4 && key.compare(key.size() - 4, 4, ".dbf") == 0) key.resize(key.size() - 4);
+  for (const TableDecl& d : tableDecls())
+    if (d.name == key) return &d;
+  return nullptr;
+}
+
+const TableDecl& tableDecl(std::string_view name) {
+  const TableDecl* d = findTableDecl(name);
+  if (!d) throw Error("未知的数据表 " + std::string(name));
+  return *d;
+}
+
+fs::path tableFile(const Installation& inst, std::string_view name) {
+  const TableDecl& d = tableDecl(name);
+  return inst.tablePath(d.folder, d.name);
+}
+
+void defineTags(dbf::Table& t, const TableDecl& decl) {
+  for (const TagDecl& tag : decl.tags) t.defineTag(tag.name, tag.fields);
+}
+
+dbf::Table openTable(const Installation& inst, std::string_view name, dbf::OpenMode mode) {
+  const TableDecl& d = tableDecl(name);
+  fs::path p = inst.tablePath(d.folder, d.name);
+  if (!inst.io().exists(p)) throw Error(inst.displayPath(p) + " 不存在");
+  dbf::Table t = dbf::Table::open(p, mode, inst.io());
+  defineTags(t, d);
+  return t;
+}
+
+}  // namespace velm::model

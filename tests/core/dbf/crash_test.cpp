@@ -1,0 +1,356 @@
+// Saves that fail at any write, flush, rename or removal leave the old table or the new one on
+// disk, never a mix, and keep the changes in memory for a retry.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/test_support.h"
+#include "dbf/edit_buffer.h"
+#include "dbf/table.h"
+#include "error.h"
+
+namespace velm::dbf {
+namespace {
+
+using test::gbk;
+using test::TempDir;
+
+enum class Op { Create, Write, WriteAt, Flush, Rename, Remove };
+constexpr Op kOps[] = {Op::Create, Op::Write, Op::WriteAt, Op::Flush, Op::Rename, Op::Remove};
+const char* opName(Op op) {
+  static const char* const names[] = {"create", "write", "writeAt", "flush", "rename", "remove"};
+  return names[static_cast<int>(op)];
+}
+
+// The real file system with one chosen call made to fail: the n-th call of one kind throws
+// (a write first writes half its bytes, as a full disk does). In crash mode every changing
+// call after it fails too, so no clean-up runs, as when the process dies.
+class FaultIo : public Io {
+ public:
+  void arm(Op op, int n, bool crash) {
+    op_ = op;
+    n_ = n;
+    crash_ = crash;
+    armed_ = true;
+    fired_ = crashed_ = committed_ = false;
+    seen_ = 0;
+  }
+  void disarm() { armed_ = crashed_ = false; }
+  bool fired() const { return fired_; }
+  // A commit marker was renamed into place before the fault.
+  bool committed() const { return committed_; }
+
+  // Throws when this call is the chosen one or the process has "died"; the chosen write first
+  // writes half its bytes.
+  void check(Op op, const fs::path& p, const std::function<void()>& partial = {}) {
+    if (crashed_) throw Error(std::string("injected: after crash, ") + opName(op));
+    if (!armed_ || op != op_ || ++seen_ != n_) return;
+    fired_ = true;
+    armed_ = false;
+    crashed_ = crash_;
+    if (partial) partial();
+    throw Error(std::string("injected: ") + opName(op) + " " + p.string());
+  }
+
+  bool exists(const fs::path& p) override { return real().exists(p); }
+  std::string readAll(const fs::path& p) override { return real().readAll(p); }
+  std::unique_ptr<OutFile> create(const fs::path& p) override {
+    check(Op::Create, p);
+    return std::make_unique<File>(*this, real().create(p), p);
+  }
+  std::unique_ptr<OutFile> openForUpdate(const fs::path& p) override {
+    if (crashed_) throw Error("injected: after crash, open");
+    return std::make_unique<File>(*this, real().openForUpdate(p), p);
+  }
+  void rename(const fs::path& from, const fs::path& to) override {
+    check(Op::Rename, from);
+    real().rename(from, to);
+    if (to.extension() == ".commit") committed_ = true;
+  }
+  void remove(const fs::path& p) override {
+    check(Op::Remove, p);
+    real().remove(p);
+  }
+  void syncDir(const fs::path& dir) override {
+    if (crashed_) throw Error("injected: after crash, sync");
+    real().syncDir(dir);
+  }
+  std::vector<std::string> list(const fs::path& dir) override { return real().list(dir); }
+
+ private:
+  class File : public OutFile {
+   public:
+    File(FaultIo& io, std::unique_ptr<OutFile> f, fs::path p)
+        : io_(io), f_(std::move(f)), path_(std::move(p)) {}
+    void write(std::string_view b) override {
+      io_.check(Op::Write, path_, [&] { f_->write(b.substr(0, b.size() / 2)); });
+      f_->write(b);
+    }
+    void writeAt(std::uint64_t at, std::string_view b) override {
+      io_.check(Op::WriteAt, path_, [&] { f_->writeAt(at, b.substr(0, b.size() / 2)); });
+      f_->writeAt(at, b);
+    }
+    void flush() override {
+      io_.check(Op::Flush, path_);
+      f_->flush();
+    }
+    std::uint64_t size() const override { return f_->size(); }
+
+   private:
+    FaultIo& io_;
+    std::unique_ptr<OutFile> f_;
+    fs::path path_;
+  };
+
+  static Io& real() { return systemIo(); }
+
+  Op op_ = Op::Create;
+  int n_ = 0, seen_ = 0;
+  bool crash_ = false, armed_ = false, fired_ = false, crashed_ = false, committed_ = false;
+};
+
+// Every row of a table in stored order: deletion flag, then each field's bytes (memo text for
+// memo fields).
+using Content = std::vector<std::vector<std::string>>;
+Content contentOf(const Table& t) {
+  Content out;
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    std::vector<std::string> row{t.isDeleted(r) ? "*" : " "};
+    for (int f = 0; f < t.structure().fieldCount(); ++f)
+      row.push_back(t.structure().field(f).type == 'M' ? t.memo(r, f) : std::string(t.raw(r, f)));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+Structure plainStructure() {
+  return Structure({{"code", 'C', 6}, {"name", 'C', 20}, {"amount", 'N', 10, 2}, {"ok", 'L', 1}});
+}
+Structure memoStructure() {
+  return Structure({{"code", 'C', 6}, {"name", 'C', 12}, {"note", 'M', 10}, {"memo2", 'M', 10}});
+}
+
+void writeInitial(const fs::path& path, bool memo) {
+  Table t(memo ? memoStructure() : plainStructure());
+  const char* names[] = {"甲校", "乙校", "丙学校"};
+  for (int i = 0; i < 3; ++i) {
+    std::size_t r = t.appendBlank();
+    t.setText(r, 0, std::to_string(100 + i));
+    t.setText(r, 1, gbk(names[i]));
+    if (memo) {
+      t.setMemo(r, 2, gbk("原备注") + std::string(static_cast<std::size_t>(40 * i), 'x'));
+      if (i != 1) t.setMemo(r, 3, gbk("第二备注") + std::to_string(i));
+    } else {
+      t.setNumber(r, 2, Decimal::fromInt(1000 * i + 1));
+      t.setLogical(r, 3, i == 1);
+    }
+  }
+  t.save(path);
+}
+
+std::set<std::string> filesIn(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.front() != '.') out.insert(n);  // lock files are dot files
+  }
+  return out;
+}
+
+struct Scenario {
+  const char* what;
+  bool memo;
+  bool toNewPath;
+  std::function<void(Table&)> change;
+};
+
+const Scenario kScenarios[] = {
+    {"table without memo", false, false,
+     [](Table& t) {
+       t.setText(0, 1, gbk("改名学校"));
+       t.setNumber(2, 2, Decimal::parse("-12.5"));
+       t.setDeleted(1, true);
+       t.pack();
+       std::size_t r = t.appendBlank();
+       t.setText(r, 0, "999");
+     }},
+    {"memo table, appended memo blocks", true, false,
+     [](Table& t) {
+       t.setMemo(0, 2, gbk("新的备注，更长一些") + std::string(100, 'y'));
+       t.setMemo(1, 3, gbk("原来是空的"));
+       t.setMemo(2, 3, "");
+       t.setText(2, 1, gbk("丁"));
+       std::size_t r = t.appendBlank();
+       t.setText(r, 0, "777");
+       t.setMemo(r, 2, gbk("新行备注"));
+     }},
+    {"memo table, pack rewrites both files", true, false,
+     [](Table& t) {
+       t.setDeleted(1, true);
+       t.setMemo(2, 2, gbk("改过"));
+       t.pack();
+     }},
+    {"memo table, first save to a new path", true, true,
+     [](Table& t) {
+       t.setMemo(1, 2, gbk("另存"));
+       t.setText(0, 1, gbk("另存为"));
+     }},
+};
+
+TEST(Crash, EveryFailedSaveLeavesTheOldOrTheNewTableAndCanBeRetried) {
+  for (const Scenario& sc : kScenarios) {
+    for (Op op : kOps) {
+      for (bool crash : {false, true}) {
+        int points = 0;
+        for (int n = 1;; ++n) {
+          SCOPED_TRACE(std::string(sc.what) + ", " + opName(op) + " #" + std::to_string(n) +
+                       (crash ? ", crash" : ", error"));
+          ASSERT_LT(n, 50) << "the save never got through";
+          TempDir dir;
+          const fs::path src = dir / "t.dbf", target = sc.toNewPath ? dir / "u.dbf" : src;
+          writeInitial(src, sc.memo);
+          const Content old = contentOf(Table::open(src));
+          const std::set<std::string> oldFiles = filesIn(dir.path());
+
+          FaultIo io;
+          Table t = Table::open(src, OpenMode::Shared, io);
+          sc.change(t);
+          const Content fresh = contentOf(t);
+          ASSERT_NE(fresh, old);
+          io.arm(op, n, crash);
+          bool failed = false;
+          try {
+            if (sc.toNewPath)
+              t.save(target);
+            else
+              t.save();
+          } catch (const Error&) {
+            failed = true;
+          }
+          if (!io.fired()) {
+            // Past the last call of this kind: the save is complete.
+            ASSERT_FALSE(failed);
+            EXPECT_EQ(contentOf(Table::open(target)), fresh);
+            break;
+          }
+          ++points;
+          // On disk: the old table, or the new one once its commit marker was in place (a fault
+          // the save got past must leave it complete).
+          if (!failed || io.committed())
+            EXPECT_EQ(contentOf(Table::open(target)), fresh);
+          else if (sc.toNewPath)
+            EXPECT_FALSE(fs::exists(target));
+          else
+            EXPECT_EQ(contentOf(Table::open(target)), old);
+          if (sc.toNewPath) {
+            EXPECT_EQ(contentOf(Table::open(src)), old);
+          }
+          // In memory: still the new values; a retry on a working disk completes the save.
+          EXPECT_EQ(contentOf(t), fresh);
+          // After a failed save-as, saving the table again writes its own file completely.
+          io.disarm();
+          t.save();
+          EXPECT_EQ(contentOf(Table::open(t.path())), fresh);
+          if (sc.toNewPath) {
+            t.save(target);
+            EXPECT_EQ(contentOf(Table::open(target)), fresh);
+          }
+          std::set<std::string> files = oldFiles;
+          if (sc.toNewPath) files.insert({"u.dbf", "u.fpt"});
+          EXPECT_EQ(filesIn(dir.path()), files);
+        }
+        if (op == Op::Write || op == Op::Flush || op == Op::Rename) {
+          EXPECT_GT(points, 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(Lock, SecondExclusiveOpenIsRefusedUntilTheFirstEnds) {
+  TempDir dir;
+  writeInitial(dir / "t.dbf", false);
+  {
+    Table first = Table::open(dir / "t.dbf", OpenMode::Exclusive);
+    try {
+      Table::open(dir / "t.dbf", OpenMode::Exclusive);
+      ADD_FAILURE() << "second exclusive open accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find((dir / "t.dbf").string()), std::string::npos);
+    }
+  }
+  Table again = Table::open(dir / "t.dbf", OpenMode::Exclusive);
+  EXPECT_EQ(again.size(), 3u);
+}
+
+TEST(EditBuffer, FailedCommitKeepsTheBufferForRetryOrRevert) {
+  const int note = 2;
+  for (Op op : kOps) {
+    for (bool revert : {false, true}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) +
+                     (revert ? ", revert" : ", retry"));
+        ASSERT_LT(n, 50);
+        TempDir dir;
+        const fs::path path = dir / "t.dbf";
+        writeInitial(path, true);
+        FaultIo io;
+        Table t = Table::open(path, OpenMode::Exclusive, io);
+        EditBuffer buf(t);
+        // A first commit, so revert has to go back to committed values that are not the file's
+        // original ones.
+        buf.setMemo(0, note, gbk("已提交"));
+        buf.commit();
+        const Content committed = contentOf(t);
+
+        buf.setMemo(0, note, gbk("未提交的备注"));
+        buf.setText(1, 1, gbk("未提交"));
+        buf.remove(2);
+        std::size_t added = buf.appendBlank();
+        buf.setText(added, 0, "555");
+        buf.setMemo(added, note, gbk("新行"));
+        const Content edited = contentOf(t);
+        const std::vector<std::size_t> pending = buf.uncommitted();
+        ASSERT_EQ(pending, (std::vector<std::size_t>{0, 1, 3}));
+
+        io.arm(op, n, false);
+        bool failed = false;
+        try {
+          buf.commit();
+        } catch (const Error&) {
+          failed = true;
+        }
+        if (!io.fired()) {
+          ASSERT_FALSE(failed);
+          EXPECT_FALSE(buf.dirty());
+          EXPECT_EQ(contentOf(Table::open(path)), edited);
+          break;
+        }
+        if (!failed) {  // a fault the commit got past: it is complete
+          EXPECT_EQ(contentOf(Table::open(path)), edited);
+          continue;
+        }
+        EXPECT_EQ(buf.uncommitted(), pending);
+        EXPECT_EQ(contentOf(t), edited);
+        io.disarm();
+        if (revert) {
+          buf.revert();
+          EXPECT_EQ(contentOf(t), committed);
+          EXPECT_FALSE(buf.dirty());
+          buf.commit();
+          EXPECT_EQ(contentOf(Table::open(path)), committed);
+        } else {
+          buf.commit();
+          EXPECT_TRUE(buf.uncommitted().empty());
+          EXPECT_EQ(contentOf(Table::open(path)), edited);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velm::dbf

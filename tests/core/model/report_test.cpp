@@ -1,0 +1,74 @@
+#include "model/report.h"
+
+#include <gtest/gtest.h>
+
+#include "core/test_support.h"
+#include "model/installer.h"
+#include "model/text.h"
+
+namespace velm::model {
+namespace {
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+TEST(Verdict, EachViewerCountsAndWordsItsVerdict) {
+  struct Case {
+    Viewer viewer;
+    std::size_t rows;
+    std::string line;
+  } cases[] = {
+      {Viewer::Xxerr1, 1, spaces(45) + "***本次校验没有发现错误***"},
+      {Viewer::Xxerr1, 3, spaces(45) + "***本次校验共有[ 2 ]条警示信息***"},
+      {Viewer::Bxxerr1, 1, spaces(45) + "***本次校验没有发现错误***"},
+      {Viewer::Bxxerr1, 3, spaces(40) + "***本次校验共有[ 2 ]条警示信息***"},
+      {Viewer::Bxxerrzp1, 12, spaces(40) + "***本次校验共有[ 11 ]条警示信息***"},
+      {Viewer::Xxerr2, 1, spaces(45) + "***本次汇总完毕，成功生成综表！***"},
+      {Viewer::Xxerr2, 3, spaces(45) + "***本次汇总共有[ 2 ]条警示信息，未生成正确综表！***"},
+      {Viewer::Xxerr3, 1, spaces(45) + "***本次过录表生成完毕***"},
+      {Viewer::Xxerr3, 3, spaces(38) + "***本次过录表生成共有[ 2 ]条警示信息，未生成正确过录表！***"},
+      {Viewer::Xxerr5, 1, spaces(26) + "***本次县级基表生成完毕***"},
+      {Viewer::Xxerr5, 3, spaces(6) + "***本次县级基表生成共有[ 2 ]条警示信息，未生成正确县级基表！***"},
+      {Viewer::Xxerr6, 1, spaces(45) + "***本次基表迭加完毕***"},
+      {Viewer::Xxerr6, 3, spaces(26) + "***本次基表迭加共有[ 2 ]条警示信息，未生成正确迭加表！***"},
+      // Unconditional receiving and spreadsheet loading write no title: every row counts.
+      {Viewer::Xxerr7, 0, spaces(45) + "***本次数据接收成功***"},
+      {Viewer::Xxerr7, 1, spaces(40) + "***上述表未接收，其余表接收成功。***"},
+      {Viewer::Xxerr8, 0, spaces(45) + "***本次数据装入成功***"},
+      {Viewer::Xxerr8, 1, spaces(40) + "***上述表未装入，其余表装入成功。***"},
+      {Viewer::Xxerr4, 5, ""},
+      {Viewer::Xxerr9, 5, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(verdictLine(c.viewer, c.rows), c.line) << verdictRule(c.viewer).name << " " << c.rows;
+}
+
+TEST(MessageReport, StartAppendVerdictAndLongLines) {
+  test::TempDir dir;
+  Installation inst(dir.path());
+  install(inst);
+  startReport(inst, text::fromUtf8("[数据汇总报告]"), 45);
+  // A line longer than the column goes on in the next row, without splitting a character.
+  std::string longLine = text::fromUtf8(std::string(241, 'a') + std::string("中文行尾续接测试内容") +
+                                        std::string(100, 'b'));
+  appendReport(inst, {"", longLine});
+  std::vector<std::string> rows = readReport(inst);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], spaces(45) + text::fromUtf8("[数据汇总报告]"));
+  EXPECT_EQ(rows[1], "");
+  EXPECT_EQ(rows[2] + rows[3], longLine);
+  EXPECT_EQ(rows[2].size(), 253u);  // the 254th byte would split a character
+  // Title, blank row and a long finding in two rows: n = 3.
+  EXPECT_EQ(addVerdict(inst, Viewer::Xxerr2),
+            spaces(45) + "***本次汇总共有[ 3 ]条警示信息，未生成正确综表！***");
+  rows = readReport(inst);
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[4], "");
+  EXPECT_EQ(rows[5], "");
+  EXPECT_EQ(text::toUtf8(rows[6]), verdictLine(Viewer::Xxerr2, 4));
+  // Viewers without a verdict leave the report alone.
+  EXPECT_EQ(addVerdict(inst, Viewer::Xxerr4), "");
+  EXPECT_EQ(readReport(inst).size(), 7u);
+}
+
+}  // namespace
+}  // namespace velm::model
