@@ -37,14 +37,15 @@ TextTable divisionTable(const TableDecl& d) {
   int f = d.structure.field(0).width;
   out.columns = {d.structure.field(0).name, d.structure.fieldCount() > 1 ? d.structure.field(1).name : ""};
   if (out.columns[1].empty()) out.columns.pop_back();
-  if (d.name == "xxjdm") {
+  if (d.name == "xxjdm" || d.name == "xxjdmzp") {
     // The country's own department, looked up by the summaries of a country installation.
     // Its name is a stand-in until the office enters its own.
-    out.rows.push_back({"0000000000", "Ostrel"});
+    out.rows.push_back({std::string(static_cast<std::size_t>(f), '0'), "Ostrel"});
   }
   for (const auto& row : div.rows) {
     std::string c = row[static_cast<std::size_t>(code)];
     if (six || f < 10) c = c.substr(0, static_cast<std::size_t>(six ? 6 : f));
+    if (f > 10) c += std::string(static_cast<std::size_t>(f - 10), '0');  // training codes
     std::vector<std::string> cells{c};
     if (out.columns.size() > 1) cells.push_back(row[static_cast<std::size_t>(name)]);
     out.rows.push_back(std::move(cells));
@@ -54,7 +55,8 @@ TextTable divisionTable(const TableDecl& d) {
 
 const std::map<std::string, std::function<TextTable(const TableDecl&)>>& derivedTables() {
   static const std::map<std::string, std::function<TextTable(const TableDecl&)>> m{
-      {"xxjdm", divisionTable}, {"dqdm", divisionTable}, {"dqdm1", divisionTable}};
+      {"xxjdm", divisionTable}, {"xxjdmzp", divisionTable}, {"dqdm", divisionTable},
+      {"dqdm1", divisionTable}};
   return m;
 }
 

@@ -1,0 +1,184 @@
+#include "model/setup.h"
+
+#include <algorithm>
+
+#include "dbf/table.h"
+#include "error.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "model/text.h"
+
+namespace velm::model {
+namespace {
+
+bool zerosFrom(std::string_view code, std::size_t from, std::size_t width) {
+  if (code.size() != width) return false;
+  return std::all_of(code.begin() + static_cast<std::ptrdiff_t>(from), code.end(),
+                     [](char c) { return c == '0'; });
+}
+
+// Department rows of a level: the code begins with `prefix`, is zero from `zeroFrom` on but
+// not from `notZeroFrom` on.
+std::vector<Entry> areas(const Installation& inst, Edition e, std::string_view prefix,
+                         std::size_t zeroFrom, std::size_t notZeroFrom, bool sorted) {
+  const SetupTables& t = setupTables(e);
+  dbf::Table dept = openTable(inst, t.departments);
+  int code = dept.field("distcode"), name = dept.field("distname");
+  std::vector<Entry> out;
+  dept.forEachLive([&](std::size_t r) {
+    std::string_view c = dept.text(r, code);
+    if (c.substr(0, prefix.size()) != prefix) return;
+    if (!zerosFrom(c, zeroFrom, t.codeWidth) || zerosFrom(c, notZeroFrom, t.codeWidth)) return;
+    out.push_back({std::string(c), std::string(dept.text(r, name))});
+  });
+  if (sorted)
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Entry& a, const Entry& b) { return a.code < b.code; });
+  return out;
+}
+
+std::string head(std::string_view code, std::size_t n) {
+  std::string s(text::trim(code).substr(0, n));
+  s.resize(n, ' ');  // a missing area gives a prefix no code begins with
+  return s;
+}
+
+}  // namespace
+
+const SetupTables& setupTables(Edition e) {
+  static const SetupTables school{"flag1", "xxjdm", "zjj11", "xxflag2", 10, "5"};
+  static const SetupTables training{"flagzp1", "xxjdmzp", "zpxj11", "xxflagzp2", 12, "6"};
+  return e == Edition::School ? school : training;
+}
+
+std::vector<Entry> provinces(const Installation& inst, Edition e) {
+  return areas(inst, e, "", 2, 0, false);
+}
+
+std::vector<Entry> prefectures(const Installation& inst, Edition e, std::string_view province) {
+  return areas(inst, e, head(province, 2), 4, 2, true);
+}
+
+std::vector<Entry> counties(const Installation& inst, Edition e, std::string_view prefecture) {
+  return areas(inst, e, head(prefecture, 4), 6, 4, true);
+}
+
+std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view county) {
+  dbf::Table reg = openTable(inst, setupTables(e).registry);
+  int code = reg.field("xxdm"), name = reg.field("xxmc");
+  std::string prefix = head(county, 6);
+  std::vector<Entry> out;
+  reg.forEachLive([&](std::size_t r) {
+    std::string_view c = reg.text(r, code);
+    if (c.substr(0, 6) == prefix) out.push_back({std::string(c), std::string(reg.text(r, name))});
+  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Entry& a, const Entry& b) { return a.code < b.code; });
+  return out;
+}
+
+SetupState readSetup(const Installation& inst, Edition e) {
+  const SetupTables& t = setupTables(e);
+  FlagRecord f(inst, t.flags);
+  SetupState s{f.text("level1"), e == Edition::Training ? f.text("level2") : "",
+               f.text("dist1"), f.text("dist2"), f.text("dist3"),
+               readFlag(inst, t.scratch, "xxdm")};
+  return s;
+}
+
+void chooseLevel(const Installation& inst, Edition e, std::string_view level) {
+  writeFlags(inst, setupTables(e).flags, {{"level1", std::string(level)}});
+}
+
+void chooseKind(const Installation& inst, std::string_view kind) {
+  writeFlags(inst, "flagzp1", {{"level2", std::string(kind)}});
+}
+
+void chooseArea(const Installation& inst, Edition e, int depth, const Entry& area) {
+  if (depth < 1 || depth > 3) throw Error("行政辖区级别不合法");
+  const SetupTables& t = setupTables(e);
+  FlagRecord f(inst, t.flags);
+  std::string code = "dist" + std::to_string(depth), name = "distna" + std::to_string(depth);
+  bool changed = f.text(code) != area.code;
+  f.set(code, area.code);
+  f.set(name, area.name);
+  if (changed)
+    for (int d = depth + 1; d <= 3; ++d) {
+      f.set("dist" + std::to_string(d), "");
+      f.set("distna" + std::to_string(d), "");
+    }
+  f.save();
+  if (changed) writeFlags(inst, t.scratch, {{"xxdm", ""}});
+}
+
+void chooseSchool(const Installation& inst, Edition e, std::string_view code) {
+  writeFlags(inst, setupTables(e).scratch, {{"xxdm", std::string(code)}});
+}
+
+namespace {
+
+// The refusals shared by both editions: an empty or all-zero province below country level,
+// an area that does not lie inside the one above, a missing school at school level.
+// The training edition refuses no empty area, only areas that do not nest.
+std::optional<std::string> checkAreas(const SetupState& s, const SetupTables& t,
+                                      bool requireProvince) {
+  if (s.level == "1") return std::nullopt;
+  std::string_view p = text::trim(s.dist1);
+  if (requireProvince && p.empty()) return std::string("学校(机构)行政辖区省级设定为空，请选择！");
+  if (requireProvince && p.substr(0, t.codeWidth) == std::string(t.codeWidth, '0'))
+    return std::string("学校(机构)行政辖区选择错误！请选择省市。");
+  auto inside = [](std::string_view lower, std::string_view upper, std::size_t n) {
+    return lower.empty() || lower.substr(0, n) == upper.substr(0, n);
+  };
+  if (!inside(s.dist2, s.dist1, 2) || !inside(s.dist3, s.dist2, 4))
+    return std::string("学校(机构)行政辖区选择错误！请选择省市。");
+  if (s.level == t.schoolLevel) {
+    std::string_view school = text::trim(s.school);
+    if (school.empty()) return std::string("请选择学校(机构)代码！");
+    // A code whose serial is all zeros names an area, not a school.
+    std::size_t serial = t.codeWidth == 10 ? 4 : 3;
+    if (school.size() >= serial && school.substr(school.size() - serial) == std::string(serial, '0'))
+      return std::string("学校(机构)代码不合法！");
+    if (!inside(s.school, s.dist3, 6)) return std::string("学校(机构)代码不在所选县级行政辖区内！");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> confirmSchoolSetup(const Installation& inst) {
+  SetupState s = readSetup(inst, Edition::School);
+  if (auto refusal = checkAreas(s, setupTables(Edition::School), true)) return refusal;
+  if (s.level == "5") {
+    std::string code(text::trim(s.school));
+    writeFlags(inst, "xxdm1", {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
+    writeFlags(inst, "xxflag1", {{"combxxdm", code}});
+    writeFlags(inst, "flag1", {{"xxdm", code}});
+  }
+  return std::nullopt;
+}
+
+TrainingChoice confirmTrainingSetup(const Installation& inst) {
+  SetupState s = readSetup(inst, Edition::Training);
+  TrainingChoice c;
+  if (s.level != "6" && s.kind != "1" && s.kind != "2") {
+    c.refusal = "请选择基表类型！";
+    return c;
+  }
+  if (auto refusal = checkAreas(s, setupTables(Edition::Training), false)) {
+    c.refusal = refusal;
+    return c;
+  }
+  bool county = s.level != "6" && s.kind == "1";
+  c.menuBar = county ? "zpnschoo" : "zpschool";
+  c.caption = county ? "Trevindal   县级基表   " : "Trevindal   学校基表   ";
+  if (s.level == "6") {
+    std::string code(text::trim(s.school));
+    writeFlags(inst, "xxdmzp1", {{"xxdm", code}});
+    writeFlags(inst, "xxflagzp1", {{"combxxdm", code}});
+    writeFlags(inst, "flagzp1", {{"xxdm", code}});
+  }
+  return c;
+}
+
+}  // namespace velm::model

@@ -1,0 +1,67 @@
+#pragma once
+// The level and area set-up of both editions: the area lists offered at each step, the
+// choices stored at once in the settings record, and the checks of OK.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/installation.h"
+
+namespace velm::model {
+
+enum class Edition { School, Training };
+
+struct Entry {
+  std::string code;  // GBK bytes, trimmed
+  std::string name;
+};
+
+// Tables and code widths of an edition's set-up.
+struct SetupTables {
+  const char* flags;       // flag1 / flagzp1
+  const char* departments; // xxjdm / xxjdmzp
+  const char* registry;    // zjj11 / zpxj11
+  const char* scratch;     // xxflag2 / xxflagzp2
+  std::size_t codeWidth;   // 10 / 12
+  const char* schoolLevel; // "5" / "6"
+};
+const SetupTables& setupTables(Edition e);
+
+// Provinces (codes with all but the first two digits zero, without the country), in the
+// table's order; prefectures of a province and counties of a prefecture, ascending by code;
+// schools of a county, ascending by code.
+std::vector<Entry> provinces(const Installation& inst, Edition e);
+std::vector<Entry> prefectures(const Installation& inst, Edition e, std::string_view province);
+std::vector<Entry> counties(const Installation& inst, Edition e, std::string_view prefecture);
+std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view county);
+
+// The stored choices.
+struct SetupState {
+  std::string level;  // level1
+  std::string kind;   // level2 (training edition)
+  std::string dist1, dist2, dist3;
+  std::string school;  // the school chosen at school level (scratch record)
+};
+SetupState readSetup(const Installation& inst, Edition e);
+
+// Stored at once, as the user chooses. Choosing an area clears the areas below it (they no
+// longer lie inside it); the area's name is stored beside its code for the captions.
+void chooseLevel(const Installation& inst, Edition e, std::string_view level);
+void chooseKind(const Installation& inst, std::string_view kind);
+void chooseArea(const Installation& inst, Edition e, int depth, const Entry& area);
+void chooseSchool(const Installation& inst, Edition e, std::string_view code);
+
+// OK of the school edition: the message that refuses it (UTF-8), or nothing; on success the
+// school (at school level) is recorded as the current school and as the unit under work.
+std::optional<std::string> confirmSchoolSetup(const Installation& inst);
+
+// OK of the training edition: the refusal, or the menu bar to install and the caption.
+struct TrainingChoice {
+  std::optional<std::string> refusal;
+  std::string menuBar;  // "zpschool" / "zpnschoo"
+  std::string caption;  // UTF-8
+};
+TrainingChoice confirmTrainingSetup(const Installation& inst);
+
+}  // namespace velm::model
