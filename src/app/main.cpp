@@ -1,10 +1,30 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 
-#include "shell/main_window.h"
+#include "model/installation.h"
+#include "shell/shell.h"
+#include "ui/dialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  velm::app::MainWindow window;
-  window.show();
+  QApplication::setApplicationName(QStringLiteral("Velmarcorine"));
+
+  QCommandLineParser args;
+  args.setApplicationDescription(QStringLiteral("Velmarcorine"));
+  args.addHelpOption();
+  QCommandLineOption root(QStringList{QStringLiteral("root")},
+                          QStringLiteral("安装文件夹（默认 $HOME/Velmarcorine）"),
+                          QStringLiteral("DIR"));
+  args.addOption(root);
+  args.process(app);
+
+  std::filesystem::path folder = velm::model::Installation::defaultRoot();
+  if (args.isSet(root))
+    folder = std::filesystem::path(QDir(args.value(root)).absolutePath().toStdString());
+
+  velm::app::QtDialogs dialogs;
+  velm::app::Shell shell{velm::model::Installation(folder), dialogs};
+  if (!shell.start()) return 1;
   return QApplication::exec();
 }

@@ -1,19 +1,50 @@
 #pragma once
+// The main window: caption, icon and a workspace in which every screen of the system opens.
+// Its background is the picture of the running operation. The user cannot close it: the only
+// way out is the exit screen.
 #include <QMainWindow>
+#include <QPixmap>
+
+#include "model/installation.h"
 
 class QMdiArea;
 
 namespace velm::app {
 
-// The main window: a workspace in which every screen of the system opens.
+class Workspace;
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
-  QMdiArea* workspace() const { return workspace_; }
+  static QString restingPicture();  // "graphics\aaaa.gif"
+
+  explicit MainWindow(const model::Installation& installation, QWidget* parent = nullptr);
+
+  QMdiArea* workspace() const;
+
+  // Shows a picture of the installation ("graphics\cccc.gif") as the workspace background,
+  // scaled to fill it. A missing picture leaves a plain background.
+  void setPicture(const QString& relativePath);
+  void showRestingPicture() { setPicture(restingPicture()); }
+  // The picture last set, in the form it was given.
+  QString picture() const { return picture_; }
+
+  // Lets the next close go through: only the exit screen calls this, just before the program
+  // ends.
+  void permitClose() { closePermitted_ = true; }
+
+ signals:
+  // F1, wherever the focus is.
+  void helpRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  QMdiArea* workspace_;
+  const model::Installation& installation_;
+  Workspace* workspace_;
+  QString picture_;
+  bool closePermitted_ = false;
 };
 
 }  // namespace velm::app

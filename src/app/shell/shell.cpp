@@ -1,0 +1,111 @@
+#include "shell/shell.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QStringList>
+
+#include "model/installer.h"
+#include "shell/edition_choice.h"
+#include "shell/exit_screen.h"
+#include "shell/main_window.h"
+#include "ui/dialogs.h"
+#include "ui/help.h"
+#include "ui/operation.h"
+
+namespace velm::app {
+
+namespace {
+
+// Stands in for a set-up screen that is not there yet; like the set-up's back button, it
+// returns to the edition choice so the user is never left without a way on.
+Shell::ScreenOpener missingSetup(const QString& name) {
+  return [name](AppContext& ctx) {
+    ctx.dialogs.information(name + QStringLiteral("设定窗口尚未提供。"));
+    if (ctx.shell) ctx.shell->showEditionChoice();
+  };
+}
+
+}  // namespace
+
+Shell::Shell(model::Installation installation, Dialogs& dialogs, QObject* parent)
+    : QObject(parent),
+      installation_(std::move(installation)),
+      context_{installation_, dialogs, lock_, nullptr, this},
+      schoolSetup_(missingSetup(QStringLiteral("学校版"))),
+      trainingSetup_(missingSetup(QStringLiteral("培训机构版"))) {}
+
+Shell::~Shell() = default;
+
+bool Shell::start() {
+  model::InstallReport report;
+  Operation install(context_.dialogs, lock_);
+  if (!install.run([&](Operation&) { report = model::install(installation_); })) return false;
+
+  mainWindow_ = std::make_unique<MainWindow>(installation_);
+  context_.mainWindow = mainWindow_.get();
+  connect(mainWindow_.get(), &MainWindow::helpRequested, this, [this] { openHelp(context_); });
+  mainWindow_->showMaximized();
+
+  if (!report.notices.empty()) {
+    QStringList lines;
+    for (const std::string& n : report.notices) lines << QString::fromStdString(n);
+    context_.dialogs.information(lines.join(QLatin1Char('\n')));
+  }
+  showEditionChoice();
+  return true;
+}
+
+void Shell::showEditionChoice() {
+  if (choice_) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(choice_->parentWidget()))
+      mainWindow_->workspace()->setActiveSubWindow(sub);
+    return;
+  }
+  mainWindow_->statusBar()->hide();
+  choice_ = new EditionChoice(installation_);
+  // The sub-window is deleted later; the choice counts as gone once it has closed.
+  connect(choice_, &Screen::closed, this, [this] { choice_ = nullptr; });
+  connect(choice_, &EditionChoice::schoolChosen, this,
+          [this] { chooseEdition(QStringLiteral("Scolvane"), schoolSetup_); });
+  connect(choice_, &EditionChoice::trainingChosen, this,
+          [this] { chooseEdition(QStringLiteral("Trevindal"), trainingSetup_); });
+  connect(choice_, &EditionChoice::exitRequested, this, &Shell::showExitScreen);
+  openCentred(mainWindow_->workspace(), choice_, Frame::None);
+}
+
+void Shell::chooseEdition(const QString& caption, ScreenOpener setup) {
+  if (exit_) exit_->closeScreen();
+  if (choice_) choice_->closeScreen();
+  mainWindow_->setWindowTitle(caption);
+  if (!runOperation(context_, [&](Operation&) { setup(context_); })) {
+    // A set-up that could not open leaves the user at the edition choice, still locked.
+    lock_.set();
+    showEditionChoice();
+  }
+}
+
+void Shell::showExitScreen() {
+  if (!exit_) {
+    exit_ = new ExitScreen(installation_);
+    connect(exit_, &Screen::closed, this, [this] { exit_ = nullptr; });
+    connect(exit_, &ExitScreen::confirmed, this, &Shell::quit);
+    QMdiSubWindow* sub = openCentred(mainWindow_->workspace(), exit_, Frame::CaptionOnly);
+    // Kept above the edition choice, which stays usable behind it.
+    sub->setWindowFlag(Qt::WindowStaysOnTopHint);
+    sub->show();
+  }
+  auto* sub = qobject_cast<QMdiSubWindow*>(exit_->parentWidget());
+  mainWindow_->workspace()->setActiveSubWindow(sub);
+  sub->raise();
+}
+
+void Shell::quit() {
+  if (exit_) exit_->closeScreen();
+  if (choice_) choice_->closeScreen();
+  mainWindow_->permitClose();
+  QApplication::quit();
+}
+
+}  // namespace velm::app

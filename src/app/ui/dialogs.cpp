@@ -1,0 +1,127 @@
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace velm::app {
+
+QString Dialogs::title() { return QStringLiteral("信息窗口"); }
+
+// ---- Qt ----
+
+QWidget* QtDialogs::parent() const {
+  if (parent_) return parent_;
+  return QApplication::activeWindow();
+}
+
+void QtDialogs::information(const QString& text) {
+  QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent());
+  box.exec();
+}
+
+void QtDialogs::warning(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Ok, parent());
+  box.exec();
+}
+
+namespace {
+
+QMessageBox::StandardButton standardButton(Answer a) {
+  switch (a) {
+    case Answer::Ok:
+      return QMessageBox::Ok;
+    case Answer::Cancel:
+      return QMessageBox::Cancel;
+    case Answer::Yes:
+      return QMessageBox::Yes;
+    case Answer::No:
+      return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
+}  // namespace
+
+Answer QtDialogs::question(const QString& text, Buttons buttons, Answer defaultAnswer) {
+  QMessageBox::StandardButtons set;
+  Answer escape = Answer::Cancel;
+  switch (buttons) {
+    case Buttons::YesNo:
+      set = QMessageBox::Yes | QMessageBox::No;
+      escape = Answer::No;
+      break;
+    case Buttons::YesNoCancel:
+      set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      break;
+    case Buttons::OkCancel:
+      set = QMessageBox::Ok | QMessageBox::Cancel;
+      break;
+  }
+  QMessageBox box(QMessageBox::Question, title(), text, set, parent());
+  box.setDefaultButton(standardButton(defaultAnswer));
+  box.setEscapeButton(standardButton(escape));
+  box.exec();
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok:
+      return Answer::Ok;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    case QMessageBox::Cancel:
+      return Answer::Cancel;
+    default:
+      return escape;
+  }
+}
+
+QString QtDialogs::chooseFolder(const QString& caption, const QString& startFolder) {
+  return QFileDialog::getExistingDirectory(parent(), caption.isEmpty() ? title() : caption,
+                                           startFolder);
+}
+
+// ---- scripted ----
+
+void ScriptedDialogs::record(Shown s) {
+  shown_.push_back(std::move(s));
+  if (onShow) onShow(shown_.back());
+}
+
+QStringList ScriptedDialogs::texts() const {
+  QStringList out;
+  for (const Shown& s : shown_) out << s.text;
+  return out;
+}
+
+bool ScriptedDialogs::showed(const QString& fragment) const {
+  for (const Shown& s : shown_)
+    if (s.text.contains(fragment)) return true;
+  return false;
+}
+
+void ScriptedDialogs::information(const QString& text) { record({Kind::Information, text}); }
+
+void ScriptedDialogs::warning(const QString& text) { record({Kind::Warning, text}); }
+
+Answer ScriptedDialogs::question(const QString& text, Buttons buttons, Answer defaultAnswer) {
+  Answer a = defaultAnswer;
+  if (!answers_.empty()) {
+    a = answers_.front();
+    answers_.pop_front();
+  }
+  record({Kind::Question, text, buttons, a});
+  return a;
+}
+
+QString ScriptedDialogs::chooseFolder(const QString& caption, const QString& /*startFolder*/) {
+  QString folder;
+  if (!folders_.empty()) {
+    folder = folders_.front();
+    folders_.pop_front();
+  }
+  record({Kind::Folder, caption});
+  return folder;
+}
+
+}  // namespace velm::app

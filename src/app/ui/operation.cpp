@@ -1,0 +1,63 @@
+#include "ui/operation.h"
+
+#include <QtGlobal>
+#include <exception>
+
+#include "error.h"
+#include "shell/main_window.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+
+namespace velm::app {
+
+void Operation::onFailure(std::function<void()> cleanup) {
+  cleanups_.push_back(std::move(cleanup));
+}
+
+bool Operation::run(const std::function<void(Operation&)>& body) {
+  failure_.clear();
+  cleanups_.clear();
+  try {
+    body(*this);
+    cleanups_.clear();
+    return true;
+  } catch (const velm::Error& e) {
+    fail(QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    fail(QString::fromUtf8(e.what()));
+  } catch (...) {
+    fail(QStringLiteral("发生未知错误，操作已中止。"));
+  }
+  return false;
+}
+
+void Operation::fail(QString message) {
+  // Clean-up runs newest first, as unwinding would; a clean-up that fails itself is reported
+  // with the original failure rather than hiding it.
+  std::vector<std::function<void()>> cleanups;
+  cleanups.swap(cleanups_);
+  for (auto it = cleanups.rbegin(); it != cleanups.rend(); ++it) {
+    try {
+      (*it)();
+    } catch (const std::exception& e) {
+      message += QLatin1Char('\n') + QString::fromUtf8(e.what());
+    } catch (...) {
+      message += QStringLiteral("\n清理时发生未知错误。");
+    }
+  }
+  lock_.clear();
+  failure_ = message;
+  qWarning("operation failed: %s", qUtf8Printable(message));
+  dialogs_.warning(message);
+}
+
+bool runOperation(AppContext& ctx, const std::function<void(Operation&)>& body) {
+  Operation op(ctx.dialogs, ctx.lock);
+  return op.run([&](Operation& o) {
+    if (MainWindow* w = ctx.mainWindow) o.onFailure([w] { w->showRestingPicture(); });
+    body(o);
+  });
+}
+
+}  // namespace velm::app

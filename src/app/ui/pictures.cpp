@@ -1,0 +1,29 @@
+#include "ui/pictures.h"
+
+#include <QFileInfo>
+
+namespace velm::app {
+
+QString toQString(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(s.data()),
+                           static_cast<qsizetype>(s.size()));
+}
+
+QString installedFile(const model::Installation& inst, const QString& relative) {
+  return toQString(inst.resolve(relative.toStdString()));
+}
+
+QPixmap loadPicture(const model::Installation& inst, const QString& relative) {
+  const QString path = installedFile(inst, relative);
+  if (!QFileInfo::exists(path)) return {};
+  return QPixmap(path);
+}
+
+QIcon loadIcon(const model::Installation& inst, const QString& relative) {
+  const QString path = installedFile(inst, relative);
+  if (!QFileInfo::exists(path)) return {};
+  return QIcon(path);
+}
+
+}  // namespace velm::app

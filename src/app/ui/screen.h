@@ -1,0 +1,42 @@
+#pragma once
+// Screens live in the main window's workspace as sub-windows. A screen without a close box can
+// only be closed by its own buttons (closeScreen()); the close shortcuts of the workspace have
+// no effect on it.
+#include <QWidget>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace velm::app {
+
+class Screen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Screen(QWidget* parent = nullptr) : QWidget(parent) {}
+
+  // Whether the user may close the screen from its frame (default: no).
+  void setUserClosable(bool closable) { userClosable_ = closable; }
+  // Closes the screen (and its sub-window).
+  void closeScreen();
+
+ signals:
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool userClosable_ = false;
+  bool closing_ = false;
+};
+
+enum class Frame {
+  None,         // no caption bar at all; the screen cannot be moved
+  CaptionOnly,  // caption and icon, no close, minimize or maximize button
+};
+
+// Opens the screen in the workspace at its own size, centred (and kept centred when the
+// workspace is resized). The sub-window is deleted with the screen when it closes.
+QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame);
+
+}  // namespace velm::app

@@ -1,0 +1,83 @@
+#include "ui/wait_window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace velm::app {
+
+namespace {
+// Painting more often than this only slows a batch down.
+constexpr qint64 kPumpIntervalMs = 40;
+}  // namespace
+
+WaitWindow::WaitWindow(const QString& text, QWidget* over)
+    : QFrame(over), label_(new QLabel(text, this)), bar_(new QProgressBar(this)) {
+  if (!over) setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  setFrameShape(QFrame::Box);
+  setFrameShadow(QFrame::Plain);
+  setLineWidth(1);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 18, 24, 18);
+  layout->setSpacing(12);
+  label_->setAlignment(Qt::AlignCenter);
+  QFont f = label_->font();
+  f.setPointSizeF(f.pointSizeF() * 1.2);
+  label_->setFont(f);
+  layout->addWidget(label_);
+  bar_->setRange(0, 0);  // busy until the first report
+  bar_->setTextVisible(true);
+  layout->addWidget(bar_);
+  setMinimumWidth(360);
+  if (over) over->installEventFilter(this);
+  adjustSize();
+  centre();
+  show();
+  raise();
+  pump(true);
+}
+
+void WaitWindow::setText(const QString& text) {
+  label_->setText(text);
+  adjustSize();
+  centre();
+  pump(true);
+}
+
+QString WaitWindow::text() const { return label_->text(); }
+
+void WaitWindow::setProgress(int done, int total) {
+  if (total <= 0) {
+    bar_->setRange(0, 0);
+  } else {
+    if (bar_->maximum() != total) bar_->setRange(0, total);
+    bar_->setValue(qBound(0, done, total));
+  }
+  pump(total > 0 && done >= total);
+}
+
+Progress WaitWindow::progress() {
+  return [this](int done, int total) { setProgress(done, total); };
+}
+
+bool WaitWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) centre();
+  return QFrame::eventFilter(watched, event);
+}
+
+void WaitWindow::centre() {
+  QWidget* over = parentWidget();
+  if (!over) return;
+  move((over->width() - width()) / 2, (over->height() - height()) / 2);
+}
+
+void WaitWindow::pump(bool force) {
+  if (!force && sincePump_.isValid() && sincePump_.elapsed() < kPumpIntervalMs) return;
+  sincePump_.start();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace velm::app

@@ -1,0 +1,45 @@
+#pragma once
+// The wait window of a long batch: its wait text ("正在上报数据，请稍候。。。") over a progress
+// bar. It shows itself at once, centred over the window it belongs to, and keeps the program
+// painting while the batch runs: each progress report lets pending paint events through (user
+// input waits until the batch is done).
+#include <QElapsedTimer>
+#include <QFrame>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+namespace velm::app {
+
+// How a core operation reports how far it is: done of total steps (total <= 0: unknown).
+using Progress = std::function<void(int done, int total)>;
+
+class WaitWindow : public QFrame {
+  Q_OBJECT
+ public:
+  // `over` is the window to centre on (the main window); without it the wait window is a
+  // window of its own.
+  explicit WaitWindow(const QString& text, QWidget* over = nullptr);
+
+  void setText(const QString& text);
+  QString text() const;
+  void setProgress(int done, int total);
+  // A progress callback for core operations, valid while this window lives.
+  Progress progress();
+
+  QProgressBar* bar() const { return bar_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void centre();
+  void pump(bool force);
+
+  QLabel* label_;
+  QProgressBar* bar_;
+  QElapsedTimer sincePump_;
+};
+
+}  // namespace velm::app
