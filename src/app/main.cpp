@@ -4,6 +4,7 @@
 
 #include "model/installation.h"
 #include "shell/shell.h"
+#include "shell/wiring.h"
 #include "ui/dialogs.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
 
   velm::app::QtDialogs dialogs;
   velm::app::Shell shell{velm::model::Installation(folder), dialogs};
+  velm::app::wire(shell);
   if (!shell.start()) return 1;
   return QApplication::exec();
 }

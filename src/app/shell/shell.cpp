@@ -101,6 +101,11 @@ void Shell::showExitScreen() {
   sub->raise();
 }
 
+void Shell::installMenuBar(const std::string& name) {
+  menuBar_ = name;
+  if (menuInstaller_) menuInstaller_(context_, name);
+}
+
 void Shell::quit() {
   if (exit_) exit_->closeScreen();
   if (choice_) choice_->closeScreen();

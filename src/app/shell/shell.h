@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "model/installation.h"
 #include "shell/edition_choice.h"
@@ -49,6 +50,13 @@ class Shell : public QObject {
   // The exit screen; the edition choice stays open behind it.
   void showExitScreen();
 
+  // Replaces the main window's menu bar with the named edition bar ("velm", "zpschool",
+  // "zpnschoo"). The bars are installed by whoever sets the installer.
+  using MenuInstaller = std::function<void(AppContext&, const std::string&)>;
+  void setMenuInstaller(MenuInstaller install) { menuInstaller_ = std::move(install); }
+  void installMenuBar(const std::string& name);
+  const std::string& menuBarName() const { return menuBar_; }
+
  private:
   void chooseEdition(const QString& caption, ScreenOpener setup);
   void quit();
@@ -61,6 +69,8 @@ class Shell : public QObject {
   QPointer<ExitScreen> exit_;
   ScreenOpener schoolSetup_;
   ScreenOpener trainingSetup_;
+  MenuInstaller menuInstaller_;
+  std::string menuBar_;
 };
 
 }  // namespace velm::app

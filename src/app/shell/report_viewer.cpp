@@ -1,0 +1,98 @@
+#include "shell/report_viewer.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "model/flags.h"
+#include "model/text.h"
+#include "shell/main_window.h"
+#include "ui/app_context.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/pictures.h"
+#include "ui/printing.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+
+int ReportModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  return QString::fromStdString(text::toUtf8(lines_[static_cast<std::size_t>(index.row())]));
+}
+
+QStringList ReportModel::allLines() const {
+  QStringList out;
+  out.reserve(static_cast<int>(lines_.size()));
+  for (const std::string& l : lines_) out << QString::fromStdString(text::toUtf8(l));
+  return out;
+}
+
+ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* parent)
+    : Screen(parent), ctx_(ctx), viewer_(viewer) {
+  setWindowTitle(QStringLiteral("报告"));
+  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
+  model::addVerdict(ctx.installation, viewer);
+  model_ = new ReportModel(model::readReport(ctx.installation), this);
+
+  list_ = new QListView(this);
+  list_->setModel(model_);
+  list_->setUniformItemSizes(true);  // keeps a long report fast
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  list_->setFont(mono);
+
+  const model::VerdictRule& rule = model::verdictRule(viewer);
+  print_ = new QPushButton(QStringLiteral("打印(&P)"), this);
+  close_ = new QPushButton(QString::fromUtf8(rule.exitCaption) + QStringLiteral("(&") +
+                               QChar::fromLatin1(rule.exitKey) + QStringLiteral(")"),
+                           this);
+  connect(print_, &QPushButton::clicked, this, [this] {
+    runOperation(ctx_, [&](Operation&) { printListing(ctx_, model_->allLines(), true); });
+  });
+  connect(close_, &QPushButton::clicked, this, &ReportViewer::leave);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(print_);
+  buttons->addSpacing(24);
+  buttons->addWidget(close_);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list_);
+  layout->addLayout(buttons);
+  resize(860, 520);
+}
+
+void ReportViewer::leave() {
+  const bool reopen = viewer_ == model::Viewer::Bxxerr1 || viewer_ == model::Viewer::Bxxerrzp1;
+  closeScreen();
+  if (!reopen) {
+    ctx_.lock.clear();
+    return;
+  }
+  // Back to the entry screen the check came from; the lock stays with it.
+  std::string form;
+  bool ok = runOperation(ctx_, [&](Operation&) {
+    form = std::string(text::trim(model::readFlag(
+        ctx_.installation, viewer_ == model::Viewer::Bxxerr1 ? "xxdm1" : "xxdmzp1", "chkform")));
+  });
+  if (ok) Registry::instance().open(form, ctx_);
+}
+
+void ReportViewer::open(AppContext& ctx, model::Viewer viewer) {
+  auto* screen = new ReportViewer(ctx, viewer);
+  QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr;
+  if (area) openCentred(area, screen, Frame::CaptionOnly);
+  else screen->show();
+}
+
+}  // namespace velm::app

@@ -1,0 +1,278 @@
+#include "shell/setup_screen.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "model/text.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/pictures.h"
+
+namespace velm::app {
+namespace {
+
+QString q(const std::string& gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
+std::string g(const QString& s) { return text::fromUtf8(s.toStdString()); }
+
+struct Choice {
+  const char* caption;
+  const char* value;
+};
+
+}  // namespace
+
+SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* parent)
+    : Screen(parent),
+      ctx_(ctx),
+      edition_(edition),
+      background_(loadPicture(ctx.installation, QStringLiteral("graphics\\bbbb.gif"))),
+      levels_(new QButtonGroup(this)),
+      school_(new QComboBox(this)),
+      schoolLabel_(new QLabel(QStringLiteral("学校（机构）代码设定："), this)),
+      ok_(new QPushButton(this)),
+      back_(new QPushButton(this)) {
+  const bool training = edition == model::Edition::Training;
+  setWindowTitle(training ? QStringLiteral("Trevindal") : QStringLiteral("Scolvane"));
+  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(28, 20, 28, 20);
+
+  layout->addWidget(new QLabel(QStringLiteral("请选择使用单位级别:"), this));
+  auto* levelRow = new QHBoxLayout;
+  const Choice levelChoices[] = {{"国家级使用(&A)", "1"},
+                                 {"省级使用(&B)", "2"},
+                                 {"地级使用(&C)", "3"},
+                                 {"县级使用(&D)", "4"},
+                                 {training ? "学校级使用(&F)" : "学校级使用(&E)", training ? "6" : "5"}};
+  for (const Choice& c : levelChoices) {
+    auto* b = new QRadioButton(QString::fromUtf8(c.caption), this);
+    b->setProperty("value", QString::fromLatin1(c.value));
+    levels_->addButton(b);
+    levelRow->addWidget(b);
+  }
+  levelRow->addStretch();
+  layout->addLayout(levelRow);
+  connect(levels_, &QButtonGroup::buttonClicked, this,
+          [this](QAbstractButton* b) { chooseLevel(b->property("value").toString()); });
+
+  if (training) {
+    kinds_ = new QButtonGroup(this);
+    layout->addSpacing(8);
+    layout->addWidget(new QLabel(QStringLiteral("请选择基表类型:"), this));
+    auto* kindRow = new QHBoxLayout;
+    for (const Choice& c : {Choice{"县级基表(&G)", "1"}, Choice{"学校基表(&H)", "2"}}) {
+      auto* b = new QRadioButton(QString::fromUtf8(c.caption), this);
+      b->setProperty("value", QString::fromLatin1(c.value));
+      kinds_->addButton(b);
+      kindRow->addWidget(b);
+    }
+    kindRow->addStretch();
+    layout->addLayout(kindRow);
+    connect(kinds_, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton* b) { chooseKind(b->property("value").toString()); });
+  }
+
+  layout->addSpacing(8);
+  layout->addWidget(new QLabel(QStringLiteral("学校（机构）行政辖区设定："), this));
+  auto* grid = new QGridLayout;
+  const char* areaLabels[] = {"省级设定：", "地级设定：", "县级设定："};
+  for (int d = 0; d < 3; ++d) {
+    areas_[d] = new QComboBox(this);
+    areas_[d]->setMinimumWidth(340);
+    areas_[d]->setObjectName(QStringLiteral("area%1").arg(d + 1));
+    grid->addWidget(new QLabel(QString::fromUtf8(areaLabels[d]), this), d, 0);
+    grid->addWidget(areas_[d], d, 1);
+    connect(areas_[d], &QComboBox::activated, this, [this, d](int i) { chooseArea(d + 1, i); });
+  }
+  school_->setMinimumWidth(340);
+  school_->setObjectName(QStringLiteral("school"));
+  grid->addWidget(schoolLabel_, 3, 0);
+  grid->addWidget(school_, 3, 1);
+  connect(school_, &QComboBox::activated, this, [this](int i) {
+    runOperation(ctx_, [&](Operation&) {
+      model::chooseSchool(ctx_.installation, edition_, g(school_->itemData(i).toString()));
+    });
+  });
+  layout->addLayout(grid);
+
+  layout->addSpacing(6);
+  layout->addWidget(new QLabel(training ? QStringLiteral("直接按[确定]保留上次设定值")
+                                        : QStringLiteral("直接进入 保留上次设定值"),
+                               this));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  const std::pair<QPushButton*, const char*> pics[] = {{ok_, "graphics\\确定.gif"},
+                                                       {back_, "graphics\\返回.gif"}};
+  for (auto [b, pic] : pics) {
+    QPixmap p = loadPicture(ctx.installation, QString::fromUtf8(pic));
+    if (!p.isNull()) {
+      b->setIcon(QIcon(p));
+      b->setIconSize(p.size());
+      b->setFixedSize(p.size() + QSize(8, 8));
+    }
+    b->setFlat(true);
+    buttons->addWidget(b);
+    buttons->addSpacing(16);
+  }
+  ok_->setObjectName(QStringLiteral("ok"));
+  ok_->setToolTip(QStringLiteral("确定"));
+  back_->setObjectName(QStringLiteral("back"));
+  back_->setToolTip(QStringLiteral("返回"));
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, &SetupScreen::confirm);
+  connect(back_, &QPushButton::clicked, this, &SetupScreen::goBack);
+
+  // Sized with the school row shown, so showing it later squeezes nothing.
+  adjustSize();
+  setFixedSize(qMax(width(), 600), height());
+  load();
+}
+
+void SetupScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!background_.isNull()) p.drawPixmap(rect(), background_);
+}
+
+QRadioButton* SetupScreen::levelButton(const QString& level) const {
+  for (QAbstractButton* b : levels_->buttons())
+    if (b->property("value").toString() == level) return qobject_cast<QRadioButton*>(b);
+  return nullptr;
+}
+
+QRadioButton* SetupScreen::kindButton(const QString& kind) const {
+  if (!kinds_) return nullptr;
+  for (QAbstractButton* b : kinds_->buttons())
+    if (b->property("value").toString() == kind) return qobject_cast<QRadioButton*>(b);
+  return nullptr;
+}
+
+void SetupScreen::load() {
+  loading_ = true;
+  model::SetupState s = model::readSetup(ctx_.installation, edition_);
+  if (QRadioButton* b = levelButton(q(s.level))) b->setChecked(true);
+  if (QRadioButton* b = kindButton(q(s.kind))) b->setChecked(true);
+  for (int d = 1; d <= 3; ++d) fillArea(d);
+  fillSchools();
+  showSchoolRow();
+  loading_ = false;
+}
+
+// Fills an area list from the stored area above it and selects the stored choice.
+void SetupScreen::fillArea(int depth) {
+  const model::Installation& inst = ctx_.installation;
+  model::SetupState s = model::readSetup(inst, edition_);
+  std::vector<model::Entry> entries;
+  if (depth == 1) entries = model::provinces(inst, edition_);
+  else if (depth == 2) entries = model::prefectures(inst, edition_, s.dist1);
+  else entries = model::counties(inst, edition_, s.dist2);
+  const std::string& chosen = depth == 1 ? s.dist1 : depth == 2 ? s.dist2 : s.dist3;
+  QComboBox* box = areas_[depth - 1];
+  box->clear();
+  for (const model::Entry& e : entries)
+    box->addItem(q(e.code) + QStringLiteral("  ") + q(e.name), q(e.code));
+  box->setCurrentIndex(box->findData(q(chosen)));
+}
+
+void SetupScreen::fillSchools() {
+  model::SetupState s = model::readSetup(ctx_.installation, edition_);
+  school_->clear();
+  for (const model::Entry& e : model::schools(ctx_.installation, edition_, s.dist3))
+    school_->addItem(q(e.code) + QStringLiteral("  ") + q(e.name), q(e.code));
+  school_->setCurrentIndex(school_->findData(q(s.school)));
+}
+
+void SetupScreen::showSchoolRow() {
+  QAbstractButton* checked = levels_->checkedButton();
+  QString level = checked ? checked->property("value").toString() : QString();
+  const bool training = edition_ == model::Edition::Training;
+  bool schoolLevel = level == (training ? QStringLiteral("6") : QStringLiteral("5"));
+  school_->setVisible(schoolLevel);
+  schoolLabel_->setVisible(schoolLevel);
+  if (training) {
+    // School level never goes with county base tables.
+    if (QRadioButton* county = kindButton(QStringLiteral("1"))) county->setEnabled(!schoolLevel);
+    QAbstractButton* kind = kinds_->checkedButton();
+    if (QRadioButton* sl = levelButton(QStringLiteral("6")))
+      sl->setEnabled(!(kind && kind->property("value").toString() == QStringLiteral("1")));
+  }
+}
+
+void SetupScreen::chooseLevel(const QString& level) {
+  runOperation(ctx_, [&](Operation&) {
+    model::chooseLevel(ctx_.installation, edition_, g(level));
+    showSchoolRow();
+  });
+}
+
+void SetupScreen::chooseKind(const QString& kind) {
+  runOperation(ctx_, [&](Operation&) {
+    model::chooseKind(ctx_.installation, g(kind));
+    showSchoolRow();
+  });
+}
+
+void SetupScreen::chooseArea(int depth, int index) {
+  if (loading_ || index < 0) return;
+  runOperation(ctx_, [&](Operation&) {
+    QComboBox* box = areas_[depth - 1];
+    QString code = box->itemData(index).toString();
+    QString name = box->itemText(index).mid(code.size() + 2);
+    model::chooseArea(ctx_.installation, edition_, depth, {g(code), g(name)});
+    // The lists below follow the new choice.
+    for (int d = depth + 1; d <= 3; ++d) fillArea(d);
+    fillSchools();
+  });
+}
+
+void SetupScreen::confirm() {
+  runOperation(ctx_, [&](Operation&) {
+    const model::Installation& inst = ctx_.installation;
+    std::string bar = "velm";
+    if (edition_ == model::Edition::School) {
+      if (auto refusal = model::confirmSchoolSetup(inst)) {
+        ctx_.dialogs.information(QString::fromStdString(*refusal));
+        return;
+      }
+    } else {
+      model::TrainingChoice c = model::confirmTrainingSetup(inst);
+      if (c.refusal) {
+        ctx_.dialogs.information(QString::fromStdString(*c.refusal));
+        return;
+      }
+      bar = c.menuBar;
+      if (ctx_.mainWindow) ctx_.mainWindow->setWindowTitle(QString::fromStdString(c.caption));
+    }
+    closeScreen();
+    ctx_.lock.clear();
+    if (ctx_.shell) ctx_.shell->installMenuBar(bar);
+  });
+}
+
+void SetupScreen::goBack() {
+  closeScreen();
+  if (ctx_.shell) ctx_.shell->showEditionChoice();
+}
+
+void SetupScreen::open(AppContext& ctx, model::Edition edition) {
+  auto* screen = new SetupScreen(ctx, edition);
+  QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr;
+  if (area) openCentred(area, screen, Frame::CaptionOnly);
+  else screen->show();
+}
+
+}  // namespace velm::app

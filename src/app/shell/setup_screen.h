@@ -1,0 +1,62 @@
+#pragma once
+// The set-up screens of both editions (velmtj1 and trvset1): level, kind of base tables
+// (training edition), area and, at school level, the school. Every choice is stored at once;
+// OK installs the edition's menu bar, back returns to the edition choice.
+#include <QPointer>
+
+#include "model/setup.h"
+#include "ui/screen.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace velm::app {
+
+struct AppContext;
+
+class SetupScreen : public Screen {
+  Q_OBJECT
+ public:
+  SetupScreen(AppContext& ctx, model::Edition edition, QWidget* parent = nullptr);
+
+  QComboBox* areaList(int depth) const { return areas_[depth - 1]; }
+  QComboBox* schoolList() const { return school_; }
+  QRadioButton* levelButton(const QString& level) const;
+  QRadioButton* kindButton(const QString& kind) const;
+  QPushButton* okButton() const { return ok_; }
+  QPushButton* backButton() const { return back_; }
+
+  // Opens the screen of an edition in the main window.
+  static void open(AppContext& ctx, model::Edition edition);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void load();
+  void fillArea(int depth);
+  void fillSchools();
+  void chooseLevel(const QString& level);
+  void chooseKind(const QString& kind);
+  void chooseArea(int depth, int index);
+  void showSchoolRow();
+  void confirm();
+  void goBack();
+
+  AppContext& ctx_;
+  model::Edition edition_;
+  QPixmap background_;
+  QButtonGroup* levels_;
+  QButtonGroup* kinds_ = nullptr;
+  QComboBox* areas_[3];
+  QComboBox* school_;
+  QLabel* schoolLabel_;
+  QPushButton* ok_;
+  QPushButton* back_;
+  bool loading_ = false;
+};
+
+}  // namespace velm::app

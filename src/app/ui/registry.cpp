@@ -1,0 +1,34 @@
+#include "ui/registry.h"
+
+#include "model/text.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+
+namespace velm::app {
+
+Registry& Registry::instance() {
+  static Registry r;
+  return r;
+}
+
+void Registry::add(const std::string& name, Opener open) {
+  openers_[text::asciiLower(name)] = std::move(open);
+}
+
+bool Registry::has(const std::string& name) const {
+  return openers_.count(text::asciiLower(name)) != 0;
+}
+
+bool Registry::open(const std::string& name, AppContext& ctx) const {
+  auto it = openers_.find(text::asciiLower(name));
+  if (it == openers_.end()) {
+    ctx.dialogs.information(QString::fromStdString(name) + QStringLiteral(" 尚未提供"));
+    ctx.lock.clear();
+    return false;
+  }
+  return runOperation(ctx, [&](Operation&) { it->second(ctx); });
+}
+
+}  // namespace velm::app

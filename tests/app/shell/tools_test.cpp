@@ -1,0 +1,57 @@
+#include "shell/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/app_test_support.h"
+#include "model/flags.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/short_menu.h"
+
+namespace velm::app {
+namespace {
+
+TEST(Tools, SurveyYearNeedsFourDigitsAndStoresTheNextYear) {
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  Shell shell(model::Installation(root.path()), dialogs);
+  wire(shell);
+  ASSERT_TRUE(shell.start());
+  openSurveyYear(shell.context());
+  SurveyYearScreen* s = nullptr;
+  for (QMdiSubWindow* sub : shell.mainWindow()->workspace()->subWindowList())
+    if (auto* y = qobject_cast<SurveyYearScreen*>(sub->widget())) s = y;
+  ASSERT_TRUE(s);
+  s->yearBox()->clear();
+  QTest::mouseClick(s->button("ok"), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("请输入四位数字的调查年度！"));
+  EXPECT_TRUE(shell.lock().isSet());
+  QTest::keyClicks(s->yearBox(), "2031");
+  emit s->yearBox()->editingFinished();
+  EXPECT_EQ(s->nextYearBox()->text(), "2032") << "shown before OK";
+  EXPECT_EQ(model::readFlag(shell.installation(), "year1", "year2"), "2032");
+  QTest::mouseClick(s->button("ok"), Qt::LeftButton);
+  EXPECT_FALSE(shell.lock().isSet());
+  EXPECT_EQ(model::readFlag(shell.installation(), "year1", "year1"), "2031");
+}
+
+TEST(Tools, ShortcutMenuHasTheEditBarsInOrder) {
+  QWidget w;
+  QMenu* m = makeShortMenu(&w);
+  QStringList captions;
+  for (QAction* a : m->actions()) captions << (a->isSeparator() ? QString("-") : a->text());
+  EXPECT_EQ(captions, (QStringList{"撤消\tCTRL+Z", "-", "剪切\tCTRL+X", "复制\tCTRL+C",
+                                   "粘贴\tCTRL+V", "清除\tCTRL+D", "全部选定\tCTRL+A"}));
+}
+
+}  // namespace
+}  // namespace velm::app
