@@ -1,10 +1,41 @@
+#include <QProcess>
+
+#include "codes/department_check.h"
+#include "codes/register_check.h"
 #include "model/report.h"
+#include "ui/batch.h"
+#include "model/tools.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/help.h"
+#include "ui/menu_lock.h"
 #include "shell/report_viewer.h"
 #include "shell/setup_screen.h"
 #include "shell/tools.h"
 #include "ui/registry.h"
 
 namespace velm::app {
+
+namespace {
+
+bool flag(const Invocation& how, std::size_t i, bool fallback) {
+  return i < how.args.size() ? how.args[i] == "true" : fallback;
+}
+
+// A check program run from a menu: its picture and wait window while it writes the report;
+// the menu item opens the viewer that follows.
+ActionOpener check(std::function<void(const model::Installation&, const Invocation&)> run) {
+  return [run = std::move(run)](AppContext& ctx, const Invocation& how) {
+    QString picture = how.picture.empty() ? QString()
+                                          : QStringLiteral("graphics\\") + QString::fromStdString(how.picture);
+    runSteps(ctx, picture, QStringLiteral("正在进行数据校验,请稍候..."),
+             {{QString(), [&](const model::Installation& inst) { run(inst, how); }}});
+  };
+}
+
+}  // namespace
 
 void registerAll() {
   static bool done = false;
@@ -13,6 +44,35 @@ void registerAll() {
   Registry& r = Registry::instance();
   r.add("velmtj1", [](AppContext& ctx) { SetupScreen::open(ctx, model::Edition::School); });
   r.add("trvset1", [](AppContext& ctx) { SetupScreen::open(ctx, model::Edition::Training); });
+  // The return pad: the set-up screen of the edition, under the product's caption.
+  r.addAction("return", [](AppContext& ctx, const Invocation& how) {
+    if (how.args.size() >= 2 && ctx.mainWindow)
+      ctx.mainWindow->setWindowTitle(QString::fromStdString(how.args[1]));
+    ctx.lock.set();
+    Registry::instance().open(how.args.empty() ? "velmtj1" : how.args[0], ctx);
+  });
+  r.add("help", [](AppContext& ctx) { openHelp(ctx); });
+  // The desktop's spreadsheet program on a new workbook; it never touches the lock.
+  r.add("startexcel", [](AppContext& ctx) {
+    std::optional<model::Launch> launch = model::findSpreadsheetProgram();
+    QStringList args;
+    if (launch)
+      for (const std::string& a : launch->args) args << QString::fromStdString(a);
+    if (!launch || !QProcess::startDetached(QString::fromStdString(launch->program), args))
+      ctx.dialogs.warning(QStringLiteral("启动Excel失败！\n\n请检查你的系统是否正确安装EXCEL软件！"));
+  });
+  r.addAction("chkzjj11", check([](const model::Installation& inst, const Invocation& how) {
+    codes::chkzjj11(inst, flag(how, 0, true), flag(how, 1, true));
+  }));
+  r.addAction("chkzjj11_nj", check([](const model::Installation& inst, const Invocation& how) {
+    codes::chkzjj11_nj(inst, flag(how, 0, true), flag(how, 1, true));
+  }));
+  r.addAction("chkxxjdm", check([](const model::Installation& inst, const Invocation& how) {
+    codes::chkxxjdm(inst, flag(how, 0, true));
+  }));
+  r.addAction("chkxxjdmzp", check([](const model::Installation& inst, const Invocation& how) {
+    codes::chkxxjdmzp(inst, flag(how, 0, true));
+  }));
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);
   r.add("year1", openSurveyYear);

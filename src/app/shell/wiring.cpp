@@ -1,5 +1,6 @@
 #include "shell/wiring.h"
 
+#include "shell/menu_bars.h"
 #include "shell/setup_screen.h"
 #include "shell/shell.h"
 #include "ui/registry.h"
@@ -10,6 +11,7 @@ void wire(Shell& shell) {
   registerAll();
   shell.setSchoolSetup([](AppContext& ctx) { SetupScreen::open(ctx, model::Edition::School); });
   shell.setTrainingSetup([](AppContext& ctx) { SetupScreen::open(ctx, model::Edition::Training); });
+  shell.setMenuInstaller(installEditionMenu);
 }
 
 }  // namespace velm::app

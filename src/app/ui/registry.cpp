@@ -14,6 +14,12 @@ Registry& Registry::instance() {
 }
 
 void Registry::add(const std::string& name, Opener open) {
+  openers_[text::asciiLower(name)] = [open = std::move(open)](AppContext& ctx, const Invocation&) {
+    open(ctx);
+  };
+}
+
+void Registry::addAction(const std::string& name, ActionOpener open) {
   openers_[text::asciiLower(name)] = std::move(open);
 }
 
@@ -21,14 +27,14 @@ bool Registry::has(const std::string& name) const {
   return openers_.count(text::asciiLower(name)) != 0;
 }
 
-bool Registry::open(const std::string& name, AppContext& ctx) const {
+bool Registry::open(const std::string& name, AppContext& ctx, const Invocation& how) const {
   auto it = openers_.find(text::asciiLower(name));
   if (it == openers_.end()) {
     ctx.dialogs.information(QString::fromStdString(name) + QStringLiteral(" 尚未提供"));
     ctx.lock.clear();
     return false;
   }
-  return runOperation(ctx, [&](Operation&) { it->second(ctx); });
+  return runOperation(ctx, [&](Operation&) { it->second(ctx, how); });
 }
 
 }  // namespace velm::app

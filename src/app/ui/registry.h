@@ -6,12 +6,20 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace velm::app {
 
 struct AppContext;
 
+// What a menu item passes to the operation it opens.
+struct Invocation {
+  std::vector<std::string> args;
+  std::string picture;  // operation picture while the program runs
+};
+
 using Opener = std::function<void(AppContext&)>;
+using ActionOpener = std::function<void(AppContext&, const Invocation&)>;
 
 class Registry {
  public:
@@ -19,13 +27,14 @@ class Registry {
   static Registry& instance();
 
   void add(const std::string& name, Opener open);
+  void addAction(const std::string& name, ActionOpener open);
   bool has(const std::string& name) const;
   // Opens by name inside an operation boundary. Unknown: "<name> 尚未提供" and the lock cleared.
   // Returns whether the name was known and opened without failing.
-  bool open(const std::string& name, AppContext& ctx) const;
+  bool open(const std::string& name, AppContext& ctx, const Invocation& how = {}) const;
 
  private:
-  std::map<std::string, Opener> openers_;
+  std::map<std::string, ActionOpener> openers_;
 };
 
 // Registers every screen, batch and tool of the application (each subsystem adds its own).

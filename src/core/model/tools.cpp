@@ -22,10 +22,13 @@ void storeSurveyYear(const Installation& inst, std::string_view year) {
   writeFlags(inst, "year1", {{"year1", std::string(year)}, {"year2", followingYear(year)}});
 }
 
-std::optional<std::string> findCalculator(std::string_view setting) {
-  auto onPath = [](const std::string& name) -> std::optional<std::string> {
-    if (name.find('/') != std::string::npos)
-      return ::access(name.c_str(), X_OK) == 0 ? std::optional<std::string>(name) : std::nullopt;
+std::optional<std::string> findProgram(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    if (name.find('/') != std::string::npos) {
+      if (::access(name.c_str(), X_OK) == 0) return name;
+      continue;
+    }
     const char* path = std::getenv("PATH");
     std::string_view p = path ? path : "";
     while (!p.empty()) {
@@ -36,11 +39,23 @@ std::optional<std::string> findCalculator(std::string_view setting) {
       if (colon == std::string_view::npos) break;
       p.remove_prefix(colon + 1);
     }
-    return std::nullopt;
-  };
-  if (!setting.empty()) return onPath(std::string(setting));
-  for (const char* name : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
-    if (auto found = onPath(name)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> findCalculator(std::string_view setting) {
+  if (!setting.empty()) return findProgram({std::string(setting)});
+  return findProgram({"gnome-calculator", "kcalc", "galculator", "xcalc"});
+}
+
+std::optional<Launch> findSpreadsheetProgram() {
+  struct Candidate {
+    const char* name;
+    std::vector<std::string> args;
+  } candidates[] = {{"libreoffice", {"--calc"}}, {"localc", {}}, {"soffice", {"--calc"}},
+                    {"gnumeric", {}}, {"et", {}}};
+  for (const Candidate& c : candidates)
+    if (auto found = findProgram({c.name})) return Launch{*found, c.args};
   return std::nullopt;
 }
 

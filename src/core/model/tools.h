@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/installation.h"
 
@@ -18,6 +19,17 @@ void storeSurveyYear(const Installation& inst, std::string_view year);
 // The calculator program: the setting when it names one, else the first of gnome-calculator,
 // kcalc, galculator, xcalc found on PATH.
 std::optional<std::string> findCalculator(std::string_view setting);
+
+// The first of the names (a path, or a program on PATH) that can be run.
+std::optional<std::string> findProgram(const std::vector<std::string>& names);
+
+// The spreadsheet program and the arguments that open it on a new, empty workbook; nothing
+// when none is installed.
+struct Launch {
+  std::string program;
+  std::vector<std::string> args;
+};
+std::optional<Launch> findSpreadsheetProgram();
 
 // The address of a new message without recipient and with the report subject.
 std::string reportMailUrl();

@@ -1,0 +1,47 @@
+#include "ui/batch.h"
+
+#include "shell/main_window.h"
+#include "shell/report_viewer.h"
+#include "ui/app_context.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/wait_window.h"
+
+namespace velm::app {
+void runSteps(AppContext& ctx, const QString& picture, const QString& waitText,
+              const std::vector<BatchStep>& steps) {
+  if (ctx.mainWindow && !picture.isEmpty()) ctx.mainWindow->setPicture(picture);
+  WaitWindow wait(waitText, ctx.mainWindow);
+  if (waitText.isEmpty()) wait.hide();
+  int done = 0;
+  for (const BatchStep& step : steps) {
+    if (!waitText.isEmpty()) wait.setText(waitText + QStringLiteral("\n") + step.name);
+    wait.setProgress(done, static_cast<int>(steps.size()));
+    step.run(ctx.installation);
+    ++done;
+  }
+  wait.setProgress(done, static_cast<int>(steps.size()));
+  if (ctx.mainWindow) ctx.mainWindow->showRestingPicture();
+}
+
+void runReportBatch(AppContext& ctx, const ReportBatch& batch) {
+  bool ok = runOperation(ctx, [&](Operation&) {
+    ctx.lock.set();
+    if (!batch.title.empty()) model::startReport(ctx.installation, batch.title, batch.titleSpaces);
+    runSteps(ctx, batch.picture, batch.waitText, batch.steps);
+  });
+  if (!ok) return;
+  if (batch.viewer) ReportViewer::open(ctx, *batch.viewer);
+  else ctx.lock.clear();
+}
+
+void runPrintBatch(AppContext& ctx, const PrintBatch& batch) {
+  runOperation(ctx, [&](Operation&) {
+    ctx.lock.set();
+    runSteps(ctx, batch.picture, QString(), batch.steps);
+  });
+  ctx.lock.clear();
+  if (ctx.mainWindow) ctx.mainWindow->showRestingPicture();
+}
+
+}  // namespace velm::app

@@ -1,0 +1,134 @@
+#include "shell/menu_bars.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "app/app_test_support.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "shell/report_viewer.h"
+#include "shell/setup_screen.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    shell->lock().clear();
+    menu = std::make_unique<EditionMenu>(shell->context(), "velm");
+  }
+  const model::MenuItem& item(std::initializer_list<const char*> path) {
+    const std::vector<model::MenuItem>* items = &menu->table().pads;
+    const model::MenuItem* found = nullptr;
+    for (const char* caption : path) {
+      found = nullptr;
+      for (const model::MenuItem& i : *items)
+        if (i.caption == caption) found = &i;
+      if (!found) throw std::runtime_error(std::string("no item ") + caption);
+      items = &found->children;
+    }
+    return *found;
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+  std::unique_ptr<EditionMenu> menu;
+};
+
+TEST_F(MenuTest, PadsButHelpAreDisabledWhileTheLockIsSet) {
+  QList<QAction*> pads = menu->bar()->actions();
+  ASSERT_EQ(pads.size(), 12);
+  EXPECT_EQ(pads[0]->text(), "代码管理(&A)");
+  EXPECT_TRUE(pads[0]->isEnabled());
+  shell->lock().set();
+  for (QAction* pad : pads)
+    EXPECT_EQ(pad->isEnabled(), pad->objectName() == "系统帮助") << pad->text().toStdString();
+  shell->lock().clear();
+  EXPECT_TRUE(pads[0]->isEnabled());
+}
+
+TEST_F(MenuTest, AnItemWithoutItsOperationIsShownDisabled) {
+  QAction* a = menu->find({"数据管理", "数据删除", "删除一所学校"});
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->isEnabled());
+  EXPECT_EQ(a->toolTip(), "尚未提供");
+  QAction* check = menu->find({"代码管理", "学校代码管理", "学校代码校验"});
+  ASSERT_TRUE(check);
+  EXPECT_TRUE(check->isEnabled());
+}
+
+TEST_F(MenuTest, TheLockFollowsEachItemsRule) {
+  // A screen item sets the lock before its screen opens, after building its pick list.
+  bool lockedAtOpen = false;
+  bool pickListThere = false;
+  Registry::instance().add("zjj21a", [&](AppContext& ctx) {
+    lockedAtOpen = ctx.lock.isSet();
+    pickListThere = std::filesystem::exists(root.path() / "local" / "combtemp.dbf");
+  });
+  menu->trigger(item({"数据编辑", "中职基2X 学生情况", "中职基21 分专业学生数"}));
+  EXPECT_TRUE(lockedAtOpen);
+  EXPECT_TRUE(pickListThere);
+  shell->lock().clear();
+
+  // A level gate refuses in a message box and leaves the lock alone; other levels go on.
+  int deletions = 0;
+  Registry::instance().add("delbswda", [&](AppContext&) { ++deletions; });
+  struct Case {
+    const char* level;
+    bool refused;
+  } cases[] = {{"1", true}, {"2", false}, {"3", false}, {"4", false}, {"5", false}};
+  for (const Case& c : cases) {
+    model::writeFlags(shell->installation(), "flag1", {{"level1", c.level}});
+    dialogs.clear();
+    int before = deletions;
+    menu->trigger(item({"数据管理", "数据删除", "删除本省以外代码和基表数据"}));
+    EXPECT_EQ(dialogs.showed("国家级没有此功能！"), c.refused) << c.level;
+    EXPECT_EQ(deletions - before, c.refused ? 0 : 1) << c.level;
+    EXPECT_EQ(shell->lock().isSet(), !c.refused) << c.level;
+    shell->lock().clear();
+  }
+}
+
+TEST_F(MenuTest, ACheckRunsIntoItsViewerWhoseExitClearsTheLock) {
+  menu->trigger(item({"代码管理", "学校代码管理", "学校代码校验"}));
+  EXPECT_TRUE(shell->lock().isSet());
+  ReportViewer* viewer = nullptr;
+  for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+    if (auto* v = qobject_cast<ReportViewer*>(sub->widget())) viewer = v;
+  ASSERT_TRUE(viewer);
+  QAbstractItemModel* m = viewer->list()->model();
+  EXPECT_TRUE(m->data(m->index(m->rowCount() - 1, 0)).toString().contains("***本次校验没有发现错误***"));
+  viewer->closeButton()->click();
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(MenuTest, TheReturnPadSetsTheLockAndReopensTheSetup) {
+  shell->mainWindow()->setWindowTitle("Scolvane");
+  menu->trigger(item({"返    回"}));
+  EXPECT_TRUE(shell->lock().isSet());
+  EXPECT_EQ(shell->mainWindow()->windowTitle(), "Velmarcorine");
+  bool setupOpen = false;
+  for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+    if (qobject_cast<SetupScreen*>(sub->widget())) setupOpen = true;
+  EXPECT_TRUE(setupOpen);
+}
+
+}  // namespace
+}  // namespace velm::app
