@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "model/app_settings.h"
 #include "model/flags.h"
 #include "model/picklists.h"
 #include "model/text.h"
@@ -72,6 +73,10 @@ void EditionMenu::fill(QMenu* menu, const std::vector<model::MenuItem>& items) {
           a->setEnabled(false);
           a->setToolTip(QStringLiteral("尚未提供"));
         }
+        // The web link stays hidden until the installation names its address.
+        if (item.action == "hyplink" &&
+            model::AppSettings(ctx_.installation).get(model::AppSettings::kWebLink).empty())
+          a->setVisible(false);
       }
     }
   }

@@ -12,6 +12,7 @@
 
 #include "app/app_test_support.h"
 #include "dbf/table.h"
+#include "model/app_settings.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "shell/report_viewer.h"
@@ -72,6 +73,17 @@ TEST_F(MenuTest, AnItemWithoutItsOperationIsShownDisabled) {
   QAction* check = menu->find({"代码管理", "学校代码管理", "学校代码校验"});
   ASSERT_TRUE(check);
   EXPECT_TRUE(check->isEnabled());
+}
+
+TEST_F(MenuTest, TheWebLinkIsHiddenWhileItHasNoAddress) {
+  QAction* link = menu->find({"数据管理", "链接到Dorvathine"});
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(link->isVisible());
+  model::AppSettings s(shell->installation());
+  s.set(model::AppSettings::kWebLink, "https://stats.example/");
+  s.save();
+  EditionMenu again(shell->context(), "velm");
+  EXPECT_TRUE(again.find({"数据管理", "链接到Dorvathine"})->isVisible());
 }
 
 TEST_F(MenuTest, TheLockFollowsEachItemsRule) {
