@@ -89,10 +89,7 @@ void ReportViewer::leave() {
 }
 
 void ReportViewer::open(AppContext& ctx, model::Viewer viewer) {
-  auto* screen = new ReportViewer(ctx, viewer);
-  QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr;
-  if (area) openCentred(area, screen, Frame::CaptionOnly);
-  else screen->show();
+  showScreen(ctx, new ReportViewer(ctx, viewer), Frame::CaptionOnly);
 }
 
 }  // namespace velm::app

@@ -269,10 +269,7 @@ void SetupScreen::goBack() {
 }
 
 void SetupScreen::open(AppContext& ctx, model::Edition edition) {
-  auto* screen = new SetupScreen(ctx, edition);
-  QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr;
-  if (area) openCentred(area, screen, Frame::CaptionOnly);
-  else screen->show();
+  showScreen(ctx, new SetupScreen(ctx, edition), Frame::CaptionOnly);
 }
 
 }  // namespace velm::app

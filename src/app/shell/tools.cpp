@@ -32,16 +32,6 @@
 #include "ui/wait_window.h"
 
 namespace velm::app {
-namespace {
-
-void show(AppContext& ctx, Screen* screen, Frame frame) {
-  QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr;
-  if (area) openCentred(area, screen, frame);
-  else screen->show();
-}
-
-}  // namespace
-
 ToolScreen::ToolScreen(AppContext& ctx, const QString& caption, QWidget* parent)
     : Screen(parent), ctx_(ctx) {
   setWindowTitle(caption);
@@ -91,7 +81,7 @@ void openPrinterSetup(AppContext& ctx) {
     s->closeScreen();
     ctx.lock.clear();
   });
-  show(ctx, s, Frame::None);
+  showScreen(ctx, s, Frame::None);
 }
 
 // ---- explore ---------------------------------------------------------------------------------
@@ -127,7 +117,7 @@ void openExplorer(AppContext& ctx) {
     ctx.lock.clear();
     s->closeScreen();
   });
-  show(ctx, s, Frame::None);
+  showScreen(ctx, s, Frame::None);
 }
 
 // ---- year1 -----------------------------------------------------------------------------------
@@ -177,7 +167,7 @@ void SurveyYearScreen::confirm() {
   finish();
 }
 
-void openSurveyYear(AppContext& ctx) { show(ctx, new SurveyYearScreen(ctx), Frame::CaptionOnly); }
+void openSurveyYear(AppContext& ctx) { showScreen(ctx, new SurveyYearScreen(ctx), Frame::CaptionOnly); }
 
 // ---- se_email --------------------------------------------------------------------------------
 
@@ -202,7 +192,7 @@ void openEmail(AppContext& ctx) {
     s->closeScreen();
     ctx.lock.clear();
   });
-  show(ctx, s, Frame::CaptionOnly);
+  showScreen(ctx, s, Frame::CaptionOnly);
 }
 
 // ---- hyplink ---------------------------------------------------------------------------------
@@ -224,7 +214,7 @@ void openWebLink(AppContext& ctx) {
     ctx.lock.clear();
     s->closeScreen();
   });
-  show(ctx, s, Frame::CaptionOnly);
+  showScreen(ctx, s, Frame::CaptionOnly);
 }
 
 // ---- waitdisk --------------------------------------------------------------------------------

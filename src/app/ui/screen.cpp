@@ -6,6 +6,9 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProxyStyle>
+
+#include "shell/main_window.h"
+#include "ui/app_context.h"
 #include <QStyleOptionTitleBar>
 
 namespace velm::app {
@@ -106,6 +109,12 @@ QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame) {
   sub->raise();
   screen->setFocus();
   return sub;
+}
+
+void showScreen(AppContext& ctx, Screen* screen, Frame frame) {
+  QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr;
+  if (area) openCentred(area, screen, frame);
+  else screen->show();
 }
 
 }  // namespace velm::app

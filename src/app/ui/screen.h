@@ -39,4 +39,9 @@ enum class Frame {
 // workspace is resized). The sub-window is deleted with the screen when it closes.
 QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame);
 
+struct AppContext;
+// Opens the screen in the main window of the context, or as a window of its own when there is
+// no main window (tests of a screen alone).
+void showScreen(AppContext& ctx, Screen* screen, Frame frame);
+
 }  // namespace velm::app
