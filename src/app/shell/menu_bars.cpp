@@ -43,6 +43,7 @@ EditionMenu::EditionMenu(AppContext& ctx, const std::string& name, QObject* pare
       if (!Registry::instance().has(pad.action)) {
         action->setEnabled(false);
         action->setToolTip(QStringLiteral("尚未提供"));
+        action->setProperty("unavailable", true);
       }
     }
     action->setObjectName(q(pad.caption));
@@ -84,7 +85,7 @@ void EditionMenu::fill(QMenu* menu, const std::vector<model::MenuItem>& items) {
 
 void EditionMenu::updateLock(bool locked) {
   for (auto [action, skipped] : pads_)
-    if (skipped) action->setEnabled(!locked && (action->menu() || action->toolTip().isEmpty()));
+    if (skipped) action->setEnabled(!locked && !action->property("unavailable").toBool());
 }
 
 QAction* EditionMenu::find(const QStringList& path) const {

@@ -62,7 +62,7 @@ TEST_F(MenuTest, PadsButHelpAreDisabledWhileTheLockIsSet) {
   for (QAction* pad : pads)
     EXPECT_EQ(pad->isEnabled(), pad->objectName() == "系统帮助") << pad->text().toStdString();
   shell->lock().clear();
-  EXPECT_TRUE(pads[0]->isEnabled());
+  for (QAction* pad : pads) EXPECT_TRUE(pad->isEnabled()) << pad->text().toStdString();
 }
 
 TEST_F(MenuTest, AnItemWithoutItsOperationIsShownDisabled) {
