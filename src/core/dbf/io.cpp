@@ -84,6 +84,21 @@ class PosixIo : public Io {
     ::close(fd);
     return out;
   }
+  std::string readPrefix(const fs::path& p, std::size_t n) override {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("无法打开文件", p);
+    std::string out(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::read(fd, out.data() + got, n - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
+  }
   std::unique_ptr<OutFile> create(const fs::path& p) override {
     int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) fail("无法创建文件", p);

@@ -28,6 +28,8 @@ class Io {
   virtual ~Io() = default;
   virtual bool exists(const fs::path& p) = 0;
   virtual std::string readAll(const fs::path& p) = 0;
+  // The first n bytes (fewer when the file is shorter).
+  virtual std::string readPrefix(const fs::path& p, std::size_t n) { return readAll(p).substr(0, n); }
   // Create or truncate.
   virtual std::unique_ptr<OutFile> create(const fs::path& p) = 0;
   // Open an existing file for appending and in-place header writes.

@@ -20,28 +20,21 @@ namespace velm::dbf {
 // ---------------------------------------------------------------------------------------------
 // Advisory lock: one lock file per table beside it, held with flock().
 
-class TableLock {
- public:
-  explicit TableLock(const fs::path& tablePath) {
-    fs::path lockPath = tablePath.parent_path() /
-                        ("." + text::asciiLower(tablePath.filename().string()) + ".lck");
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;  // a read-only folder: nobody can write there anyway
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-      throw Error(tablePath.string() + " 正被其他程序使用，请稍后再试");
-    }
+TableLock::TableLock(const fs::path& tablePath) {
+  fs::path lockPath = tablePath.parent_path() /
+                      ("." + text::asciiLower(tablePath.filename().string()) + ".lck");
+  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;  // a read-only folder: nobody can write there anyway
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    throw Error(tablePath.string() + " 正被其他程序使用，请稍后再试");
   }
-  ~TableLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
+}
 
- private:
-  int fd_ = -1;
-};
+TableLock::~TableLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 namespace {
 
@@ -520,6 +513,24 @@ Table::~Table() = default;
 Table Table::parse(std::string bytes, std::string_view memoBytes, const std::string& name,
                    char memoKind) {
   return TableReader::parse(std::move(bytes), memoBytes, name, memoKind);
+}
+
+Table Table::open(const fs::path& path, TableLock lock, Io& io) {
+  Table t = open(path, OpenMode::Shared, io);
+  t.lock_ = std::make_unique<TableLock>(std::move(lock));
+  return t;
+}
+
+Structure Table::readStructure(const fs::path& path, Io& io) {
+  if (!io.exists(path)) throw Error(path.string() + " 不存在");
+  std::string head = io.readPrefix(path, 32);
+  if (head.size() < 32) malformed(path.string(), "文件头不完整");
+  std::size_t headerLen = le16(reinterpret_cast<const unsigned char*>(head.data() + 8));
+  head = io.readPrefix(path, headerLen);
+  if (head.size() < headerLen) malformed(path.string(), "文件头长度超出文件");
+  // The header alone, read as a table without records.
+  std::memset(head.data() + 4, 0, 4);
+  return TableReader::parse(std::move(head), {}, path.string(), 0).structure();
 }
 
 Table Table::open(const fs::path& path, OpenMode mode, Io& io) {

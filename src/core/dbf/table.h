@@ -21,9 +21,25 @@
 namespace velm::dbf {
 
 class Index;
-class TableLock;
 
 enum class OpenMode { Shared, Exclusive };
+
+// The advisory lock of one table file, held until destroyed. An operation that must be sure
+// of several tables before it changes any takes all their locks first, then opens each table
+// with its lock (Table::open(path, std::move(lock))).
+class TableLock {
+ public:
+  // Throws velm::Error "<path> 正被其他程序使用，请稍后再试" when another holder has it.
+  explicit TableLock(const fs::path& tablePath);
+  ~TableLock();
+  TableLock(TableLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  TableLock& operator=(TableLock&&) = delete;
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 class Table {
  public:
@@ -36,6 +52,10 @@ class Table {
   // Reads a table file. Exclusive mode holds an advisory lock until the table is destroyed
   // or `close()` is called. Throws velm::Error naming the file and the fault.
   static Table open(const fs::path& path, OpenMode mode = OpenMode::Shared, Io& io = systemIo());
+  // Opens a table whose lock the caller already holds; the table keeps it.
+  static Table open(const fs::path& path, TableLock lock, Io& io = systemIo());
+  // The structure of a table file, read from its header alone (the records are not read).
+  static Structure readStructure(const fs::path& path, Io& io = systemIo());
   // Parses table bytes (and memo bytes when the table has a memo); `name` names the source in
   // error messages. Used by open() and by the fuzz target.
   static Table parse(std::string bytes, std::string_view memoBytes, const std::string& name,

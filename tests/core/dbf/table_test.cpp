@@ -164,6 +164,22 @@ TEST(Table, PackKeepsMemosWithTheirRows) {
   EXPECT_EQ(again.memo(1, 1), "memo c");
 }
 
+TEST(Table, LocksTakenFirstAreHandedToTheTablesAndHeadersReadAlone) {
+  TempDir dir;
+  Table t(schoolRows());
+  addRow(t, "1", "甲", "01", 1, "0");
+  t.save(dir / "a.dbf");
+  EXPECT_EQ(Table::readStructure(dir / "a.dbf"), schoolRows());
+  TableLock lock(dir / "a.dbf");
+  EXPECT_THROW(Table::open(dir / "a.dbf", OpenMode::Exclusive), Error) << "held by the lock";
+  Table locked = Table::open(dir / "a.dbf", std::move(lock));
+  locked.setText(0, 0, "2");
+  locked.save();  // the table's own lock serves the save
+  EXPECT_THROW(TableLock{dir / "a.dbf"}, Error);
+  locked.close();
+  EXPECT_EQ(Table::open(dir / "a.dbf", OpenMode::Exclusive).text(0, 0), "2");
+}
+
 TEST(Table, FieldLookupIgnoresCase) {
   Table t(schoolRows());
   EXPECT_EQ(t.field("XXDM"), 0);

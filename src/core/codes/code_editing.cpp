@@ -1,0 +1,131 @@
+#include "codes/code_editing.h"
+
+#include "error.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "model/text.h"
+
+namespace velm::codes {
+
+bool isDeletionName(std::string_view nameGbk) {
+  std::string_view t = text::trim(nameGbk);
+  if (t.size() < 4) return false;
+  return text::asciiLower(t.substr(0, 4)) == "dele";
+}
+
+const CodeTableInfo* codeTableInfo(std::string_view table) {
+  static const CodeTableInfo members[] = {
+      {"zjj11", "xxdm", "xxmc", 10},        {"xxjdm", "distcode", "distname", 10},
+      {"xxjbz", "xxjbz", "xxjbzname", 3},   {"xxjdmzp", "distcode", "distname", 12},
+      {"zpxj11", "xxdm", "xxmc", 12},       {"zpfj11", "distcode", "distname", 12},
+  };
+  std::string name = text::asciiLower(text::trim(table));
+  for (const CodeTableInfo& m : members)
+    if (name == m.table) return &m;
+  return nullptr;
+}
+
+std::size_t leavingCleanUp(const model::Installation& inst, const CodeTableInfo& member,
+                           bool dropEmptyKeys) {
+  dbf::Table t = model::openTable(inst, member.table, dbf::OpenMode::Exclusive);
+  const int name = t.field(member.nameField);
+  const int key = t.field(member.keyField);
+  std::size_t removed = 0;
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    if (t.isDeleted(r)) {
+      ++removed;
+      continue;
+    }
+    bool drop = isDeletionName(t.text(r, name)) ||
+                (dropEmptyKeys && text::trim(t.text(r, key)).empty());
+    if (drop) {
+      t.setDeleted(r, true);
+      ++removed;
+    }
+  }
+  if (removed > 0) {
+    t.pack();
+    t.save();
+  }
+  return removed;
+}
+
+std::size_t leavingCleanUp(const model::Installation& inst, std::string_view table,
+                           bool dropEmptyKeys) {
+  const CodeTableInfo* m = codeTableInfo(table);
+  if (!m) throw Error(std::string(table) + " 不是代码表");
+  return leavingCleanUp(inst, *m, dropEmptyKeys);
+}
+
+std::size_t markDeletionNames(dbf::EditBuffer& buffer, const std::vector<std::size_t>& rows,
+                              int nameField) {
+  std::size_t marked = 0;
+  for (std::size_t r : rows) {
+    if (r >= buffer.table().size() || buffer.table().isDeleted(r)) continue;
+    if (isDeletionName(buffer.table().text(r, nameField))) {
+      buffer.remove(r);
+      ++marked;
+    }
+  }
+  return marked;
+}
+
+std::optional<std::string> checkFrameRules(std::string_view codeGbk, std::size_t keyWidth,
+                                           std::string_view nameGbk, const FrameMessages& m) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty()) return std::string(m.codeEmpty);
+  if (code.size() < keyWidth) return std::string(m.codeIncomplete);
+  if (text::trim(nameGbk).empty()) return std::string(m.nameEmpty);
+  return std::nullopt;
+}
+
+bool phoneIncomplete(std::string_view phoneGbk) {
+  auto blank = [&](std::size_t first, std::size_t last) {
+    return text::trim(text::byteRange(phoneGbk, first, last)).empty();
+  };
+  return blank(1, 5) || blank(7, 20);
+}
+
+const char* const kSchoolSerialZero = "学校代码输入错误，后4位不能全为0，请重新输入！";
+const char* const kTrainingSerialZero = "单位代码输入错误，后3位不能全为0，请重新输入！";
+
+std::optional<std::string> checkSchoolSerial(std::string_view codeGbk, bool training) {
+  std::string_view code = text::trim(codeGbk);
+  const std::size_t width = training ? 12 : 10;
+  const std::string_view zeros = training ? "000" : "0000";
+  if (code.size() != width) return std::nullopt;
+  if (code.substr(width - zeros.size()) == zeros)
+    return std::string(training ? kTrainingSerialZero : kSchoolSerialZero);
+  return std::nullopt;
+}
+
+UserArea readUserArea(const model::Installation& inst, bool training) {
+  model::FlagRecord f(inst, training ? "flagzp1" : "flag1");
+  return UserArea{std::string(text::trim(f.text("level1"))), f.text("dist1"), f.text("dist2"),
+                  f.text("dist3")};
+}
+
+std::optional<std::string> checkCodeArea(std::string_view codeGbk, const UserArea& area,
+                                         std::string_view subject, bool training) {
+  std::string_view code = text::trim(codeGbk);
+  std::string_view level = text::trim(area.level);
+  std::size_t n = 0;
+  const std::string* dist = nullptr;
+  const char* what = nullptr;
+  const bool county = training ? (level == "6" || level == "4") : (level == "5" || level == "4");
+  if (county) {
+    n = 6, dist = &area.dist3, what = "前6位与您选择的县级码不一致,请重新输入！";
+  } else if (level == "3") {
+    n = 4, dist = &area.dist2, what = "前4位与您选择的地级码不一致,请重新输入！";
+  } else if (level == "2") {
+    n = 2, dist = &area.dist1, what = "前2位与您选择的省级码不一致,请重新输入！";
+  } else {
+    return std::nullopt;
+  }
+  std::string_view want = text::trim(*dist);
+  if (code.substr(0, n) != want.substr(0, n) || want.size() < n)
+    return std::string(subject) + what;
+  return std::nullopt;
+}
+
+}  // namespace velm::codes

@@ -1,0 +1,281 @@
+#include "codes/department_edit.h"
+
+#include <map>
+
+#include "error.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "model/text.h"
+
+namespace velm::codes {
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+bool blank(std::string_view s) { return text::trim(s).empty(); }
+
+std::string fieldText(const dbf::Table& t, std::size_t row, const char* name) {
+  int f = t.findField(name);
+  return f < 0 ? std::string() : std::string(t.text(row, f));
+}
+
+// The first live row whose key, trimmed, equals the code, in stored order.
+std::optional<std::size_t> findCode(const dbf::Table& t, const char* keyField,
+                                    std::string_view code) {
+  const int key = t.field(keyField);
+  for (std::size_t r = 0; r < t.size(); ++r)
+    if (!t.isDeleted(r) && text::trim(t.text(r, key)) == code) return r;
+  return std::nullopt;
+}
+
+// The tests of a typed department code: empty, short, zero tail, area.
+std::optional<std::string> typedDepartmentCode(std::string_view codeGbk, const UserArea& area,
+                                               bool training) {
+  std::string_view code = text::trim(codeGbk);
+  const std::size_t width = training ? 12 : 10;
+  const std::string_view tail = training ? "000" : "0000";
+  if (code.empty()) return std::string("单位代码为空，请输入单位代码！");
+  if (code.size() < width) return std::string("单位代码输入不完整，请补充！");
+  if (code.substr(code.size() - tail.size()) != tail)
+    return std::string(training ? "单位代码输入错误，后3位不全为0，请重新输入！"
+                                : "单位代码输入错误，后4位不全为0，请重新输入！");
+  return checkCodeArea(code, area, "单位代码", training);
+}
+
+std::optional<std::string> chosenDepartmentCode(std::string_view codeGbk, std::size_t width) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty())
+    return std::string("单位代码为空，请重新选择或按《添加单位》按钮后输入单位代码！");
+  if (code.size() < width) return std::string("单位代码不完整，请补充！");
+  return std::nullopt;
+}
+
+// The contact rules the two department editors share, after the name: post code, address,
+// phone, e-mail, head, filler.
+std::optional<std::string> contactRules(std::string_view yzbm, std::string_view xxdz,
+                                        std::string_view lxdh, std::string_view dzxx,
+                                        std::string_view xxxz, std::string_view tbr) {
+  if (text::trim(yzbm).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
+  if (text::trim(xxdz).size() < 10) return std::string("详细地址非法，请输入详细地址！");
+  if (phoneIncomplete(lxdh)) return std::string("电话号码输入不完整，请补充！");
+  if (text::trim(dzxx).size() < 8) return std::string("电子信箱非法，请输入电子信箱！");
+  if (blank(xxxz)) return std::string("单位负责人为空，请输入！");
+  if (blank(tbr)) return std::string("填表人为空，请输入！");
+  return std::nullopt;
+}
+
+const FrameMessages kDepartmentFrame{"单位代码为空，请输入单位代码！", "单位代码输入不完整，请补充！",
+                                     "单位名称为空，请输入单位名称！"};
+
+const char* const kDigitWords[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+
+}  // namespace
+
+// ---- Department codes of the school edition ----
+
+std::optional<std::string> checkDepartmentTypedCode(std::string_view codeGbk,
+                                                    const UserArea& area) {
+  return typedDepartmentCode(codeGbk, area, false);
+}
+
+std::optional<std::string> checkDepartmentChosenCode(std::string_view codeGbk) {
+  return chosenDepartmentCode(codeGbk, 10);
+}
+
+void handOverDepartment(const model::Installation& inst, std::string_view codeGbk,
+                        bool fromList) {
+  const std::string code = trimmed(codeGbk);
+  dbf::Table t = model::openTable(inst, "xxjdm");
+  std::optional<std::size_t> row = findCode(t, "distcode", code);
+  auto value = [&](const char* f) { return row ? fieldText(t, *row, f) : std::string(); };
+  std::map<std::string, std::string> sel = {{"distcode", code}, {"distname", value("distname")}};
+  if (fromList) {
+    sel["xz"] = value("xz");
+    sel["combdist"] = code;
+  }
+  model::writeFlags(inst, "xxflag1", sel);
+  if (fromList)
+    model::writeFlags(inst, "xxdm1", {{"chkdist", code}, {"deldist", code}, {"distcode", code}});
+}
+
+DepartmentInput departmentInputFromRow(const dbf::Table& t, std::size_t row) {
+  DepartmentInput in;
+  in.distcode = fieldText(t, row, "distcode");
+  in.distname = fieldText(t, row, "distname");
+  in.yzbm = fieldText(t, row, "yzbm");
+  in.xxdz = fieldText(t, row, "xxdz");
+  in.lxdh = fieldText(t, row, "lxdh");
+  in.dzxx = fieldText(t, row, "dzxx");
+  in.xxxz = fieldText(t, row, "xxxz");
+  in.tbr = fieldText(t, row, "tbr");
+  in.xz = fieldText(t, row, "xz");
+  return in;
+}
+
+std::optional<std::string> checkDepartmentSave(const DepartmentInput& in) {
+  if (auto m = checkFrameRules(in.distcode, 10, in.distname, kDepartmentFrame)) return m;
+  if (isDeletionName(in.distname)) return std::nullopt;
+  return contactRules(in.yzbm, in.xxdz, in.lxdh, in.dzxx, in.xxxz, in.tbr);
+}
+
+void commitDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row, const DepartmentInput& in) {
+  const dbf::Table& t = buffer.table();
+  auto put = [&](const char* f, std::string_view v) { buffer.setText(row, t.field(f), v); };
+  put("distcode", text::trim(in.distcode));
+  put("distname", text::trim(in.distname));
+  put("yzbm", in.yzbm);
+  put("xxdz", in.xxdz);
+  put("lxdh", in.lxdh);
+  put("dzxx", in.dzxx);
+  put("xxxz", in.xxxz);
+  put("tbr", in.tbr);
+  put("xz", in.xz);
+}
+
+// ---- Sponsor codes ----
+
+std::optional<std::string> checkSponsorTypedCode(std::string_view codeGbk) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty()) return std::string("学校举办者代码为空，请输入学校举办者代码！");
+  if (code.size() < 3) return std::string("学校举办者代码输入不完整，请补充！");
+  return std::nullopt;
+}
+
+std::optional<std::string> checkSponsorChosenCode(std::string_view codeGbk) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty())
+    return std::string(
+        "学校举办者代码为空，请重新选择或按《添加学校举办者》按钮后输入学校举办者代码！");
+  if (code.size() < 3) return std::string("学校举办者代码不完整，请补充！");
+  return std::nullopt;
+}
+
+void handOverSponsor(const model::Installation& inst, std::string_view codeGbk) {
+  const std::string code = trimmed(codeGbk);
+  dbf::Table t = model::openTable(inst, "xxjbz");
+  std::optional<std::size_t> row = findCode(t, "xxjbz", code);
+  model::writeFlags(inst, "xxflag1",
+                    {{"xxjbz", code},
+                     {"xxjbzname", row ? fieldText(t, *row, "xxjbzname") : std::string()}});
+}
+
+SponsorInput sponsorInputFromRow(const dbf::Table& t, std::size_t row) {
+  return SponsorInput{fieldText(t, row, "xxjbz"), fieldText(t, row, "xxjbzname")};
+}
+
+std::optional<std::string> checkSponsorSave(const SponsorInput& in) {
+  static const FrameMessages frame{"学校举办者代码为空，请输入！", "学校举办者代码输入不完整，请补充！",
+                                   "学校举办者名称为空，请输入学校举办者名称！"};
+  return checkFrameRules(in.xxjbz, 3, in.xxjbzname, frame);
+}
+
+void commitSponsorRecord(dbf::EditBuffer& buffer, std::size_t row, const SponsorInput& in) {
+  const dbf::Table& t = buffer.table();
+  buffer.setText(row, t.field("xxjbz"), text::trim(in.xxjbz));
+  buffer.setText(row, t.field("xxjbzname"), in.xxjbzname);
+}
+
+// ---- Department codes of the training edition ----
+
+std::optional<std::string> checkTrainingDepartmentTypedCode(std::string_view codeGbk,
+                                                            const UserArea& area) {
+  return typedDepartmentCode(codeGbk, area, true);
+}
+
+std::optional<std::string> checkTrainingDepartmentChosenCode(std::string_view codeGbk) {
+  return chosenDepartmentCode(codeGbk, 12);
+}
+
+void handOverTrainingDepartment(const model::Installation& inst, std::string_view codeGbk,
+                                bool fromList) {
+  const std::string code = trimmed(codeGbk);
+  dbf::Table t = model::openTable(inst, "xxjdmzp");
+  std::optional<std::size_t> row = findCode(t, "distcode", code);
+  auto value = [&](const char* f) { return row ? fieldText(t, *row, f) : std::string(); };
+  std::map<std::string, std::string> sel = {
+      {"distcode", code}, {"distname", value("distname")}, {"sxcode", value("sxcode")}};
+  if (fromList) sel["combdist"] = code;
+  model::writeFlags(inst, "xxflagzp1", sel);
+  if (fromList)
+    model::writeFlags(inst, "xxdmzp1", {{"chkdist", code}, {"deldist", code}, {"distcode", code}});
+}
+
+std::string attributeCaption(int digit) {
+  if (digit < 1 || digit > 10) throw Error("属性代码位数超界");
+  return std::string("属性代码第") + kDigitWords[digit - 1] + "位";
+}
+
+const std::vector<std::string>& attributeEntries(int digit) {
+  static const std::vector<std::string> e1 = {"1是国家级贫困县", "0不是国家级贫困县"};
+  static const std::vector<std::string> e2 = {"1是民族自治县", "0不是民族自治县"};
+  static const std::vector<std::string> e3 = {"1是边疆县", "0不是边疆县"};
+  static const std::vector<std::string> rest = {"1是", "0否"};
+  if (digit < 1 || digit > 10) throw Error("属性代码位数超界");
+  return digit == 1 ? e1 : digit == 2 ? e2 : digit == 3 ? e3 : rest;
+}
+
+TrainingDepartmentInput trainingDepartmentInputFromRow(const dbf::Table& t, std::size_t row) {
+  TrainingDepartmentInput in;
+  in.distcode = fieldText(t, row, "distcode");
+  in.distname = fieldText(t, row, "distname");
+  for (int d = 0; d < 10; ++d) in.sx[d] = fieldText(t, row, ("sx" + std::to_string(d + 1)).c_str());
+  in.yzbm = fieldText(t, row, "yzbm");
+  in.xxdz = fieldText(t, row, "xxdz");
+  in.lxdh = fieldText(t, row, "lxdh");
+  in.dzxx = fieldText(t, row, "dzxx");
+  in.xxxz = fieldText(t, row, "xxxz");
+  in.tbr = fieldText(t, row, "tbr");
+  return in;
+}
+
+namespace {
+// The first character of a trimmed cell: one byte, two for a double-byte character.
+std::string_view firstChar(std::string_view cell) {
+  std::string_view t = text::trim(cell);
+  if (t.empty()) return t;
+  return t.substr(0, text::startsDoubleByte(t) ? 2 : 1);
+}
+}  // namespace
+
+std::optional<std::string> checkTrainingDepartmentSave(TrainingDepartmentInput& in) {
+  if (auto m = checkFrameRules(in.distcode, 12, in.distname, kDepartmentFrame)) return m;
+  if (isDeletionName(in.distname)) return std::nullopt;
+  for (int d = 0; d < 3; ++d) {
+    std::string_view digit = firstChar(in.sx[d]);
+    const std::string caption = attributeCaption(d + 1);
+    if (digit.empty()) return caption + "为空，请选择" + caption + "！";
+    if (digit != "1" && digit != "0") return caption + "[" + text::toUtf8(digit) + "]==> 超界！";
+  }
+  for (int d = 3; d < 10; ++d)
+    if (blank(in.sx[d])) in.sx[d] = "0";
+  return contactRules(in.yzbm, in.xxdz, in.lxdh, in.dzxx, in.xxxz, in.tbr);
+}
+
+std::string attributeCode(const TrainingDepartmentInput& in) {
+  std::string code;
+  for (const std::string& cell : in.sx) {
+    std::string_view c = firstChar(cell);
+    code += c.size() == 1 ? c[0] : ' ';
+  }
+  return code;
+}
+
+void commitTrainingDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row,
+                                    const TrainingDepartmentInput& in) {
+  const dbf::Table& t = buffer.table();
+  auto put = [&](const std::string& f, std::string_view v) {
+    buffer.setText(row, t.field(f), v);
+  };
+  put("distcode", text::trim(in.distcode));
+  put("distname", text::trim(in.distname));
+  put("sxcode", attributeCode(in));
+  for (int d = 0; d < 10; ++d) put("sx" + std::to_string(d + 1), in.sx[d]);
+  put("yzbm", in.yzbm);
+  put("xxdz", in.xxdz);
+  put("lxdh", in.lxdh);
+  put("dzxx", in.dzxx);
+  put("xxxz", in.xxxz);
+  put("tbr", in.tbr);
+}
+
+}  // namespace velm::codes

@@ -1,0 +1,309 @@
+#include "codes/register_edit.h"
+
+#include <map>
+
+#include "error.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "model/text.h"
+
+namespace velm::codes {
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+
+// The text of a list when it is not blank, else the text of its read-only box; trimmed.
+std::string chosen(std::string_view list, std::string_view box) {
+  std::string_view l = text::trim(list);
+  return std::string(l.empty() ? text::trim(box) : l);
+}
+
+// The lock of a declared table for a cascade, after checking that its file is there and has
+// the fields the cascade writes. Only the header is read, so a cascade over a country's
+// tables holds one table in memory at a time. The lock message names the file as the users
+// know it.
+struct Locked {
+  std::string name;
+  std::filesystem::path path;
+  dbf::TableLock lock;
+};
+
+Locked lockForCascade(const model::Installation& inst, std::string_view name,
+                      const std::vector<const char*>& fields) {
+  const model::TableDecl& d = model::tableDecl(name);
+  std::filesystem::path p = inst.tablePath(d.folder, d.name);
+  if (!inst.io().exists(p)) throw Error(inst.displayPath(p) + " 不存在");
+  try {
+    dbf::TableLock lock(p);
+    dbf::Structure s = dbf::Table::readStructure(p, inst.io());
+    for (const char* f : fields)
+      if (s.find(f) < 0) throw Error(inst.displayPath(p) + " 缺少字段 " + f);
+    return Locked{d.name, p, std::move(lock)};
+  } catch (const Error& e) {
+    std::string m = e.what();
+    const std::string abs = p.string();
+    if (auto at = m.find(abs); at != std::string::npos) m.replace(at, abs.size(), inst.displayPath(p));
+    throw Error(m);
+  }
+}
+
+// Field numbers of `names` in a table, refusing a table that lacks one.
+std::vector<int> requireFields(const model::Installation& inst, const dbf::Table& t,
+                               const std::vector<const char*>& names) {
+  std::vector<int> out;
+  for (const char* n : names) {
+    int f = t.findField(n);
+    if (f < 0) throw Error(inst.displayPath(t.path()) + " 缺少字段 " + n);
+    out.push_back(f);
+  }
+  return out;
+}
+
+const std::vector<const char*>& headerFieldNames() {
+  static const std::vector<const char*> names = {"xxdm",  "xxmc",      "xxqhm", "bxlx",
+                                                 "xxjbz", "xxjbzname", "xxszd", "xz"};
+  return names;
+}
+
+}  // namespace
+
+RegisterInput registerInputFromRow(const dbf::Table& t, std::size_t row) {
+  auto f = [&](const char* name) {
+    int i = t.findField(name);
+    return i < 0 ? std::string() : std::string(t.text(row, i));
+  };
+  RegisterInput in;
+  in.xxdm = f("xxdm");
+  in.jgdm = f("jgdm");
+  in.xxmc = f("xxmc");
+  in.xxqhm = f("xxqhm");
+  in.xxdz = f("xxdz");
+  in.yzbm = f("yzbm");
+  in.lxdh = f("lxdh");
+  in.czdh = f("czdh");
+  in.zydz = f("zydz");
+  in.dzxx = f("dzxx");
+  in.tbrdzxx = f("tbrdzxx");
+  in.xxxz = f("xxxz");
+  in.tbr = f("tbr");
+  in.bxlxBox = f("bxlxname");
+  in.xxjbzBox = f("xxjbzname");
+  in.xxszdBox = f("xxszd");
+  in.xz = f("xz");
+  return in;
+}
+
+RegisterChoices resolveRegisterChoices(const RegisterInput& in) {
+  RegisterChoices c;
+  c.bxlxname = chosen(in.bxlxList, in.bxlxBox);
+  c.bxlx = std::string(text::cut(c.bxlxname, 2));
+  c.xxjbzname = chosen(in.xxjbzList, in.xxjbzBox);
+  c.xxjbz = std::string(text::cut(c.xxjbzname, 3));
+  c.sponsorName = std::string(text::byteRange(c.xxjbzname, 4, 29));
+  c.xxszd = std::string(text::cut(chosen(in.xxszdList, in.xxszdBox), 5));
+  return c;
+}
+
+const std::vector<std::string>& schoolTypeEntries() {
+  static const std::vector<std::string> e = {"70调整后中等职业学校", "71中等技术学校",
+                                             "72中等师范学校",       "73成人中等专业学校",
+                                             "74职业高中学校",       "79其他机构"};
+  return e;
+}
+
+const std::vector<std::string>& locationEntries() {
+  static const std::vector<std::string> e = {"1城市", "2县镇", "3农村"};
+  return e;
+}
+
+std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const UserArea& area) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty()) return std::string("学校代码为空，请输入学校代码！");
+  if (code.size() < 10) return std::string("学校代码输入不完整，请补充！");
+  if (auto m = checkSchoolSerial(code)) return m;
+  return checkCodeArea(code, area, "学校代码");
+}
+
+std::optional<std::string> checkRegisterChosenCode(std::string_view codeGbk) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty())
+    return std::string("学校代码为空，请重新选择或按《添加学校》按钮后输入学校代码！");
+  if (code.size() < 10) return std::string("学校代码不完整，请补充！");
+  return std::nullopt;
+}
+
+void handOverSchool(const model::Installation& inst, std::string_view codeGbk, bool fromList) {
+  const std::string code = trimmed(codeGbk);
+  // The clean-up first: when the register is held by another, nothing has been handed over.
+  leavingCleanUp(inst, "zjj11");
+  dbf::Table reg = model::openTable(inst, "zjj11");
+  std::optional<std::size_t> found;
+  const int key = reg.field("xxdm");
+  for (std::size_t r = 0; r < reg.size() && !found; ++r)
+    if (!reg.isDeleted(r) && text::trim(reg.text(r, key)) == code) found = r;
+  auto value = [&](const char* field) {
+    return found ? std::string(reg.text(*found, reg.field(field))) : std::string();
+  };
+  model::FlagRecord sel(inst, "xxflag1");
+  sel.set("xxdm", code);
+  sel.set("combxxdm", code);
+  for (const char* f : {"xxmc", "bxlxname", "xxjbz", "xxjbzname", "xz"}) sel.set(f, value(f));
+  if (fromList) sel.set("xxszd", value("xxszd"));
+  sel.setLogical("savecod1", false);
+  sel.save();
+  model::writeFlags(inst, "xxdm1", {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
+  model::writeFlags(inst, "flag1", {{"xxdm", code}});
+}
+
+std::optional<std::string> checkRegisterSave(const RegisterInput& in) {
+  static const FrameMessages frame{"学校代码为空，请输入学校代码！", "学校代码输入不完整，请补充！",
+                                   "学校名称为空，请输入学校名称！"};
+  if (auto m = checkFrameRules(in.xxdm, 10, in.xxmc, frame)) return m;
+  if (isDeletionName(in.xxmc)) return std::nullopt;
+  auto empty = [](std::string_view s) { return text::trim(s).empty(); };
+  if (empty(in.xxqhm)) return std::string("学校(机构)地址代码为空，请输入学校(机构)地址代码！");
+  if (empty(in.xxdz)) return std::string("学校(机构)地址为空，请输入学校(机构)地址！");
+  if (text::trim(in.yzbm).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
+  if (phoneIncomplete(in.lxdh)) return std::string("电话号码输入不完整，请补充！");
+  if (phoneIncomplete(in.czdh)) return std::string("传真号码输入不完整，请补充！");
+  if (empty(in.tbrdzxx)) return std::string("填表人电子信箱为空，请输入！");
+  if (empty(in.xxxz)) return std::string("校长为空，请输入！");
+  if (empty(in.tbr)) return std::string("填表人为空，请输入！");
+  const RegisterChoices c = resolveRegisterChoices(in);
+  if (c.bxlx.empty()) return std::string("办学类型为空，请选择办学类型！");
+  static const char* types[] = {"70", "71", "72", "73", "74", "79"};
+  bool known = false;
+  for (const char* t : types) known = known || c.bxlx == t;
+  if (!known) return "办学类型码[" + text::toUtf8(c.bxlx) + "]==> 超界！";
+  if (c.xxjbz.empty()) return std::string("学校举办者为空，请选择学校举办者！");
+  if (c.xxszd.empty()) return std::string("学校所在地为空，请选择学校所在地！");
+  return std::nullopt;
+}
+
+void commitRegisterRecord(dbf::EditBuffer& buffer, std::size_t row, const RegisterInput& in) {
+  const dbf::Table& t = buffer.table();
+  const RegisterChoices c = resolveRegisterChoices(in);
+  auto put = [&](const char* field, std::string_view value) {
+    buffer.setText(row, t.field(field), value);
+  };
+  put("xxdm", text::trim(in.xxdm));
+  put("xxmc", text::trim(in.xxmc));
+  put("xxqhm", in.xxqhm);
+  put("xxdz", in.xxdz);
+  put("yzbm", in.yzbm);
+  put("lxdh", in.lxdh);
+  put("czdh", in.czdh);
+  put("zydz", in.zydz);
+  put("dzxx", in.dzxx);
+  put("tbrdzxx", in.tbrdzxx);
+  put("xxxz", in.xxxz);
+  put("tbr", in.tbr);
+  put("bxlxname", c.bxlxname);
+  put("bxlx", c.bxlx);
+  put("xxjbzname", c.xxjbzname);
+  put("xxjbz", c.xxjbz);
+  put("xz", in.xz);
+  put("xxszd", c.xxszd);
+  put("jgdm", in.jgdm);
+}
+
+SchoolHeader headerFromInput(const RegisterInput& in) {
+  const RegisterChoices c = resolveRegisterChoices(in);
+  return SchoolHeader{trimmed(in.xxdm), trimmed(in.xxmc), trimmed(in.xxqhm), c.bxlx,
+                      c.xxjbz,          c.sponsorName,    c.xxszd,           in.xz};
+}
+
+std::vector<std::string> listedTables(const model::Installation& inst, bool includeRegister) {
+  dbf::Table reg = model::openTable(inst, "bhzjj1");
+  const int tab = reg.field("tabcode"), bh = reg.field("bh");
+  std::vector<std::string> out;
+  reg.forEachLive([&](std::size_t r) {
+    std::string code = text::asciiLower(text::trim(reg.text(r, tab)));
+    if (code.rfind("zjj", 0) != 0 || reg.text(r, bh) != "01") return;
+    if (code == "zjj11" && !includeRegister) return;
+    for (const std::string& seen : out)
+      if (seen == code) return;
+    out.push_back(std::move(code));
+  });
+  return out;
+}
+
+std::size_t replaceSchoolHeader(const model::Installation& inst, const SchoolHeader& header) {
+  const std::string code = trimmed(header.xxdm);
+  if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
+  // Every table locked and sound before anything changes.
+  std::vector<Locked> locked;
+  for (const std::string& name : listedTables(inst, false))
+    locked.push_back(lockForCascade(inst, name, headerFieldNames()));
+  const std::string_view values[] = {code,         header.xxmc,      header.xxqhm,
+                                     header.bxlx,  header.xxjbz,     header.xxjbzname,
+                                     header.xxszd, header.xz};
+  std::size_t rows = 0;
+  // One table at a time: read, change the school's rows, save once when something changed.
+  for (Locked& l : locked) {
+    dbf::Table t = dbf::Table::open(l.path, std::move(l.lock), inst.io());
+    std::vector<int> f = requireFields(inst, t, headerFieldNames());
+    bool changed = false;
+    std::string before;
+    t.forEachLive([&](std::size_t r) {
+      if (text::trim(t.text(r, f[0])) != code) return;
+      ++rows;
+      before.assign(t.record(r));
+      for (std::size_t k = 0; k < f.size(); ++k) t.setText(r, f[k], values[k]);
+      if (t.record(r) != before) changed = true;
+    });
+    if (changed) t.save();
+  }
+  return rows;
+}
+
+std::size_t deleteSchool(const model::Installation& inst, std::string_view codeGbk) {
+  const std::string code = trimmed(codeGbk);
+  if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
+  // The base tables in register order, the register itself last.
+  std::vector<std::string> names = listedTables(inst, false);
+  names.push_back("zjj11");
+  std::vector<Locked> locked;
+  for (const std::string& name : names) locked.push_back(lockForCascade(inst, name, {"xxdm"}));
+  std::size_t removed = 0;
+  for (Locked& l : locked) {
+    dbf::Table t = dbf::Table::open(l.path, std::move(l.lock), inst.io());
+    const int key = requireFields(inst, t, {"xxdm"})[0];
+    bool changed = false;
+    t.forEachLive([&](std::size_t r) {
+      if (text::trim(t.text(r, key)) != code) return;
+      t.setDeleted(r, true);
+      ++removed;
+      changed = true;
+    });
+    if (!changed) continue;
+    t.pack();
+    t.save();
+  }
+  return removed;
+}
+
+std::size_t rebuildSponsorList(const model::Installation& inst) {
+  dbf::Table src = model::openTable(inst, "xxjbz");
+  const model::TableDecl& d = model::tableDecl("xxjbzcode");
+  dbf::Table out(d.structure);
+  const int code = src.field("xxjbz"), name = src.field("xxjbzname");
+  const int outName = out.field("xxjbzname");
+  std::vector<std::pair<int, int>> copy;  // (out field, source field) by name
+  for (int f = 0; f < out.structure().fieldCount(); ++f) {
+    int s = src.findField(out.structure().field(f).name);
+    if (s >= 0) copy.push_back({f, s});
+  }
+  src.forEachLive([&](std::size_t r) {
+    std::size_t o = out.appendBlank();
+    for (auto [of, sf] : copy) out.setFrom(o, of, src, r, sf);
+    std::string joined(text::trim(src.text(r, code)));
+    joined += text::trim(src.text(r, name));
+    out.setText(o, outName, joined);
+  });
+  out.save(inst.tablePath(d.folder, d.name));
+  return out.size();
+}
+
+}  // namespace velm::codes

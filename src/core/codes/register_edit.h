@@ -1,0 +1,110 @@
+#pragma once
+// The school register zjj11 and its editor, without the screens: the chooser's code tests and
+// hand-over, the save step's rules, what a saved record receives, the copy of a school's
+// header fields into every base table, the deletion of a school from the register and every
+// base table, and the sponsor list the editor offers.
+//
+// Boxes are GBK bytes as typed; messages are UTF-8.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codes/code_editing.h"
+#include "dbf/edit_buffer.h"
+#include "dbf/table.h"
+#include "model/installation.h"
+
+namespace velm::codes {
+
+// The register editor's boxes. For school type, sponsor and location the screen has a list
+// ("将…修改为：") and a read-only box showing the stored value; the list wins when it is not
+// blank.
+struct RegisterInput {
+  std::string xxdm;  // the code box
+  std::string jgdm;
+  std::string xxmc, xxqhm, xxdz, yzbm, lxdh, czdh, zydz, dzxx, tbrdzxx, xxxz, tbr;
+  std::string bxlxList, bxlxBox;      // school type: list value, read-only box (bxlxname)
+  std::string xxjbzList, xxjbzBox;    // sponsor: code and name run together (xxjbzname)
+  std::string xxszdList, xxszdBox;    // location: "1城市", "2县镇", "3农村"
+  std::string xz;
+};
+
+// The boxes of a stored record: every box from its field, the lists empty.
+RegisterInput registerInputFromRow(const dbf::Table& zjj11, std::size_t row);
+
+// The school type, sponsor and location as the save step resolves them.
+struct RegisterChoices {
+  std::string bxlxname;   // type text, trimmed (list, else box)
+  std::string bxlx;       // its first two characters
+  std::string xxjbzname;  // sponsor text, trimmed: code and name
+  std::string xxjbz;      // its first three characters
+  std::string sponsorName;  // its characters 4 to 29: the name without the code
+  std::string xxszd;      // first five characters of the trimmed location text
+};
+RegisterChoices resolveRegisterChoices(const RegisterInput& in);
+
+// The six school types offered by the type list (UTF-8), "70调整后中等职业学校" ... "79其他机构".
+const std::vector<std::string>& schoolTypeEntries();
+// The location list (UTF-8): "1城市", "2县镇", "3农村".
+const std::vector<std::string>& locationEntries();
+
+// The chooser's test of a typed code (trimmed): empty, shorter than ten, a serial of "0000",
+// outside the user's area. The first failure's message, or nothing.
+std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const UserArea& area);
+// The chooser's test of a code chosen from the pick list: empty, shorter than ten.
+std::optional<std::string> checkRegisterChosenCode(std::string_view codeGbk);
+
+// The chooser's hand-over of a code that passed its test: the register's values for it go
+// into xxflag1 (xxdm, combxxdm, xxmc, bxlxname, xxjbz, xxjbzname, xz; with fromList also
+// xxszd; blank when the register lacks the code), the register gets its leaving clean-up,
+// savecod1 becomes false, and the code goes into chkxxdm, delxxdm and xxdm of xxdm1 and xxdm
+// of flag1. The screen closes its own view of the register first.
+void handOverSchool(const model::Installation& inst, std::string_view codeGbk, bool fromList);
+
+// The save step's rules in their order, with the deletion-name shortcut after rule 3. The
+// first failure's message, or nothing.
+std::optional<std::string> checkRegisterSave(const RegisterInput& in);
+
+// What the record receives on commit (the name not a deletion name): the trimmed code, the
+// trimmed name, bxlx, bxlxname, xxjbz, xxjbzname, xxszd of the resolved choices, and every
+// other field from its box. The caller then marks the deletion-named rows in view and
+// commits the buffer.
+void commitRegisterRecord(dbf::EditBuffer& buffer, std::size_t row, const RegisterInput& in);
+
+// The header fields the base-table rows of a school carry (GBK). xxjbzname is the sponsor's
+// name without its code.
+struct SchoolHeader {
+  std::string xxdm, xxmc, xxqhm, bxlx, xxjbz, xxjbzname, xxszd, xz;
+};
+// The header of a saved record's boxes: trimmed code, name and address code, the nature box,
+// and the resolved type code, sponsor code, sponsor name and location.
+SchoolHeader headerFromInput(const RegisterInput& in);
+
+// Table codes of the table register local\bhzjj1 whose tabcode begins with "zjj" and whose bh
+// is "01", in record order, trimmed and lower case, each once; zjj11 only with
+// includeRegister.
+std::vector<std::string> listedTables(const model::Installation& inst, bool includeRegister);
+
+// The replacement of "保存置换": every row whose xxdm equals the code in every listed base
+// table (not zjj11) gets the header's eight fields. All or nothing: every table is first
+// opened exclusively and kept open; when one is missing or held by another, velm::Error
+// names it ("\Velmarcorine\data\zjj31.dbf 不存在", or the lock message) and no table has
+// changed. Then each changed table is saved once, atomically. Returns the number of rows of
+// the school found in the base tables.
+std::size_t replaceSchoolHeader(const model::Installation& inst, const SchoolHeader& header);
+
+// The deletion of a school: every row with that code out of every listed base table and of
+// the register (all its records), each table packed. All or nothing as above, the register
+// included in the first check and saved last. The editor calls it instead of committing its
+// deletion-named record, after closing its own view of the register. Returns the number of
+// rows removed, register records included.
+std::size_t deleteSchool(const model::Installation& inst, std::string_view codeGbk);
+
+// The sponsor list local\xxjbzcode: every live record of local\xxjbz in stored order, with
+// xxjbzname the trimmed code and the trimmed name run together, cut at the declared width.
+// Replaces the previous list atomically. Returns the number of records.
+std::size_t rebuildSponsorList(const model::Installation& inst);
+
+}  // namespace velm::codes
