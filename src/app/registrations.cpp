@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include "codes/department_check.h"
+#include "codes/code_view_screen.h"
 #include "codes/register_check.h"
 #include "model/report.h"
 #include "ui/batch.h"
@@ -73,6 +74,7 @@ void registerAll() {
   r.addAction("chkxxjdmzp", check([](const model::Installation& inst, const Invocation& how) {
     codes::chkxxjdmzp(inst, flag(how, 0, true));
   }));
+  registerCodeViews(r);
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);
   r.add("year1", openSurveyYear);

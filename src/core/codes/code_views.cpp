@@ -1,0 +1,227 @@
+#include "codes/code_views.h"
+
+#include <algorithm>
+
+#include "dbf/ops.h"
+#include "error.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "model/text.h"
+
+namespace velm::codes {
+namespace {
+
+// The columns of the training department codes; the county units list the same with their
+// head in place of the department's.
+std::vector<ViewColumn> departmentColumns(const char* headField) {
+  return {{"distcode", "单位代码"},       {"distname", "单位名称"},
+          {"sxcode", "属性代码"},         {"sx1", "属性代码第一位"},
+          {"sx2", "属性代码第二位"},      {"sx3", "属性代码第三位"},
+          {"sx4", "属性代码第四位"},      {"sx5", "属性代码第五位"},
+          {"sx6", "属性代码第六位"},      {"sx7", "属性代码第七位"},
+          {"sx8", "属性代码第八位"},      {"sx9", "属性代码第九位"},
+          {"sx10", "属性代码第十位"},     {"yzbm", "邮政编码"},
+          {"xxdz", "详细地址"},           {"lxdh", "电话号码"},
+          {"dzxx", "电子信箱"},           {headField, "单位负责人"},
+          {"tbr", "填表人"}};
+}
+
+ViewOption trainingDepartments() {
+  return {"主管代码", "xxjdmzp", "distcode", departmentColumns("xxxz"), "distcd"};
+}
+
+std::vector<CodeViewDesc> buildViews() {
+  std::vector<CodeViewDesc> v;
+
+  CodeViewDesc school{"cdxx", "xxflag2", PrintRule::ProvinceChosen, true, {}};
+  school.options = {
+      {"学校(机构)代码", "zjj11", "xxdm", {}, "xxdmcd"},
+      {"教育行政管理部门代码",
+       "xxjdm",
+       "distcode",
+       {{"distcode", "单位代码"},
+        {"distname", "单位名称"},
+        {"yzbm", "邮政编码"},
+        {"xxdz", "单位地址"},
+        {"lxdh", "电话号码"},
+        {"dzxx", "单位电子信箱"},
+        {"xxxz", "单位负责人"},
+        {"tbr", "填表人"},
+        {"xz", ""}},
+       "distcd"},
+      {"学校举办者代码",
+       "xxjbz",
+       "",
+       {{"xxjbz", "学校举办者代码"}, {"xxjbzname", "学校举办者名称"}},
+       ""},
+      {"中等职业学校专业代码",
+       "zzzydm",
+       "",
+       {{"zydmcode", "中等职业学校专业代码"}, {"zydmname", "中等职业学校专业名称"}},
+       ""},
+      {"办学类型代码", "bxlxcode", "", {{"bxlx", "办学类型代码"}, {"bxlxname", "办学类型名称"}}, ""},
+      {"行政区划代码",
+       "dqdm",
+       "distcode",
+       {{"distcode", "行政区划代码"}, {"distname", "行政区划名称"}},
+       ""},
+  };
+  v.push_back(std::move(school));
+
+  CodeViewDesc schools{"cdzpxj", "xxflagzp2", PrintRule::CursorRegional, false, {}};
+  schools.options = {trainingDepartments(),
+                     {"职业技术培训机构学校代码",
+                      "zpxj11",
+                      "xxdm",
+                      {{"xxdm", "学校代码"},
+                       {"xxmc", "学校名称"},
+                       {"yzbm", "邮政编码"},
+                       {"xxdz", "详细地址"},
+                       {"lxdh", "电话号码"},
+                       {"dzxx", "电子信箱"},
+                       {"xxxz", "校长"},
+                       {"tbr", "填表人"},
+                       {"xz", "Xz(性质代码)"}},
+                      "xxdmcd"}};
+  v.push_back(std::move(schools));
+
+  CodeViewDesc units{"cdzpfj", "xxflagzp2", PrintRule::CursorRegional, false, {}};
+  std::vector<ViewColumn> unitColumns = departmentColumns("dwfzr");
+  unitColumns.push_back({"xz", "Xz(性质代码)"});
+  units.options = {trainingDepartments(),
+                   {"职业技术培训机构县级基表代码", "zpfj11", "distcode", std::move(unitColumns),
+                    "distcd"}};
+  v.push_back(std::move(units));
+  return v;
+}
+
+}  // namespace
+
+const std::vector<CodeViewDesc>& codeViews() {
+  static const std::vector<CodeViewDesc> views = buildViews();
+  return views;
+}
+
+const CodeViewDesc& codeView(std::string_view action) {
+  for (const CodeViewDesc& v : codeViews())
+    if (v.action == action) return v;
+  throw Error("没有代码查看 " + std::string(action));
+}
+
+std::vector<ProvinceChoice> provinceChoices(const model::Installation& inst) {
+  dbf::Table t = model::openTable(inst, "prov");
+  const int bhm = t.field("bhm");
+  const int uprov = t.field("uprov");
+  std::vector<ProvinceChoice> out;
+  t.forEachLive([&](std::size_t r) {
+    out.push_back({std::string(t.text(r, bhm)), std::string(text::trim(t.text(r, uprov)))});
+  });
+  return out;
+}
+
+RememberedProvince::RememberedProvince() { reset(); }
+
+void RememberedProvince::remember(std::string_view gbk) { text_ = std::string(text::trimRight(gbk)); }
+
+void RememberedProvince::reset() { text_ = text::fromUtf8(kAllProvinces); }
+
+std::size_t RememberedProvince::startIndex(const std::vector<ProvinceChoice>& choices) const {
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    if (choices[i].name == text_) return i;
+  return 0;
+}
+
+std::string Listing::code(std::optional<std::size_t> row) const {
+  if (!row || codeField < 0 || *row >= rows.size()) return {};
+  return std::string(text::trimRight(rows.text(*row, codeField)));
+}
+
+Listing makeListing(const model::Installation& inst, const CodeViewDesc& view, int option,
+                    std::string_view provinceCode) {
+  if (option < 0 || option >= static_cast<int>(view.options.size()))
+    throw Error("没有第" + std::to_string(option + 1) + "项查看内容");
+  const ViewOption& opt = view.options[static_cast<std::size_t>(option)];
+  dbf::Table src = model::openTable(inst, opt.table);
+
+  const std::string prefix(text::trim(provinceCode));
+  const int codeField = opt.codeField.empty() ? -1 : src.field(opt.codeField);
+  dbf::RowFilter filter;
+  if (codeField >= 0 && prefix != kAllProvincesCode)
+    filter = [codeField, prefix](const dbf::Table& t, std::size_t r) {
+      return text::prefixEquals(t.raw(r, codeField), prefix);
+    };
+
+  Listing l(dbf::copyWhere(src, filter));
+  l.view = &view;
+  l.option = option;
+  l.provinceCode = prefix;
+  l.codeField = codeField;
+  const dbf::Structure& s = l.rows.structure();
+  if (opt.columns.empty()) {
+    for (int f = 0; f < s.fieldCount(); ++f) {
+      l.fields.push_back(f);
+      l.captions.push_back(s.field(f).name);
+    }
+  } else {
+    // A field the file lacks (a table written elsewhere) is left out rather than refused.
+    for (const ViewColumn& c : opt.columns) {
+      int f = s.find(c.field);
+      if (f < 0) continue;
+      l.fields.push_back(f);
+      l.captions.push_back(c.caption.empty() ? s.field(f).name : c.caption);
+    }
+  }
+  l.rows.save(inst.tablePath("temp", "t1"));
+  return l;
+}
+
+bool closeListing(const model::Installation& inst, const Listing& listing,
+                  std::optional<std::size_t> cursorRow, bool closedByCtrlQ) {
+  if (cursorRow && *cursorRow >= listing.size()) cursorRow.reset();
+  const CodeViewDesc& view = *listing.view;
+  const ViewOption& opt = view.options[static_cast<std::size_t>(listing.option)];
+  const std::string code = listing.code(cursorRow);
+  if (!opt.handOverField.empty())
+    model::writeFlags(inst, view.handOverTable, {{opt.handOverField, code}});
+
+  if (!closedByCtrlQ || listing.size() == 0) return false;
+  switch (view.print) {
+    case PrintRule::ProvinceChosen:
+      return text::compare(listing.provinceCode, kAllProvincesCode) > 0;
+    case PrintRule::CursorRegional:
+      return cursorRow && text::compare(text::cut(code, 2), kAllProvincesCode) > 0;
+  }
+  return false;
+}
+
+std::vector<std::string> listingLines(const dbf::Table& t) {
+  const dbf::Structure& s = t.structure();
+  std::vector<std::size_t> widths;
+  std::string heading;
+  for (const dbf::Field& f : s.fields()) {
+    std::size_t w = std::max<std::size_t>(static_cast<std::size_t>(f.width), f.name.size());
+    widths.push_back(w);
+    if (!heading.empty()) heading += ' ';
+    heading += text::padRight(f.name, w);
+  }
+  std::vector<std::string> out;
+  out.push_back(std::string(text::trimRight(heading)));
+  t.forEachLive([&](std::size_t r) {
+    std::string line;
+    for (int f = 0; f < s.fieldCount(); ++f) {
+      if (f > 0) line += ' ';
+      line += text::padRight(t.raw(r, f), widths[static_cast<std::size_t>(f)]);
+    }
+    out.push_back(std::string(text::trimRight(line)));
+  });
+  return out;
+}
+
+void eraseScratch(const model::Installation& inst) {
+  const std::filesystem::path p = inst.tablePath("temp", "t1");
+  if (inst.io().exists(p)) inst.io().remove(p);
+  const std::filesystem::path memo = dbf::memoPathFor(p);
+  if (inst.io().exists(memo)) inst.io().remove(memo);
+}
+
+}  // namespace velm::codes
