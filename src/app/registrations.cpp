@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include "codes/department_check.h"
+#include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
 #include "codes/register_check.h"
 #include "model/report.h"
@@ -75,6 +76,7 @@ void registerAll() {
     codes::chkxxjdmzp(inst, flag(how, 0, true));
   }));
   registerCodeViews(r);
+  registerCodeScreens(r);
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);
   r.add("year1", openSurveyYear);

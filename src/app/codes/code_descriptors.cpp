@@ -1,0 +1,381 @@
+// The four members of the code-table pair: what differs between them is data here; the rules
+// are the core's.
+#include "codes/code_descriptor.h"
+#include "codes/department_check.h"
+#include "codes/department_edit.h"
+#include "codes/register_check.h"
+#include "codes/register_edit.h"
+#include "model/structures.h"
+#include "model/text.h"
+
+namespace velm::app {
+
+namespace {
+
+std::string value(const CodeValues& v, const std::string& key) {
+  auto it = v.find(key);
+  return it == v.end() ? std::string() : it->second;
+}
+
+QStringList toList(const std::vector<std::string>& utf8) {
+  QStringList out;
+  for (const std::string& s : utf8) out << QString::fromStdString(s);
+  return out;
+}
+
+GridColumn column(const char* field, const char* header, int width,
+                  InputKind input = InputKind::Text, int maxBytes = 0) {
+  GridColumn c;
+  c.field = field;
+  c.header = QString::fromUtf8(header);
+  c.width = width;
+  c.input = input;
+  c.maxBytes = maxBytes;
+  return c;
+}
+
+// ---- School register ----
+
+codes::RegisterInput registerInput(const CodeValues& v) {
+  codes::RegisterInput in;
+  in.xxdm = value(v, "xxdm");
+  in.jgdm = value(v, "jgdm");
+  in.xxmc = value(v, "xxmc");
+  in.xxqhm = value(v, "xxqhm");
+  in.xxdz = value(v, "xxdz");
+  in.yzbm = value(v, "yzbm");
+  in.lxdh = value(v, "lxdh");
+  in.czdh = value(v, "czdh");
+  in.zydz = value(v, "zydz");
+  in.dzxx = value(v, "dzxx");
+  in.tbrdzxx = value(v, "tbrdzxx");
+  in.xxxz = value(v, "xxxz");
+  in.tbr = value(v, "tbr");
+  in.bxlxList = value(v, "bxlxnameList");
+  in.bxlxBox = value(v, "bxlxnameBox");
+  in.xxjbzList = value(v, "xxjbznameList");
+  in.xxjbzBox = value(v, "xxjbznameBox");
+  in.xxszdList = value(v, "xxszdList");
+  in.xxszdBox = value(v, "xxszdBox");
+  in.xz = value(v, "xz");
+  return in;
+}
+
+// The register editor offers the sponsors of the sponsor list, code and name run together.
+QStringList sponsorEntries(const model::Installation& inst) {
+  QStringList out;
+  try {
+    dbf::Table t = model::openTable(inst, "xxjbzcode");
+    const int f = t.field("xxjbzname");
+    t.forEachLive([&](std::size_t r) {
+      out << QString::fromStdString(text::toUtf8(text::trim(t.text(r, f))));
+    });
+  } catch (const std::exception&) {
+    // No sponsor list yet: the list stays empty and the stored value stands.
+  }
+  return out;
+}
+
+CodeEditorDescriptor makeRegister() {
+  CodeEditorDescriptor d;
+  d.table = "zjj11";
+  d.keyField = "xxdm";
+  d.nameField = "xxmc";
+  d.keyWidth = 10;
+  d.chooserName = "zjj11a";
+  d.editorName = "zjj11b";
+  d.chooserCaption = QStringLiteral("中职基11  基本情况");
+  d.editorCaption = QStringLiteral("中职基11  学校（机构）基本情况");
+  d.selectionField = "xxdm";
+  d.lastChoiceField = "combxxdm";
+  d.unitCheckField = "chkxxdm";
+  d.listLabel = QStringLiteral("选择学校代码");
+  d.inputLabel = QStringLiteral("输入学校代码");
+  d.addCaption = QStringLiteral("添加学校");
+  d.pickList = model::PickList::Schools;
+  d.pickSource = "data\\zjj11";
+  d.codeLabel = QStringLiteral("学校（机构）代码");
+  d.columns = {
+      column("xxmc", "学校（机构）名称", 220, InputKind::Text, 40),
+      column("xxqhm", "学校（机构）地址代码", 150, InputKind::Digits, 6),
+      column("xxdz", "学校（机构）地址", 260, InputKind::Text, 60),
+      column("yzbm", "邮政编码", 80, InputKind::Digits, 6),
+      column("lxdh", "电话号码", 150, InputKind::Phone, 20),
+      column("czdh", "传真号码", 150, InputKind::Phone, 20),
+      column("zydz", "校园（局域）网域名", 170, InputKind::Text, 30),
+      column("dzxx", "单位电子信箱", 170, InputKind::Text, 30),
+      column("tbrdzxx", "填表人电子信箱", 170, InputKind::Text, 30),
+      column("xxxz", "校长", 110, InputKind::Text, 30),
+      column("tbr", "填表人", 110, InputKind::Text, 30),
+  };
+  CodeExtra jgdm;
+  jgdm.key = "jgdm";
+  jgdm.label = QStringLiteral("机构代码(10位)");
+  jgdm.hint = QStringLiteral("(请从'Quellmara'的'Codrella'中获取)");
+  jgdm.input = InputKind::Digits;
+  jgdm.maxBytes = 10;
+  jgdm.width = 120;
+  jgdm.beforeGrid = true;
+  CodeExtra type;
+  type.kind = CodeExtra::Kind::Choice;
+  type.key = "bxlxname";
+  type.label = QStringLiteral("办学类型");
+  type.listLabel = QStringLiteral("将办学类型修改为：");
+  type.width = 220;
+  type.maxBytes = 42;
+  type.presetStored = true;
+  type.entries = [](const model::Installation&) { return toList(codes::schoolTypeEntries()); };
+  CodeExtra sponsor;
+  sponsor.kind = CodeExtra::Kind::Choice;
+  sponsor.key = "xxjbzname";
+  sponsor.label = QStringLiteral("学校举办者");
+  sponsor.listLabel = QStringLiteral("将学校举办者修改为：");
+  sponsor.width = 220;
+  sponsor.maxBytes = 29;
+  sponsor.entries = sponsorEntries;
+  CodeExtra location;
+  location.kind = CodeExtra::Kind::Choice;
+  location.key = "xxszd";
+  location.label = QStringLiteral("学校所在地");
+  location.listLabel = QStringLiteral("将学校所在地修改为：");
+  location.width = 220;
+  location.maxBytes = 5;
+  location.presetStored = true;
+  location.entries = [](const model::Installation&) { return toList(codes::locationEntries()); };
+  CodeExtra xz;
+  xz.key = "xz";
+  xz.label = QStringLiteral("XZ(性质代码)");
+  xz.input = InputKind::Digits;
+  xz.maxBytes = 5;
+  xz.width = 70;
+  d.extras = {jgdm, type, sponsor, location, xz};
+  d.calculatorTip = QStringLiteral("计算器，功能键F2");
+  d.nextCaption = QStringLiteral("下一所");
+  d.nextTip = QStringLiteral("保存，进入下一所学校，功能键ALT+N");
+  d.saveCaption = QStringLiteral("保存置换");
+  d.saveTip = QStringLiteral("保存，同步置换，同步删除，功能键ALT+S");
+  d.firstSaveGate = true;
+  d.deletionOnlyBySave = true;
+  d.gridShortMenu = true;
+  d.browseCleansUp = false;
+  d.browseTitle = QStringLiteral("浏览中职基11");
+  d.gridHeight = 84;
+  d.screenWidth = 960;
+  d.checkTyped = [](const model::Installation& inst, std::string_view code) {
+    return codes::checkRegisterTypedCode(code, codes::readUserArea(inst));
+  };
+  d.checkChosen = [](std::string_view code) { return codes::checkRegisterChosenCode(code); };
+  d.handOver = codes::handOverSchool;
+  d.checkSave = [](CodeValues& v) { return codes::checkRegisterSave(registerInput(v)); };
+  d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
+    codes::commitRegisterRecord(b, row, registerInput(v));
+  };
+  d.check = [](const model::Installation& inst) { codes::bchkzjj11(inst, true, false); };
+  return d;
+}
+
+// ---- Department codes of the school edition ----
+
+codes::DepartmentInput departmentInput(const CodeValues& v) {
+  codes::DepartmentInput in;
+  in.distcode = value(v, "distcode");
+  in.distname = value(v, "distname");
+  in.yzbm = value(v, "yzbm");
+  in.xxdz = value(v, "xxdz");
+  in.lxdh = value(v, "lxdh");
+  in.dzxx = value(v, "dzxx");
+  in.xxxz = value(v, "xxxz");
+  in.tbr = value(v, "tbr");
+  in.xz = value(v, "xz");
+  return in;
+}
+
+CodeEditorDescriptor makeDepartment() {
+  CodeEditorDescriptor d;
+  d.table = "xxjdm";
+  d.keyField = "distcode";
+  d.nameField = "distname";
+  d.keyWidth = 10;
+  d.chooserName = "xxjdma";
+  d.editorName = "xxjdmb";
+  d.chooserCaption = d.editorCaption = QStringLiteral("教育行政主管部门代码编辑");
+  d.selectionField = "distcode";
+  d.unitCheckField = "chkdist";
+  d.listLabel = QStringLiteral("选择单位代码");
+  d.inputLabel = QStringLiteral("输入单位代码");
+  d.addCaption = QStringLiteral("添加单位");
+  d.chooserExitCleansUp = false;
+  d.chooserKeysAll = false;
+  d.pickList = model::PickList::Departments;
+  d.pickSource = "local\\xxjdm";
+  d.codeLabel = QStringLiteral("单位代码");
+  d.columns = {
+      column("distname", "单位名称", 240, InputKind::Text, 34),
+      column("yzbm", "邮政编码", 80, InputKind::Digits, 6),
+      column("xxdz", "详细地址", 240),
+      column("lxdh", "电话号码", 150, InputKind::Phone, 20),
+      column("dzxx", "电子信箱", 170),
+      column("xxxz", "单位负责人", 110),
+      column("tbr", "填表人", 110),
+      column("xz", "Xz", 60),
+  };
+  d.browseByRecordNumber = true;
+  d.browseTitle = QStringLiteral("浏览xxjdm");
+  d.checkTyped = [](const model::Installation& inst, std::string_view code) {
+    return codes::checkDepartmentTypedCode(code, codes::readUserArea(inst));
+  };
+  d.checkChosen = [](std::string_view code) { return codes::checkDepartmentChosenCode(code); };
+  d.handOver = codes::handOverDepartment;
+  d.checkSave = [](CodeValues& v) { return codes::checkDepartmentSave(departmentInput(v)); };
+  d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
+    codes::commitDepartmentRecord(b, row, departmentInput(v));
+  };
+  d.check = [](const model::Installation& inst) { codes::bchkxxjdm(inst, true, false); };
+  return d;
+}
+
+// ---- Sponsor codes ----
+
+codes::SponsorInput sponsorInput(const CodeValues& v) {
+  return codes::SponsorInput{value(v, "xxjbz"), value(v, "xxjbzname")};
+}
+
+CodeEditorDescriptor makeSponsor() {
+  CodeEditorDescriptor d;
+  d.table = "xxjbz";
+  d.keyField = "xxjbz";
+  d.nameField = "xxjbzname";
+  d.keyWidth = 3;
+  d.chooserName = "xxjbza";
+  d.editorName = "xxjbzb";
+  d.chooserCaption = d.editorCaption = QStringLiteral("学校举办者代码编辑");
+  d.selectionField = "xxjbz";
+  d.listLabel = QStringLiteral("选择学校举办者代码");
+  d.inputLabel = QStringLiteral("输入学校举办者代码");
+  d.addCaption = QStringLiteral("添加举办者");
+  d.pickList = model::PickList::Sponsors;
+  d.pickSource = "local\\xxjbz";
+  d.codeLabel = QStringLiteral("学校举办者代码");
+  GridColumn code = column("xxjbz", "学校举办者代码", 130, InputKind::Digits, 3);
+  code.editable = false;
+  d.columns = {code, column("xxjbzname", "学校举办者名称", 300)};
+  d.checkEnabled = false;
+  d.gridShortMenu = true;
+  d.browseTitle = QStringLiteral("浏览学校举办者代码表");
+  d.screenWidth = 640;
+  d.checkTyped = [](const model::Installation&, std::string_view code) {
+    return codes::checkSponsorTypedCode(code);
+  };
+  d.checkChosen = [](std::string_view code) { return codes::checkSponsorChosenCode(code); };
+  d.handOver = [](const model::Installation& inst, std::string_view code, bool) {
+    codes::handOverSponsor(inst, code);
+  };
+  d.checkSave = [](CodeValues& v) { return codes::checkSponsorSave(sponsorInput(v)); };
+  d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
+    codes::commitSponsorRecord(b, row, sponsorInput(v));
+  };
+  // Every end of the pair refreshes the register editor's sponsor list.
+  d.atEnd = [](const model::Installation& inst) { codes::rebuildSponsorList(inst); };
+  return d;
+}
+
+// ---- Department codes of the training edition ----
+
+const char* const kDigitFields[10] = {"sx1", "sx2", "sx3", "sx4", "sx5",
+                                      "sx6", "sx7", "sx8", "sx9", "sx10"};
+
+codes::TrainingDepartmentInput trainingInput(const CodeValues& v) {
+  codes::TrainingDepartmentInput in;
+  in.distcode = value(v, "distcode");
+  in.distname = value(v, "distname");
+  for (int i = 0; i < 10; ++i) in.sx[static_cast<std::size_t>(i)] = value(v, kDigitFields[i]);
+  in.yzbm = value(v, "yzbm");
+  in.xxdz = value(v, "xxdz");
+  in.lxdh = value(v, "lxdh");
+  in.dzxx = value(v, "dzxx");
+  in.xxxz = value(v, "xxxz");
+  in.tbr = value(v, "tbr");
+  return in;
+}
+
+CodeEditorDescriptor makeTrainingDepartment() {
+  CodeEditorDescriptor d;
+  d.table = "xxjdmzp";
+  d.keyField = "distcode";
+  d.nameField = "distname";
+  d.keyWidth = 12;
+  d.chooserName = "xxjdmzpa";
+  d.editorName = "xxjdmzpb";
+  d.chooserCaption = d.editorCaption = QStringLiteral("主管代码编辑");
+  d.selectionTable = "xxflagzp1";
+  d.selectionField = "distcode";
+  d.unitTable = "xxdmzp1";
+  d.unitCheckField = "chkdist";
+  d.listLabel = QStringLiteral("选择单位代码");
+  d.inputLabel = QStringLiteral("输入单位代码");
+  d.addCaption = QStringLiteral("添加单位");
+  d.chooserExitCleansUp = false;
+  d.chooserKeysAll = false;
+  d.pickList = model::PickList::TrainingDepartments;
+  d.pickSource = "local\\xxjdmzp";
+  d.trainingArea = true;
+  d.codeLabel = QStringLiteral("单位代码");
+  d.columns.push_back(column("distname", "单位名称", 220));
+  for (int i = 0; i < 10; ++i) {
+    GridColumn c = column(kDigitFields[i], "", i < 3 ? 150 : 110);
+    c.header = QString::fromStdString(codes::attributeCaption(i + 1));
+    c.entries = toList(codes::attributeEntries(i + 1));
+    d.columns.push_back(c);
+  }
+  for (GridColumn c :
+       {column("yzbm", "邮政编码", 80, InputKind::Digits, 6), column("xxdz", "详细地址", 240),
+        column("lxdh", "电话号码", 150, InputKind::Phone, 20), column("dzxx", "电子信箱", 170),
+        column("xxxz", "单位负责人", 110), column("tbr", "填表人", 110)})
+    d.columns.push_back(c);
+  d.browseTitle = QStringLiteral("浏览xxjdmzp");
+  d.showAllAfterFirstSave = true;
+  d.viewer = model::Viewer::Bxxerrzp1;
+  d.gridHeight = 150;
+  d.checkTyped = [](const model::Installation& inst, std::string_view code) {
+    return codes::checkTrainingDepartmentTypedCode(code, codes::readUserArea(inst, true));
+  };
+  d.checkChosen = [](std::string_view code) {
+    return codes::checkTrainingDepartmentChosenCode(code);
+  };
+  d.handOver = codes::handOverTrainingDepartment;
+  d.checkSave = [](CodeValues& v) {
+    codes::TrainingDepartmentInput in = trainingInput(v);
+    std::optional<std::string> refusal = codes::checkTrainingDepartmentSave(in);
+    // The rules fill blank digits 4 to 10 with "0"; the screen shows them so.
+    for (int i = 0; i < 10; ++i) v[kDigitFields[i]] = in.sx[static_cast<std::size_t>(i)];
+    return refusal;
+  };
+  d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
+    codes::commitTrainingDepartmentRecord(b, row, trainingInput(v));
+  };
+  d.check = [](const model::Installation& inst) { codes::bchkxxjdmzp(inst, true, false); };
+  return d;
+}
+
+}  // namespace
+
+codes::RegisterInput registerInputOf(const CodeValues& values) { return registerInput(values); }
+
+const CodeEditorDescriptor& registerDescriptor() {
+  static const CodeEditorDescriptor d = makeRegister();
+  return d;
+}
+const CodeEditorDescriptor& departmentDescriptor() {
+  static const CodeEditorDescriptor d = makeDepartment();
+  return d;
+}
+const CodeEditorDescriptor& sponsorDescriptor() {
+  static const CodeEditorDescriptor d = makeSponsor();
+  return d;
+}
+const CodeEditorDescriptor& trainingDepartmentDescriptor() {
+  static const CodeEditorDescriptor d = makeTrainingDepartment();
+  return d;
+}
+
+}  // namespace velm::app

@@ -1,0 +1,821 @@
+#include "codes/code_screens.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "codes/code_editing.h"
+#include "codes/register_edit.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "model/text.h"
+#include "shell/main_window.h"
+#include "shell/report_viewer.h"
+#include "ui/app_context.h"
+#include "ui/browse_window.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/registry.h"
+#include "ui/short_menu.h"
+#include "ui/wait_window.h"
+
+namespace velm::app {
+
+namespace {
+
+QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
+std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
+
+// A focus change the user made inside the screen (not a window or a popup coming and going).
+bool byUser(Qt::FocusReason r) {
+  return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason &&
+         r != Qt::MenuBarFocusReason;
+}
+
+void greyReadOnly(QLineEdit* box) {
+  box->setReadOnly(true);
+  box->setFocusPolicy(Qt::NoFocus);
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, p.color(QPalette::Disabled, QPalette::Window));
+  p.setColor(QPalette::Text, Qt::black);
+  box->setPalette(p);
+}
+
+// A wait window that is shown and goes again by itself ("置换完成!").
+void flashNotice(AppContext& ctx, const QString& text) {
+  auto* w = new WaitWindow(text, ctx.mainWindow);
+  w->bar()->hide();
+  QTimer::singleShot(1500, w, &QObject::deleteLater);
+}
+
+void writeLogical(const model::Installation& inst, const std::string& table, const char* field,
+                  bool value) {
+  model::FlagRecord f(inst, table);
+  f.setLogical(field, value);
+  f.save();
+}
+
+const ButtonDef& buttonDef(int i, const CodeEditorDescriptor& d) {
+  static thread_local ButtonDef defs[8];
+  defs[0] = {QString(), QChar(), d.calculatorTip, QStringLiteral("graphics\\calc2.ico"),
+             QStringLiteral("calc")};
+  defs[1] = {QStringLiteral("浏览"),
+             QLatin1Char('B'),
+             QStringLiteral("保存并浏览表中全部数据，功能键ALT+B"),
+             {},
+             QStringLiteral("browse")};
+  defs[2] = {d.nextCaption, QLatin1Char('N'), d.nextTip, {}, QStringLiteral("next")};
+  defs[3] = {QStringLiteral("代码校验"),
+             QLatin1Char('T'),
+             QStringLiteral("保存并进行代码校验，功能键ALT+T"),
+             {},
+             QStringLiteral("check")};
+  defs[4] = {QStringLiteral("代码打印"),
+             QLatin1Char('P'),
+             QStringLiteral("保存并预览打印代码，功能键ALT+P"),
+             {},
+             QStringLiteral("print")};
+  defs[5] = {d.saveCaption, QLatin1Char('S'), d.saveTip, {}, QStringLiteral("save")};
+  defs[6] = {QStringLiteral("作废"),
+             QLatin1Char('C'),
+             QStringLiteral("作废本次输入或修改，重新输入，功能键ALT+C"),
+             {},
+             QStringLiteral("cancel")};
+  defs[7] = {QStringLiteral("退出"),
+             QLatin1Char('X'),
+             QStringLiteral("退出本表，功能键ALT+X"),
+             {},
+             QStringLiteral("exit")};
+  return defs[i];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+CodeScreen::CodeScreen(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* parent)
+    : EditorFrame(ctx, parent), d_(d) {}
+
+QLineEdit* CodeScreen::extraBox(const std::string& key) const {
+  for (const Extra& e : extras_)
+    if (e.def->key == key) return e.box;
+  return nullptr;
+}
+
+QComboBox* CodeScreen::extraList(const std::string& key) const {
+  for (const Extra& e : extras_)
+    if (e.def->key == key) return e.list;
+  return nullptr;
+}
+
+void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
+  auto makeExtra = [&](const CodeExtra& def) {
+    Extra e{&def};
+    e.box = new QLineEdit(this);
+    e.box->setObjectName(QString::fromStdString(def.key));
+    e.box->setFixedWidth(def.width);
+    if (def.kind == CodeExtra::Kind::Choice) {
+      greyReadOnly(e.box);
+      e.list = new QComboBox(this);
+      e.list->setObjectName(QString::fromStdString(def.key) + QStringLiteral("List"));
+      e.list->setEditable(true);
+      e.list->setInsertPolicy(QComboBox::NoInsert);
+      e.list->setFixedWidth(def.width);
+      e.list->setValidator(new GbkValidator(InputKind::Text, def.maxBytes, e.list));
+    } else {
+      e.box->setValidator(new GbkValidator(def.input, def.maxBytes, e.box));
+    }
+    if (chooser) {
+      e.box->setEnabled(false);
+      if (e.list) e.list->setEnabled(false);
+    }
+    extras_.push_back(e);
+    return e;
+  };
+
+  for (const CodeExtra& def : d_.extras) {
+    if (!def.beforeGrid) continue;
+    Extra e = makeExtra(def);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(def.label, this));
+    row->addWidget(e.box);
+    if (!def.hint.isEmpty()) row->addWidget(new QLabel(def.hint, this));
+    row->addStretch();
+    layout->addLayout(row);
+  }
+
+  grid_ = new RecordGrid(d_.columns, this);
+  grid_->setFixedHeight(d_.gridHeight);
+  if (d_.gridShortMenu) attachShortMenu(grid_);
+  layout->addWidget(grid_);
+
+  auto* below = new QGridLayout;
+  below->setHorizontalSpacing(10);
+  int r = 0;
+  for (const CodeExtra& def : d_.extras) {
+    if (def.beforeGrid) continue;
+    Extra e = makeExtra(def);
+    below->addWidget(new QLabel(def.label, this), r, 0, Qt::AlignRight);
+    below->addWidget(e.box, r, 1);
+    if (e.list) {
+      below->addWidget(new QLabel(def.listLabel, this), r, 2, Qt::AlignRight);
+      below->addWidget(e.list, r, 3);
+    }
+    ++r;
+  }
+  below->setColumnStretch(4, 1);
+  layout->addLayout(below);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  for (int i = 0; i < (chooser ? 7 : 8); ++i) {
+    buttons_[static_cast<std::size_t>(i)] = makeButton(buttonDef(i, d_));
+    buttons->addWidget(buttons_[static_cast<std::size_t>(i)]);
+    if (chooser) buttons_[static_cast<std::size_t>(i)]->setEnabled(false);
+  }
+  buttons->addStretch();
+  layout->addSpacing(6);
+  layout->addLayout(buttons);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chooser.
+
+CodeChooser::CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* parent)
+    : CodeScreen(ctx, d, parent),
+      list_(new QComboBox(this)),
+      items_(new QStandardItemModel(0, 2, this)),
+      code_(new QLineEdit(this)) {
+  setWindowTitle(d.chooserCaption);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 14, 16, 14);
+
+  ButtonDef addDef{d.addCaption,
+                   QLatin1Char('A'),
+                   QStringLiteral("若组合框中没有你要选择的学校时，点击此按钮"),
+                   {},
+                   QStringLiteral("add")};
+  ButtonDef enterDef{QStringLiteral("进入编辑"),
+                     QLatin1Char('E'),
+                     QStringLiteral("从组合框中选择学校后，点击此按钮"),
+                     {},
+                     QStringLiteral("enter")};
+  add_ = makeButton(addDef);
+  enter_ = makeButton(enterDef);
+  exit_ = makeButton(buttonDef(7, d));
+  exit_->setObjectName(QStringLiteral("chooserExit"));
+
+  // The drop-down list: two columns, code and name; one can only choose.
+  list_->setObjectName(QStringLiteral("pickList"));
+  list_->setEditable(false);
+  list_->setModel(items_);
+  auto* popup = new QTableView(list_);
+  popup->horizontalHeader()->hide();
+  popup->verticalHeader()->hide();
+  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  popup->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+  popup->setShowGrid(false);
+  popup->horizontalHeader()->setStretchLastSection(true);
+  popup->setColumnWidth(
+      0, fontMetrics().horizontalAdvance(QLatin1Char('0')) * static_cast<int>(d.keyWidth + 3));
+  popup->setColumnWidth(1, 320);
+  popup->setMinimumWidth(popup->columnWidth(0) + 340);
+  list_->setView(popup);
+  list_->setModelColumn(0);
+  list_->setMaxVisibleItems(16);
+  list_->setFixedWidth(
+      fontMetrics().horizontalAdvance(QLatin1Char('0')) * static_cast<int>(d.keyWidth + 3) + 40);
+
+  code_->setObjectName(QStringLiteral("codeBox"));
+  code_->setValidator(new GbkValidator(InputKind::Digits, static_cast<int>(d.keyWidth), code_));
+  code_->setFixedWidth(list_->width());
+  code_->setEnabled(false);
+
+  auto* top = new QGridLayout;
+  top->setHorizontalSpacing(10);
+  top->addWidget(new QLabel(d.listLabel, this), 0, 0, Qt::AlignRight);
+  top->addWidget(list_, 0, 1);
+  top->addWidget(new QLabel(d.inputLabel, this), 1, 0, Qt::AlignRight);
+  top->addWidget(code_, 1, 1);
+  auto* topButtons = new QHBoxLayout;
+  topButtons->addWidget(add_);
+  topButtons->addWidget(enter_);
+  topButtons->addWidget(exit_);
+  top->addLayout(topButtons, 0, 2, 2, 1);
+  top->setColumnStretch(3, 1);
+  layout->addLayout(top);
+  layout->addSpacing(8);
+
+  buildForm(layout, true);
+  // The grid shows one empty record, read-only; nothing is written anywhere.
+  blank_ = std::make_unique<dbf::Table>(model::tableDecl(d.table).structure);
+  blank_->appendBlank();
+  grid_->gridModel()->attach(blank_.get(), nullptr, {0});
+  grid_->setReadOnly(true);
+
+  connect(add_, &QPushButton::clicked, this, &CodeChooser::add);
+  connect(enter_, &QPushButton::clicked, this, &CodeChooser::enter);
+  connect(exit_, &QPushButton::clicked, this, &CodeChooser::leaveChooser);
+  list_->installEventFilter(this);
+  code_->installEventFilter(this);
+
+  if (d.chooserKeysAll)
+    for (int i = 0; i < 7; ++i)
+      bindFunctionKey(Qt::Key_F2 + i, buttons_[static_cast<std::size_t>(i)]);
+  bindFunctionKey(Qt::Key_F9, exit_);
+
+  setTabOrder(list_, exit_);
+  setTabOrder(exit_, add_);
+  setTabOrder(add_, enter_);
+  setTabOrder(enter_, code_);
+  setFixedWidth(d.screenWidth);
+  adjustSize();
+}
+
+CodeChooser* CodeChooser::open(AppContext& ctx, const CodeEditorDescriptor& d) {
+  auto* c = new CodeChooser(ctx, d);
+  try {
+    c->loadPickList();
+  } catch (...) {
+    delete c;
+    throw;
+  }
+  showScreen(ctx, c, Frame::CaptionOnly);
+  // The focus starts in the list, which is when the list acts on receiving it.
+  c->list_->setFocus(Qt::OtherFocusReason);
+  c->listFocused();
+  return c;
+}
+
+void CodeChooser::loadPickList() {
+  dbf::Table t = model::openTable(ctx_.installation, model::pickListTable(d_.pickList));
+  items_->removeRows(0, items_->rowCount());
+  t.forEachLive([&](std::size_t r) {
+    QList<QStandardItem*> row{new QStandardItem(toQ(text::trim(t.text(r, 0)))),
+                              new QStandardItem(toQ(text::trim(t.text(r, 1))))};
+    items_->appendRow(row);
+  });
+  list_->setCurrentIndex(-1);
+}
+
+std::string CodeChooser::chosenCode() const {
+  int i = list_->currentIndex();
+  return i < 0 ? std::string() : toGbk(items_->item(i, 0)->text());
+}
+
+bool CodeChooser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::FocusIn &&
+      byUser(static_cast<QFocusEvent*>(event)->reason())) {
+    listFocused();
+  } else if (watched == code_ && event->type() == QEvent::FocusOut &&
+             byUser(static_cast<QFocusEvent*>(event)->reason()) && code_->isEnabled() && !done_) {
+    typedCodeLeft();
+  }
+  return CodeScreen::eventFilter(watched, event);
+}
+
+void CodeChooser::listFocused() {
+  if (done_ || !list_->isEnabled()) return;
+  if (items_->rowCount() == 0) {
+    list_->setCurrentIndex(-1);
+    return;
+  }
+  // From here on the user leaves by choosing, or by adding a code.
+  exit_->setEnabled(false);
+  if (!d_.lastChoiceField.empty()) {
+    runOperation(ctx_, [&](Operation&) {
+      std::string last(
+          text::trim(model::readFlag(ctx_.installation, d_.selectionTable, d_.lastChoiceField)));
+      int at = list_->findText(toQ(last));
+      if (at >= 0) list_->setCurrentIndex(at);
+    });
+  }
+  QTimer::singleShot(0, list_, [l = list_] {
+    if (l->hasFocus() && l->isVisible()) l->showPopup();
+  });
+}
+
+void CodeChooser::add() {
+  if (done_) return;
+  list_->setEnabled(false);
+  enter_->setEnabled(false);
+  code_->setEnabled(true);
+  exit_->setEnabled(true);
+  code_->setFocus(Qt::OtherFocusReason);
+}
+
+void CodeChooser::enter() {
+  if (done_) return;
+  std::string code = chosenCode();
+  if (std::optional<std::string> refusal = d_.checkChosen(code)) {
+    ctx_.dialogs.information(QString::fromStdString(*refusal));
+    return;
+  }
+  handOver(code, true);
+}
+
+void CodeChooser::typedCodeLeft() {
+  std::string code = toGbk(code_->text());
+  std::optional<std::string> refusal;
+  if (!act([&](Operation&) { refusal = d_.checkTyped(ctx_.installation, code); })) return;
+  if (refusal) {
+    ctx_.dialogs.information(QString::fromStdString(*refusal));
+    return;
+  }
+  handOver(code, false);
+}
+
+void CodeChooser::handOver(const std::string& code, bool fromList) {
+  act([&](Operation&) {
+    d_.handOver(ctx_.installation, code, fromList);
+    done_ = true;
+    closeScreen();
+    Registry::instance().open(d_.editorName, ctx_);
+  });
+}
+
+void CodeChooser::leaveChooser() {
+  if (done_) return;
+  act([&](Operation&) {
+    done_ = true;
+    if (d_.chooserExitCleansUp) codes::leavingCleanUp(ctx_.installation, d_.table);
+    if (d_.atEnd) d_.atEnd(ctx_.installation);
+    closeScreen();
+    ctx_.lock.clear();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor.
+
+CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* parent)
+    : CodeScreen(ctx, d, parent), code_(new QLineEdit(this)) {
+  setWindowTitle(d.editorCaption);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 14, 16, 14);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(d.codeLabel, this));
+  code_->setObjectName(QStringLiteral("codeBox"));
+  code_->setFixedWidth(
+      fontMetrics().horizontalAdvance(QLatin1Char('0')) * static_cast<int>(d.keyWidth + 2) + 16);
+  greyReadOnly(code_);
+  top->addWidget(code_);
+  top->addStretch();
+  layout->addLayout(top);
+  buildForm(layout, false);
+
+  connect(button(Calculator), &QPushButton::clicked, this, [this] { startCalculator(); });
+  connect(button(Browse), &QPushButton::clicked, this, &CodeEditor::browse);
+  connect(button(Next), &QPushButton::clicked, this, &CodeEditor::next);
+  connect(button(Check), &QPushButton::clicked, this, &CodeEditor::check);
+  connect(button(Save), &QPushButton::clicked, this, [this] { saveButton(); });
+  connect(button(Cancel), &QPushButton::clicked, this, &CodeEditor::cancel);
+  connect(button(Exit), &QPushButton::clicked, this, &CodeEditor::exitEditor);
+  for (int i = 0; i < 8; ++i)
+    bindFunctionKey(Qt::Key_F2 + i, buttons_[static_cast<std::size_t>(i)]);
+  // The code-list print is not available yet; check as the member allows.
+  button(Print)->setEnabled(false);
+  button(Check)->setEnabled(d.checkEnabled);
+
+  for (const Extra& e : extras_)
+    if (e.list) e.list->installEventFilter(this);
+  // Enter in the last column goes on to the boxes below the grid, else to the save button.
+  QWidget* afterGrid = button(Save);
+  for (const Extra& e : extras_)
+    if (!e.def->beforeGrid) {
+      afterGrid = e.list ? static_cast<QWidget*>(e.list) : e.box;
+      break;
+    }
+  connect(grid_, &RecordGrid::enterOnLastColumn, this,
+          [afterGrid] { afterGrid->setFocus(Qt::TabFocusReason); });
+  // Once the grid shows the whole table, the code box follows the row under the cursor.
+  connect(
+      grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+      [this](const QModelIndex& now) {
+        if (!showingAll_ || !now.isValid() || !view_.isOpen()) return;
+        std::size_t row = grid_->gridModel()->tableRow(now.row());
+        code_->setText(toQ(text::trim(view_.table().text(row, view_.table().field(d_.keyField)))));
+      });
+
+  // Tab order: the boxes before the grid, the grid, the save button, the rest.
+  QWidget* prev = nullptr;
+  auto chain = [&](QWidget* w) {
+    if (prev) setTabOrder(prev, w);
+    prev = w;
+  };
+  for (const Extra& e : extras_)
+    if (e.def->beforeGrid) chain(e.box);
+  chain(grid_);
+  chain(button(Save));
+  for (const Extra& e : extras_)
+    if (!e.def->beforeGrid) chain(e.list ? static_cast<QWidget*>(e.list) : e.box);
+  for (int i = 0; i < 8; ++i)
+    if (i != Save) chain(buttons_[static_cast<std::size_t>(i)]);
+  setFixedWidth(d.screenWidth);
+  adjustSize();
+}
+
+CodeEditor::~CodeEditor() {
+  // A screen that goes without its leaving steps (the program ends) keeps nothing buffered.
+  grid_->gridModel()->detach();
+  view_.discard();
+}
+
+CodeEditor* CodeEditor::open(AppContext& ctx, const CodeEditorDescriptor& d) {
+  return show(ctx, new CodeEditor(ctx, d));
+}
+
+CodeEditor* CodeEditor::show(AppContext& ctx, CodeEditor* e) {
+  try {
+    e->load();
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  showScreen(ctx, e, Frame::CaptionOnly);
+  QWidget* first = e->grid_;
+  for (const Extra& x : e->extras_)
+    if (x.def->beforeGrid) {
+      first = x.box;
+      break;
+    }
+  first->setFocus(Qt::OtherFocusReason);
+  return e;
+}
+
+void CodeEditor::load() {
+  const model::Installation& inst = ctx_.installation;
+  codeGbk_ = std::string(text::trim(model::readFlag(inst, d_.selectionTable, d_.selectionField)));
+  view_.open(inst, d_.table);
+  view_.rows() = view_.rowsWhere(d_.keyField, codeGbk_);
+  newRecord_ = view_.rows().empty();
+  if (newRecord_) {
+    // A code the table does not hold: one new record carrying it.
+    std::size_t r = view_.buffer().appendBlank();
+    view_.buffer().setText(r, view_.table().field(d_.keyField), codeGbk_);
+    view_.rows() = {r};
+  }
+  grid_->gridModel()->attach(&view_.table(), &view_.buffer(), view_.rows());
+  grid_->setCurrentIndex(grid_->gridModel()->index(0, 0));
+  code_->setText(toQ(codeGbk_));
+
+  const std::size_t row = view_.rows().front();
+  for (const Extra& e : extras_) {
+    int f = view_.table().field(e.def->key);
+    e.box->setText(toQ(view_.table().text(row, f)));
+    if (e.list) {
+      e.list->clear();
+      if (e.def->entries) e.list->addItems(e.def->entries(inst));
+      e.list->setCurrentIndex(-1);
+      e.list->setCurrentText(QString());
+    }
+  }
+  bool gateOpen = true;
+  if (d_.firstSaveGate) gateOpen = model::FlagRecord(inst, d_.selectionTable).logical("savecod1");
+  openGatedButtons(gateOpen);
+}
+
+bool CodeEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && byUser(static_cast<QFocusEvent*>(event)->reason())) {
+    for (const Extra& e : extras_) {
+      if (watched != e.list) continue;
+      // The list starts from the stored value (where the member says so) and drops down.
+      if (e.def->presetStored && e.list->currentText().trimmed().isEmpty())
+        e.list->setCurrentText(e.box->text());
+      QTimer::singleShot(0, e.list, [l = e.list] {
+        if (l->hasFocus() && l->isVisible()) l->showPopup();
+      });
+    }
+  }
+  return CodeScreen::eventFilter(watched, event);
+}
+
+std::size_t CodeEditor::currentRow() const {
+  return grid_->gridModel()->tableRow(grid_->currentViewRow());
+}
+
+CodeValues CodeEditor::collectRow(std::size_t row) const {
+  CodeValues v;
+  const dbf::Table& t = const_cast<BufferedView&>(view_).table();
+  v[d_.keyField] = std::string(t.text(row, t.field(d_.keyField)));
+  for (const GridColumn& c : d_.columns) v[c.field] = std::string(t.text(row, t.field(c.field)));
+  return v;
+}
+
+CodeValues CodeEditor::collect() const {
+  CodeValues v = collectRow(currentRow());
+  v[d_.keyField] = toGbk(code_->text());
+  for (const Extra& e : extras_) {
+    if (e.list) {
+      v[e.def->key + "Box"] = toGbk(e.box->text());
+      v[e.def->key + "List"] = toGbk(e.list->currentText());
+    } else {
+      v[e.def->key] = toGbk(e.box->text());
+    }
+  }
+  return v;
+}
+
+void CodeEditor::writeBack(std::size_t row, const CodeValues& values) {
+  dbf::Table& t = view_.table();
+  bool changed = false;
+  for (const GridColumn& c : d_.columns) {
+    auto it = values.find(c.field);
+    int f = t.field(c.field);
+    if (it != values.end() && t.text(row, f) != std::string_view(it->second)) {
+      view_.buffer().setText(row, f, it->second);
+      changed = true;
+    }
+  }
+  if (changed) grid_->gridModel()->refresh();
+}
+
+bool CodeEditor::saveStep() {
+  RecordGridModel* model = grid_->gridModel();
+  const std::size_t row = currentRow();
+  std::vector<std::pair<std::size_t, CodeValues>> others;
+  if (showingAll_) {
+    // Every changed row is held to the same rules before anything is committed.
+    for (std::size_t r : view_.buffer().uncommitted()) {
+      if (r == row || model->viewRowOf(r) < 0) continue;
+      CodeValues v = collectRow(r);
+      std::optional<std::string> refusal = d_.checkSave(v);
+      writeBack(r, v);
+      if (refusal) {
+        grid_->setCurrentIndex(model->index(model->viewRowOf(r), 0));
+        ctx_.dialogs.information(QString::fromStdString(*refusal));
+        return false;
+      }
+      others.emplace_back(r, std::move(v));
+    }
+  }
+  CodeValues v = collect();
+  std::optional<std::string> refusal = d_.checkSave(v);
+  writeBack(row, v);
+  if (refusal) {
+    ctx_.dialogs.information(QString::fromStdString(*refusal));
+    return false;
+  }
+  if (d_.deletionOnlyBySave && codes::isDeletionName(v[d_.nameField])) return true;
+
+  dbf::EditBuffer& buffer = view_.buffer();
+  for (const auto& [r, values] : others) d_.commitRecord(buffer, r, values);
+  d_.commitRecord(buffer, row, v);
+  codes::markDeletionNames(buffer, view_.rows(), view_.table().field(d_.nameField));
+  const bool committed = view_.commit(ctx_.dialogs);
+  model->refresh();
+  if (!committed) return false;
+
+  newRecord_ = false;
+  dbf::Table& t = view_.table();
+  if (d_.showAllAfterFirstSave && !showingAll_) {
+    // From the first save on, the grid shows the whole table.
+    std::vector<std::size_t> all;
+    for (std::size_t r = 0; r < t.size(); ++r)
+      if (!t.isDeleted(r) || model->viewRowOf(r) >= 0) all.push_back(r);
+    showingAll_ = true;
+    view_.rows() = all;
+    model->setRows(all);
+    grid_->setCurrentIndex(model->index(model->viewRowOf(row), 0));
+  }
+  codeGbk_ = std::string(text::trim(t.text(row, t.field(d_.keyField))));
+  code_->setText(toQ(codeGbk_));
+  return true;
+}
+
+void CodeEditor::closeView() {
+  grid_->gridModel()->detach();
+  view_.discard();
+}
+
+void CodeEditor::leave() {
+  closeView();
+  codes::leavingCleanUp(ctx_.installation, d_.table);
+  closeScreen();
+}
+
+void CodeEditor::openGatedButtons(bool open) {
+  button(Browse)->setEnabled(open);
+  button(Next)->setEnabled(open);
+  button(Check)->setEnabled(open && d_.checkEnabled);
+}
+
+void CodeEditor::reopen() { Registry::instance().open(d_.editorName, ctx_); }
+
+void CodeEditor::setFirstSave(bool saved) {
+  if (d_.firstSaveGate) writeLogical(ctx_.installation, d_.selectionTable, "savecod1", saved);
+}
+
+void CodeEditor::saveButton() {
+  act([&](Operation& op) {
+    op.onFailure([this] { closeView(); });
+    saveStep();
+  });
+}
+
+void CodeEditor::browse() {
+  act([&](Operation& op) {
+    op.onFailure([this] { closeView(); });
+    if (!saveStep()) return;
+    const std::size_t record = currentRow();
+    const std::string code = codeGbk_;
+    if (d_.browseCleansUp) {
+      leave();
+    } else {
+      closeView();
+      closeScreen();
+    }
+    dbf::Table t = model::openTable(ctx_.installation, d_.table);
+    std::size_t start = 0;
+    if (d_.browseByRecordNumber) {
+      start = record < t.size() ? record : 0;
+    } else {
+      const int key = t.field(d_.keyField);
+      for (std::size_t r : t.live())
+        if (text::trim(t.text(r, key)) == code) {
+          start = r;
+          break;
+        }
+    }
+    AppContext* ctx = &ctx_;
+    const CodeEditorDescriptor* d = &d_;
+    BrowseWindow::open(ctx_, std::move(t), d_.browseTitle, start, [ctx, d] {
+      bool ok = runOperation(*ctx, [&](Operation&) {
+        if (d->firstSaveGate) writeLogical(ctx->installation, d->selectionTable, "savecod1", true);
+      });
+      if (ok) Registry::instance().open(d->editorName, *ctx);
+    });
+  });
+}
+
+void CodeEditor::next() {
+  act([&](Operation& op) {
+    op.onFailure([this] { closeView(); });
+    if (!saveStep()) return;
+    leave();
+    model::buildPickList(ctx_.installation, d_.pickList, d_.pickSource);
+    Registry::instance().open(d_.chooserName, ctx_);
+  });
+}
+
+void CodeEditor::check() {
+  act([&](Operation& op) {
+    op.onFailure([this] { closeView(); });
+    if (!saveStep()) return;
+    const std::string code = codeGbk_;
+    leave();
+    setFirstSave(true);
+    model::writeFlags(ctx_.installation, d_.unitTable,
+                      {{d_.unitCheckField, code}, {"chkform", d_.editorName}});
+    d_.check(ctx_.installation);
+    ReportViewer::open(ctx_, d_.viewer);
+  });
+}
+
+void CodeEditor::cancel() {
+  act([&](Operation&) {
+    leave();
+    setFirstSave(false);
+    reopen();
+  });
+}
+
+void CodeEditor::exitEditor() {
+  act([&](Operation&) {
+    leave();
+    if (d_.atEnd) d_.atEnd(ctx_.installation);
+    ctx_.lock.clear();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The register's save button.
+
+void RegisterEditor::saveButton() {
+  act([&](Operation& op) {
+    op.onFailure([this] { closeView(); });
+    const CodeValues values = collect();
+    if (!saveStep()) return;
+    const model::Installation& inst = ctx_.installation;
+    const bool deletion = codes::isDeletionName(values.at(d_.nameField));
+
+    if (!deletion) {
+      Answer a = ctx_.dialogs.question(
+          QStringLiteral(
+              "本次编辑如果修改了学校名称、性质，则必须同步置换数据中的学校名称性质！是否置换？"),
+          Buttons::YesNo, Answer::Yes);
+      if (a != Answer::Yes) {
+        openGatedButtons(true);
+        return;
+      }
+      codes::SchoolHeader header = codes::headerFromInput(registerInputOf(values));
+      {
+        WaitWindow wait(QStringLiteral("正在置换,请稍候..."), ctx_.mainWindow);
+        wait.bar()->hide();
+        leave();
+        codes::replaceSchoolHeader(inst, header);
+      }
+      flashNotice(ctx_, QStringLiteral("置换完成!"));
+      setFirstSave(true);
+      reopen();
+      return;
+    }
+
+    Answer a = ctx_.dialogs.question(QStringLiteral("在删除此学校代码的同时删除该校的全部数据。"),
+                                     Buttons::OkCancel, Answer::Ok);
+    if (a == Answer::Ok) {
+      const std::string code(text::trim(values.at(d_.keyField)));
+      {
+        WaitWindow wait(QStringLiteral("正在删除,请稍候..."), ctx_.mainWindow);
+        wait.bar()->hide();
+        // The deletion-named record is not committed: the deletion removes every record of
+        // the code, in the register and in every base table, or changes nothing.
+        closeView();
+        closeScreen();
+        codes::deleteSchool(inst, code);
+        codes::leavingCleanUp(inst, d_.table);
+      }
+      flashNotice(ctx_, QStringLiteral("删除完成!"));
+    } else {
+      leave();
+    }
+    model::buildPickList(inst, model::PickList::Schools, "data\\zjj11");
+    Registry::instance().open(d_.chooserName, ctx_);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void registerCodeScreens(Registry& r) {
+  struct Member {
+    const CodeEditorDescriptor& d;
+    bool registerEditor;
+  };
+  const Member members[] = {{registerDescriptor(), true},
+                            {departmentDescriptor(), false},
+                            {sponsorDescriptor(), false},
+                            {trainingDepartmentDescriptor(), false}};
+  for (const Member& m : members) {
+    const CodeEditorDescriptor* d = &m.d;
+    r.add(d->chooserName, [d](AppContext& ctx) { CodeChooser::open(ctx, *d); });
+    if (m.registerEditor)
+      r.add(d->editorName,
+            [d](AppContext& ctx) { CodeEditor::show(ctx, new RegisterEditor(ctx, *d)); });
+    else
+      r.add(d->editorName, [d](AppContext& ctx) { CodeEditor::open(ctx, *d); });
+  }
+}
+
+}  // namespace velm::app

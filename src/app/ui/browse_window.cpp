@@ -1,0 +1,116 @@
+#include "ui/browse_window.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "model/text.h"
+#include "shell/main_window.h"
+#include "ui/app_context.h"
+
+namespace velm::app {
+
+TableBrowseModel::TableBrowseModel(dbf::Table table, QObject* parent)
+    : QAbstractTableModel(parent), table_(std::move(table)), live_(table_.live()) {}
+
+int TableBrowseModel::viewRowOf(std::size_t tableRow) const {
+  auto it = std::lower_bound(live_.begin(), live_.end(), tableRow);
+  return it != live_.end() && *it == tableRow ? static_cast<int>(it - live_.begin()) : -1;
+}
+
+int TableBrowseModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(live_.size());
+}
+
+int TableBrowseModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : table_.structure().fieldCount();
+}
+
+QVariant TableBrowseModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  std::size_t row = live_[static_cast<std::size_t>(index.row())];
+  const int field = index.column();
+  if (table_.structure().field(field).type == 'M')
+    return QString::fromStdString(text::toUtf8(table_.memo(row, field)));
+  return QString::fromStdString(text::toUtf8(text::trim(table_.text(row, field))));
+}
+
+QVariant TableBrowseModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (o == Qt::Horizontal) return QString::fromStdString(table_.structure().field(section).name);
+  return {};
+}
+
+BrowseWindow::BrowseWindow(dbf::Table table, const QString& title, std::size_t startRow,
+                           QWidget* parent)
+    : Screen(parent),
+      model_(new TableBrowseModel(std::move(table), this)),
+      view_(new QTableView(this)) {
+  setWindowTitle(title);
+  setUserClosable(true);
+  view_->setModel(model_);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Fixed row heights: the view never measures thousands of rows.
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  const dbf::Structure& s = model_->table().structure();
+  for (int f = 0; f < s.fieldCount(); ++f) {
+    // Width from the field's declared width, not from its contents.
+    int chars = std::max<int>(s.field(f).width, static_cast<int>(s.field(f).name.size()));
+    view_->setColumnWidth(f, std::min(360, fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                               (std::min(chars, 60) + 2)));
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  resize(860, 480);
+
+  int at = model_->viewRowOf(startRow);
+  if (at < 0) at = 0;
+  if (model_->rowCount() > 0) {
+    view_->setCurrentIndex(model_->index(at, 0));
+    view_->scrollTo(model_->index(at, 0), QAbstractItemView::PositionAtTop);
+  }
+  setFocusProxy(view_);
+}
+
+void BrowseWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    closeScreen();
+    return;
+  }
+  Screen::keyPressEvent(event);
+}
+
+BrowseWindow* BrowseWindow::open(AppContext& ctx, dbf::Table table, const QString& title,
+                                 std::size_t startRow, std::function<void()> afterClose) {
+  auto* w = new BrowseWindow(std::move(table), title, startRow);
+  // Without a main window (a screen test) the window is deleted when it closes, as the
+  // workspace's sub-window would be.
+  if (!ctx.mainWindow) w->setAttribute(Qt::WA_DeleteOnClose);
+  // The editor reopens after the window has gone, outside its close event.
+  QObject::connect(w, &Screen::closed, w, [afterClose = std::move(afterClose)] {
+    if (afterClose) QTimer::singleShot(0, afterClose);
+  });
+  if (QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr) {
+    QMdiSubWindow* sub = area->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(title);
+    sub->resize(w->size() + QSize(8, 30));
+    sub->show();
+    sub->raise();
+  } else {
+    w->show();
+  }
+  w->view()->setFocus();
+  return w;
+}
+
+}  // namespace velm::app

@@ -1,0 +1,130 @@
+#pragma once
+// The grid of the chooser-and-editor screens: records of a table shown one per row, edited in
+// place through an edit buffer. A cell edit goes into the buffer at once (as a bound grid
+// does); nothing reaches the file before the screen commits the buffer.
+//
+// Text stays GBK in the table; the model converts at the cell and the cell editors refuse
+// input beyond the field's width in bytes, so a cut never happens behind the user's back.
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QValidator>
+#include <string>
+#include <vector>
+
+namespace velm::dbf {
+class EditBuffer;
+class Table;
+}  // namespace velm::dbf
+
+namespace velm::app {
+
+// What a box or a cell accepts.
+enum class InputKind {
+  Text,    // anything, up to the width in bytes
+  Digits,  // 0-9 only
+  Phone,   // digits, blanks and the signs of phone numbers
+};
+
+// Refuses input longer than maxBytes GBK bytes, or with characters its kind does not take.
+class GbkValidator : public QValidator {
+ public:
+  GbkValidator(InputKind kind, int maxBytes, QObject* parent = nullptr)
+      : QValidator(parent), kind_(kind), maxBytes_(maxBytes) {}
+  State validate(QString& input, int& pos) const override;
+
+ private:
+  InputKind kind_;
+  int maxBytes_;
+};
+
+// One column of a record grid.
+struct GridColumn {
+  std::string field;  // the bound field
+  QString header;
+  int width = 100;  // pixels
+  InputKind input = InputKind::Text;
+  int maxBytes = 0;  // 0: the field's width
+  bool editable = true;
+  QStringList entries;  // not empty: a drop-down cell that also accepts typed text
+};
+
+class RecordGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit RecordGridModel(std::vector<GridColumn> columns, QObject* parent = nullptr);
+
+  // Shows the rows of a table (in the given order). Without a buffer the grid is read-only.
+  void attach(dbf::Table* table, dbf::EditBuffer* buffer, std::vector<std::size_t> rows);
+  // Shows nothing (the table is about to close).
+  void detach();
+  void setRows(std::vector<std::size_t> rows);
+  // A read-only grid shows its cells greyed and refuses edits.
+  void setReadOnly(bool readOnly);
+  bool readOnly() const { return readOnly_; }
+
+  const std::vector<GridColumn>& columns() const { return columns_; }
+  const std::vector<std::size_t>& rows() const { return rows_; }
+  std::size_t tableRow(int viewRow) const { return rows_.at(static_cast<std::size_t>(viewRow)); }
+  int viewRowOf(std::size_t tableRow) const;
+  int columnOf(const std::string& field) const;
+  // The width in bytes a cell takes.
+  int maxBytes(int column) const;
+  // Tells the views that the table's values changed behind the model.
+  void refresh();
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+ private:
+  std::vector<GridColumn> columns_;
+  std::vector<int> fields_;  // field index per column in the attached table
+  dbf::Table* table_ = nullptr;
+  dbf::EditBuffer* buffer_ = nullptr;
+  std::vector<std::size_t> rows_;
+  bool readOnly_ = false;
+};
+
+// Cell editors by column: a line edit with the column's validator, or an editable list.
+class GridCellDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  explicit GridCellDelegate(const RecordGridModel* model, QObject* parent = nullptr)
+      : QStyledItemDelegate(parent), model_(model) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+
+ private:
+  const RecordGridModel* model_;
+};
+
+// The view: columns at their widths, no row header (no deletion marks), greyed while
+// read-only. Enter in the last column is reported, so a screen can move the focus on.
+class RecordGrid : public QTableView {
+  Q_OBJECT
+ public:
+  RecordGrid(std::vector<GridColumn> columns, QWidget* parent = nullptr);
+  RecordGridModel* gridModel() const { return model_; }
+  void setReadOnly(bool readOnly);
+  // The view row of the current cell, 0 when there is none.
+  int currentViewRow() const;
+
+ signals:
+  void enterOnLastColumn();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  RecordGridModel* model_;
+};
+
+}  // namespace velm::app
