@@ -34,7 +34,23 @@ class Registry {
   bool open(const std::string& name, AppContext& ctx, const Invocation& how = {}) const;
 
  private:
+  friend class ScopedOpener;
   std::map<std::string, ActionOpener> openers_;
+};
+
+// Stands in for an opener while it lives and puts the previous one back (or none) when it
+// goes, so a test's stub never outlives the test.
+class ScopedOpener {
+ public:
+  ScopedOpener(const std::string& name, Opener open);
+  ~ScopedOpener();
+  ScopedOpener(const ScopedOpener&) = delete;
+  ScopedOpener& operator=(const ScopedOpener&) = delete;
+
+ private:
+  std::string key_;
+  bool had_ = false;
+  ActionOpener previous_;
 };
 
 // Registers every screen, batch and tool of the application (each subsystem adds its own).

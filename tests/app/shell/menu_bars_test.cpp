@@ -90,7 +90,7 @@ TEST_F(MenuTest, TheLockFollowsEachItemsRule) {
   // A screen item sets the lock before its screen opens, after building its pick list.
   bool lockedAtOpen = false;
   bool pickListThere = false;
-  Registry::instance().add("zjj21a", [&](AppContext& ctx) {
+  ScopedOpener screen("zjj21a", [&](AppContext& ctx) {
     lockedAtOpen = ctx.lock.isSet();
     pickListThere = std::filesystem::exists(root.path() / "local" / "combtemp.dbf");
   });
@@ -101,7 +101,7 @@ TEST_F(MenuTest, TheLockFollowsEachItemsRule) {
 
   // A level gate refuses in a message box and leaves the lock alone; other levels go on.
   int deletions = 0;
-  Registry::instance().add("delbswda", [&](AppContext&) { ++deletions; });
+  ScopedOpener deletion("delbswda", [&](AppContext&) { ++deletions; });
   struct Case {
     const char* level;
     bool refused;

@@ -81,7 +81,7 @@ TEST_F(ViewerTest, TheCheckViewerReturnsToTheEntryScreenWithTheLockSet) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->closeButton()->text(), "返回到本表数据编辑(&R)");
   int reopened = 0;
-  Registry::instance().add("zjj24b", [&](AppContext&) { ++reopened; });
+  ScopedOpener stub("zjj24b", [&](AppContext&) { ++reopened; });
   model::writeFlags(inst, "xxdm1", {{"chkform", "zjj24b"}});
   QTest::mouseClick(v->closeButton(), Qt::LeftButton);
   EXPECT_EQ(reopened, 1);
