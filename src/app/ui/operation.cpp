@@ -46,6 +46,18 @@ void Operation::fail(QString message) {
       message += QStringLiteral("\n清理时发生未知错误。");
     }
   }
+  if (inst_) {
+    // Absolute paths of the installation become the form the users know.
+    const QString root = QString::fromStdString(inst_->root().string());
+    for (qsizetype at = message.indexOf(root); at >= 0 && !root.isEmpty();
+         at = message.indexOf(root, at + 1)) {
+      qsizetype end = at;
+      while (end < message.size() && !message[end].isSpace()) ++end;
+      QString shown = QString::fromStdString(
+          inst_->displayPath(std::filesystem::path(message.mid(at, end - at).toStdString())));
+      message.replace(at, end - at, shown);
+    }
+  }
   lock_.clear();
   failure_ = message;
   qWarning("operation failed: %s", qUtf8Printable(message));
@@ -53,7 +65,7 @@ void Operation::fail(QString message) {
 }
 
 bool runOperation(AppContext& ctx, const std::function<void(Operation&)>& body) {
-  Operation op(ctx.dialogs, ctx.lock);
+  Operation op(ctx.dialogs, ctx.lock, ctx.installation);
   return op.run([&](Operation& o) {
     if (MainWindow* w = ctx.mainWindow) o.onFailure([w] { w->showRestingPicture(); });
     body(o);

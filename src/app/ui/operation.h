@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "model/installation.h"
+
 namespace velm::app {
 
 class Dialogs;
@@ -17,6 +19,9 @@ struct AppContext;
 class Operation {
  public:
   Operation(Dialogs& dialogs, MenuLock& lock) : dialogs_(dialogs), lock_(lock) {}
+  // Messages that name a file of the installation show it as "\Velmarcorine\data\zjj21.dbf".
+  Operation(Dialogs& dialogs, MenuLock& lock, const model::Installation& inst)
+      : dialogs_(dialogs), lock_(lock), inst_(&inst) {}
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
 
@@ -34,6 +39,7 @@ class Operation {
 
   Dialogs& dialogs_;
   MenuLock& lock_;
+  const model::Installation* inst_ = nullptr;
   std::vector<std::function<void()>> cleanups_;
   QString failure_;
 };

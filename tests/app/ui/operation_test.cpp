@@ -99,3 +99,18 @@ TEST(Operation, AFailedOperationPutsTheRestingPictureBack) {
 
 }  // namespace
 }  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+TEST(OperationPaths, AFileOfTheInstallationIsNamedAsTheUsersKnowIt) {
+  ScriptedDialogs dialogs;
+  MenuLock lock;
+  model::Installation inst(std::filesystem::path("/tmp/velm-root"));
+  Operation op(dialogs, lock, inst);
+  op.run([](Operation&) { throw velm::Error("/tmp/velm-root/data/zjj21.dbf 不是有效的数据表：记录长度不符"); });
+  EXPECT_EQ(op.failure(), "\\Velmarcorine\\data\\zjj21.dbf 不是有效的数据表：记录长度不符");
+}
+
+}  // namespace
+}  // namespace velm::app
