@@ -1,5 +1,6 @@
 #include "model/installer.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -109,6 +110,12 @@ InstallReport install(const Installation& inst) {
     }
     createTable(inst, d, p);
     rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
+    // A settings table gone from an installation that was already there: the user's choices
+    // are back at their defaults, so say so.
+    bool folderIsNew = std::find(rep.createdFolders.begin(), rep.createdFolders.end(), d.folder) !=
+                       rep.createdFolders.end();
+    if (isFlagTable(d.name) && !folderIsNew)
+      rep.notices.push_back(inst.displayPath(p) + " 不存在，已按默认值重建");
   }
   // Pictures, help pages, report layouts and templates are copied as they are shipped.
   for (const auto& [name, bytes] : embeddedData()) {

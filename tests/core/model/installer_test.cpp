@@ -83,6 +83,13 @@ TEST(Installer, ADamagedSettingsTableIsRecreatedAndTheUserTold) {
   EXPECT_NE(rep.notices[0].find("\\Velmarcorine\\local\\flag1.dbf"), std::string::npos);
   EXPECT_EQ(checkFlagTable(inst, "flag1"), "");
   EXPECT_TRUE(fs::exists(flag.string() + ".bad")) << "the damaged file is kept";
+
+  // A settings table removed from an existing installation is recreated, and the user told.
+  fs::remove(inst.tablePath("local", "xxdm1"));
+  rep = install(inst);
+  ASSERT_EQ(rep.notices.size(), 1u);
+  EXPECT_EQ(rep.notices[0], "\\Velmarcorine\\local\\xxdm1.dbf 不存在，已按默认值重建");
+  EXPECT_EQ(checkFlagTable(inst, "xxdm1"), "");
 }
 
 TEST(Flags, SettingsRecordsRoundTrip) {
