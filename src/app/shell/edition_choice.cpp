@@ -81,11 +81,7 @@ void EditionChoice::showLogo(bool front) {
 }
 
 void EditionChoice::paintEvent(QPaintEvent* /*event*/) {
-  QPainter p(this);
-  if (background_.isNull())
-    p.fillRect(rect(), palette().window());
-  else
-    p.drawPixmap(rect(), background_);
+  paintBackground(this, background_);
 }
 
 }  // namespace velm::app

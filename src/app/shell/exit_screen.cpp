@@ -63,11 +63,7 @@ ExitScreen::ExitScreen(const model::Installation& installation, QWidget* parent)
 }
 
 void ExitScreen::paintEvent(QPaintEvent* /*event*/) {
-  QPainter p(this);
-  if (background_.isNull())
-    p.fillRect(rect(), palette().window());
-  else
-    p.drawPixmap(rect(), background_);
+  paintBackground(this, background_);
 }
 
 }  // namespace velm::app

@@ -144,8 +144,7 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
 }
 
 void SetupScreen::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (!background_.isNull()) p.drawPixmap(rect(), background_);
+  paintBackground(this, background_);
 }
 
 QRadioButton* SetupScreen::levelButton(const QString& level) const {

@@ -66,8 +66,7 @@ EditorFrame::EditorFrame(AppContext& ctx, QWidget* parent)
 }
 
 void EditorFrame::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (!background_.isNull()) p.drawPixmap(rect(), background_);
+  paintBackground(this, background_);
 }
 
 QPushButton* EditorFrame::makeButton(const ButtonDef& def) {

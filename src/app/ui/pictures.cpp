@@ -1,5 +1,8 @@
 #include "ui/pictures.h"
 
+#include <QPainter>
+#include <QWidget>
+
 #include <QFileInfo>
 
 namespace velm::app {
@@ -24,6 +27,14 @@ QIcon loadIcon(const model::Installation& inst, const QString& relative) {
   const QString path = installedFile(inst, relative);
   if (!QFileInfo::exists(path)) return {};
   return QIcon(path);
+}
+
+void paintBackground(QWidget* widget, const QPixmap& picture) {
+  QPainter p(widget);
+  if (picture.isNull())
+    p.fillRect(widget->rect(), widget->palette().window());
+  else
+    p.drawPixmap(widget->rect(), picture);
 }
 
 }  // namespace velm::app

@@ -8,6 +8,8 @@
 
 #include "model/installation.h"
 
+class QWidget;
+
 namespace velm::app {
 
 QString toQString(const std::filesystem::path& p);
@@ -18,5 +20,9 @@ QString installedFile(const model::Installation& inst, const QString& relative);
 // A picture or icon of the installation; null when the file is missing or unreadable.
 QPixmap loadPicture(const model::Installation& inst, const QString& relative);
 QIcon loadIcon(const model::Installation& inst, const QString& relative);
+
+// Paints a screen's background picture over the whole widget, or the window colour when the
+// picture is missing. Called from a paintEvent.
+void paintBackground(QWidget* widget, const QPixmap& picture);
 
 }  // namespace velm::app

@@ -138,10 +138,7 @@ std::size_t run(const model::Installation& inst, const Edition& e, unsigned prog
                                            settings.text("dist2"), settings.text("dist3"));
   std::optional<std::string> chosen;
   if (!flag) {
-    model::FlagRecord handover(inst, e.handover);
-    const dbf::Table& h = handover.table();
-    std::size_t width = static_cast<std::size_t>(h.structure().field(h.field("chkdist")).width);
-    chosen = text::padRight(handover.text("chkdist"), width);  // as stored
+    chosen = model::FlagRecord(inst, e.handover).stored("chkdist");
   }
 
   const dbf::Table& t = *table;

@@ -82,20 +82,35 @@ std::optional<std::string> checkDepartmentChosenCode(std::string_view codeGbk) {
   return chosenDepartmentCode(codeGbk, 10);
 }
 
-void handOverDepartment(const model::Installation& inst, std::string_view codeGbk,
-                        bool fromList) {
+namespace {
+
+// The department chooser's hand-over of both editions: code and name (and the fields the
+// edition adds) into the current selection record; from the list also the last choice and the
+// unit under work.
+void handOverArea(const model::Installation& inst, std::string_view codeGbk, bool fromList,
+                  const char* table, const char* selection, const char* unit,
+                  std::initializer_list<const char*> fields,
+                  std::initializer_list<const char*> listFields) {
   const std::string code = trimmed(codeGbk);
-  dbf::Table t = model::openTable(inst, "xxjdm");
+  dbf::Table t = model::openTable(inst, table);
   std::optional<std::size_t> row = findCode(t, "distcode", code);
   auto value = [&](const char* f) { return row ? fieldText(t, *row, f) : std::string(); };
-  std::map<std::string, std::string> sel = {{"distcode", code}, {"distname", value("distname")}};
+  std::map<std::string, std::string> sel = {{"distcode", code}};
+  for (const char* f : fields) sel[f] = value(f);
   if (fromList) {
-    sel["xz"] = value("xz");
+    for (const char* f : listFields) sel[f] = value(f);
     sel["combdist"] = code;
   }
-  model::writeFlags(inst, "xxflag1", sel);
+  model::writeFlags(inst, selection, sel);
   if (fromList)
-    model::writeFlags(inst, "xxdm1", {{"chkdist", code}, {"deldist", code}, {"distcode", code}});
+    model::writeFlags(inst, unit, {{"chkdist", code}, {"deldist", code}, {"distcode", code}});
+}
+
+}  // namespace
+
+void handOverDepartment(const model::Installation& inst, std::string_view codeGbk,
+                        bool fromList) {
+  handOverArea(inst, codeGbk, fromList, "xxjdm", "xxflag1", "xxdm1", {"distname"}, {"xz"});
 }
 
 DepartmentInput departmentInputFromRow(const dbf::Table& t, std::size_t row) {
@@ -188,16 +203,8 @@ std::optional<std::string> checkTrainingDepartmentChosenCode(std::string_view co
 
 void handOverTrainingDepartment(const model::Installation& inst, std::string_view codeGbk,
                                 bool fromList) {
-  const std::string code = trimmed(codeGbk);
-  dbf::Table t = model::openTable(inst, "xxjdmzp");
-  std::optional<std::size_t> row = findCode(t, "distcode", code);
-  auto value = [&](const char* f) { return row ? fieldText(t, *row, f) : std::string(); };
-  std::map<std::string, std::string> sel = {
-      {"distcode", code}, {"distname", value("distname")}, {"sxcode", value("sxcode")}};
-  if (fromList) sel["combdist"] = code;
-  model::writeFlags(inst, "xxflagzp1", sel);
-  if (fromList)
-    model::writeFlags(inst, "xxdmzp1", {{"chkdist", code}, {"deldist", code}, {"distcode", code}});
+  handOverArea(inst, codeGbk, fromList, "xxjdmzp", "xxflagzp1", "xxdmzp1",
+               {"distname", "sxcode"}, {});
 }
 
 std::string attributeCaption(int digit) {

@@ -144,10 +144,7 @@ std::size_t run(const model::Installation& inst, bool chkFlag, bool flag, bool i
                                            settings.text("dist3"));
   std::optional<std::string> chosen;
   if (!flag || level == "5") {
-    model::FlagRecord handover(inst, "xxdm1");
-    const dbf::Table& h = handover.table();
-    std::size_t width = static_cast<std::size_t>(h.structure().field(h.field("chkxxdm")).width);
-    chosen = text::padRight(handover.text("chkxxdm"), width);  // as stored
+    chosen = model::FlagRecord(inst, "xxdm1").stored("chkxxdm");
   }
 
   const dbf::Table& t = *reg;

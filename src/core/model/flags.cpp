@@ -39,6 +39,10 @@ std::string FlagRecord::text(std::string_view field) const {
   return std::string(table_.text(row_, table_.field(field)));
 }
 
+std::string FlagRecord::stored(std::string_view field) const {
+  return std::string(table_.raw(row_, table_.field(field)));
+}
+
 std::string FlagRecord::utf8(std::string_view field) const { return text::toUtf8(text(field)); }
 
 bool FlagRecord::logical(std::string_view field) const {

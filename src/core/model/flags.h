@@ -23,6 +23,8 @@ class FlagRecord {
   FlagRecord(const Installation& inst, std::string_view table);
 
   std::string text(std::string_view field) const;
+  // The field's bytes as stored, blank-padded to its width.
+  std::string stored(std::string_view field) const;
   // UTF-8 form of text(), for screens and messages.
   std::string utf8(std::string_view field) const;
   bool logical(std::string_view field) const;
