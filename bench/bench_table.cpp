@@ -14,7 +14,7 @@
 
 #include "dbf/index.h"
 #include "dbf/table.h"
-#include "model/text.h"
+#include "base/text.h"
 
 using namespace velm::dbf;
 using Clock = std::chrono::steady_clock;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dbf/table.h"
-#include "error.h"
+#include "base/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

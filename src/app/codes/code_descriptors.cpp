@@ -6,7 +6,7 @@
 #include "codes/register_check.h"
 #include "codes/register_edit.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::app {
 

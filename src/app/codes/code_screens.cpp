@@ -18,7 +18,7 @@
 #include "codes/register_edit.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/main_window.h"
 #include "shell/report_viewer.h"
 #include "ui/app_context.h"

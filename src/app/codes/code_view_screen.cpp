@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/main_window.h"
 #include "ui/app_context.h"
 #include "ui/menu_lock.h"

@@ -7,7 +7,7 @@
 #include "model/app_settings.h"
 #include "model/flags.h"
 #include "model/picklists.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/main_window.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"

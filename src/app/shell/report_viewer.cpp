@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "model/flags.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/main_window.h"
 #include "ui/app_context.h"
 #include "ui/menu_lock.h"

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/main_window.h"
 #include "shell/shell.h"
 #include "ui/app_context.h"

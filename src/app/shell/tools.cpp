@@ -20,7 +20,7 @@
 
 #include "model/app_settings.h"
 #include "model/flags.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "model/tools.h"
 #include "shell/main_window.h"
 #include "ui/app_context.h"

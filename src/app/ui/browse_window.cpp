@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/main_window.h"
 #include "ui/app_context.h"
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "error.h"
+#include "base/error.h"
 #include "model/app_settings.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "model/tools.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"

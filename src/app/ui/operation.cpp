@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <exception>
 
-#include "error.h"
+#include "base/error.h"
 #include "shell/main_window.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"

@@ -8,7 +8,7 @@
 
 #include "dbf/edit_buffer.h"
 #include "dbf/table.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::app {
 

@@ -1,6 +1,6 @@
 #include "ui/registry.h"
 
-#include "model/text.h"
+#include "base/text.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"

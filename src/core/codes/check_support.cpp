@@ -2,7 +2,7 @@
 
 #include "dbf/index.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::codes {
 

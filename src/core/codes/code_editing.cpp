@@ -1,9 +1,9 @@
 #include "codes/code_editing.h"
 
-#include "error.h"
+#include "base/error.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::codes {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "dbf/ops.h"
-#include "error.h"
+#include "base/error.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::codes {
 namespace {

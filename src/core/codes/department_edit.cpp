@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "error.h"
+#include "base/error.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::codes {
 

@@ -10,7 +10,7 @@
 #include "dbf/table.h"
 #include "model/flags.h"
 #include "model/report.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::codes {
 namespace {

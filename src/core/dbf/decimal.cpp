@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace velm::dbf {
 namespace {

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "dbf/index.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace velm::dbf {
 namespace {

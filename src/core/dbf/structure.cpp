@@ -1,7 +1,7 @@
 #include "dbf/structure.h"
 
-#include "error.h"
-#include "model/text.h"
+#include "base/error.h"
+#include "base/text.h"
 
 namespace velm::dbf {
 

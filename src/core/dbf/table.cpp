@@ -12,8 +12,8 @@
 #include <ctime>
 
 #include "dbf/index.h"
-#include "error.h"
-#include "model/text.h"
+#include "base/error.h"
+#include "base/text.h"
 
 namespace velm::dbf {
 

@@ -1,8 +1,8 @@
 #include "model/flags.h"
 
-#include "error.h"
+#include "base/error.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::model {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::model {
 

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "dbf/table.h"
-#include "error.h"
+#include "base/error.h"
 #include "model/flags.h"
 #include "model/shipped.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::model {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "error.h"
+#include "base/error.h"
 #include "model/shipped.h"
 
 namespace velm::model {

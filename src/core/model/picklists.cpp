@@ -2,7 +2,7 @@
 
 #include "dbf/ops.h"
 #include "dbf/table.h"
-#include "error.h"
+#include "base/error.h"
 #include "model/flags.h"
 #include "model/structures.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "dbf/table.h"
-#include "error.h"
+#include "base/error.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::model {
 namespace {

@@ -1,7 +1,7 @@
 #include "model/shipped.h"
 
-#include "error.h"
-#include "model/text.h"
+#include "base/error.h"
+#include "base/text.h"
 
 namespace velm::model {
 

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "error.h"
+#include "base/error.h"
 #include "model/shipped.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::model {
 namespace {

@@ -17,7 +17,7 @@
 #include "model/flags.h"
 #include "model/picklists.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"

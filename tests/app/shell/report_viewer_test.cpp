@@ -11,7 +11,7 @@
 #include "app/app_test_support.h"
 #include "model/flags.h"
 #include "model/report.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"

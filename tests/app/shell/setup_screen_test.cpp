@@ -14,7 +14,7 @@
 #include "dbf/table.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"

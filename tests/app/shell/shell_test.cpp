@@ -16,7 +16,7 @@
 #include <QUrl>
 
 #include "app/app_test_support.h"
-#include "error.h"
+#include "base/error.h"
 #include "ui/dialogs.h"
 
 namespace velm::app {

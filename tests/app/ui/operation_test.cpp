@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "app/app_test_support.h"
-#include "error.h"
+#include "base/error.h"
 #include "shell/main_window.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"

@@ -8,11 +8,11 @@
 
 #include "core/test_support.h"
 #include "dbf/table.h"
-#include "error.h"
+#include "base/error.h"
 #include "model/flags.h"
 #include "model/installer.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::codes {
 namespace {

@@ -13,7 +13,7 @@
 #include "model/installer.h"
 #include "model/report.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::codes {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/test_support.h"
 #include "dbf/edit_buffer.h"
 #include "dbf/table.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace velm::dbf {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/test_support.h"
 #include "dbf/table.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::dbf {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/test_support.h"
 #include "dbf/table.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace velm::dbf {
 namespace {

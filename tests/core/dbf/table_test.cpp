@@ -6,7 +6,7 @@
 #include "dbf/edit_buffer.h"
 #include "dbf/index.h"
 #include "dbf/ops.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace velm::dbf {
 namespace {

@@ -9,7 +9,7 @@
 #include "dbf/index.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::model {
 namespace {

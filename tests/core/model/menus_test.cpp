@@ -5,7 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace velm::model {
 namespace {

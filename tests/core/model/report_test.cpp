@@ -4,7 +4,7 @@
 
 #include "core/test_support.h"
 #include "model/installer.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace velm::model {
 namespace {
