@@ -63,11 +63,22 @@ const std::map<std::string, std::function<TextTable(const TableDecl&)>>& derived
 
 void createTable(const Installation& inst, const TableDecl& d, const fs::path& path) {
   dbf::Table t(d.structure);
-  std::string shipped = "tables/" + d.name + ".txt";
+  // A shipped table's rows: tables/<name>.txt, then tables/<name>-<part>.txt in name order
+  // (each subsystem adds its own rows to a shared catalogue in a file of its own).
+  bool shippedRows = false;
+  const std::string stem = "tables/" + d.name;
+  if (hasShippedFile(stem + ".txt")) {
+    fillFromText(t, parseTextTable(shippedFile(stem + ".txt"), stem + ".txt"));
+    shippedRows = true;
+  }
+  for (const auto& [name, bytes] : embeddedData()) {
+    if (name.rfind(stem + "-", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
+      continue;
+    fillFromText(t, parseTextTable(bytes, name));
+    shippedRows = true;
+  }
   auto derived = derivedTables().find(d.name);
-  if (hasShippedFile(shipped)) fillFromText(t, parseTextTable(shippedFile(shipped), shipped));
-  else if (derived != derivedTables().end()) fillFromText(t, derived->second(d));
-  else if (isFlagTable(d.name)) t.appendBlank();
+  if (!shippedRows && derived != derivedTables().end()) fillFromText(t, derived->second(d));
   // A one-record settings table always has its record.
   if (isFlagTable(d.name) && t.size() == 0) t.appendBlank();
   (void)inst;

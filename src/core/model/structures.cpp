@@ -93,7 +93,21 @@ std::vector<TableDecl> parseTableDecls(std::string_view text) {
 }
 
 const std::vector<TableDecl>& tableDecls() {
-  static const std::vector<TableDecl> decls = parseTableDecls(shippedFile("model/tables.txt"));
+  // Every model/*.txt declares tables of one subsystem; files are read in name order.
+  static const std::vector<TableDecl> decls = [] {
+    std::vector<TableDecl> all;
+    for (const auto& [name, bytes] : embeddedData()) {
+      if (name.rfind("model/", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
+        continue;
+      std::vector<TableDecl> part = parseTableDecls(bytes);
+      for (TableDecl& d : part) {
+        for (const TableDecl& seen : all)
+          if (seen.name == d.name) throw Error(name + ": 数据表 " + d.name + " 重复声明");
+        all.push_back(std::move(d));
+      }
+    }
+    return all;
+  }();
   return decls;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The declared structure of every table of the system: its folder, its fields and its index
-// tags, read once from the shipped declaration (data/model/tables.txt).
+// tags, read once from the shipped declarations (data/model/*.txt, one file per subsystem).
 #include <string>
 #include <string_view>
 #include <vector>
