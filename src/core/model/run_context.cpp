@@ -1,0 +1,25 @@
+#include "model/run_context.h"
+
+namespace velm::model {
+
+RunContext::RunContext(const Installation& inst, ProgressSink* progress, const std::atomic<bool>* cancel)
+    : inst_(inst), progress_(progress), cancel_(cancel) {}
+
+MessageReport& RunContext::report() {
+  if (!report_) report_ = std::make_unique<MessageReport>(inst_);
+  return *report_;
+}
+
+void RunContext::saveReport() {
+  if (report_) report_->save();
+}
+
+void RunContext::step(std::string_view nameUtf8) {
+  if (progress_) progress_->step(nameUtf8);
+}
+
+void RunContext::fraction(double done0to1) {
+  if (progress_) progress_->fraction(done0to1);
+}
+
+}  // namespace velm::model

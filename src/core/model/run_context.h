@@ -1,0 +1,46 @@
+#pragma once
+// What a batch operation receives: the installation, the message report opened once for the
+// whole batch, a progress sink (step name and fraction) and a cancel flag where the screen
+// offers one. Screens and tests drive the same operations through it.
+#include <atomic>
+#include <memory>
+#include <string_view>
+
+#include "model/installation.h"
+#include "model/report.h"
+
+namespace velm::model {
+
+// Receives the progress of a long batch. The app's wait window implements it and keeps
+// painting inside fraction(); the default does nothing.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void step(std::string_view /*nameUtf8*/) {}
+  virtual void fraction(double /*done0to1*/) {}
+};
+
+class RunContext {
+ public:
+  explicit RunContext(const Installation& inst, ProgressSink* progress = nullptr,
+                      const std::atomic<bool>* cancel = nullptr);
+
+  const Installation& installation() const { return inst_; }
+  // The message report of the batch, opened on first use and kept for every later program.
+  MessageReport& report();
+  bool reportOpen() const { return report_ != nullptr; }
+  // Saves the report when it was opened.
+  void saveReport();
+
+  void step(std::string_view nameUtf8);
+  void fraction(double done0to1);
+  bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+
+ private:
+  const Installation& inst_;
+  ProgressSink* progress_;
+  const std::atomic<bool>* cancel_;
+  std::unique_ptr<MessageReport> report_;
+};
+
+}  // namespace velm::model
