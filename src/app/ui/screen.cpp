@@ -1,6 +1,12 @@
 #include "ui/screen.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +18,107 @@
 #include <QStyleOptionTitleBar>
 
 namespace velm::app {
+
+namespace {
+
+// The access letter of a caption ("浏览(&B)" gives B), upper case; null when there is none.
+QChar mnemonicOf(const QString& text) {
+  for (qsizetype i = text.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < text.size();
+       i = text.indexOf(QLatin1Char('&'), i + 2)) {
+    if (text.at(i + 1) != QLatin1Char('&')) return text.at(i + 1).toUpper();
+  }
+  return {};
+}
+
+QChar letterOf(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::AltModifier) return {};
+  const int k = key->key();
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+    return QChar(k);
+  return {};
+}
+
+QAbstractButton* buttonFor(Screen* screen, QChar letter) {
+  for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
+    if (b->isVisible() && b->isEnabled() && mnemonicOf(b->text()) == letter) return b;
+  return nullptr;
+}
+
+// A pad of the main window's menu bar with the letter that is disabled: it takes no key.
+bool disabledPadFor(QWidget* from, QChar letter) {
+  auto* window = from ? qobject_cast<QMainWindow*>(from->window()) : nullptr;
+  if (!window || !window->menuWidget()) return false;
+  auto* bar = qobject_cast<QMenuBar*>(window->menuWidget());
+  if (!bar) return false;
+  for (QAction* a : bar->actions())
+    if (!a->isEnabled() && mnemonicOf(a->text()) == letter) return true;
+  return false;
+}
+
+// Alt+letter goes to the active screen's buttons before the menu bar sees it, since the menu
+// bar's pads carry the same letters; a disabled pad takes no key either. Installed once on the
+// application.
+class AccessKeys : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QChar letter = letterOf(key);
+    if (letter.isNull() || QApplication::activePopupWidget()) return false;
+    Screen* screen = activeScreen();
+    QAbstractButton* button = screen ? buttonFor(screen, letter) : nullptr;
+    if (!button && !disabledPadFor(static_cast<QWidget*>(watched), letter)) return false;
+    if (type == QEvent::ShortcutOverride) {
+      // Taken here: the key press follows to the focus widget and is acted on below.
+      event->accept();
+      return true;
+    }
+    if (button) {
+      QPointer<QAbstractButton> guard(button);
+      // Leaving a cell editor or a box takes its value in first, as a click would.
+      button->setFocus(Qt::ShortcutFocusReason);
+      if (guard && guard->isVisible() && guard->isEnabled()) guard->click();
+    }
+    return true;
+  }
+};
+
+void installAccessKeys() {
+  static QPointer<AccessKeys> installed;
+  if (installed || !qApp) return;
+  installed = new AccessKeys(qApp);
+  qApp->installEventFilter(installed);
+}
+
+}  // namespace
+
+Screen::Screen(QWidget* parent) : QWidget(parent) { installAccessKeys(); }
+
+Screen* activeScreen() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    if (auto* s = qobject_cast<Screen*>(w)) return s;
+    if (w->isWindow()) break;
+  }
+  QWidget* window = QApplication::activeWindow();
+  if (!window) window = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
+  if (auto* main = qobject_cast<QMainWindow*>(window))
+    if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget()))
+      if (QMdiSubWindow* sub = area->activeSubWindow())
+        return qobject_cast<Screen*>(sub->widget());
+  return nullptr;
+}
+
+bool pressAccessKey(Screen* screen, QChar letter) {
+  QAbstractButton* button = screen ? buttonFor(screen, letter.toUpper()) : nullptr;
+  if (!button) return false;
+  button->setFocus(Qt::ShortcutFocusReason);
+  button->click();
+  return true;
+}
 
 void Screen::closeScreen() {
   closing_ = true;

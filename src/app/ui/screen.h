@@ -12,7 +12,7 @@ namespace velm::app {
 class Screen : public QWidget {
   Q_OBJECT
  public:
-  explicit Screen(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit Screen(QWidget* parent = nullptr);
 
   // Whether the user may close the screen from its frame (default: no).
   void setUserClosable(bool closable) { userClosable_ = closable; }
@@ -29,6 +29,13 @@ class Screen : public QWidget {
   bool userClosable_ = false;
   bool closing_ = false;
 };
+
+// The screen whose access keys answer Alt+letter now: the one holding the focus, else the
+// active screen of the main window's workspace. Null when none is open.
+Screen* activeScreen();
+// Presses the visible, enabled button of the screen whose access key is the letter, as Alt+letter
+// does. False when the screen has no such button.
+bool pressAccessKey(Screen* screen, QChar letter);
 
 enum class Frame {
   None,         // no caption bar at all; the screen cannot be moved

@@ -50,8 +50,9 @@ TEST(MenuInventory, CountsOfEachBar) {
     Counts expected;
   } cases[] = {
       {"velm", {12, 29, 186, 34, 19, 133, "ABCDEFGHIKJR"}},
-      // "基表迭加" keeps K; "与EXCEL数据交换", the second pad given K, gets X.
-      {"zpschool", {13, 25, 117, 20, 14, 83, "ABCDEJKFHLXIR"}},
+      // "基表迭加" keeps K; "与EXCEL数据交换", the second pad given K, gets W (X is every
+      // screen's "退出").
+      {"zpschool", {13, 25, 117, 20, 14, 83, "ABCDEJKFHLWIR"}},
       {"zpnschoo", {10, 19, 92, 16, 11, 65, "ABCDFGHKIR"}},
   };
   for (const Case& c : cases) {

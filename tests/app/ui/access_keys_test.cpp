@@ -1,0 +1,186 @@
+// Alt+letter on an open screen presses the screen's button of that letter, even while the
+// menu bar carries a pad of the same letter (disabled by the lock or not).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+#include "app/app_test_support.h"
+#include "codes/code_descriptor.h"
+#include "codes/code_screens.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "base/text.h"
+#include "shell/report_viewer.h"
+#include "shell/setup_screen.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class AccessKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+    shell->installMenuBar("velm");
+    shell->lock().set();
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  void TearDown() override {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  AppContext& ctx() { return shell->context(); }
+
+  // Closes every screen of the workspace.
+  void closeAll() {
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
+    QApplication::processEvents();
+  }
+  template <class T>
+  T* screen() {
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
+    return nullptr;
+  }
+  static QChar letterOf(const QString& text) {
+    qsizetype i = text.indexOf(QLatin1Char('&'));
+    return i >= 0 && i + 1 < text.size() ? text.at(i + 1).toUpper() : QChar();
+  }
+  void pressAlt(QChar letter) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = shell->mainWindow();
+    QTest::keyClick(target, static_cast<Qt::Key>(letter.unicode()), Qt::AltModifier);
+  }
+
+  // Opens the screen afresh for each of its access keys and presses Alt+key: the button of
+  // that key, and no other, is clicked. The buttons' own work is cut off, so that only the
+  // routing of the key is seen here.
+  void eachKeyPressesItsButton(const std::function<Screen*()>& open) {
+    closeAll();
+    Screen* first = open();
+    ASSERT_TRUE(first);
+    QList<QChar> letters;
+    for (QAbstractButton* b : first->findChildren<QAbstractButton*>())
+      if (b->isVisible() && b->isEnabled() && !letterOf(b->text()).isNull())
+        letters << letterOf(b->text());
+    ASSERT_FALSE(letters.isEmpty());
+    for (QChar letter : letters) {
+      closeAll();
+      Screen* s = open();
+      ASSERT_TRUE(s);
+      QAbstractButton* target = nullptr;
+      std::vector<std::unique_ptr<QSignalSpy>> others;
+      for (QAbstractButton* b : s->findChildren<QAbstractButton*>()) {
+        QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+        if (letterOf(b->text()) == letter && b->isVisible() && !target) target = b;
+        else others.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+      }
+      ASSERT_TRUE(target);
+      QSignalSpy clicked(target, &QAbstractButton::clicked);
+      pressAlt(letter);
+      EXPECT_EQ(clicked.count(), 1) << s->metaObject()->className() << " Alt+"
+                                    << QString(letter).toStdString();
+      for (auto& o : others) EXPECT_EQ(o->count(), 0) << QString(letter).toStdString();
+    }
+    closeAll();
+  }
+
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(AccessKeysTest, EveryButtonOfEveryScreenKindAnswersItsAltKey) {
+  struct Kind {
+    const char* name;
+    std::function<Screen*()> open;
+  };
+  auto byName = [this](const char* name) {
+    return [this, name]() -> Screen* {
+      EXPECT_TRUE(Registry::instance().open(name, ctx())) << name;
+      QMdiSubWindow* sub = shell->mainWindow()->workspace()->activeSubWindow();
+      return sub ? qobject_cast<Screen*>(sub->widget()) : nullptr;
+    };
+  };
+  auto editor = [this](const CodeEditorDescriptor& d, const char* code) {
+    return [this, &d, code]() -> Screen* {
+      model::FlagRecord f(inst(), d.selectionTable);
+      f.set(d.selectionField, code);
+      if (d.firstSaveGate) f.setLogical("savecod1", true);
+      f.save();
+      EXPECT_TRUE(Registry::instance().open(d.editorName, ctx()));
+      return screen<CodeEditor>();
+    };
+  };
+  const Kind kinds[] = {
+      {"school chooser", byName("zjj11a")},
+      {"school editor", editor(registerDescriptor(), "1101050001")},
+      {"sponsor editor", editor(sponsorDescriptor(), "1")},
+      {"sponsor chooser", byName("xxjbza")},
+      {"school set-up",
+       [this]() -> Screen* {
+         SetupScreen::open(ctx(), model::Edition::School);
+         return screen<SetupScreen>();
+       }},
+      {"report viewer",
+       [this]() -> Screen* {
+         ReportViewer::open(ctx(), model::Viewer::Xxerr1);
+         return screen<ReportViewer>();
+       }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    eachKeyPressesItsButton(k.open);
+  }
+}
+
+TEST_F(AccessKeysTest, TheKeysActOnTheScreen) {
+  // Alt+E on the set-up chooses school level although the bar's pad E is there.
+  SetupScreen::open(ctx(), model::Edition::School);
+  auto* setup = screen<SetupScreen>();
+  ASSERT_TRUE(setup);
+  QRadioButton* school = nullptr;
+  for (auto* r : setup->findChildren<QRadioButton*>())
+    if (r->text().startsWith(QStringLiteral("学校级使用"))) school = r;
+  ASSERT_TRUE(school);
+  pressAlt(QLatin1Char('E'));
+  EXPECT_TRUE(school->isChecked());
+  closeAll();
+
+  // Alt+X leaves the school chooser, Alt+B opens the browse window over the register.
+  ASSERT_TRUE(Registry::instance().open("zjj11a", ctx()));
+  ASSERT_TRUE(screen<CodeChooser>());
+  pressAlt(QLatin1Char('X'));
+  EXPECT_FALSE(screen<CodeChooser>());
+}
+
+TEST_F(AccessKeysTest, ADisabledPadTakesNoKey) {
+  // No screen open: Alt+B, the letter of the locked pad "数据编辑", neither opens nor highlights
+  // it.
+  closeAll();
+  QMenuBar* bar = shell->mainWindow()->menuBar();
+  pressAlt(QLatin1Char('B'));
+  EXPECT_FALSE(bar->activeAction());
+  EXPECT_FALSE(QApplication::activePopupWidget());
+}
+
+}  // namespace
+}  // namespace velm::app
