@@ -28,12 +28,12 @@ bool flag(const Invocation& how, std::size_t i, bool fallback) {
 
 // A check program run from a menu: its picture and wait window while it writes the report;
 // the menu item opens the viewer that follows.
-ActionOpener check(std::function<void(const model::Installation&, const Invocation&)> run) {
-  return [run = std::move(run)](AppContext& ctx, const Invocation& how) {
+ActionOpener check(std::function<void(model::RunContext&, const Invocation&)> program) {
+  return [program = std::move(program)](AppContext& ctx, const Invocation& how) {
     QString picture = how.picture.empty() ? QString()
                                           : QStringLiteral("graphics\\") + QString::fromStdString(how.picture);
     runSteps(ctx, picture, QStringLiteral("正在进行数据校验,请稍候..."),
-             {{QString(), [&](const model::Installation& inst) { run(inst, how); }}});
+             {{QString(), [&](model::RunContext& run) { program(run, how); }}});
   };
 }
 
@@ -63,17 +63,17 @@ void registerAll() {
     if (!launch || !QProcess::startDetached(QString::fromStdString(launch->program), args))
       ctx.dialogs.warning(QStringLiteral("启动Excel失败！\n\n请检查你的系统是否正确安装EXCEL软件！"));
   });
-  r.addAction("chkzjj11", check([](const model::Installation& inst, const Invocation& how) {
-    codes::chkzjj11(inst, flag(how, 0, true), flag(how, 1, true));
+  r.addAction("chkzjj11", check([](model::RunContext& run, const Invocation& how) {
+    codes::chkzjj11(run, flag(how, 0, true), flag(how, 1, true));
   }));
-  r.addAction("chkzjj11_nj", check([](const model::Installation& inst, const Invocation& how) {
-    codes::chkzjj11_nj(inst, flag(how, 0, true), flag(how, 1, true));
+  r.addAction("chkzjj11_nj", check([](model::RunContext& run, const Invocation& how) {
+    codes::chkzjj11_nj(run, flag(how, 0, true), flag(how, 1, true));
   }));
-  r.addAction("chkxxjdm", check([](const model::Installation& inst, const Invocation& how) {
-    codes::chkxxjdm(inst, flag(how, 0, true));
+  r.addAction("chkxxjdm", check([](model::RunContext& run, const Invocation& how) {
+    codes::chkxxjdm(run, flag(how, 0, true));
   }));
-  r.addAction("chkxxjdmzp", check([](const model::Installation& inst, const Invocation& how) {
-    codes::chkxxjdmzp(inst, flag(how, 0, true));
+  r.addAction("chkxxjdmzp", check([](model::RunContext& run, const Invocation& how) {
+    codes::chkxxjdmzp(run, flag(how, 0, true));
   }));
   registerCodeViews(r);
   registerCodeScreens(r);

@@ -5,6 +5,8 @@
 #include "codes/department_edit.h"
 #include "codes/register_check.h"
 #include "codes/register_edit.h"
+#include "model/area_filter.h"
+#include "model/run_context.h"
 #include "model/structures.h"
 #include "base/text.h"
 
@@ -162,7 +164,7 @@ CodeEditorDescriptor makeRegister() {
   d.gridHeight = 84;
   d.screenWidth = 960;
   d.checkTyped = [](const model::Installation& inst, std::string_view code) {
-    return codes::checkRegisterTypedCode(code, codes::readUserArea(inst));
+    return codes::checkRegisterTypedCode(code, model::AreaFilter::fromSettings(inst));
   };
   d.checkChosen = [](std::string_view code) { return codes::checkRegisterChosenCode(code); };
   d.handOver = codes::handOverSchool;
@@ -170,7 +172,11 @@ CodeEditorDescriptor makeRegister() {
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
     codes::commitRegisterRecord(b, row, registerInput(v));
   };
-  d.check = [](const model::Installation& inst) { codes::bchkzjj11(inst, true, false); };
+  d.check = [](const model::Installation& inst) {
+    model::RunContext run(inst);
+    codes::bchkzjj11(run, true, false);
+    run.saveReport();
+  };
   return d;
 }
 
@@ -222,7 +228,7 @@ CodeEditorDescriptor makeDepartment() {
   d.browseByRecordNumber = true;
   d.browseTitle = QStringLiteral("浏览xxjdm");
   d.checkTyped = [](const model::Installation& inst, std::string_view code) {
-    return codes::checkDepartmentTypedCode(code, codes::readUserArea(inst));
+    return codes::checkDepartmentTypedCode(code, model::AreaFilter::fromSettings(inst));
   };
   d.checkChosen = [](std::string_view code) { return codes::checkDepartmentChosenCode(code); };
   d.handOver = codes::handOverDepartment;
@@ -230,7 +236,11 @@ CodeEditorDescriptor makeDepartment() {
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
     codes::commitDepartmentRecord(b, row, departmentInput(v));
   };
-  d.check = [](const model::Installation& inst) { codes::bchkxxjdm(inst, true, false); };
+  d.check = [](const model::Installation& inst) {
+    model::RunContext run(inst);
+    codes::bchkxxjdm(run, true, false);
+    run.saveReport();
+  };
   return d;
 }
 
@@ -337,7 +347,7 @@ CodeEditorDescriptor makeTrainingDepartment() {
   d.viewer = model::Viewer::Bxxerrzp1;
   d.gridHeight = 150;
   d.checkTyped = [](const model::Installation& inst, std::string_view code) {
-    return codes::checkTrainingDepartmentTypedCode(code, codes::readUserArea(inst, true));
+    return codes::checkTrainingDepartmentTypedCode(code, model::AreaFilter::fromSettings(inst, model::Edition::Training));
   };
   d.checkChosen = [](std::string_view code) {
     return codes::checkTrainingDepartmentChosenCode(code);
@@ -353,7 +363,11 @@ CodeEditorDescriptor makeTrainingDepartment() {
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
     codes::commitTrainingDepartmentRecord(b, row, trainingInput(v));
   };
-  d.check = [](const model::Installation& inst) { codes::bchkxxjdmzp(inst, true, false); };
+  d.check = [](const model::Installation& inst) {
+    model::RunContext run(inst);
+    codes::bchkxxjdmzp(run, true, false);
+    run.saveReport();
+  };
   return d;
 }
 

@@ -765,7 +765,8 @@ void RegisterEditor::saveButton() {
         WaitWindow wait(QStringLiteral("正在置换,请稍候..."), ctx_.mainWindow);
         wait.bar()->hide();
         leave();
-        codes::replaceSchoolHeader(inst, header);
+        model::RunContext run(inst, &wait);
+        codes::replaceSchoolHeader(run, header);
       }
       flashNotice(ctx_, QStringLiteral("置换完成!"));
       setFirstSave(true);
@@ -784,7 +785,8 @@ void RegisterEditor::saveButton() {
         // the code, in the register and in every base table, or changes nothing.
         closeView();
         closeScreen();
-        codes::deleteSchool(inst, code);
+        model::RunContext run(inst, &wait);
+        codes::deleteSchool(run, code);
         codes::leavingCleanUp(inst, d_.table);
       }
       flashNotice(ctx_, QStringLiteral("删除完成!"));

@@ -9,26 +9,37 @@
 
 namespace velm::app {
 void runSteps(AppContext& ctx, const QString& picture, const QString& waitText,
-              const std::vector<BatchStep>& steps) {
+              const std::vector<BatchStep>& steps, std::string_view title, int titleSpaces) {
   if (ctx.mainWindow && !picture.isEmpty()) ctx.mainWindow->setPicture(picture);
   WaitWindow wait(waitText, ctx.mainWindow);
   if (waitText.isEmpty()) wait.hide();
-  int done = 0;
-  for (const BatchStep& step : steps) {
-    if (!waitText.isEmpty()) wait.setText(waitText + QStringLiteral("\n") + step.name);
+  model::RunContext run(ctx.installation, &wait);
+  try {
+    if (!title.empty()) run.report().start(title, titleSpaces);
+    int done = 0;
+    for (const BatchStep& step : steps) {
+      wait.setProgress(done, static_cast<int>(steps.size()));
+      wait.step(step.name.toStdString());
+      step.run(run);
+      ++done;
+    }
     wait.setProgress(done, static_cast<int>(steps.size()));
-    step.run(ctx.installation);
-    ++done;
+    run.saveReport();
+  } catch (...) {
+    // The report keeps what the earlier steps wrote; a failure of that save is secondary.
+    try {
+      run.saveReport();
+    } catch (...) {
+    }
+    throw;
   }
-  wait.setProgress(done, static_cast<int>(steps.size()));
   if (ctx.mainWindow) ctx.mainWindow->showRestingPicture();
 }
 
 void runReportBatch(AppContext& ctx, const ReportBatch& batch) {
   bool ok = runOperation(ctx, [&](Operation&) {
     ctx.lock.set();
-    if (!batch.title.empty()) model::startReport(ctx.installation, batch.title, batch.titleSpaces);
-    runSteps(ctx, batch.picture, batch.waitText, batch.steps);
+    runSteps(ctx, batch.picture, batch.waitText, batch.steps, batch.title, batch.titleSpaces);
   });
   if (!ok) return;
   if (batch.viewer) ReportViewer::open(ctx, *batch.viewer);

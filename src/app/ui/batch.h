@@ -11,14 +11,18 @@
 
 #include "model/installation.h"
 #include "model/report.h"
+#include "model/run_context.h"
 
 namespace velm::app {
 
 struct AppContext;
 
+// One program of a batch. Every step of a batch shares one run context: one message report,
+// opened by the first step that writes it and saved once when the batch ends (or fails), and
+// the wait window as its progress sink.
 struct BatchStep {
   QString name;  // shown under the wait text
-  std::function<void(const model::Installation&)> run;
+  std::function<void(model::RunContext&)> run;
 };
 
 struct ReportBatch {
@@ -31,9 +35,12 @@ struct ReportBatch {
 };
 
 // Shows the picture and the wait window while the steps run, then the resting picture. The
-// lock is left as it is; failures go to the caller's operation boundary.
+// lock is left as it is; failures go to the caller's operation boundary, after the report has
+// been saved with what the earlier steps wrote. `title` (GBK), when not empty, starts the
+// report first.
 void runSteps(AppContext& ctx, const QString& picture, const QString& waitText,
-              const std::vector<BatchStep>& steps);
+              const std::vector<BatchStep>& steps, std::string_view title = {},
+              int titleSpaces = 45);
 
 // Runs the batch. A failing step ends the batch at the operation boundary (message, lock
 // cleared, resting picture back); the report keeps what the earlier steps wrote.

@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <functional>
+#include <string_view>
+
+#include "model/run_context.h"
 
 class QLabel;
 class QProgressBar;
@@ -15,7 +18,10 @@ namespace velm::app {
 // How a core operation reports how far it is: done of total steps (total <= 0: unknown).
 using Progress = std::function<void(int done, int total)>;
 
-class WaitWindow : public QFrame {
+// It is also the progress sink of a run context: step() shows the step's name under the wait
+// text, fraction() moves the bar within the current step of setProgress() and lets pending
+// paint events through (at most every 40 ms), so the window keeps painting inside a long step.
+class WaitWindow : public QFrame, public model::ProgressSink {
   Q_OBJECT
  public:
   // `over` is the window to centre on (the main window); without it the wait window is a
@@ -24,7 +30,10 @@ class WaitWindow : public QFrame {
 
   void setText(const QString& text);
   QString text() const;
+  // done of total steps; fraction() then moves the bar between done and done + 1.
   void setProgress(int done, int total);
+  void step(std::string_view nameUtf8) override;
+  void fraction(double done0to1) override;
   // A progress callback for core operations, valid while this window lives.
   Progress progress();
 
@@ -39,6 +48,8 @@ class WaitWindow : public QFrame {
 
   QLabel* label_;
   QProgressBar* bar_;
+  QString baseText_;
+  int done_ = 0, total_ = 0;
   QElapsedTimer sincePump_;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 // One iconv conversion; unconvertible input is replaced, never dropped silently.
 std::string convert(const char* to, const char* from, std::string_view in,
-                    std::string_view replacement) {
+                    std::string_view replacement, std::size_t* firstBad = nullptr) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;
@@ -26,6 +26,10 @@ std::string convert(const char* to, const char* from, std::string_view in,
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL: skip one input unit and put the replacement in.
+      if (firstBad) {
+        *firstBad = static_cast<std::size_t>(src - in.data());
+        break;
+      }
       out.append(replacement);
       size_t skip = 1;
       if (std::string_view(from) == "UTF-8") {
@@ -65,6 +69,19 @@ std::string fromUtf8(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
   return convert("GBK", "UTF-8", utf8, "?");
 }
+
+std::optional<std::string> firstUnrepresentable(std::string_view utf8) {
+  if (isAscii(utf8)) return std::nullopt;
+  std::size_t bad = std::string_view::npos;
+  convert("GBK", "UTF-8", utf8, "?", &bad);
+  if (bad == std::string_view::npos) return std::nullopt;
+  // The whole character: its lead byte and the continuation bytes after it.
+  std::size_t end = bad + 1;
+  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  return std::string(utf8.substr(bad, end - bad));
+}
+
+bool representable(std::string_view utf8) { return !firstUnrepresentable(utf8); }
 
 std::string_view cut(std::string_view s, std::size_t width) {
   if (s.size() <= width) return s;

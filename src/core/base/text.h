@@ -3,6 +3,7 @@
 // are in bytes; a Chinese character counts two. Conversion to UTF-8 happens only at the
 // boundaries (screens, spreadsheets, messages).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,13 @@ namespace velm::text {
 std::string toUtf8(std::string_view gbk);
 // UTF-8 to GBK bytes. Characters GBK cannot hold become '?'.
 std::string fromUtf8(std::string_view utf8);
+
+// True when every character of the UTF-8 text has a GBK form (and the text is valid UTF-8):
+// what a typed or pasted value must pass before it is stored.
+bool representable(std::string_view utf8);
+// The first character (UTF-8) that GBK cannot hold, or the first invalid byte; nothing when
+// the whole text converts.
+std::optional<std::string> firstUnrepresentable(std::string_view utf8);
 
 // True when byte c starts a double-byte GBK character.
 inline bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }

@@ -34,25 +34,13 @@ std::optional<dbf::Table> openChecked(const model::Installation& inst, std::stri
   return t;
 }
 
-std::string checkAreaPrefix(std::string_view level, std::string_view dist1, std::string_view dist2,
-                            std::string_view dist3) {
-  level = text::trim(level);
-  auto first = [](std::string_view code, std::size_t n) {
-    return std::string(text::trim(code).substr(0, n));
-  };
-  if (level == "2") return first(dist1, 2);
-  if (level == "3") return first(dist2, 4);
-  if (level == "4") return first(dist3, 6);
-  return {};
-}
-
 Visit planVisit(const dbf::Table& t, std::string_view tag, int codeField,
-                std::string_view areaPrefix, const std::optional<std::string>& chosen) {
+                const model::AreaFilter& area, const std::optional<std::string>& chosen) {
   Visit v;
   const dbf::Index& index = t.tag(tag);
   v.rows.reserve(index.size());
   for (std::size_t r : index.rows())
-    if (text::prefixEquals(t.raw(r, codeField), areaPrefix)) v.rows.push_back(r);
+    if (area.selects(t.raw(r, codeField))) v.rows.push_back(r);
   if (!chosen) {
     v.last = v.rows.size();
     return v;

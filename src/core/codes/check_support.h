@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "model/area_filter.h"
 #include "model/installation.h"
 #include "model/report.h"
 
@@ -22,13 +23,7 @@ namespace velm::codes {
 std::optional<dbf::Table> openChecked(const model::Installation& inst, std::string_view table,
                                       std::string_view tag, model::MessageReport& report);
 
-// The code prefix of the records a check examines at the user's level: the first 2, 4 or 6
-// bytes of the province, prefecture or county code (taken without blanks) at levels "2",
-// "3" and "4"; empty (every record) at the country level and at any other level.
-std::string checkAreaPrefix(std::string_view level, std::string_view dist1, std::string_view dist2,
-                            std::string_view dist3);
-
-// The records of one run: the live rows whose code begins with the area prefix, in key
+// The records of one run: the live rows whose code lies in the user's area, in key
 // order of the tag (rows sharing a code lie together), and the positions [first, last)
 // examined: all of them, or the rows whose code (trailing blanks aside) equals the chosen
 // one. The row after an examined one is rows[i + 1], which the duplicate rule compares.
@@ -37,7 +32,10 @@ struct Visit {
   std::size_t first = 0, last = 0;
 };
 Visit planVisit(const dbf::Table& t, std::string_view tag, int codeField,
-                std::string_view areaPrefix, const std::optional<std::string>& chosen);
+                const model::AreaFilter& area, const std::optional<std::string>& chosen);
+
+// How often a check reports its fraction: every this many records.
+inline constexpr std::size_t kProgressEvery = 512;
 
 // Lines are GBK; the rule texts are written in UTF-8 here and converted once.
 std::string gbk(std::string_view utf8);

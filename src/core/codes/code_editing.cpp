@@ -99,32 +99,13 @@ std::optional<std::string> checkSchoolSerial(std::string_view codeGbk, bool trai
   return std::nullopt;
 }
 
-UserArea readUserArea(const model::Installation& inst, bool training) {
-  model::FlagRecord f(inst, training ? "flagzp1" : "flag1");
-  return UserArea{std::string(text::trim(f.text("level1"))), f.text("dist1"), f.text("dist2"),
-                  f.text("dist3")};
-}
-
-std::optional<std::string> checkCodeArea(std::string_view codeGbk, const UserArea& area,
-                                         std::string_view subject, bool training) {
-  std::string_view code = text::trim(codeGbk);
-  std::string_view level = text::trim(area.level);
-  std::size_t n = 0;
-  const std::string* dist = nullptr;
-  const char* what = nullptr;
-  const bool county = training ? (level == "6" || level == "4") : (level == "5" || level == "4");
-  if (county) {
-    n = 6, dist = &area.dist3, what = "前6位与您选择的县级码不一致,请重新输入！";
-  } else if (level == "3") {
-    n = 4, dist = &area.dist2, what = "前4位与您选择的地级码不一致,请重新输入！";
-  } else if (level == "2") {
-    n = 2, dist = &area.dist1, what = "前2位与您选择的省级码不一致,请重新输入！";
-  } else {
-    return std::nullopt;
-  }
-  std::string_view want = text::trim(*dist);
-  if (code.substr(0, n) != want.substr(0, n) || want.size() < n)
-    return std::string(subject) + what;
+std::optional<std::string> checkCodeArea(std::string_view codeGbk, const model::AreaFilter& area,
+                                         std::string_view subject) {
+  static const char* const what[] = {nullptr, "前2位与您选择的省级码不一致,请重新输入！",
+                                     "前4位与您选择的地级码不一致,请重新输入！",
+                                     "前6位与您选择的县级码不一致,请重新输入！"};
+  if (area.depth() <= 0) return std::nullopt;
+  if (!area.selects(text::trim(codeGbk))) return std::string(subject) + what[area.depth()];
   return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 
 #include "dbf/edit_buffer.h"
 #include "dbf/table.h"
+#include "model/area_filter.h"
 #include "model/installation.h"
 
 namespace velm::codes {
@@ -73,21 +74,13 @@ std::optional<std::string> checkSchoolSerial(std::string_view codeGbk, bool trai
 extern const char* const kSchoolSerialZero;
 extern const char* const kTrainingSerialZero;
 
-// The user's level and areas from the settings record (flag1, or flagzp1 for training).
-struct UserArea {
-  std::string level;  // "1" country ... "5" school ("6" in the training edition)
-  std::string dist1, dist2, dist3;
-};
-UserArea readUserArea(const model::Installation& inst, bool training = false);
-
-// The area test of a code typed into a chooser. `subject` is the code's word in the
-// messages ("学校代码" or "单位代码"):
-//   school edition: levels "4" and "5" compare the first 6 bytes with dist3, "3" the first 4
-//   with dist2, "2" the first 2 with dist1; "1" and any other level make no test;
-//   training edition: "6" and "4" 6 with dist3, "3" 4 with dist2, "2" 2 with dist1; the
-//   country level "1" and any other level make no test.
+// The area test of a code typed into a chooser, against the user's area (AreaFilter::
+// fromSettings of the edition). `subject` is the code's word in the messages ("学校代码" or
+// "单位代码"). At the county and school levels the first 6 bytes must lie in the county, at
+// the prefecture level the first 4, at the province level the first 2; a blank area refuses
+// every code. The country level and a level the edition does not have make no test.
 // Messages: subject + "前6位与您选择的县级码不一致,请重新输入！", "前4位…地级码…", "前2位…省级码…".
-std::optional<std::string> checkCodeArea(std::string_view codeGbk, const UserArea& area,
-                                         std::string_view subject, bool training = false);
+std::optional<std::string> checkCodeArea(std::string_view codeGbk, const model::AreaFilter& area,
+                                         std::string_view subject);
 
 }  // namespace velm::codes

@@ -21,7 +21,7 @@ using text::trim;
 // The two editions' tables, code scheme and texts.
 struct Edition {
   const char* table;      // the department table and its tag
-  const char* settings;   // level and area codes
+  model::Edition edition; // whose settings hold the level and area codes
   const char* handover;   // chkdist, the department checked alone
   std::size_t codeWidth;  // digits of a department code
   std::size_t zeroTail;   // the code's last digits, always zero
@@ -31,7 +31,7 @@ struct Edition {
 };
 
 const Edition kSchool{.table = "xxjdm",
-                      .settings = "flag1",
+                      .edition = model::Edition::School,
                       .handover = "xxdm1",
                       .codeWidth = 10,
                       .zeroTail = 4,
@@ -39,7 +39,7 @@ const Edition kSchool{.table = "xxjdm",
                       .notFound = "XXJDM->单位[",
                       .title = "xxjdm->教育行政主管部门代码检测报告"};
 const Edition kTraining{.table = "xxjdmzp",
-                        .settings = "flagzp1",
+                        .edition = model::Edition::Training,
                         .handover = "xxdmzp1",
                         .codeWidth = 12,
                         .zeroTail = 3,
@@ -120,22 +120,24 @@ const std::vector<Texts>& ruleTexts() {
   return texts;
 }
 
-std::size_t run(const model::Installation& inst, const Edition& e, unsigned program, bool chkFlag,
-                bool flag) {
-  model::MessageReport report(inst);
+std::size_t check(model::RunContext& run, const Edition& e, unsigned program, bool chkFlag,
+                  bool flag) {
+  const model::Installation& inst = run.installation();
+  model::MessageReport& report = run.report();
   if (chkFlag) report.start(gbk(e.title), 30);
   const std::size_t before = report.rowCount();
-  auto finish = [&] {
-    report.save();
-    return report.rowCount() - before;
-  };
+  auto finish = [&] { return report.rowCount() - before; };
 
   std::optional<dbf::Table> table = openChecked(inst, e.table, e.table, report);
   if (!table) return finish();
 
-  model::FlagRecord settings(inst, e.settings);
-  const std::string area = checkAreaPrefix(settings.text("level1"), settings.text("dist1"),
-                                           settings.text("dist2"), settings.text("dist3"));
+  // At the school level ("5", "6") the departments of every area are checked.
+  const std::string level(
+      trim(model::FlagRecord(inst, e.edition == model::Edition::Training ? "flagzp1" : "flag1")
+               .text("level1")));
+  const bool schoolLevel = level == (e.edition == model::Edition::Training ? "6" : "5");
+  const model::AreaFilter area = schoolLevel ? model::AreaFilter::everything()
+                                             : model::AreaFilter::fromSettings(inst, e.edition);
   std::optional<std::string> chosen;
   if (!flag) {
     chosen = model::FlagRecord(inst, e.handover).stored("chkdist");
@@ -157,7 +159,9 @@ std::size_t run(const model::Installation& inst, const Edition& e, unsigned prog
 
   const std::string head = gbk(std::string(e.prefix) + "单位(");
   const std::vector<Texts>& texts = ruleTexts();
+  const double span = static_cast<double>(visit.last - visit.first);
   for (std::size_t pos = visit.first; pos < visit.last; ++pos) {
+    if ((pos - visit.first) % kProgressEvery == 0) run.fraction(static_cast<double>(pos - visit.first) / span);
     const std::size_t row = visit.rows[pos];
     Record r;
     r.code = t.raw(row, fCode);
@@ -189,20 +193,20 @@ std::size_t run(const model::Installation& inst, const Edition& e, unsigned prog
 
 }  // namespace
 
-std::size_t chkxxjdm(const model::Installation& inst, bool chkFlag) {
-  return run(inst, kSchool, kChk, chkFlag, true);
+std::size_t chkxxjdm(model::RunContext& run, bool chkFlag) {
+  return check(run, kSchool, kChk, chkFlag, true);
 }
 
-std::size_t bchkxxjdm(const model::Installation& inst, bool chkFlag, bool flag) {
-  return run(inst, kSchool, kBchk, chkFlag, flag);
+std::size_t bchkxxjdm(model::RunContext& run, bool chkFlag, bool flag) {
+  return check(run, kSchool, kBchk, chkFlag, flag);
 }
 
-std::size_t chkxxjdmzp(const model::Installation& inst, bool chkFlag) {
-  return run(inst, kTraining, kTrain, chkFlag, true);
+std::size_t chkxxjdmzp(model::RunContext& run, bool chkFlag) {
+  return check(run, kTraining, kTrain, chkFlag, true);
 }
 
-std::size_t bchkxxjdmzp(const model::Installation& inst, bool chkFlag, bool flag) {
-  return run(inst, kTraining, kTrain, chkFlag, flag);
+std::size_t bchkxxjdmzp(model::RunContext& run, bool chkFlag, bool flag) {
+  return check(run, kTraining, kTrain, chkFlag, flag);
 }
 
 }  // namespace velm::codes

@@ -29,7 +29,7 @@ std::optional<std::size_t> findCode(const dbf::Table& t, const char* keyField,
 }
 
 // The tests of a typed department code: empty, short, zero tail, area.
-std::optional<std::string> typedDepartmentCode(std::string_view codeGbk, const UserArea& area,
+std::optional<std::string> typedDepartmentCode(std::string_view codeGbk, const model::AreaFilter& area,
                                                bool training) {
   std::string_view code = text::trim(codeGbk);
   const std::size_t width = training ? 12 : 10;
@@ -39,7 +39,7 @@ std::optional<std::string> typedDepartmentCode(std::string_view codeGbk, const U
   if (code.substr(code.size() - tail.size()) != tail)
     return std::string(training ? "单位代码输入错误，后3位不全为0，请重新输入！"
                                 : "单位代码输入错误，后4位不全为0，请重新输入！");
-  return checkCodeArea(code, area, "单位代码", training);
+  return checkCodeArea(code, area, "单位代码");
 }
 
 std::optional<std::string> chosenDepartmentCode(std::string_view codeGbk, std::size_t width) {
@@ -74,7 +74,7 @@ const char* const kDigitWords[] = {"一", "二", "三", "四", "五", "六", "�
 // ---- Department codes of the school edition ----
 
 std::optional<std::string> checkDepartmentTypedCode(std::string_view codeGbk,
-                                                    const UserArea& area) {
+                                                    const model::AreaFilter& area) {
   return typedDepartmentCode(codeGbk, area, false);
 }
 
@@ -193,7 +193,7 @@ void commitSponsorRecord(dbf::EditBuffer& buffer, std::size_t row, const Sponsor
 // ---- Department codes of the training edition ----
 
 std::optional<std::string> checkTrainingDepartmentTypedCode(std::string_view codeGbk,
-                                                            const UserArea& area) {
+                                                            const model::AreaFilter& area) {
   return typedDepartmentCode(codeGbk, area, true);
 }
 

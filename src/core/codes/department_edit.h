@@ -24,7 +24,7 @@ namespace velm::codes {
 // The chooser's test of a typed code (trimmed): empty, shorter than ten, last four digits not
 // "0000", outside the user's area (levels "5"/"4" by dist3, "3" by dist2, "2" by dist1).
 std::optional<std::string> checkDepartmentTypedCode(std::string_view codeGbk,
-                                                    const UserArea& area);
+                                                    const model::AreaFilter& area);
 // The chooser's test of a code chosen from the pick list: empty, shorter than ten.
 std::optional<std::string> checkDepartmentChosenCode(std::string_view codeGbk);
 // The hand-over into xxflag1: distcode and the stored distname (blank for a new code); from
@@ -70,7 +70,7 @@ void commitSponsorRecord(dbf::EditBuffer& buffer, std::size_t row, const Sponsor
 // Typed code (trimmed): empty, shorter than twelve, last three not "000", outside the user's
 // area (levels "6"/"4" by dist3, "3" by dist2, "2" by dist1; no test at "1").
 std::optional<std::string> checkTrainingDepartmentTypedCode(std::string_view codeGbk,
-                                                            const UserArea& area);
+                                                            const model::AreaFilter& area);
 // Chosen code: empty, shorter than twelve.
 std::optional<std::string> checkTrainingDepartmentChosenCode(std::string_view codeGbk);
 // The hand-over into xxflagzp1: distcode, the stored distname and sxcode (blank for a new

@@ -123,14 +123,12 @@ const std::vector<Texts>& ruleTexts() {
   return texts;
 }
 
-std::size_t run(const model::Installation& inst, bool chkFlag, bool flag, bool institutionCodes) {
-  model::MessageReport report(inst);
+std::size_t check(model::RunContext& run, bool chkFlag, bool flag, bool institutionCodes) {
+  const model::Installation& inst = run.installation();
+  model::MessageReport& report = run.report();
   if (chkFlag) report.start(gbk("zjj11->数 据 检 测 报 告"), 45);
   const std::size_t before = report.rowCount();
-  auto finish = [&] {
-    report.save();
-    return report.rowCount() - before;
-  };
+  auto finish = [&] { return report.rowCount() - before; };
 
   std::optional<dbf::Table> divisions = openChecked(inst, "dqdm1", "dqdm1", report);
   if (!divisions) return finish();
@@ -138,10 +136,10 @@ std::size_t run(const model::Installation& inst, bool chkFlag, bool flag, bool i
   if (!reg) return finish();
   const dbf::Index& divisionIndex = divisions->tag("dqdm1");
 
-  model::FlagRecord settings(inst, "flag1");
-  const std::string level(trim(settings.text("level1")));
-  const std::string area = checkAreaPrefix(level, settings.text("dist1"), settings.text("dist2"),
-                                           settings.text("dist3"));
+  const std::string level(trim(model::FlagRecord(inst, "flag1").text("level1")));
+  // At school level the check reaches the chosen school wherever it lies.
+  const model::AreaFilter area =
+      level == "5" ? model::AreaFilter::everything() : model::AreaFilter::fromSettings(inst);
   std::optional<std::string> chosen;
   if (!flag || level == "5") {
     chosen = model::FlagRecord(inst, "xxdm1").stored("chkxxdm");
@@ -161,7 +159,9 @@ std::size_t run(const model::Installation& inst, bool chkFlag, bool flag, bool i
   }
 
   const std::vector<Texts>& texts = ruleTexts();
+  const double span = static_cast<double>(visit.last - visit.first);
   for (std::size_t pos = visit.first; pos < visit.last; ++pos) {
+    if ((pos - visit.first) % kProgressEvery == 0) run.fraction(static_cast<double>(pos - visit.first) / span);
     const std::size_t row = visit.rows[pos];
     Record r;
     r.code = t.raw(row, fCode);
@@ -217,16 +217,16 @@ bool emailShapeOk(std::string_view s) {
   return false;
 }
 
-std::size_t chkzjj11(const model::Installation& inst, bool chkFlag, bool flag) {
-  return run(inst, chkFlag, flag, true);
+std::size_t chkzjj11(model::RunContext& run, bool chkFlag, bool flag) {
+  return check(run, chkFlag, flag, true);
 }
 
-std::size_t chkzjj11_nj(const model::Installation& inst, bool chkFlag, bool flag) {
-  return run(inst, chkFlag, flag, false);
+std::size_t chkzjj11_nj(model::RunContext& run, bool chkFlag, bool flag) {
+  return check(run, chkFlag, flag, false);
 }
 
-std::size_t bchkzjj11(const model::Installation& inst, bool chkFlag, bool flag) {
-  return chkzjj11(inst, chkFlag, flag);
+std::size_t bchkzjj11(model::RunContext& run, bool chkFlag, bool flag) {
+  return chkzjj11(run, chkFlag, flag);
 }
 
 }  // namespace velm::codes

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "model/installation.h"
+#include "model/run_context.h"
 
 namespace velm::codes {
 
@@ -15,14 +15,15 @@ namespace velm::codes {
 //   flag     true: every register record of the user's area; false: only the school in
 //            xxdm1.chkxxdm, with every record that repeats its code. At school level the
 //            check always takes one school.
-// Each returns the number of lines it appended after the title (findings, or the one line
-// that says why nothing could be checked). The report is saved and closed on return.
-std::size_t chkzjj11(const model::Installation& inst, bool chkFlag, bool flag);
+// Each writes into the run's message report and returns the number of lines it appended after
+// the title (findings, or the one line that says why nothing could be checked). The owner of
+// the run saves the report once the batch is done.
+std::size_t chkzjj11(model::RunContext& run, bool chkFlag, bool flag);
 // The same without the three rules on the institution code jgdm.
-std::size_t chkzjj11_nj(const model::Installation& inst, bool chkFlag, bool flag);
+std::size_t chkzjj11_nj(model::RunContext& run, bool chkFlag, bool flag);
 // The register editor's check of one school; the editor passes (true, false). It is the full
 // check with the same switches.
-std::size_t bchkzjj11(const model::Installation& inst, bool chkFlag, bool flag);
+std::size_t bchkzjj11(model::RunContext& run, bool chkFlag, bool flag);
 
 // The shape test of the filler's e-mail address (value without leading and trailing
 // blanks): an at sign that is not the last byte, and after it, from the second byte on, a

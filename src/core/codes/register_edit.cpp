@@ -117,7 +117,7 @@ const std::vector<std::string>& locationEntries() {
   return e;
 }
 
-std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const UserArea& area) {
+std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const model::AreaFilter& area) {
   std::string_view code = text::trim(codeGbk);
   if (code.empty()) return std::string("学校代码为空，请输入学校代码！");
   if (code.size() < 10) return std::string("学校代码输入不完整，请补充！");
@@ -229,7 +229,8 @@ std::vector<std::string> listedTables(const model::Installation& inst, bool incl
   return out;
 }
 
-std::size_t replaceSchoolHeader(const model::Installation& inst, const SchoolHeader& header) {
+std::size_t replaceSchoolHeader(model::RunContext& run, const SchoolHeader& header) {
+  const model::Installation& inst = run.installation();
   const std::string code = trimmed(header.xxdm);
   if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
   // Every table locked and sound before anything changes.
@@ -241,7 +242,9 @@ std::size_t replaceSchoolHeader(const model::Installation& inst, const SchoolHea
                                      header.xxszd, header.xz};
   std::size_t rows = 0;
   // One table at a time: read, change the school's rows, save once when something changed.
-  for (Locked& l : locked) {
+  for (std::size_t i = 0; i < locked.size(); ++i) {
+    Locked& l = locked[i];
+    run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
     dbf::Table t = dbf::Table::open(l.path, std::move(l.lock), inst.io());
     std::vector<int> f = requireFields(inst, t, headerFieldNames());
     bool changed = false;
@@ -258,7 +261,8 @@ std::size_t replaceSchoolHeader(const model::Installation& inst, const SchoolHea
   return rows;
 }
 
-std::size_t deleteSchool(const model::Installation& inst, std::string_view codeGbk) {
+std::size_t deleteSchool(model::RunContext& run, std::string_view codeGbk) {
+  const model::Installation& inst = run.installation();
   const std::string code = trimmed(codeGbk);
   if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
   // The base tables in register order, the register itself last.
@@ -267,7 +271,9 @@ std::size_t deleteSchool(const model::Installation& inst, std::string_view codeG
   std::vector<Locked> locked;
   for (const std::string& name : names) locked.push_back(lockForCascade(inst, name, {"xxdm"}));
   std::size_t removed = 0;
-  for (Locked& l : locked) {
+  for (std::size_t i = 0; i < locked.size(); ++i) {
+    Locked& l = locked[i];
+    run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
     dbf::Table t = dbf::Table::open(l.path, std::move(l.lock), inst.io());
     const int key = requireFields(inst, t, {"xxdm"})[0];
     bool changed = false;

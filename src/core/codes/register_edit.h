@@ -15,6 +15,7 @@
 #include "dbf/edit_buffer.h"
 #include "dbf/table.h"
 #include "model/installation.h"
+#include "model/run_context.h"
 
 namespace velm::codes {
 
@@ -52,7 +53,7 @@ const std::vector<std::string>& locationEntries();
 
 // The chooser's test of a typed code (trimmed): empty, shorter than ten, a serial of "0000",
 // outside the user's area. The first failure's message, or nothing.
-std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const UserArea& area);
+std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const model::AreaFilter& area);
 // The chooser's test of a code chosen from the pick list: empty, shorter than ten.
 std::optional<std::string> checkRegisterChosenCode(std::string_view codeGbk);
 
@@ -91,16 +92,16 @@ std::vector<std::string> listedTables(const model::Installation& inst, bool incl
 // table (not zjj11) gets the header's eight fields. All or nothing: every table is first
 // opened exclusively and kept open; when one is missing or held by another, velm::Error
 // names it ("\Velmarcorine\data\zjj31.dbf 不存在", or the lock message) and no table has
-// changed. Then each changed table is saved once, atomically. Returns the number of rows of
-// the school found in the base tables.
-std::size_t replaceSchoolHeader(const model::Installation& inst, const SchoolHeader& header);
+// changed. Then each changed table is saved once, atomically; the run's progress moves with
+// each table. Returns the number of rows of the school found in the base tables.
+std::size_t replaceSchoolHeader(model::RunContext& run, const SchoolHeader& header);
 
 // The deletion of a school: every row with that code out of every listed base table and of
 // the register (all its records), each table packed. All or nothing as above, the register
 // included in the first check and saved last. The editor calls it instead of committing its
 // deletion-named record, after closing its own view of the register. Returns the number of
 // rows removed, register records included.
-std::size_t deleteSchool(const model::Installation& inst, std::string_view codeGbk);
+std::size_t deleteSchool(model::RunContext& run, std::string_view codeGbk);
 
 // The sponsor list local\xxjbzcode: every live record of local\xxjbz in stored order, with
 // xxjbzname the trimmed code and the trimmed name run together, cut at the declared width.

@@ -5,29 +5,55 @@
 
 namespace velm::model {
 
-AreaFilter::AreaFilter(std::string_view level, std::string_view area) {
+namespace {
+int depthOf(std::string_view level, Edition edition) {
   level = text::trim(level);
-  std::size_t n = level == "2" ? 2 : level == "3" ? 4 : level == "4" || level == "5" ? 6 : 0;
-  if (n == 0) {
-    all_ = true;
+  if (level == "1") return 0;
+  if (level == "2") return 1;
+  if (level == "3") return 2;
+  if (level == "4" || level == (edition == Edition::Training ? "6" : "5")) return 3;
+  return -1;
+}
+}  // namespace
+
+void AreaFilter::setArea(int depth, std::string_view area) {
+  depth_ = depth;
+  none_ = depth < 0;
+  prefix_.clear();
+  if (depth <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(depth) * 2;
+  std::string_view code = text::trim(area);
+  if (code.size() < n) {
+    none_ = true;  // a blank or short area: nothing lies in it
     return;
   }
-  std::string_view code = text::trim(area);
   prefix_ = std::string(code.substr(0, n));
-  // A blank or short area gives a prefix no code begins with.
-  if (prefix_.size() < n) prefix_.assign(n, ' ');
 }
 
-AreaFilter AreaFilter::fromSettings(const Installation& inst, std::string_view flagTable) {
-  FlagRecord f(inst, flagTable);
-  std::string level = f.text("level1");
-  std::string_view l = text::trim(level);
-  std::string area = l == "2" ? f.text("dist1") : l == "3" ? f.text("dist2") : f.text("dist3");
-  return AreaFilter(level, area);
+AreaFilter::AreaFilter(std::string_view level, std::string_view area, Edition edition)
+    : codeWidth_(edition == Edition::Training ? 12 : 10) {
+  setArea(depthOf(level, edition), area);
+}
+
+AreaFilter AreaFilter::within(int depth, std::string_view area) {
+  AreaFilter f;
+  f.setArea(depth < 0 || depth > 3 ? -1 : depth, area);
+  return f;
+}
+
+AreaFilter AreaFilter::fromSettings(const Installation& inst, Edition edition) {
+  FlagRecord f(inst, edition == Edition::Training ? "flagzp1" : "flag1");
+  const std::string level = f.text("level1");
+  const int depth = depthOf(level, edition);
+  const std::string area = depth == 1 ? f.text("dist1") : depth == 2 ? f.text("dist2")
+                                                        : depth == 3 ? f.text("dist3")
+                                                                     : std::string();
+  return AreaFilter(level, area, edition);
 }
 
 bool AreaFilter::selects(std::string_view code) const {
-  return all_ || code.substr(0, prefix_.size()) == prefix_;
+  if (none_) return false;
+  return code.substr(0, prefix_.size()) == prefix_;
 }
 
 }  // namespace velm::model

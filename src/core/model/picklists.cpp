@@ -3,24 +3,11 @@
 #include "dbf/ops.h"
 #include "dbf/table.h"
 #include "base/error.h"
+#include "model/area_filter.h"
 #include "model/flags.h"
 #include "model/structures.h"
 
 namespace velm::model {
-
-AreaPrefix areaPrefix(std::string_view level, std::string_view dist1, std::string_view dist2,
-                      std::string_view dist3, bool training) {
-  auto first = [](std::string_view s, std::size_t n) {
-    std::string p(s.substr(0, n));
-    p.resize(n, ' ');  // a short or blank code gives a prefix no code begins with
-    return p;
-  };
-  if (level == "1") return {true, ""};
-  if (level == "2") return {true, first(dist1, 2)};
-  if (level == "3") return {true, first(dist2, 4)};
-  if (level == "4" || level == (training ? "6" : "5")) return {true, first(dist3, 6)};
-  return {};
-}
 
 const char* pickListTable(PickList list) {
   switch (list) {
@@ -40,17 +27,17 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
   dbf::Table src = dbf::Table::open(srcPath, dbf::OpenMode::Shared, inst.io());
 
   const bool training = list == PickList::TrainingUnits || list == PickList::TrainingDepartments;
-  AreaPrefix area;
+  AreaFilter area = AreaFilter::within(-1, {});  // nothing, until the settings say otherwise
   std::string code = "xxdm", name = "xxmc";
   std::size_t zeroTail = 0;  // codes ending in this many zeros name an area, not a school
   if (list == PickList::Sponsors) {
     code = "xxjbz";
     name = "xxjbzname";
-    area = {true, ""};
+    area = AreaFilter::everything();
   } else {
+    const Edition edition = training ? Edition::Training : Edition::School;
     FlagRecord flags(inst, training ? "flagzp1" : "flag1");
-    area = areaPrefix(flags.text("level1"), flags.text("dist1"), flags.text("dist2"),
-                      flags.text("dist3"), training);
+    area = AreaFilter::fromSettings(inst, edition);
     if (list == PickList::Schools) {
       zeroTail = 4;
     } else if (list == PickList::Departments || list == PickList::TrainingDepartments) {
@@ -64,7 +51,7 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
         code = "distcode";
         name = "distname";
       } else {
-        area = {};
+        area = AreaFilter::within(-1, {});
       }
     }
   }
@@ -74,9 +61,8 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
   q.fields = {code, name};
   q.orderBy = {code};
   q.where = [&](const dbf::Table& t, std::size_t r) {
-    if (!area.known) return false;
     std::string_view v = t.raw(r, c);
-    if (v.substr(0, area.prefix.size()) != area.prefix) return false;
+    if (!area.selects(v)) return false;
     if (zeroTail) {
       std::string_view trimmed = v;
       while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);

@@ -17,18 +17,10 @@ enum class PickList {
   TrainingDepartments,  // combtempzp from xxjdmzp: distcode, distname
 };
 
-// The code prefix of the user's area for a level and the three area codes: none at country
-// level ("1"); nullopt for a level the edition does not have.
-struct AreaPrefix {
-  bool known = false;
-  std::string prefix;  // empty: every code passes
-};
-AreaPrefix areaPrefix(std::string_view level, std::string_view dist1, std::string_view dist2,
-                      std::string_view dist3, bool training);
-
 // Rebuilds the pick list from the source table (a path of the system's form, e.g.
 // "data\zjj11"), replacing the previous file. Settings the builders do not know give an empty
-// list, so a chooser never offers a stale one. Returns the number of rows.
+// list, so a chooser never offers a stale one. The rows are those of the user's area
+// (AreaFilter of the edition's settings); the sponsor list is not restricted. Returns the number of rows.
 std::size_t buildPickList(const Installation& inst, PickList list, std::string_view source);
 
 // The pick-list table a builder writes ("combtemp", "combtem1", "combtempzp").

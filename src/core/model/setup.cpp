@@ -4,6 +4,7 @@
 
 #include "dbf/table.h"
 #include "base/error.h"
+#include "model/area_filter.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "base/text.h"
@@ -17,9 +18,9 @@ bool zerosFrom(std::string_view code, std::size_t from, std::size_t width) {
                      [](char c) { return c == '0'; });
 }
 
-// Department rows of a level: the code begins with `prefix`, is zero from `zeroFrom` on but
-// not from `notZeroFrom` on.
-std::vector<Entry> areas(const Installation& inst, Edition e, std::string_view prefix,
+// Department rows of a level: the code lies in `within`, is zero from `zeroFrom` on but not
+// from `notZeroFrom` on.
+std::vector<Entry> areas(const Installation& inst, Edition e, const AreaFilter& within,
                          std::size_t zeroFrom, std::size_t notZeroFrom, bool sorted) {
   const SetupTables& t = setupTables(e);
   dbf::Table dept = openTable(inst, t.departments);
@@ -27,7 +28,7 @@ std::vector<Entry> areas(const Installation& inst, Edition e, std::string_view p
   std::vector<Entry> out;
   dept.forEachLive([&](std::size_t r) {
     std::string_view c = dept.text(r, code);
-    if (c.substr(0, prefix.size()) != prefix) return;
+    if (!within.selects(c)) return;
     if (!zerosFrom(c, zeroFrom, t.codeWidth) || zerosFrom(c, notZeroFrom, t.codeWidth)) return;
     out.push_back({std::string(c), std::string(dept.text(r, name))});
   });
@@ -35,12 +36,6 @@ std::vector<Entry> areas(const Installation& inst, Edition e, std::string_view p
     std::stable_sort(out.begin(), out.end(),
                      [](const Entry& a, const Entry& b) { return a.code < b.code; });
   return out;
-}
-
-std::string head(std::string_view code, std::size_t n) {
-  std::string s(text::trim(code).substr(0, n));
-  s.resize(n, ' ');  // a missing area gives a prefix no code begins with
-  return s;
 }
 
 }  // namespace
@@ -52,25 +47,25 @@ const SetupTables& setupTables(Edition e) {
 }
 
 std::vector<Entry> provinces(const Installation& inst, Edition e) {
-  return areas(inst, e, "", 2, 0, false);
+  return areas(inst, e, AreaFilter::everything(), 2, 0, false);
 }
 
 std::vector<Entry> prefectures(const Installation& inst, Edition e, std::string_view province) {
-  return areas(inst, e, head(province, 2), 4, 2, true);
+  return areas(inst, e, AreaFilter::within(1, province), 4, 2, true);
 }
 
 std::vector<Entry> counties(const Installation& inst, Edition e, std::string_view prefecture) {
-  return areas(inst, e, head(prefecture, 4), 6, 4, true);
+  return areas(inst, e, AreaFilter::within(2, prefecture), 6, 4, true);
 }
 
 std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view county) {
   dbf::Table reg = openTable(inst, setupTables(e).registry);
   int code = reg.field("xxdm"), name = reg.field("xxmc");
-  std::string prefix = head(county, 6);
+  const AreaFilter inCounty = AreaFilter::within(3, county);
   std::vector<Entry> out;
   reg.forEachLive([&](std::size_t r) {
     std::string_view c = reg.text(r, code);
-    if (c.substr(0, 6) == prefix) out.push_back({std::string(c), std::string(reg.text(r, name))});
+    if (inCounty.selects(c)) out.push_back({std::string(c), std::string(reg.text(r, name))});
   });
   std::stable_sort(out.begin(), out.end(),
                    [](const Entry& a, const Entry& b) { return a.code < b.code; });

@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "model/edition.h"
 #include "model/installation.h"
 
 namespace velm::model {
-
-enum class Edition { School, Training };
 
 struct Entry {
   std::string code;  // GBK bytes, trimmed

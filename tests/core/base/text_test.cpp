@@ -23,6 +23,15 @@ TEST(Text, UnconvertibleCharactersAreReplacedNotDropped) {
   EXPECT_EQ(toUtf8(std::string("a\xFF") + "b"), "a\xEF\xBF\xBD" "b");
 }
 
+TEST(Text, RepresentableTellsWhatGbkCannotHold) {
+  EXPECT_TRUE(representable("中职学校 ab（—）"));
+  EXPECT_TRUE(representable(""));
+  EXPECT_FALSE(representable("a😀b"));
+  EXPECT_EQ(firstUnrepresentable("学校😀b"), "😀");
+  EXPECT_EQ(firstUnrepresentable("ab\xFF"), "\xFF");  // not UTF-8 at all
+  EXPECT_EQ(firstUnrepresentable("学校"), std::nullopt);
+}
+
 TEST(Text, CutNeverSplitsADoubleByteCharacter) {
   struct Case {
     const char* in;

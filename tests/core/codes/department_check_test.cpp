@@ -1,4 +1,5 @@
 #include "codes/department_check.h"
+#include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -139,13 +140,13 @@ TEST_F(DepartmentCheck, EachRuleWritesItsLine) {
       std::string head;
       const std::vector<std::string>& tails;
     } runs[] = {
-        {[&] { return chkxxjdm(inst, true); }, kSchoolTitle, "xxjdm->单位(" + kSchoolCode + ")",
+        {[&] { return chkxxjdm(OneRun(inst), true); }, kSchoolTitle, "xxjdm->单位(" + kSchoolCode + ")",
          c.chk},
-        {[&] { return bchkxxjdm(inst, true, true); }, kSchoolTitle,
+        {[&] { return bchkxxjdm(OneRun(inst), true, true); }, kSchoolTitle,
          "xxjdm->单位(" + kSchoolCode + ")", c.bchk},
-        {[&] { return chkxxjdmzp(inst, true); }, kTrainingTitle,
+        {[&] { return chkxxjdmzp(OneRun(inst), true); }, kTrainingTitle,
          "xxjdmzp->单位(" + kTrainingCode + ")", c.training},
-        {[&] { return bchkxxjdmzp(inst, true, true); }, kTrainingTitle,
+        {[&] { return bchkxxjdmzp(OneRun(inst), true, true); }, kTrainingTitle,
          "xxjdmzp->单位(" + kTrainingCode + ")", c.training},
     };
     int n = 0;
@@ -175,9 +176,9 @@ TEST_F(DepartmentCheck, CodeSchemeOfEachEdition) {
     replace(c.table, {with(cleanDepartment(training ? kTrainingCode : kSchoolCode),
                            {{"distcode", c.code}})});
     if (training)
-      chkxxjdmzp(inst, true);
+      chkxxjdmzp(OneRun(inst), true);
     else
-      chkxxjdm(inst, true);
+      chkxxjdm(OneRun(inst), true);
     // A short code keeps its blanks inside the brackets.
     std::string shown = text::padRight(c.code, training ? 12 : 10);
     Lines expected{training ? kTrainingTitle : kSchoolTitle};
@@ -200,7 +201,7 @@ TEST_F(DepartmentCheck, AttributeDigitsOfTheTrainingEdition) {
   };
   for (const auto& c : cases) {
     replace("xxjdmzp", {with(cleanDepartment(kTrainingCode), {{"sxcode", c.sxcode}})});
-    chkxxjdmzp(inst, true);
+    chkxxjdmzp(OneRun(inst), true);
     Lines expected{kTrainingTitle};
     for (const std::string& t : c.tails) expected.push_back(head + t);
     EXPECT_EQ(report(), expected) << c.sxcode;
@@ -222,20 +223,20 @@ TEST_F(DepartmentCheck, DuplicatesAndOneDepartment) {
                        head + "===>代码重复", head + "->电话号码==> 非法",
                        head + "===>代码重复", head + "->单位名称 ==>非法"};
   model::writeFlags(inst, "xxdm1", {{"chkdist", kSchoolCode}});
-  EXPECT_EQ(bchkxxjdm(inst, true, false), 5u);
+  EXPECT_EQ(bchkxxjdm(OneRun(inst), true, false), 5u);
   EXPECT_EQ(report(), expected);
-  EXPECT_EQ(bchkxxjdm(inst, true, true), 5u);  // the other department is sound
+  EXPECT_EQ(bchkxxjdm(OneRun(inst), true, true), 5u);  // the other department is sound
   EXPECT_EQ(report(), expected);
 
   // One training department, outside the user's area: not there for the check.
   add("xxjdmzp", {cleanDepartment(kTrainingCode), cleanDepartment("120101000000")});
   setArea("flagzp1", {{"level1", "4"}, {"dist3", "110105000000"}});
   model::writeFlags(inst, "xxdmzp1", {{"chkdist", "120101000000"}});
-  EXPECT_EQ(bchkxxjdmzp(inst, true, false), 1u);
+  EXPECT_EQ(bchkxxjdmzp(OneRun(inst), true, false), 1u);
   EXPECT_EQ(report(), (Lines{kTrainingTitle, "xxjdmzp->单位[120101000000] 不存在  无法校验"}));
   setArea("flag1", {{"level1", "2"}, {"dist1", "1200000000"}});
   model::writeFlags(inst, "xxdm1", {{"chkdist", kSchoolCode}});
-  bchkxxjdm(inst, true, false);
+  bchkxxjdm(OneRun(inst), true, false);
   EXPECT_EQ(report(), (Lines{kSchoolTitle, "XXJDM->单位[1101050000] 不存在  无法校验"}));
 }
 
@@ -259,7 +260,7 @@ TEST_F(DepartmentCheck, AreaOfTheUser) {
   };
   for (const auto& c : cases) {
     setArea("flag1", c.area);
-    chkxxjdm(inst, true);
+    chkxxjdm(OneRun(inst), true);
     Lines expected{kSchoolTitle};
     for (const std::string& code : c.codes)
       expected.push_back("xxjdm->单位(" + code + ")->填表人项==> 非法");
@@ -268,7 +269,7 @@ TEST_F(DepartmentCheck, AreaOfTheUser) {
   // The training edition's school level is "6".
   add("xxjdmzp", {with(cleanDepartment("120101000000"), {{"tbr", ""}})});
   setArea("flagzp1", {{"level1", "6"}, {"dist3", "110105000000"}});
-  chkxxjdmzp(inst, true);
+  chkxxjdmzp(OneRun(inst), true);
   EXPECT_EQ(report(), (Lines{kTrainingTitle, "xxjdmzp->单位(120101000000)->填表人项==> 非法"}));
 }
 
@@ -276,12 +277,12 @@ TEST_F(DepartmentCheck, TitleSwitchAndMissingTable) {
   add("xxjdm", {with(cleanDepartment(kSchoolCode), {{"tbr", ""}})});
   const std::string line = "xxjdm->单位(" + kSchoolCode + ")->填表人项==> 非法";
   model::startReport(inst, test::gbk("[基表数据检测报告]"), 45);
-  chkxxjdm(inst, false);
+  chkxxjdm(OneRun(inst), false);
   EXPECT_EQ(report(), (Lines{std::string(45, ' ') + "[基表数据检测报告]", line}));
 
   // An area without departments leaves the title alone.
   setArea("flag1", {{"level1", "4"}, {"dist3", "6501010000"}});
-  EXPECT_EQ(chkxxjdm(inst, true), 0u);
+  EXPECT_EQ(chkxxjdm(OneRun(inst), true), 0u);
   EXPECT_EQ(report(), Lines{kSchoolTitle});
 
   struct {
@@ -290,13 +291,13 @@ TEST_F(DepartmentCheck, TitleSwitchAndMissingTable) {
     std::function<std::size_t()> check;
     std::string title, line;
   } cases[] = {
-      {"xxjdm", true, [&] { return chkxxjdm(inst, true); }, kSchoolTitle,
+      {"xxjdm", true, [&] { return chkxxjdm(OneRun(inst), true); }, kSchoolTitle,
        "\\Velmarcorine\\local\\xxjdm.dbf 不存在  无法校验"},
-      {"xxjdm", false, [&] { return bchkxxjdm(inst, true, false); }, kSchoolTitle,
+      {"xxjdm", false, [&] { return bchkxxjdm(OneRun(inst), true, false); }, kSchoolTitle,
        "\\Velmarcorine\\local\\xxjdm.cdx 无索引 无法校验"},
-      {"xxjdmzp", true, [&] { return bchkxxjdmzp(inst, true, true); }, kTrainingTitle,
+      {"xxjdmzp", true, [&] { return bchkxxjdmzp(OneRun(inst), true, true); }, kTrainingTitle,
        "\\Velmarcorine\\local\\xxjdmzp.dbf 不存在  无法校验"},
-      {"xxjdmzp", false, [&] { return chkxxjdmzp(inst, true); }, kTrainingTitle,
+      {"xxjdmzp", false, [&] { return chkxxjdmzp(OneRun(inst), true); }, kTrainingTitle,
        "\\Velmarcorine\\local\\xxjdmzp.cdx 无索引 无法校验"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 #include "codes/department_edit.h"
+#include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -75,20 +76,20 @@ TEST(DepartmentEdit, SaveStepRulesInOrder) {
 TEST(DepartmentEdit, ChooserCodeTests) {
   struct Case {
     const char* code;
-    UserArea area;
+    model::AreaFilter area;
     std::optional<std::string> message;
   };
-  const UserArea country{"1", "", "", ""};
-  const UserArea school{"5", "1100000000", "1101000000", "1101050000"};
+  const model::AreaFilter country = areaOf("1", "", "", "");
+  const model::AreaFilter school = areaOf("5", "1100000000", "1101000000", "1101050000");
   const std::vector<Case> cases = {
       {"", country, "单位代码为空，请输入单位代码！"},
       {"110105000", country, "单位代码输入不完整，请补充！"},
       {"1201050001", school, "单位代码输入错误，后4位不全为0，请重新输入！"},
       {"1101060000", school, "单位代码前6位与您选择的县级码不一致,请重新输入！"},
       {"1101050000", school, std::nullopt},
-      {"1102000000", UserArea{"3", "", "1101000000", ""},
+      {"1102000000", areaOf("3", "", "1101000000", ""),
        "单位代码前4位与您选择的地级码不一致,请重新输入！"},
-      {"1200000000", UserArea{"2", "1100000000", "", ""},
+      {"1200000000", areaOf("2", "1100000000", "", ""),
        "单位代码前2位与您选择的省级码不一致,请重新输入！"},
       {"0000000000", country, std::nullopt},
   };
@@ -183,28 +184,28 @@ TEST(TrainingDepartmentEdit, BlankDigitsBecomeZeroEvenWhenALaterRuleFails) {
 TEST(TrainingDepartmentEdit, ChooserCodeTests) {
   struct Case {
     const char* code;
-    UserArea area;
+    model::AreaFilter area;
     std::optional<std::string> message;
   };
   const std::vector<Case> cases = {
-      {"", UserArea{"1", "", "", ""}, "单位代码为空，请输入单位代码！"},
-      {"11010500100", UserArea{"1", "", "", ""}, "单位代码输入不完整，请补充！"},
-      {"110105001001", UserArea{"6", "", "", ""}, "单位代码输入错误，后3位不全为0，请重新输入！"},
-      {"110106001000", UserArea{"6", "", "", "110105000000"},
+      {"", trainingAreaOf("1", "", "", ""), "单位代码为空，请输入单位代码！"},
+      {"11010500100", trainingAreaOf("1", "", "", ""), "单位代码输入不完整，请补充！"},
+      {"110105001001", trainingAreaOf("6", "", "", ""), "单位代码输入错误，后3位不全为0，请重新输入！"},
+      {"110106001000", trainingAreaOf("6", "", "", "110105000000"),
        "单位代码前6位与您选择的县级码不一致,请重新输入！"},
-      {"110106001000", UserArea{"4", "", "", "110105000000"},
+      {"110106001000", trainingAreaOf("4", "", "", "110105000000"),
        "单位代码前6位与您选择的县级码不一致,请重新输入！"},
-      {"110201001000", UserArea{"3", "", "110100000000", ""},
+      {"110201001000", trainingAreaOf("3", "", "110100000000", ""),
        "单位代码前4位与您选择的地级码不一致,请重新输入！"},
-      {"120101001000", UserArea{"2", "110000000000", "", ""},
+      {"120101001000", trainingAreaOf("2", "110000000000", "", ""),
        "单位代码前2位与您选择的省级码不一致,请重新输入！"},
       // The country may type any area's code, whatever province the set-up last held.
-      {"120101001000", UserArea{"1", "110000000000", "", ""}, std::nullopt},
-      {"110105001000", UserArea{"6", "", "", "110105000000"}, std::nullopt},
+      {"120101001000", trainingAreaOf("1", "110000000000", "", ""), std::nullopt},
+      {"110105001000", trainingAreaOf("6", "", "", "110105000000"), std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(checkTrainingDepartmentTypedCode(c.code, c.area), c.message)
-        << c.code << " level " << c.area.level;
+        << c.code << " depth " << c.area.depth();
   EXPECT_EQ(checkTrainingDepartmentChosenCode(""),
             "单位代码为空，请重新选择或按《添加单位》按钮后输入单位代码！");
   EXPECT_EQ(checkTrainingDepartmentChosenCode("11010500100"), "单位代码不完整，请补充！");

@@ -1,4 +1,5 @@
 #include "codes/register_check.h"
+#include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -165,13 +166,13 @@ TEST_F(RegisterCheck, EachRuleWritesItsLine) {
 
     Lines full{kTitle};
     full.insert(full.end(), c.lines.begin(), c.lines.end());
-    EXPECT_EQ(chkzjj11(inst, true, true), c.lines.size()) << c.what;
+    EXPECT_EQ(chkzjj11(OneRun(inst), true, true), c.lines.size()) << c.what;
     EXPECT_EQ(report(), full) << c.what;
 
     Lines withoutJgdm{kTitle};
     for (const std::string& l : c.lines)
       if (l.find("->机构代码") == std::string::npos) withoutJgdm.push_back(l);
-    chkzjj11_nj(inst, true, true);
+    chkzjj11_nj(OneRun(inst), true, true);
     EXPECT_EQ(report(), withoutJgdm) << c.what << " (without institution codes)";
   }
 }
@@ -215,16 +216,16 @@ TEST_F(RegisterCheck, DuplicateCodesAreAllCheckedAndReportedOnceLess) {
   Lines expected{kTitle};
   expected.insert(expected.end(), lines.begin(), lines.end());
 
-  chkzjj11(inst, true, true);
+  chkzjj11(OneRun(inst), true, true);
   EXPECT_EQ(report(), expected);
   // One school: every record that carries the chosen code.
   model::writeFlags(inst, "xxdm1", {{"chkxxdm", "1101050001"}});
-  EXPECT_EQ(chkzjj11(inst, true, false), 5u);
+  EXPECT_EQ(chkzjj11(OneRun(inst), true, false), 5u);
   EXPECT_EQ(report(), expected);
-  EXPECT_EQ(bchkzjj11(inst, true, false), 5u);
+  EXPECT_EQ(bchkzjj11(OneRun(inst), true, false), 5u);
   EXPECT_EQ(report(), expected);
   model::writeFlags(inst, "xxdm1", {{"chkxxdm", "1101050002"}});
-  EXPECT_EQ(chkzjj11(inst, true, false), 0u);
+  EXPECT_EQ(chkzjj11(OneRun(inst), true, false), 0u);
   EXPECT_EQ(report(), Lines{kTitle});
 }
 
@@ -253,6 +254,9 @@ TEST_F(RegisterCheck, AreaAndScope) {
       {{{"level1", "2"}, {"dist1", "1300000000"}}, true, "", {fax(a), fax(b), fax(c)}},
       {{{"level1", "3"}, {"dist2", "1301000000"}}, true, "", {fax(a), fax(b)}},
       {{{"level1", "4"}, {"dist3", "1301020000"}}, true, "", {fax(a)}},
+      // A county level whose county is blank or short checks nothing, not the country.
+      {{{"level1", "4"}, {"dist3", ""}}, true, "", {}},
+      {{{"level1", "3"}, {"dist2", "13"}}, true, "", {}},
       {{{"level1", "4"}, {"dist3", "1301020000"}}, false, a, {fax(a)}},
       // One school outside the user's area is not there for the check.
       {{{"level1", "4"}, {"dist3", "1301020000"}}, false, d, {notThere(d)}},
@@ -267,7 +271,7 @@ TEST_F(RegisterCheck, AreaAndScope) {
     model::writeFlags(inst, "xxdm1", {{"chkxxdm", k.chosen}});
     Lines expected{kTitle};
     expected.insert(expected.end(), k.lines.begin(), k.lines.end());
-    chkzjj11(inst, true, k.flag);
+    chkzjj11(OneRun(inst), true, k.flag);
     EXPECT_EQ(report(), expected) << k.area.at("level1") << " " << k.flag << " " << k.chosen;
   }
 }
@@ -277,14 +281,14 @@ TEST_F(RegisterCheck, TitleSwitch) {
   const std::string fax = school("学校", "-> 传真号码 ==> 非正规号码");
   model::startReport(inst, test::gbk("[基表数据检测报告]"), 45);
   // A batch has started the report: the check appends, without a title of its own.
-  chkzjj11_nj(inst, false, true);
+  chkzjj11_nj(OneRun(inst), false, true);
   EXPECT_EQ(report(), (Lines{std::string(45, ' ') + "[基表数据检测报告]", fax}));
   // On its own it empties the report first.
-  chkzjj11(inst, true, true);
+  chkzjj11(OneRun(inst), true, true);
   EXPECT_EQ(report(), (Lines{kTitle, fax}));
   // An area without schools leaves the title alone.
   setArea({{"level1", "4"}, {"dist3", "6501010000"}});
-  EXPECT_EQ(chkzjj11(inst, true, true), 0u);
+  EXPECT_EQ(chkzjj11(OneRun(inst), true, true), 0u);
   EXPECT_EQ(report(), Lines{kTitle});
 }
 
@@ -322,10 +326,10 @@ TEST_F(RegisterCheck, MissingTableOrIndexEndsTheCheckWithOneLine) {
     // On its own: the old report goes and the line follows the title.
     model::startReport(inst, test::gbk("旧的报告"), 0);
     model::appendReport(inst, {test::gbk("旧的一行")});
-    EXPECT_EQ(chkzjj11(inst, true, true), 1u) << c.line;
+    EXPECT_EQ(chkzjj11(OneRun(inst), true, true), 1u) << c.line;
     EXPECT_EQ(report(), (Lines{kTitle, c.line}));
     // In a batch: appended.
-    EXPECT_EQ(chkzjj11_nj(inst, false, true), 1u);
+    EXPECT_EQ(chkzjj11_nj(OneRun(inst), false, true), 1u);
     EXPECT_EQ(report(), (Lines{kTitle, c.line, c.line}));
   }
 }

@@ -1,4 +1,5 @@
 #include "codes/register_edit.h"
+#include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,13 @@ TEST(RegisterEdit, SaveStepRulesInOrder) {
 }
 
 TEST(RegisterEdit, ChooserCodeTests) {
-  UserArea county{"4", "1100000000", "1101000000", "1101050000"};
-  UserArea country{"1", "", "", ""};
-  UserArea prefecture{"3", "1100000000", "1101000000", ""};
-  UserArea province{"2", "1100000000", "", ""};
+  model::AreaFilter county = areaOf("4", "1100000000", "1101000000", "1101050000");
+  model::AreaFilter country = areaOf("1", "", "", "");
+  model::AreaFilter prefecture = areaOf("3", "1100000000", "1101000000", "");
+  model::AreaFilter province = areaOf("2", "1100000000", "", "");
   struct Case {
     const char* code;
-    UserArea area;
+    model::AreaFilter area;
     std::optional<std::string> message;
   };
   const std::vector<Case> cases = {
@@ -107,7 +108,7 @@ TEST(RegisterEdit, ChooserCodeTests) {
       {"1102010001", prefecture, "学校代码前4位与您选择的地级码不一致,请重新输入！"},
       {"1201010001", province, "学校代码前2位与您选择的省级码不一致,请重新输入！"},
       {"6501010001", country, std::nullopt},
-      {"1101060001", UserArea{"5", "", "", "1101050000"},
+      {"1101060001", areaOf("5", "", "", "1101050000"),
        "学校代码前6位与您选择的县级码不一致,请重新输入！"},
   };
   for (const Case& c : cases) EXPECT_EQ(checkRegisterTypedCode(c.code, c.area), c.message) << c.code;
@@ -214,7 +215,7 @@ TEST_F(RegisterFixture, ReplacementRewritesTheSchoolsRowsInEveryBaseTableOnly) {
   in.xxjbzList = gbk("911地方教育部门");
   in.xxszdList = gbk("1城市");
   in.xz = "22222";
-  EXPECT_EQ(replaceSchoolHeader(inst, headerFromInput(in)), 36u);
+  EXPECT_EQ(replaceSchoolHeader(OneRun(inst), headerFromInput(in)), 36u);
   for (const std::string& name : listedTables(inst, false)) {
     dbf::Table t = model::openTable(inst, name);
     std::vector<std::size_t> a = rowsOf(t, kA), b = rowsOf(t, kB);
@@ -237,7 +238,7 @@ TEST_F(RegisterFixture, ReplacementRewritesTheSchoolsRowsInEveryBaseTableOnly) {
 
 TEST_F(RegisterFixture, DeletionRemovesTheSchoolFromTheRegisterAndEveryBaseTable) {
   seed();
-  EXPECT_EQ(deleteSchool(inst, kA + " "), 2u * 18u + 2u);
+  EXPECT_EQ(deleteSchool(OneRun(inst), kA + " "), 2u * 18u + 2u);
   for (const std::string& name : listedTables(inst, true)) {
     dbf::Table t = model::openTable(inst, name);
     EXPECT_TRUE(rowsOf(t, kA).empty()) << name;
@@ -252,7 +253,7 @@ TEST_F(RegisterFixture, DeletionOfACodeTheRegisterLacksStillClearsTheBaseTables)
   std::size_t r = zjj22.appendBlank();
   zjj22.setText(r, zjj22.field("xxdm"), "1101050009");
   zjj22.save();
-  EXPECT_EQ(deleteSchool(inst, "1101050009"), 1u);
+  EXPECT_EQ(deleteSchool(OneRun(inst), "1101050009"), 1u);
   EXPECT_TRUE(rowsOf(model::openTable(inst, "zjj22"), "1101050009").empty());
 }
 
@@ -261,7 +262,7 @@ TEST_F(RegisterFixture, CascadesChangeNothingWhenOneTableIsHeldOrMissing) {
   seed();
   const SchoolHeader header = headerFromInput(cleanInput());
   const std::vector<std::function<void()>> cascades = {
-      [&] { replaceSchoolHeader(inst, header); }, [&] { deleteSchool(inst, kA); }};
+      [&] { replaceSchoolHeader(OneRun(inst), header); }, [&] { deleteSchool(OneRun(inst), kA); }};
   for (const auto& run : cascades) {
     const auto before = snapshot();
     {
@@ -293,7 +294,7 @@ TEST_F(RegisterFixture, CascadesChangeNothingWhenOneTableIsHeldOrMissing) {
   const auto before = snapshot();
   {
     dbf::Table held = model::openTable(inst, "zjj11", dbf::OpenMode::Exclusive);
-    EXPECT_THROW(deleteSchool(inst, kA), Error);
+    EXPECT_THROW(deleteSchool(OneRun(inst), kA), Error);
   }
   EXPECT_EQ(snapshot(), before);
 }
