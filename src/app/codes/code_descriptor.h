@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codes/code_editing.h"
 #include "model/installation.h"
 #include "model/picklists.h"
 #include "model/report.h"
@@ -24,13 +25,10 @@
 namespace velm::dbf {
 class EditBuffer;
 }
-namespace velm::codes {
-struct RegisterInput;
-}
 
 namespace velm::app {
 
-using CodeValues = std::map<std::string, std::string>;
+using CodeValues = codes::CodeValues;
 
 // A further control of the editor beside the grid.
 struct CodeExtra {
@@ -122,8 +120,5 @@ const CodeEditorDescriptor& registerDescriptor();
 const CodeEditorDescriptor& departmentDescriptor();
 const CodeEditorDescriptor& sponsorDescriptor();
 const CodeEditorDescriptor& trainingDepartmentDescriptor();
-
-// The register editor's boxes as the core takes them.
-codes::RegisterInput registerInputOf(const CodeValues& values);
 
 }  // namespace velm::app

@@ -14,11 +14,6 @@ namespace velm::app {
 
 namespace {
 
-std::string value(const CodeValues& v, const std::string& key) {
-  auto it = v.find(key);
-  return it == v.end() ? std::string() : it->second;
-}
-
 QStringList toList(const std::vector<std::string>& utf8) {
   QStringList out;
   for (const std::string& s : utf8) out << QString::fromStdString(s);
@@ -38,30 +33,6 @@ GridColumn column(const char* field, const char* header, int width,
 
 // ---- School register ----
 
-codes::RegisterInput registerInput(const CodeValues& v) {
-  codes::RegisterInput in;
-  in.xxdm = value(v, "xxdm");
-  in.jgdm = value(v, "jgdm");
-  in.xxmc = value(v, "xxmc");
-  in.xxqhm = value(v, "xxqhm");
-  in.xxdz = value(v, "xxdz");
-  in.yzbm = value(v, "yzbm");
-  in.lxdh = value(v, "lxdh");
-  in.czdh = value(v, "czdh");
-  in.zydz = value(v, "zydz");
-  in.dzxx = value(v, "dzxx");
-  in.tbrdzxx = value(v, "tbrdzxx");
-  in.xxxz = value(v, "xxxz");
-  in.tbr = value(v, "tbr");
-  in.bxlxList = value(v, "bxlxnameList");
-  in.bxlxBox = value(v, "bxlxnameBox");
-  in.xxjbzList = value(v, "xxjbznameList");
-  in.xxjbzBox = value(v, "xxjbznameBox");
-  in.xxszdList = value(v, "xxszdList");
-  in.xxszdBox = value(v, "xxszdBox");
-  in.xz = value(v, "xz");
-  return in;
-}
 
 // The register editor offers the sponsors of the sponsor list, code and name run together.
 QStringList sponsorEntries(const model::Installation& inst) {
@@ -168,9 +139,9 @@ CodeEditorDescriptor makeRegister() {
   };
   d.checkChosen = [](std::string_view code) { return codes::checkRegisterChosenCode(code); };
   d.handOver = codes::handOverSchool;
-  d.checkSave = [](CodeValues& v) { return codes::checkRegisterSave(registerInput(v)); };
+  d.checkSave = [](CodeValues& v) { return codes::checkRegisterSave(v); };
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
-    codes::commitRegisterRecord(b, row, registerInput(v));
+    codes::commitRegisterRecord(b, row, v);
   };
   d.check = [](const model::Installation& inst) {
     model::RunContext run(inst);
@@ -182,19 +153,6 @@ CodeEditorDescriptor makeRegister() {
 
 // ---- Department codes of the school edition ----
 
-codes::DepartmentInput departmentInput(const CodeValues& v) {
-  codes::DepartmentInput in;
-  in.distcode = value(v, "distcode");
-  in.distname = value(v, "distname");
-  in.yzbm = value(v, "yzbm");
-  in.xxdz = value(v, "xxdz");
-  in.lxdh = value(v, "lxdh");
-  in.dzxx = value(v, "dzxx");
-  in.xxxz = value(v, "xxxz");
-  in.tbr = value(v, "tbr");
-  in.xz = value(v, "xz");
-  return in;
-}
 
 CodeEditorDescriptor makeDepartment() {
   CodeEditorDescriptor d;
@@ -232,9 +190,9 @@ CodeEditorDescriptor makeDepartment() {
   };
   d.checkChosen = [](std::string_view code) { return codes::checkDepartmentChosenCode(code); };
   d.handOver = codes::handOverDepartment;
-  d.checkSave = [](CodeValues& v) { return codes::checkDepartmentSave(departmentInput(v)); };
+  d.checkSave = [](CodeValues& v) { return codes::checkDepartmentSave(v); };
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
-    codes::commitDepartmentRecord(b, row, departmentInput(v));
+    codes::commitDepartmentRecord(b, row, v);
   };
   d.check = [](const model::Installation& inst) {
     model::RunContext run(inst);
@@ -246,9 +204,6 @@ CodeEditorDescriptor makeDepartment() {
 
 // ---- Sponsor codes ----
 
-codes::SponsorInput sponsorInput(const CodeValues& v) {
-  return codes::SponsorInput{value(v, "xxjbz"), value(v, "xxjbzname")};
-}
 
 CodeEditorDescriptor makeSponsor() {
   CodeEditorDescriptor d;
@@ -280,9 +235,9 @@ CodeEditorDescriptor makeSponsor() {
   d.handOver = [](const model::Installation& inst, std::string_view code, bool) {
     codes::handOverSponsor(inst, code);
   };
-  d.checkSave = [](CodeValues& v) { return codes::checkSponsorSave(sponsorInput(v)); };
+  d.checkSave = [](CodeValues& v) { return codes::checkSponsorSave(v); };
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
-    codes::commitSponsorRecord(b, row, sponsorInput(v));
+    codes::commitSponsorRecord(b, row, v);
   };
   // Every end of the pair refreshes the register editor's sponsor list.
   d.atEnd = [](const model::Installation& inst) { codes::rebuildSponsorList(inst); };
@@ -294,19 +249,6 @@ CodeEditorDescriptor makeSponsor() {
 const char* const kDigitFields[10] = {"sx1", "sx2", "sx3", "sx4", "sx5",
                                       "sx6", "sx7", "sx8", "sx9", "sx10"};
 
-codes::TrainingDepartmentInput trainingInput(const CodeValues& v) {
-  codes::TrainingDepartmentInput in;
-  in.distcode = value(v, "distcode");
-  in.distname = value(v, "distname");
-  for (int i = 0; i < 10; ++i) in.sx[static_cast<std::size_t>(i)] = value(v, kDigitFields[i]);
-  in.yzbm = value(v, "yzbm");
-  in.xxdz = value(v, "xxdz");
-  in.lxdh = value(v, "lxdh");
-  in.dzxx = value(v, "dzxx");
-  in.xxxz = value(v, "xxxz");
-  in.tbr = value(v, "tbr");
-  return in;
-}
 
 CodeEditorDescriptor makeTrainingDepartment() {
   CodeEditorDescriptor d;
@@ -353,15 +295,10 @@ CodeEditorDescriptor makeTrainingDepartment() {
     return codes::checkTrainingDepartmentChosenCode(code);
   };
   d.handOver = codes::handOverTrainingDepartment;
-  d.checkSave = [](CodeValues& v) {
-    codes::TrainingDepartmentInput in = trainingInput(v);
-    std::optional<std::string> refusal = codes::checkTrainingDepartmentSave(in);
-    // The rules fill blank digits 4 to 10 with "0"; the screen shows them so.
-    for (int i = 0; i < 10; ++i) v[kDigitFields[i]] = in.sx[static_cast<std::size_t>(i)];
-    return refusal;
-  };
+  // The rules fill blank digits 4 to 10 with "0" in the values; the screen shows them so.
+  d.checkSave = [](CodeValues& v) { return codes::checkTrainingDepartmentSave(v); };
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
-    codes::commitTrainingDepartmentRecord(b, row, trainingInput(v));
+    codes::commitTrainingDepartmentRecord(b, row, v);
   };
   d.check = [](const model::Installation& inst) {
     model::RunContext run(inst);
@@ -372,8 +309,6 @@ CodeEditorDescriptor makeTrainingDepartment() {
 }
 
 }  // namespace
-
-codes::RegisterInput registerInputOf(const CodeValues& values) { return registerInput(values); }
 
 const CodeEditorDescriptor& registerDescriptor() {
   static const CodeEditorDescriptor d = makeRegister();

@@ -760,7 +760,7 @@ void RegisterEditor::saveButton() {
         openGatedButtons(true);
         return;
       }
-      codes::SchoolHeader header = codes::headerFromInput(registerInputOf(values));
+      codes::SchoolHeader header = codes::headerFromValues(values);
       {
         WaitWindow wait(QStringLiteral("正在置换,请稍候..."), ctx_.mainWindow);
         wait.bar()->hide();

@@ -7,6 +7,20 @@
 
 namespace velm::codes {
 
+const std::string& valueOf(const CodeValues& values, std::string_view name) {
+  static const std::string none;
+  auto it = values.find(std::string(name));
+  return it == values.end() ? none : it->second;
+}
+
+void putFields(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
+  const dbf::Table& t = buffer.table();
+  for (const auto& [name, value] : values) {
+    const int f = t.findField(name);
+    if (f >= 0) buffer.setText(row, f, value);
+  }
+}
+
 bool isDeletionName(std::string_view nameGbk) {
   std::string_view t = text::trim(nameGbk);
   if (t.size() < 4) return false;

@@ -6,6 +6,7 @@
 // Inputs are GBK bytes as the tables hold them; messages are UTF-8, ready to show in the
 // "信息窗口" box. A check returns the message of the first rule that fails, or nothing.
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,16 @@
 #include "model/installation.h"
 
 namespace velm::codes {
+
+// A record's values by field name, GBK bytes as typed: the code box under the table's key
+// field, each grid cell and box under its field, a list beside a read-only box under the
+// field + "List" and the field + "Box". Every editor's rules and commit take it.
+using CodeValues = std::map<std::string, std::string>;
+// The value under a name; empty when there is none.
+const std::string& valueOf(const CodeValues& values, std::string_view name);
+// Writes every value whose name is a field of the buffer's table into the row, by name;
+// values of lists and boxes are left aside. The member's commit then writes what it derives.
+void putFields(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values);
 
 // True when the name, with leading and trailing blanks removed and in lower case, begins with
 // "dele". Further characters may follow ("Delete", "dele123"); "del" is no deletion name.

@@ -113,38 +113,18 @@ void handOverDepartment(const model::Installation& inst, std::string_view codeGb
   handOverArea(inst, codeGbk, fromList, "xxjdm", "xxflag1", "xxdm1", {"distname"}, {"xz"});
 }
 
-DepartmentInput departmentInputFromRow(const dbf::Table& t, std::size_t row) {
-  DepartmentInput in;
-  in.distcode = fieldText(t, row, "distcode");
-  in.distname = fieldText(t, row, "distname");
-  in.yzbm = fieldText(t, row, "yzbm");
-  in.xxdz = fieldText(t, row, "xxdz");
-  in.lxdh = fieldText(t, row, "lxdh");
-  in.dzxx = fieldText(t, row, "dzxx");
-  in.xxxz = fieldText(t, row, "xxxz");
-  in.tbr = fieldText(t, row, "tbr");
-  in.xz = fieldText(t, row, "xz");
-  return in;
+std::optional<std::string> checkDepartmentSave(const CodeValues& v) {
+  auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
+  if (auto m = checkFrameRules(in("distcode"), 10, in("distname"), kDepartmentFrame)) return m;
+  if (isDeletionName(in("distname"))) return std::nullopt;
+  return contactRules(in("yzbm"), in("xxdz"), in("lxdh"), in("dzxx"), in("xxxz"), in("tbr"));
 }
 
-std::optional<std::string> checkDepartmentSave(const DepartmentInput& in) {
-  if (auto m = checkFrameRules(in.distcode, 10, in.distname, kDepartmentFrame)) return m;
-  if (isDeletionName(in.distname)) return std::nullopt;
-  return contactRules(in.yzbm, in.xxdz, in.lxdh, in.dzxx, in.xxxz, in.tbr);
-}
-
-void commitDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row, const DepartmentInput& in) {
+void commitDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
   const dbf::Table& t = buffer.table();
-  auto put = [&](const char* f, std::string_view v) { buffer.setText(row, t.field(f), v); };
-  put("distcode", text::trim(in.distcode));
-  put("distname", text::trim(in.distname));
-  put("yzbm", in.yzbm);
-  put("xxdz", in.xxdz);
-  put("lxdh", in.lxdh);
-  put("dzxx", in.dzxx);
-  put("xxxz", in.xxxz);
-  put("tbr", in.tbr);
-  put("xz", in.xz);
+  putFields(buffer, row, values);
+  buffer.setText(row, t.field("distcode"), text::trim(valueOf(values, "distcode")));
+  buffer.setText(row, t.field("distname"), text::trim(valueOf(values, "distname")));
 }
 
 // ---- Sponsor codes ----
@@ -174,20 +154,15 @@ void handOverSponsor(const model::Installation& inst, std::string_view codeGbk) 
                      {"xxjbzname", row ? fieldText(t, *row, "xxjbzname") : std::string()}});
 }
 
-SponsorInput sponsorInputFromRow(const dbf::Table& t, std::size_t row) {
-  return SponsorInput{fieldText(t, row, "xxjbz"), fieldText(t, row, "xxjbzname")};
-}
-
-std::optional<std::string> checkSponsorSave(const SponsorInput& in) {
+std::optional<std::string> checkSponsorSave(const CodeValues& v) {
   static const FrameMessages frame{"学校举办者代码为空，请输入！", "学校举办者代码输入不完整，请补充！",
                                    "学校举办者名称为空，请输入学校举办者名称！"};
-  return checkFrameRules(in.xxjbz, 3, in.xxjbzname, frame);
+  return checkFrameRules(valueOf(v, "xxjbz"), 3, valueOf(v, "xxjbzname"), frame);
 }
 
-void commitSponsorRecord(dbf::EditBuffer& buffer, std::size_t row, const SponsorInput& in) {
-  const dbf::Table& t = buffer.table();
-  buffer.setText(row, t.field("xxjbz"), text::trim(in.xxjbz));
-  buffer.setText(row, t.field("xxjbzname"), in.xxjbzname);
+void commitSponsorRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
+  putFields(buffer, row, values);
+  buffer.setText(row, buffer.table().field("xxjbz"), text::trim(valueOf(values, "xxjbz")));
 }
 
 // ---- Department codes of the training edition ----
@@ -221,20 +196,6 @@ const std::vector<std::string>& attributeEntries(int digit) {
   return digit == 1 ? e1 : digit == 2 ? e2 : digit == 3 ? e3 : rest;
 }
 
-TrainingDepartmentInput trainingDepartmentInputFromRow(const dbf::Table& t, std::size_t row) {
-  TrainingDepartmentInput in;
-  in.distcode = fieldText(t, row, "distcode");
-  in.distname = fieldText(t, row, "distname");
-  for (int d = 0; d < 10; ++d) in.sx[d] = fieldText(t, row, ("sx" + std::to_string(d + 1)).c_str());
-  in.yzbm = fieldText(t, row, "yzbm");
-  in.xxdz = fieldText(t, row, "xxdz");
-  in.lxdh = fieldText(t, row, "lxdh");
-  in.dzxx = fieldText(t, row, "dzxx");
-  in.xxxz = fieldText(t, row, "xxxz");
-  in.tbr = fieldText(t, row, "tbr");
-  return in;
-}
-
 namespace {
 // The first character of a trimmed cell: one byte, two for a double-byte character.
 std::string_view firstChar(std::string_view cell) {
@@ -244,45 +205,39 @@ std::string_view firstChar(std::string_view cell) {
 }
 }  // namespace
 
-std::optional<std::string> checkTrainingDepartmentSave(TrainingDepartmentInput& in) {
-  if (auto m = checkFrameRules(in.distcode, 12, in.distname, kDepartmentFrame)) return m;
-  if (isDeletionName(in.distname)) return std::nullopt;
-  for (int d = 0; d < 3; ++d) {
-    std::string_view digit = firstChar(in.sx[d]);
-    const std::string caption = attributeCaption(d + 1);
+static std::string digitField(int digit) { return "sx" + std::to_string(digit); }
+
+std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v) {
+  auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
+  if (auto m = checkFrameRules(in("distcode"), 12, in("distname"), kDepartmentFrame)) return m;
+  if (isDeletionName(in("distname"))) return std::nullopt;
+  for (int d = 1; d <= 3; ++d) {
+    std::string_view digit = firstChar(valueOf(v, digitField(d)));
+    const std::string caption = attributeCaption(d);
     if (digit.empty()) return caption + "为空，请选择" + caption + "！";
     if (digit != "1" && digit != "0") return caption + "[" + text::toUtf8(digit) + "]==> 超界！";
   }
-  for (int d = 3; d < 10; ++d)
-    if (blank(in.sx[d])) in.sx[d] = "0";
-  return contactRules(in.yzbm, in.xxdz, in.lxdh, in.dzxx, in.xxxz, in.tbr);
+  for (int d = 4; d <= 10; ++d)
+    if (blank(valueOf(v, digitField(d)))) v[digitField(d)] = "0";
+  return contactRules(in("yzbm"), in("xxdz"), in("lxdh"), in("dzxx"), in("xxxz"), in("tbr"));
 }
 
-std::string attributeCode(const TrainingDepartmentInput& in) {
+std::string attributeCode(const CodeValues& values) {
   std::string code;
-  for (const std::string& cell : in.sx) {
-    std::string_view c = firstChar(cell);
+  for (int d = 1; d <= 10; ++d) {
+    std::string_view c = firstChar(valueOf(values, digitField(d)));
     code += c.size() == 1 ? c[0] : ' ';
   }
   return code;
 }
 
 void commitTrainingDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row,
-                                    const TrainingDepartmentInput& in) {
+                                    const CodeValues& values) {
   const dbf::Table& t = buffer.table();
-  auto put = [&](const std::string& f, std::string_view v) {
-    buffer.setText(row, t.field(f), v);
-  };
-  put("distcode", text::trim(in.distcode));
-  put("distname", text::trim(in.distname));
-  put("sxcode", attributeCode(in));
-  for (int d = 0; d < 10; ++d) put("sx" + std::to_string(d + 1), in.sx[d]);
-  put("yzbm", in.yzbm);
-  put("xxdz", in.xxdz);
-  put("lxdh", in.lxdh);
-  put("dzxx", in.dzxx);
-  put("xxxz", in.xxxz);
-  put("tbr", in.tbr);
+  putFields(buffer, row, values);
+  buffer.setText(row, t.field("distcode"), text::trim(valueOf(values, "distcode")));
+  buffer.setText(row, t.field("distname"), text::trim(valueOf(values, "distname")));
+  buffer.setText(row, t.field("sxcode"), attributeCode(values));
 }
 
 }  // namespace velm::codes

@@ -5,7 +5,6 @@
 // edition's attribute digits.
 //
 // Boxes and cells are GBK bytes as typed; messages are UTF-8.
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -32,18 +31,13 @@ std::optional<std::string> checkDepartmentChosenCode(std::string_view codeGbk);
 void handOverDepartment(const model::Installation& inst, std::string_view codeGbk,
                         bool fromList);
 
-// The editor's grid row and code box.
-struct DepartmentInput {
-  std::string distcode;  // the code box
-  std::string distname, yzbm, xxdz, lxdh, dzxx, xxxz, tbr, xz;
-};
-DepartmentInput departmentInputFromRow(const dbf::Table& xxjdm, std::size_t row);
-// The save step: code, name, then (unless a deletion name) post code, address (ten bytes),
+// The editor's values (CodeValues): the code box under distcode, the grid row's cells under
+// their fields. The save step: code, name, then (unless a deletion name) post code, address (ten bytes),
 // phone, e-mail (eight bytes), head, filler. The first failure's message, or nothing.
-std::optional<std::string> checkDepartmentSave(const DepartmentInput& in);
-// What the record receives on commit: the trimmed code and every field from its cell (the
-// name trimmed). No derived fields.
-void commitDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row, const DepartmentInput& in);
+std::optional<std::string> checkDepartmentSave(const CodeValues& values);
+// What the record receives on commit: every field from its cell, the code and the name
+// trimmed. No derived fields.
+void commitDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values);
 
 // ---- Sponsor codes (local\xxjbz, three digits) ----
 
@@ -55,15 +49,11 @@ std::optional<std::string> checkSponsorChosenCode(std::string_view codeGbk);
 // department fields (combdist of xxflag1, the unit under work xxdm1) are left alone.
 void handOverSponsor(const model::Installation& inst, std::string_view codeGbk);
 
-struct SponsorInput {
-  std::string xxjbz;  // the code box
-  std::string xxjbzname;
-};
-SponsorInput sponsorInputFromRow(const dbf::Table& xxjbz, std::size_t row);
-// The save step: code empty, shorter than three, name empty.
-std::optional<std::string> checkSponsorSave(const SponsorInput& in);
+// The save step over the values xxjbz (the code box) and xxjbzname: code empty, shorter than
+// three, name empty.
+std::optional<std::string> checkSponsorSave(const CodeValues& values);
 // The record receives the trimmed code and the name.
-void commitSponsorRecord(dbf::EditBuffer& buffer, std::size_t row, const SponsorInput& in);
+void commitSponsorRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values);
 
 // ---- Department codes of the training edition (local\xxjdmzp, twelve digits) ----
 
@@ -83,25 +73,19 @@ void handOverTrainingDepartment(const model::Installation& inst, std::string_vie
 std::string attributeCaption(int digit);
 const std::vector<std::string>& attributeEntries(int digit);
 
-struct TrainingDepartmentInput {
-  std::string distcode;  // the code box
-  std::string distname;
-  std::array<std::string, 10> sx;  // the cells of sx1 .. sx10
-  std::string yzbm, xxdz, lxdh, dzxx, xxxz, tbr;
-};
-TrainingDepartmentInput trainingDepartmentInputFromRow(const dbf::Table& xxjdmzp,
-                                                       std::size_t row);
+// The editor's values (CodeValues): the code box under distcode, the grid row's cells under
+// their fields, the attribute digits under sx1 .. sx10.
 // The save step: code, name, then (unless a deletion name) digits 1 to 3 (empty, or neither
-// "1" nor "0"), digits 4 to 10 (a blank cell becomes "0" in `in` at once, kept even when a
+// "1" nor "0"), digits 4 to 10 (a blank cell becomes "0" in `values` at once, kept even when a
 // later rule fails: the screen shows it), post code, address (ten bytes), phone, e-mail
 // (eight bytes), head, filler. Every saving button, print included, runs these rules.
-std::optional<std::string> checkTrainingDepartmentSave(TrainingDepartmentInput& in);
+std::optional<std::string> checkTrainingDepartmentSave(CodeValues& values);
 // The attribute code: the first character of each trimmed digit cell, digit 1 first; a blank
 // cell, or one that begins with a double-byte character, gives a blank position.
-std::string attributeCode(const TrainingDepartmentInput& in);
-// What the record receives on commit: the trimmed code, sxcode, and every field from its
-// cell (the name trimmed).
+std::string attributeCode(const CodeValues& values);
+// What the record receives on commit: every field from its cell, the code and the name
+// trimmed, and sxcode.
 void commitTrainingDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row,
-                                    const TrainingDepartmentInput& in);
+                                    const CodeValues& values);
 
 }  // namespace velm::codes

@@ -68,40 +68,14 @@ const std::vector<const char*>& headerFieldNames() {
 
 }  // namespace
 
-RegisterInput registerInputFromRow(const dbf::Table& t, std::size_t row) {
-  auto f = [&](const char* name) {
-    int i = t.findField(name);
-    return i < 0 ? std::string() : std::string(t.text(row, i));
-  };
-  RegisterInput in;
-  in.xxdm = f("xxdm");
-  in.jgdm = f("jgdm");
-  in.xxmc = f("xxmc");
-  in.xxqhm = f("xxqhm");
-  in.xxdz = f("xxdz");
-  in.yzbm = f("yzbm");
-  in.lxdh = f("lxdh");
-  in.czdh = f("czdh");
-  in.zydz = f("zydz");
-  in.dzxx = f("dzxx");
-  in.tbrdzxx = f("tbrdzxx");
-  in.xxxz = f("xxxz");
-  in.tbr = f("tbr");
-  in.bxlxBox = f("bxlxname");
-  in.xxjbzBox = f("xxjbzname");
-  in.xxszdBox = f("xxszd");
-  in.xz = f("xz");
-  return in;
-}
-
-RegisterChoices resolveRegisterChoices(const RegisterInput& in) {
+RegisterChoices resolveRegisterChoices(const CodeValues& v) {
   RegisterChoices c;
-  c.bxlxname = chosen(in.bxlxList, in.bxlxBox);
+  c.bxlxname = chosen(valueOf(v, "bxlxnameList"), valueOf(v, "bxlxnameBox"));
   c.bxlx = std::string(text::cut(c.bxlxname, 2));
-  c.xxjbzname = chosen(in.xxjbzList, in.xxjbzBox);
+  c.xxjbzname = chosen(valueOf(v, "xxjbznameList"), valueOf(v, "xxjbznameBox"));
   c.xxjbz = std::string(text::cut(c.xxjbzname, 3));
   c.sponsorName = std::string(text::byteRange(c.xxjbzname, 4, 29));
-  c.xxszd = std::string(text::cut(chosen(in.xxszdList, in.xxszdBox), 5));
+  c.xxszd = std::string(text::cut(chosen(valueOf(v, "xxszdList"), valueOf(v, "xxszdBox")), 5));
   return c;
 }
 
@@ -156,21 +130,22 @@ void handOverSchool(const model::Installation& inst, std::string_view codeGbk, b
   model::writeFlags(inst, "flag1", {{"xxdm", code}});
 }
 
-std::optional<std::string> checkRegisterSave(const RegisterInput& in) {
+std::optional<std::string> checkRegisterSave(const CodeValues& v) {
   static const FrameMessages frame{"学校代码为空，请输入学校代码！", "学校代码输入不完整，请补充！",
                                    "学校名称为空，请输入学校名称！"};
-  if (auto m = checkFrameRules(in.xxdm, 10, in.xxmc, frame)) return m;
-  if (isDeletionName(in.xxmc)) return std::nullopt;
-  auto empty = [](std::string_view s) { return text::trim(s).empty(); };
-  if (empty(in.xxqhm)) return std::string("学校(机构)地址代码为空，请输入学校(机构)地址代码！");
-  if (empty(in.xxdz)) return std::string("学校(机构)地址为空，请输入学校(机构)地址！");
-  if (text::trim(in.yzbm).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
-  if (phoneIncomplete(in.lxdh)) return std::string("电话号码输入不完整，请补充！");
-  if (phoneIncomplete(in.czdh)) return std::string("传真号码输入不完整，请补充！");
-  if (empty(in.tbrdzxx)) return std::string("填表人电子信箱为空，请输入！");
-  if (empty(in.xxxz)) return std::string("校长为空，请输入！");
-  if (empty(in.tbr)) return std::string("填表人为空，请输入！");
-  const RegisterChoices c = resolveRegisterChoices(in);
+  auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
+  if (auto m = checkFrameRules(in("xxdm"), 10, in("xxmc"), frame)) return m;
+  if (isDeletionName(in("xxmc"))) return std::nullopt;
+  auto empty = [&](const char* field) { return text::trim(in(field)).empty(); };
+  if (empty("xxqhm")) return std::string("学校(机构)地址代码为空，请输入学校(机构)地址代码！");
+  if (empty("xxdz")) return std::string("学校(机构)地址为空，请输入学校(机构)地址！");
+  if (text::trim(in("yzbm")).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
+  if (phoneIncomplete(in("lxdh"))) return std::string("电话号码输入不完整，请补充！");
+  if (phoneIncomplete(in("czdh"))) return std::string("传真号码输入不完整，请补充！");
+  if (empty("tbrdzxx")) return std::string("填表人电子信箱为空，请输入！");
+  if (empty("xxxz")) return std::string("校长为空，请输入！");
+  if (empty("tbr")) return std::string("填表人为空，请输入！");
+  const RegisterChoices c = resolveRegisterChoices(v);
   if (c.bxlx.empty()) return std::string("办学类型为空，请选择办学类型！");
   static const char* types[] = {"70", "71", "72", "73", "74", "79"};
   bool known = false;
@@ -181,37 +156,27 @@ std::optional<std::string> checkRegisterSave(const RegisterInput& in) {
   return std::nullopt;
 }
 
-void commitRegisterRecord(dbf::EditBuffer& buffer, std::size_t row, const RegisterInput& in) {
+void commitRegisterRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
   const dbf::Table& t = buffer.table();
-  const RegisterChoices c = resolveRegisterChoices(in);
+  const RegisterChoices c = resolveRegisterChoices(values);
   auto put = [&](const char* field, std::string_view value) {
     buffer.setText(row, t.field(field), value);
   };
-  put("xxdm", text::trim(in.xxdm));
-  put("xxmc", text::trim(in.xxmc));
-  put("xxqhm", in.xxqhm);
-  put("xxdz", in.xxdz);
-  put("yzbm", in.yzbm);
-  put("lxdh", in.lxdh);
-  put("czdh", in.czdh);
-  put("zydz", in.zydz);
-  put("dzxx", in.dzxx);
-  put("tbrdzxx", in.tbrdzxx);
-  put("xxxz", in.xxxz);
-  put("tbr", in.tbr);
+  putFields(buffer, row, values);
+  put("xxdm", text::trim(valueOf(values, "xxdm")));
+  put("xxmc", text::trim(valueOf(values, "xxmc")));
   put("bxlxname", c.bxlxname);
   put("bxlx", c.bxlx);
   put("xxjbzname", c.xxjbzname);
   put("xxjbz", c.xxjbz);
-  put("xz", in.xz);
   put("xxszd", c.xxszd);
-  put("jgdm", in.jgdm);
 }
 
-SchoolHeader headerFromInput(const RegisterInput& in) {
-  const RegisterChoices c = resolveRegisterChoices(in);
-  return SchoolHeader{trimmed(in.xxdm), trimmed(in.xxmc), trimmed(in.xxqhm), c.bxlx,
-                      c.xxjbz,          c.sponsorName,    c.xxszd,           in.xz};
+SchoolHeader headerFromValues(const CodeValues& values) {
+  const RegisterChoices c = resolveRegisterChoices(values);
+  auto in = [&](const char* field) { return trimmed(valueOf(values, field)); };
+  return SchoolHeader{in("xxdm"), in("xxmc"),     in("xxqhm"), c.bxlx,
+                      c.xxjbz,    c.sponsorName, c.xxszd,     valueOf(values, "xz")};
 }
 
 std::vector<std::string> listedTables(const model::Installation& inst, bool includeRegister) {

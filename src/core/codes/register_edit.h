@@ -19,21 +19,10 @@
 
 namespace velm::codes {
 
-// The register editor's boxes. For school type, sponsor and location the screen has a list
-// ("将…修改为：") and a read-only box showing the stored value; the list wins when it is not
-// blank.
-struct RegisterInput {
-  std::string xxdm;  // the code box
-  std::string jgdm;
-  std::string xxmc, xxqhm, xxdz, yzbm, lxdh, czdh, zydz, dzxx, tbrdzxx, xxxz, tbr;
-  std::string bxlxList, bxlxBox;      // school type: list value, read-only box (bxlxname)
-  std::string xxjbzList, xxjbzBox;    // sponsor: code and name run together (xxjbzname)
-  std::string xxszdList, xxszdBox;    // location: "1城市", "2县镇", "3农村"
-  std::string xz;
-};
-
-// The boxes of a stored record: every box from its field, the lists empty.
-RegisterInput registerInputFromRow(const dbf::Table& zjj11, std::size_t row);
+// The register editor's values (CodeValues): every box under its field; for school type,
+// sponsor and location a list ("将…修改为：") under "bxlxnameList", "xxjbznameList",
+// "xxszdList" and a read-only box showing the stored value under "bxlxnameBox",
+// "xxjbznameBox", "xxszdBox". The list wins when it is not blank.
 
 // The school type, sponsor and location as the save step resolves them.
 struct RegisterChoices {
@@ -44,7 +33,7 @@ struct RegisterChoices {
   std::string sponsorName;  // its characters 4 to 29: the name without the code
   std::string xxszd;      // first five characters of the trimmed location text
 };
-RegisterChoices resolveRegisterChoices(const RegisterInput& in);
+RegisterChoices resolveRegisterChoices(const CodeValues& values);
 
 // The six school types offered by the type list (UTF-8), "70调整后中等职业学校" ... "79其他机构".
 const std::vector<std::string>& schoolTypeEntries();
@@ -66,13 +55,13 @@ void handOverSchool(const model::Installation& inst, std::string_view codeGbk, b
 
 // The save step's rules in their order, with the deletion-name shortcut after rule 3. The
 // first failure's message, or nothing.
-std::optional<std::string> checkRegisterSave(const RegisterInput& in);
+std::optional<std::string> checkRegisterSave(const CodeValues& values);
 
-// What the record receives on commit (the name not a deletion name): the trimmed code, the
-// trimmed name, bxlx, bxlxname, xxjbz, xxjbzname, xxszd of the resolved choices, and every
-// other field from its box. The caller then marks the deletion-named rows in view and
-// commits the buffer.
-void commitRegisterRecord(dbf::EditBuffer& buffer, std::size_t row, const RegisterInput& in);
+// What the record receives on commit (the name not a deletion name): every field from its
+// box, then the trimmed code, the trimmed name, and bxlx, bxlxname, xxjbz, xxjbzname, xxszd
+// of the resolved choices. The caller then marks the deletion-named rows in view and commits
+// the buffer.
+void commitRegisterRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values);
 
 // The header fields the base-table rows of a school carry (GBK). xxjbzname is the sponsor's
 // name without its code.
@@ -81,7 +70,7 @@ struct SchoolHeader {
 };
 // The header of a saved record's boxes: trimmed code, name and address code, the nature box,
 // and the resolved type code, sponsor code, sponsor name and location.
-SchoolHeader headerFromInput(const RegisterInput& in);
+SchoolHeader headerFromValues(const CodeValues& values);
 
 // Table codes of the table register local\bhzjj1 whose tabcode begins with "zjj" and whose bh
 // is "01", in record order, trimmed and lower case, each once; zjj11 only with

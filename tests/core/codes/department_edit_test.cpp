@@ -30,44 +30,44 @@ TEST(CodeEdit, DeletionName) {
     EXPECT_FALSE(isDeletionName(gbk(no))) << no;
 }
 
-DepartmentInput cleanDepartment() {
-  DepartmentInput in;
-  in.distcode = "1101050000";
-  in.distname = gbk("朝阳区教育委员会");
-  in.yzbm = "100020";
-  in.xxdz = gbk("朝阳区某路1号");
-  in.lxdh = "010  -12345678";
-  in.dzxx = "jw@cy.cn";
-  in.xxxz = gbk("王五");
-  in.tbr = gbk("赵六");
+CodeValues cleanDepartment() {
+  CodeValues in;
+  in["distcode"] = "1101050000";
+  in["distname"] = gbk("朝阳区教育委员会");
+  in["yzbm"] = "100020";
+  in["xxdz"] = gbk("朝阳区某路1号");
+  in["lxdh"] = "010  -12345678";
+  in["dzxx"] = "jw@cy.cn";
+  in["xxxz"] = gbk("王五");
+  in["tbr"] = gbk("赵六");
   return in;
 }
 
 TEST(DepartmentEdit, SaveStepRulesInOrder) {
   struct Case {
     const char* what;
-    std::function<void(DepartmentInput&)> change;
+    std::function<void(CodeValues&)> change;
     std::optional<std::string> message;
   };
   const std::vector<Case> cases = {
-      {"clean", [](DepartmentInput&) {}, std::nullopt},
-      {"code empty", [](DepartmentInput& i) { i.distcode = " "; }, "单位代码为空，请输入单位代码！"},
-      {"code of nine", [](DepartmentInput& i) { i.distcode = "110105000"; }, "单位代码输入不完整，请补充！"},
-      {"name empty", [](DepartmentInput& i) { i.distname = ""; i.yzbm = ""; }, "单位名称为空，请输入单位名称！"},
-      {"deletion name", [](DepartmentInput& i) { i = DepartmentInput{}; i.distcode = "1101050000"; i.distname = " DELE"; },
+      {"clean", [](CodeValues&) {}, std::nullopt},
+      {"code empty", [](CodeValues& i) { i["distcode"] = " "; }, "单位代码为空，请输入单位代码！"},
+      {"code of nine", [](CodeValues& i) { i["distcode"] = "110105000"; }, "单位代码输入不完整，请补充！"},
+      {"name empty", [](CodeValues& i) { i["distname"] = ""; i["yzbm"] = ""; }, "单位名称为空，请输入单位名称！"},
+      {"deletion name", [](CodeValues& i) { i = CodeValues{}; i["distcode"] = "1101050000"; i["distname"] = " DELE"; },
        std::nullopt},
-      {"post code", [](DepartmentInput& i) { i.yzbm = "10002 "; }, "邮政编码非法，请输入邮政编码！"},
-      {"address of four Chinese characters", [](DepartmentInput& i) { i.xxdz = gbk(" 朝阳某路 "); },
+      {"post code", [](CodeValues& i) { i["yzbm"] = "10002 "; }, "邮政编码非法，请输入邮政编码！"},
+      {"address of four Chinese characters", [](CodeValues& i) { i["xxdz"] = gbk(" 朝阳某路 "); },
        "详细地址非法，请输入详细地址！"},
-      {"address of ten bytes", [](DepartmentInput& i) { i.xxdz = gbk("朝阳区某路"); }, std::nullopt},
-      {"phone without number", [](DepartmentInput& i) { i.lxdh = "010  -"; }, "电话号码输入不完整，请补充！"},
-      {"e-mail of seven", [](DepartmentInput& i) { i.dzxx = " a@b.com "; }, "电子信箱非法，请输入电子信箱！"},
-      {"e-mail of eight", [](DepartmentInput& i) { i.dzxx = "ab@c.com"; }, std::nullopt},
-      {"head", [](DepartmentInput& i) { i.xxxz = ""; }, "单位负责人为空，请输入！"},
-      {"filler", [](DepartmentInput& i) { i.tbr = ""; }, "填表人为空，请输入！"},
+      {"address of ten bytes", [](CodeValues& i) { i["xxdz"] = gbk("朝阳区某路"); }, std::nullopt},
+      {"phone without number", [](CodeValues& i) { i["lxdh"] = "010  -"; }, "电话号码输入不完整，请补充！"},
+      {"e-mail of seven", [](CodeValues& i) { i["dzxx"] = " a@b.com "; }, "电子信箱非法，请输入电子信箱！"},
+      {"e-mail of eight", [](CodeValues& i) { i["dzxx"] = "ab@c.com"; }, std::nullopt},
+      {"head", [](CodeValues& i) { i["xxxz"] = ""; }, "单位负责人为空，请输入！"},
+      {"filler", [](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
   };
   for (const Case& c : cases) {
-    DepartmentInput in = cleanDepartment();
+    CodeValues in = cleanDepartment();
     c.change(in);
     EXPECT_EQ(checkDepartmentSave(in), c.message) << c.what;
   }
@@ -107,76 +107,76 @@ TEST(SponsorEdit, CodeAndSaveRules) {
   EXPECT_EQ(checkSponsorChosenCode(""),
             "学校举办者代码为空，请重新选择或按《添加学校举办者》按钮后输入学校举办者代码！");
   EXPECT_EQ(checkSponsorChosenCode("9 "), "学校举办者代码不完整，请补充！");
-  EXPECT_EQ(checkSponsorSave({"", "x"}), "学校举办者代码为空，请输入！");
-  EXPECT_EQ(checkSponsorSave({"91", "x"}), "学校举办者代码输入不完整，请补充！");
-  EXPECT_EQ(checkSponsorSave({"911", "  "}), "学校举办者名称为空，请输入学校举办者名称！");
-  EXPECT_EQ(checkSponsorSave({"911", "dele"}), std::nullopt);
+  EXPECT_EQ(checkSponsorSave({{"xxjbz", ""}, {"xxjbzname", "x"}}), "学校举办者代码为空，请输入！");
+  EXPECT_EQ(checkSponsorSave({{"xxjbz", "91"}, {"xxjbzname", "x"}}), "学校举办者代码输入不完整，请补充！");
+  EXPECT_EQ(checkSponsorSave({{"xxjbz", "911"}, {"xxjbzname", "  "}}), "学校举办者名称为空，请输入学校举办者名称！");
+  EXPECT_EQ(checkSponsorSave({{"xxjbz", "911"}, {"xxjbzname", "dele"}}), std::nullopt);
 }
 
-TrainingDepartmentInput cleanTraining() {
-  TrainingDepartmentInput in;
-  in.distcode = "110105001000";
-  in.distname = gbk("某乡镇教育办");
-  in.sx[0] = gbk("1是国家级贫困县");
-  in.sx[1] = gbk("0不是民族自治县");
-  in.sx[2] = "0";
-  in.yzbm = "100020";
-  in.xxdz = gbk("朝阳区某路1号");
-  in.lxdh = "010  -12345678";
-  in.dzxx = "jw@cy.cn";
-  in.xxxz = gbk("王五");
-  in.tbr = gbk("赵六");
+CodeValues cleanTraining() {
+  CodeValues in;
+  in["distcode"] = "110105001000";
+  in["distname"] = gbk("某乡镇教育办");
+  in["sx1"] = gbk("1是国家级贫困县");
+  in["sx2"] = gbk("0不是民族自治县");
+  in["sx3"] = "0";
+  in["yzbm"] = "100020";
+  in["xxdz"] = gbk("朝阳区某路1号");
+  in["lxdh"] = "010  -12345678";
+  in["dzxx"] = "jw@cy.cn";
+  in["xxxz"] = gbk("王五");
+  in["tbr"] = gbk("赵六");
   return in;
 }
 
 TEST(TrainingDepartmentEdit, SaveStepRulesInOrder) {
   struct Case {
     const char* what;
-    std::function<void(TrainingDepartmentInput&)> change;
+    std::function<void(CodeValues&)> change;
     std::optional<std::string> message;
   };
   const std::vector<Case> cases = {
-      {"clean", [](TrainingDepartmentInput&) {}, std::nullopt},
-      {"code empty", [](TrainingDepartmentInput& i) { i.distcode = ""; }, "单位代码为空，请输入单位代码！"},
-      {"code of eleven", [](TrainingDepartmentInput& i) { i.distcode = "11010500100"; },
+      {"clean", [](CodeValues&) {}, std::nullopt},
+      {"code empty", [](CodeValues& i) { i["distcode"] = ""; }, "单位代码为空，请输入单位代码！"},
+      {"code of eleven", [](CodeValues& i) { i["distcode"] = "11010500100"; },
        "单位代码输入不完整，请补充！"},
-      {"name empty", [](TrainingDepartmentInput& i) { i.distname = " "; }, "单位名称为空，请输入单位名称！"},
-      {"deletion name", [](TrainingDepartmentInput& i) { i.distname = "DeLete"; i.sx[0] = ""; }, std::nullopt},
-      {"digit 1 empty", [](TrainingDepartmentInput& i) { i.sx[0] = "  "; },
+      {"name empty", [](CodeValues& i) { i["distname"] = " "; }, "单位名称为空，请输入单位名称！"},
+      {"deletion name", [](CodeValues& i) { i["distname"] = "DeLete"; i["sx1"] = ""; }, std::nullopt},
+      {"digit 1 empty", [](CodeValues& i) { i["sx1"] = "  "; },
        "属性代码第一位为空，请选择属性代码第一位！"},
-      {"digit 2 out of range", [](TrainingDepartmentInput& i) { i.sx[1] = "5"; },
+      {"digit 2 out of range", [](CodeValues& i) { i["sx2"] = "5"; },
        "属性代码第二位[5]==> 超界！"},
-      {"digit 3 Chinese", [](TrainingDepartmentInput& i) { i.sx[2] = gbk("是"); },
+      {"digit 3 Chinese", [](CodeValues& i) { i["sx3"] = gbk("是"); },
        "属性代码第三位[是]==> 超界！"},
-      {"digit 3 empty", [](TrainingDepartmentInput& i) { i.sx[2] = ""; },
+      {"digit 3 empty", [](CodeValues& i) { i["sx3"] = ""; },
        "属性代码第三位为空，请选择属性代码第三位！"},
-      {"post code", [](TrainingDepartmentInput& i) { i.yzbm = ""; }, "邮政编码非法，请输入邮政编码！"},
-      {"address of eight bytes", [](TrainingDepartmentInput& i) { i.xxdz = gbk("朝阳某路"); },
+      {"post code", [](CodeValues& i) { i["yzbm"] = ""; }, "邮政编码非法，请输入邮政编码！"},
+      {"address of eight bytes", [](CodeValues& i) { i["xxdz"] = gbk("朝阳某路"); },
        "详细地址非法，请输入详细地址！"},
-      {"phone: position 6 not looked at", [](TrainingDepartmentInput& i) { i.lxdh = "01234X5"; }, std::nullopt},
-      {"phone of five", [](TrainingDepartmentInput& i) { i.lxdh = "01234"; }, "电话号码输入不完整，请补充！"},
-      {"e-mail", [](TrainingDepartmentInput& i) { i.dzxx = "a@b.cn"; }, "电子信箱非法，请输入电子信箱！"},
-      {"head", [](TrainingDepartmentInput& i) { i.xxxz = ""; }, "单位负责人为空，请输入！"},
-      {"filler", [](TrainingDepartmentInput& i) { i.tbr = ""; }, "填表人为空，请输入！"},
+      {"phone: position 6 not looked at", [](CodeValues& i) { i["lxdh"] = "01234X5"; }, std::nullopt},
+      {"phone of five", [](CodeValues& i) { i["lxdh"] = "01234"; }, "电话号码输入不完整，请补充！"},
+      {"e-mail", [](CodeValues& i) { i["dzxx"] = "a@b.cn"; }, "电子信箱非法，请输入电子信箱！"},
+      {"head", [](CodeValues& i) { i["xxxz"] = ""; }, "单位负责人为空，请输入！"},
+      {"filler", [](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
   };
   for (const Case& c : cases) {
-    TrainingDepartmentInput in = cleanTraining();
+    CodeValues in = cleanTraining();
     c.change(in);
     EXPECT_EQ(checkTrainingDepartmentSave(in), c.message) << c.what;
   }
 }
 
 TEST(TrainingDepartmentEdit, BlankDigitsBecomeZeroEvenWhenALaterRuleFails) {
-  TrainingDepartmentInput in = cleanTraining();
-  in.sx[4] = gbk("1是");
-  in.tbr = "";
+  CodeValues in = cleanTraining();
+  in["sx5"] = gbk("1是");
+  in["tbr"] = "";
   EXPECT_EQ(checkTrainingDepartmentSave(in), "填表人为空，请输入！");
-  EXPECT_EQ(in.sx[3], "0");
-  EXPECT_EQ(in.sx[9], "0");
+  EXPECT_EQ(in["sx4"], "0");
+  EXPECT_EQ(in["sx10"], "0");
   EXPECT_EQ(attributeCode(in), "1000100000");
   // A deletion name leaves the digits as they stand.
-  TrainingDepartmentInput del = cleanTraining();
-  del.distname = "dele";
+  CodeValues del = cleanTraining();
+  del["distname"] = "dele";
   EXPECT_EQ(checkTrainingDepartmentSave(del), std::nullopt);
   EXPECT_EQ(attributeCode(del), "100       ");
 }
@@ -238,13 +238,13 @@ TEST_F(CodeTables, CommitAndLeavingCleanUp) {
   dbf::Table t = model::openTable(inst, "xxjdmzp");
   dbf::EditBuffer buf(t);
   std::size_t kept = buf.appendBlank();
-  TrainingDepartmentInput in = cleanTraining();
+  CodeValues in = cleanTraining();
   ASSERT_EQ(checkTrainingDepartmentSave(in), std::nullopt);
   commitTrainingDepartmentRecord(buf, kept, in);
   std::size_t gone = buf.appendBlank();
-  TrainingDepartmentInput del = cleanTraining();
-  del.distcode = "110105002000";
-  del.distname = "  Dele";
+  CodeValues del = cleanTraining();
+  del["distcode"] = "110105002000";
+  del["distname"] = "  Dele";
   commitTrainingDepartmentRecord(buf, gone, del);
   EXPECT_EQ(markDeletionNames(buf, {kept, gone}, t.field("distname")), 1u);
   buf.commit();

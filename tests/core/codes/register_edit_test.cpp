@@ -26,64 +26,64 @@ namespace fs = std::filesystem;
 using test::gbk;
 
 // Boxes that pass every rule of the save step.
-RegisterInput cleanInput() {
-  RegisterInput in;
-  in.xxdm = "1101050001";
-  in.xxmc = gbk("北京市朝阳区职业学校");
-  in.xxqhm = "110105";
-  in.xxdz = gbk("北京市朝阳区某某路1号");
-  in.yzbm = "100020";
-  in.lxdh = "010  -12345678";
-  in.czdh = "010  -12345679";
-  in.tbrdzxx = "tbr@school.cn";
-  in.xxxz = gbk("张三");
-  in.tbr = gbk("李四");
-  in.bxlxBox = gbk("71中等技术学校");
-  in.xxjbzBox = gbk("911地方教育部门");
-  in.xxszdBox = gbk("1城市");
+CodeValues cleanInput() {
+  CodeValues in;
+  in["xxdm"] = "1101050001";
+  in["xxmc"] = gbk("北京市朝阳区职业学校");
+  in["xxqhm"] = "110105";
+  in["xxdz"] = gbk("北京市朝阳区某某路1号");
+  in["yzbm"] = "100020";
+  in["lxdh"] = "010  -12345678";
+  in["czdh"] = "010  -12345679";
+  in["tbrdzxx"] = "tbr@school.cn";
+  in["xxxz"] = gbk("张三");
+  in["tbr"] = gbk("李四");
+  in["bxlxnameBox"] = gbk("71中等技术学校");
+  in["xxjbznameBox"] = gbk("911地方教育部门");
+  in["xxszdBox"] = gbk("1城市");
   return in;
 }
 
 struct SaveCase {
   const char* what;
-  std::function<void(RegisterInput&)> change;
+  std::function<void(CodeValues&)> change;
   std::optional<std::string> message;
 };
 
 TEST(RegisterEdit, SaveStepRulesInOrder) {
   const std::vector<SaveCase> cases = {
-      {"clean", [](RegisterInput&) {}, std::nullopt},
-      {"code empty", [](RegisterInput& i) { i.xxdm = "   "; }, "学校代码为空，请输入学校代码！"},
-      {"code of nine", [](RegisterInput& i) { i.xxdm = " 110105000"; }, "学校代码输入不完整，请补充！"},
+      {"clean", [](CodeValues&) {}, std::nullopt},
+      {"code empty", [](CodeValues& i) { i["xxdm"] = "   "; }, "学校代码为空，请输入学校代码！"},
+      {"code of nine", [](CodeValues& i) { i["xxdm"] = " 110105000"; }, "学校代码输入不完整，请补充！"},
       {"name empty before other rules",
-       [](RegisterInput& i) { i.xxmc = "  "; i.xxqhm = ""; }, "学校名称为空，请输入学校名称！"},
+       [](CodeValues& i) { i["xxmc"] = "  "; i["xxqhm"] = ""; }, "学校名称为空，请输入学校名称！"},
       {"deletion name skips the field rules",
-       [](RegisterInput& i) { i = RegisterInput{}; i.xxdm = "1101050001"; i.xxmc = "  Dele"; },
+       [](CodeValues& i) { i = CodeValues{}; i["xxdm"] = "1101050001"; i["xxmc"] = "  Dele"; },
        std::nullopt},
-      {"address code", [](RegisterInput& i) { i.xxqhm = " "; i.xxdz = ""; },
+      {"address code", [](CodeValues& i) { i["xxqhm"] = " "; i["xxdz"] = ""; },
        "学校(机构)地址代码为空，请输入学校(机构)地址代码！"},
-      {"address", [](RegisterInput& i) { i.xxdz = ""; }, "学校(机构)地址为空，请输入学校(机构)地址！"},
-      {"post code of five", [](RegisterInput& i) { i.yzbm = " 10002"; }, "邮政编码非法，请输入邮政编码！"},
-      {"phone of six", [](RegisterInput& i) { i.lxdh = "010-12"; }, "电话号码输入不完整，请补充！"},
-      {"phone without area code", [](RegisterInput& i) { i.lxdh = "      12345678"; },
+      {"address", [](CodeValues& i) { i["xxdz"] = ""; }, "学校(机构)地址为空，请输入学校(机构)地址！"},
+      {"post code of five", [](CodeValues& i) { i["yzbm"] = " 10002"; }, "邮政编码非法，请输入邮政编码！"},
+      {"phone of six", [](CodeValues& i) { i["lxdh"] = "010-12"; }, "电话号码输入不完整，请补充！"},
+      {"phone without area code", [](CodeValues& i) { i["lxdh"] = "      12345678"; },
        "电话号码输入不完整，请补充！"},
-      {"phone: position 6 not looked at", [](RegisterInput& i) { i.lxdh = "01012X3"; }, std::nullopt},
-      {"fax", [](RegisterInput& i) { i.czdh = "01012"; }, "传真号码输入不完整，请补充！"},
-      {"filler e-mail", [](RegisterInput& i) { i.tbrdzxx = ""; }, "填表人电子信箱为空，请输入！"},
-      {"principal", [](RegisterInput& i) { i.xxxz = ""; }, "校长为空，请输入！"},
-      {"filler", [](RegisterInput& i) { i.tbr = " "; }, "填表人为空，请输入！"},
-      {"type empty", [](RegisterInput& i) { i.bxlxBox = ""; }, "办学类型为空，请选择办学类型！"},
-      {"type 75 typed into the list", [](RegisterInput& i) { i.bxlxList = "75"; },
+      {"phone: position 6 not looked at", [](CodeValues& i) { i["lxdh"] = "01012X3"; }, std::nullopt},
+      {"fax", [](CodeValues& i) { i["czdh"] = "01012"; }, "传真号码输入不完整，请补充！"},
+      {"filler e-mail", [](CodeValues& i) { i["tbrdzxx"] = ""; }, "填表人电子信箱为空，请输入！"},
+      {"principal", [](CodeValues& i) { i["xxxz"] = ""; }, "校长为空，请输入！"},
+      {"filler", [](CodeValues& i) { i["tbr"] = " "; }, "填表人为空，请输入！"},
+      {"type empty", [](CodeValues& i) { i["bxlxnameBox"] = ""; }, "办学类型为空，请选择办学类型！"},
+      {"type 75 typed into the list", [](CodeValues& i) { i["bxlxnameList"] = "75"; },
        "办学类型码[75]==> 超界！"},
-      {"the list wins over the box", [](RegisterInput& i) { i.bxlxBox = "75"; i.bxlxList = gbk("79其他机构"); },
+      {"the list wins over the box", [](CodeValues& i) { i["bxlxnameBox"] = "75"; i["bxlxnameList"] = gbk("79其他机构"); },
        std::nullopt},
-      {"sponsor empty", [](RegisterInput& i) { i.xxjbzBox = " "; }, "学校举办者为空，请选择学校举办者！"},
-      {"location empty", [](RegisterInput& i) { i.xxszdBox = ""; }, "学校所在地为空，请选择学校所在地！"},
+      {"sponsor empty", [](CodeValues& i) { i["xxjbznameBox"] = " "; }, "学校举办者为空，请选择学校举办者！"},
+      {"location empty", [](CodeValues& i) { i["xxszdBox"] = ""; }, "学校所在地为空，请选择学校所在地！"},
       {"untested fields may be empty",
-       [](RegisterInput& i) { i.zydz = i.dzxx = i.jgdm = i.xz = ""; }, std::nullopt},
+       [](CodeValues& i) { i["zydz"] = i["dzxx"] = i["jgdm"] = i["xz"] = ""; }, std::nullopt},
   };
   for (const SaveCase& c : cases) {
-    RegisterInput in = cleanInput();
+    CodeValues in = cleanInput();
     c.change(in);
     EXPECT_EQ(checkRegisterSave(in), c.message) << c.what;
   }
@@ -182,12 +182,12 @@ TEST_F(RegisterFixture, CommitWritesTheResolvedChoices) {
   dbf::Table t = model::openTable(inst, "zjj11");
   dbf::EditBuffer buf(t);
   std::size_t r = buf.appendBlank();
-  RegisterInput in = cleanInput();
-  in.xxdm = "1101050001 ";
-  in.xxmc = gbk("  新学校");
-  in.xxjbzList = gbk(" 360Ostrel");
-  in.xxszdList = gbk("2县镇");
-  in.jgdm = "3611000001";
+  CodeValues in = cleanInput();
+  in["xxdm"] = "1101050001 ";
+  in["xxmc"] = gbk("  新学校");
+  in["xxjbznameList"] = gbk(" 360Ostrel");
+  in["xxszdList"] = gbk("2县镇");
+  in["jgdm"] = "3611000001";
   commitRegisterRecord(buf, r, in);
   buf.commit();
   dbf::Table back = model::openTable(inst, "zjj11");
@@ -200,7 +200,7 @@ TEST_F(RegisterFixture, CommitWritesTheResolvedChoices) {
   EXPECT_EQ(field(back, 0, "xxjbz"), "360");
   EXPECT_EQ(field(back, 0, "xxszd"), "2县镇");
   EXPECT_EQ(field(back, 0, "jgdm"), "3611000001");
-  SchoolHeader h = headerFromInput(in);
+  SchoolHeader h = headerFromValues(in);
   EXPECT_EQ(h.xxjbzname, "Ostrel");
   EXPECT_EQ(h.xxmc, gbk("新学校"));
 }
@@ -208,14 +208,14 @@ TEST_F(RegisterFixture, CommitWritesTheResolvedChoices) {
 TEST_F(RegisterFixture, ReplacementRewritesTheSchoolsRowsInEveryBaseTableOnly) {
   seed();
   const std::string regBefore = inst.io().readAll(model::tableFile(inst, "zjj11"));
-  RegisterInput in = cleanInput();
-  in.xxmc = gbk("新名称");
-  in.xxqhm = "110106";
-  in.bxlxList = gbk("72中等师范学校");
-  in.xxjbzList = gbk("911地方教育部门");
-  in.xxszdList = gbk("1城市");
-  in.xz = "22222";
-  EXPECT_EQ(replaceSchoolHeader(OneRun(inst), headerFromInput(in)), 36u);
+  CodeValues in = cleanInput();
+  in["xxmc"] = gbk("新名称");
+  in["xxqhm"] = "110106";
+  in["bxlxnameList"] = gbk("72中等师范学校");
+  in["xxjbznameList"] = gbk("911地方教育部门");
+  in["xxszdList"] = gbk("1城市");
+  in["xz"] = "22222";
+  EXPECT_EQ(replaceSchoolHeader(OneRun(inst), headerFromValues(in)), 36u);
   for (const std::string& name : listedTables(inst, false)) {
     dbf::Table t = model::openTable(inst, name);
     std::vector<std::size_t> a = rowsOf(t, kA), b = rowsOf(t, kB);
@@ -260,7 +260,7 @@ TEST_F(RegisterFixture, DeletionOfACodeTheRegisterLacksStillClearsTheBaseTables)
 // A table that can't be locked, or is missing, leaves every table as it was.
 TEST_F(RegisterFixture, CascadesChangeNothingWhenOneTableIsHeldOrMissing) {
   seed();
-  const SchoolHeader header = headerFromInput(cleanInput());
+  const SchoolHeader header = headerFromValues(cleanInput());
   const std::vector<std::function<void()>> cascades = {
       [&] { replaceSchoolHeader(OneRun(inst), header); }, [&] { deleteSchool(OneRun(inst), kA); }};
   for (const auto& run : cascades) {
