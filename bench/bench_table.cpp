@@ -1,7 +1,9 @@
 // Table engine benchmark: a table of 1,000,000 records of about 200 bytes (a ten-digit code,
 // a 40-byte Chinese name, twelve numeric fields). Prints, in one run, the time to read the
 // file's bytes once (the limit), to load it, to scan summing one numeric column, to do 10,000
-// keyed lookups, to save it atomically and to write the bytes once.
+// keyed lookups, 10,000 rounds of a keyed lookup followed by an update of a field outside the
+// key (the loop of seeding, merging and receiving), to save it atomically and to write the
+// bytes once.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -105,6 +107,20 @@ int main(int argc, char** argv) {
   }
   double lookups = since(t0);
 
+  // Seek, then update a field outside the key: the index must stay as it is.
+  t0 = Clock::now();
+  std::size_t updated = 0;
+  int x1 = t.field("x1");
+  for (std::size_t i = 0; i < 10000; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%010llu", static_cast<unsigned long long>(((i * 97) % rows * 7919) % 10000000000ULL));
+    std::size_t r = t.tag("code").seek(code);
+    if (r == Index::npos) continue;
+    t.setNumber(r, x1, Decimal(static_cast<std::int64_t>(i), 0));
+    ++updated;
+  }
+  double seekUpdate = since(t0);
+
   t0 = Clock::now();
   t.save();
   double save = since(t0);
@@ -119,6 +135,8 @@ int main(int argc, char** argv) {
   std::printf("load + scan          %8.3f s  = %.2f x raw read\n", load + scan, (load + scan) / rawRead);
   std::printf("index build          %8.3f s\n", build);
   std::printf("10,000 lookups       %8.3f s  (%zu found)\n", lookups, found);
+  std::printf("10,000 seek+update   %8.3f s  = %.2f x 10,000 lookups  (%zu updated)\n", seekUpdate,
+              seekUpdate / lookups, updated);
   std::printf("atomic save          %8.3f s  = %.2f x raw write\n", save, save / rawWrite);
   std::printf("write bytes once     %8.3f s\n", rawWrite);
   fs::remove_all(dir);

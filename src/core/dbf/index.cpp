@@ -11,17 +11,37 @@ Index::Index(const Table& table, std::vector<int> fields)
     : table_(&table), fields_(std::move(fields)), version_(table.version()) {
   for (int f : fields_) keyWidth_ += static_cast<std::size_t>(table.structure().field(f).width);
   order_ = table.live();
-  const Structure& s = table.structure();
-  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-    std::string_view ra = table.record(a), rb = table.record(b);
-    for (int f : fields_) {
-      const Field& fd = s.field(f);
-      int c = std::memcmp(ra.data() + fd.offset, rb.data() + fd.offset,
-                          static_cast<std::size_t>(fd.width));
-      if (c != 0) return c < 0;
-    }
-    return false;
-  });
+  std::sort(order_.begin(), order_.end(),
+            [&](std::size_t a, std::size_t b) { return before(a, b); });
+}
+
+bool Index::before(std::size_t a, std::size_t b) const {
+  std::string_view ra = table_->record(a), rb = table_->record(b);
+  const Structure& s = table_->structure();
+  for (int f : fields_) {
+    const Field& fd = s.field(f);
+    int c = std::memcmp(ra.data() + fd.offset, rb.data() + fd.offset,
+                        static_cast<std::size_t>(fd.width));
+    if (c != 0) return c < 0;
+  }
+  return a < b;
+}
+
+bool Index::covers(int field) const {
+  return std::find(fields_.begin(), fields_.end(), field) != fields_.end();
+}
+
+void Index::removeRow(std::size_t row) {
+  auto it = std::lower_bound(order_.begin(), order_.end(), row,
+                             [&](std::size_t a, std::size_t b) { return before(a, b); });
+  if (it == order_.end() || *it != row) it = std::find(order_.begin(), order_.end(), row);
+  if (it != order_.end()) order_.erase(it);
+}
+
+void Index::insertRow(std::size_t row) {
+  auto it = std::lower_bound(order_.begin(), order_.end(), row,
+                             [&](std::size_t a, std::size_t b) { return before(a, b); });
+  order_.insert(it, row);
 }
 
 int Index::comparePrefix(std::size_t row, std::string_view key) const {

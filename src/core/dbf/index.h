@@ -36,8 +36,16 @@ class Index {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
+  friend class Table;
   // Compares the row's key with `key` over at most key.size() bytes: <0, 0, >0.
   int comparePrefix(std::size_t row, std::string_view key) const;
+  // The order of rows: by key, ties in stored order.
+  bool before(std::size_t a, std::size_t b) const;
+  bool covers(int field) const;
+  // Kept up to date by the table: a live row leaves before its key changes and comes back after.
+  void removeRow(std::size_t row);
+  void insertRow(std::size_t row);
+  void retarget(const Table& t) { table_ = &t; }
 
   const Table* table_;
   std::vector<int> fields_;

@@ -1,6 +1,7 @@
 #include "dbf/io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,17 @@ namespace velm::dbf {
 namespace {
 
 [[noreturn]] void fail(const char* what, const fs::path& p) {
-  throw Error(std::string(what) + " " + p.string() + ": " + std::strerror(errno));
+  throw Error(std::string(what) + " " + p.string() + "：" + systemErrorText(errno));
 }
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
 
 class PosixOutFile : public OutFile {
  public:
@@ -116,9 +126,17 @@ class PosixIo : public Io {
     if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("无法删除文件", p);
   }
   void syncDir(const fs::path& dir) override {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    const fs::path d = dir.empty() ? fs::path(".") : dir;
+    int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail("无法写入文件夹", d);
+    // File systems that cannot flush a folder say so with EINVAL; their renames are as durable
+    // as they get.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      fail("无法写入文件夹", d);
+    }
     ::close(fd);
   }
   std::vector<std::string> list(const fs::path& dir) override {
@@ -128,6 +146,32 @@ class PosixIo : public Io {
          it.increment(ec))
       out.push_back(it->path().filename().string());
     return out;
+  }
+  std::unique_ptr<FileLock> tryLock(const fs::path& lockFile, std::string& whyNot) override {
+    whyNot.clear();
+    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      whyNot = systemErrorText(errno);
+      return nullptr;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      if (err != EWOULDBLOCK) whyNot = systemErrorText(err);
+      return nullptr;
+    }
+    return std::make_unique<PosixFileLock>(fd);
+  }
+  FileInfo info(const fs::path& p) override {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return {};
+      fail("无法读取文件", p);
+    }
+    return {true, static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<std::uint64_t>(st.st_ino)};
   }
 };
 
@@ -143,6 +187,23 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string systemErrorText(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: return "文件或文件夹不存在";
+    case EACCES: case EPERM: return "没有访问权限";
+    case ENOSPC: case EDQUOT: return "磁盘已满";
+    case EFBIG: return "文件太大";
+    case EROFS: return "磁盘只读，不能写入";
+    case EEXIST: return "文件已存在";
+    case EISDIR: return "这是一个文件夹";
+    case EIO: return "磁盘读写错误";
+    case EMFILE: case ENFILE: return "打开的文件过多";
+    case ENAMETOOLONG: return "文件名太长";
+    case EBUSY: case ETXTBSY: return "文件正被使用";
+    default: return "系统错误 " + std::to_string(err) + "（" + std::strerror(err) + "）";
+  }
+}
 
 Io& systemIo() {
   static PosixIo io;

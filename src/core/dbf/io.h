@@ -23,6 +23,20 @@ class OutFile {
   virtual std::uint64_t size() const = 0;
 };
 
+// An advisory lock held on a file until destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+struct FileInfo {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileInfo&) const = default;
+};
+
 class Io {
  public:
   virtual ~Io() = default;
@@ -40,7 +54,16 @@ class Io {
   virtual void syncDir(const fs::path& dir) = 0;
   // Names of the entries of a folder (empty when it does not exist).
   virtual std::vector<std::string> list(const fs::path& dir) = 0;
+  // Takes the exclusive advisory lock of `lockFile` (created when missing) without waiting.
+  // Returns null when it cannot be taken: `whyNot` is then empty when another holder has it,
+  // else the reason (the lock file cannot be made).
+  virtual std::unique_ptr<FileLock> tryLock(const fs::path& lockFile, std::string& whyNot) = 0;
+  // Size, modification time and identity of a file, without reading it.
+  virtual FileInfo info(const fs::path& p) = 0;
 };
+
+// A system error number as a short Chinese text for messages ("磁盘已满").
+std::string systemErrorText(int err);
 
 // The real file system.
 Io& systemIo();

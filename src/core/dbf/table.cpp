@@ -1,9 +1,5 @@
 #include "dbf/table.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,25 +12,6 @@
 #include "base/text.h"
 
 namespace velm::dbf {
-
-// ---------------------------------------------------------------------------------------------
-// Advisory lock: one lock file per table beside it, held with flock().
-
-TableLock::TableLock(const fs::path& tablePath) {
-  fs::path lockPath = tablePath.parent_path() /
-                      ("." + text::asciiLower(tablePath.filename().string()) + ".lck");
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return;  // a read-only folder: nobody can write there anyway
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    throw Error(tablePath.string() + " 正被其他程序使用，请稍后再试");
-  }
-}
-
-TableLock::~TableLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 namespace {
 
@@ -506,9 +483,39 @@ Table TableReader::parse(std::string bytes, std::string_view memo, const std::st
 
 Table::Table() = default;
 Table::Table(Structure s) : structure_(std::move(s)) {}
-Table::Table(Table&&) noexcept = default;
-Table& Table::operator=(Table&&) noexcept = default;
+Table::Table(Table&& o) noexcept { *this = std::move(o); }
+
+Table& Table::operator=(Table&& o) noexcept {
+  if (this == &o) return *this;
+  structure_ = std::move(o.structure_);
+  path_ = std::move(o.path_);
+  io_ = o.io_;
+  lock_ = std::move(o.lock_);
+  data_ = std::move(o.data_);
+  dataOffset_ = o.dataOffset_;
+  count_ = o.count_;
+  sourceVersion_ = o.sourceVersion_;
+  memoData_ = std::move(o.memoData_);
+  memoBlockSize_ = o.memoBlockSize_;
+  memoAppendable_ = o.memoAppendable_;
+  pendingMemos_ = std::move(o.pendingMemos_);
+  version_ = o.version_;
+  tags_ = std::move(o.tags_);
+  // Built indexes point at the table they order: they move with it.
+  repointIndexes();
+  o.tags_.clear();
+  o.count_ = 0;
+  o.data_.clear();
+  o.dataOffset_ = 0;
+  return *this;
+}
+
 Table::~Table() = default;
+
+void Table::repointIndexes() {
+  for (auto& [name, t] : tags_)
+    if (t.built) t.built->retarget(*this);
+}
 
 Table Table::parse(std::string bytes, std::string_view memoBytes, const std::string& name,
                    char memoKind) {
@@ -516,9 +523,7 @@ Table Table::parse(std::string bytes, std::string_view memoBytes, const std::str
 }
 
 Table Table::open(const fs::path& path, TableLock lock, Io& io) {
-  Table t = open(path, OpenMode::Shared, io);
-  t.lock_ = std::make_unique<TableLock>(std::move(lock));
-  return t;
+  return openLocked(path, std::make_unique<TableLock>(std::move(lock)), io);
 }
 
 Structure Table::readStructure(const fs::path& path, Io& io) {
@@ -535,8 +540,19 @@ Structure Table::readStructure(const fs::path& path, Io& io) {
 
 Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
   std::unique_ptr<TableLock> lock;
-  if (mode == OpenMode::Exclusive) lock = std::make_unique<TableLock>(path);
-  finishCommit(io, path);
+  if (mode == OpenMode::Exclusive) lock = std::make_unique<TableLock>(path, io);
+  return openLocked(path, std::move(lock), io);
+}
+
+Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io) {
+  // A commit left pending by an interrupted save is finished before reading, and only under
+  // the table's exclusive lock: a shared open takes it for that moment, and is refused when
+  // another holder has it (that holder may be saving right now).
+  if (io.exists(markerPath(path))) {
+    std::unique_ptr<TableLock> temp;
+    if (!lock) temp = std::make_unique<TableLock>(path, io);
+    finishCommit(io, path);
+  }
   if (!io.exists(path)) throw Error(path.string() + " 不存在");
   std::string bytes = io.readAll(path);
   char memoKind = 0;
@@ -645,17 +661,43 @@ std::string Table::memo(std::size_t row, int field) const {
   return storedMemo(row, field);
 }
 
-char* Table::fieldPtr(std::size_t row, int field) {
+void Table::detachRow(std::size_t row, int field) {
+  if (rec(row)[0] == '*') return;
+  for (auto& [name, t] : tags_)
+    if (t.built && (field < 0 || t.built->covers(field))) t.built->removeRow(row);
+}
+
+void Table::attachRow(std::size_t row, int field) {
+  if (rec(row)[0] == '*') return;
+  for (auto& [name, t] : tags_)
+    if (t.built && (field < 0 || t.built->covers(field))) t.built->insertRow(row);
+}
+
+void Table::dropIndexes(bool memoOnly) {
+  for (auto& [name, t] : tags_) {
+    if (!t.built) continue;
+    bool memo = false;
+    for (int f : t.fieldIdx) memo = memo || structure_.field(f).type == 'M';
+    if (!memoOnly || memo) t.built.reset();
+  }
+}
+
+void Table::writeField(std::size_t row, int field, const char* bytes) {
   checkRow(row);
   touch();
-  return rec(row) + structure_.field(field).offset;
+  const Field& f = structure_.field(field);
+  char* at = rec(row) + f.offset;
+  if (std::memcmp(at, bytes, static_cast<std::size_t>(f.width)) == 0) return;
+  detachRow(row, field);
+  std::memmove(at, bytes, static_cast<std::size_t>(f.width));
+  attachRow(row, field);
 }
 
 void Table::setText(std::size_t row, int field, std::string_view gbk) {
   const Field& f = structure_.field(field);
   if (f.type == 'M') return setMemo(row, field, gbk);
   std::string v = text::padRight(gbk, static_cast<std::size_t>(f.width));
-  std::memcpy(fieldPtr(row, field), v.data(), v.size());
+  writeField(row, field, v.data());
 }
 
 void Table::setNumber(std::size_t row, int field, Decimal value) {
@@ -668,11 +710,12 @@ void Table::setNumber(std::size_t row, int field, Decimal value) {
   if (!value.format(f.width, f.decimals, cell))
     throw Error("数值 " + value.toString() + " 超出字段 " + f.name + " 的宽度 (" +
                 std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
-  std::memcpy(fieldPtr(row, field), cell.data(), cell.size());
+  writeField(row, field, cell.data());
 }
 
 void Table::setLogical(std::size_t row, int field, bool value) {
-  *fieldPtr(row, field) = value ? 'T' : 'F';
+  const char c = value ? 'T' : 'F';
+  writeField(row, field, &c);
 }
 
 void Table::setDate(std::size_t row, int field, std::string_view d) {
@@ -680,7 +723,7 @@ void Table::setDate(std::size_t row, int field, std::string_view d) {
   if (!d.empty() && !validDate(d)) throw Error("日期格式错误: " + std::string(d));
   std::string v(d);
   v.resize(8, ' ');
-  std::memcpy(fieldPtr(row, field), v.data(), 8);
+  writeField(row, field, v.data());
 }
 
 void Table::setMemo(std::size_t row, int field, std::string_view gbk) {
@@ -695,7 +738,7 @@ void Table::setBlank(std::size_t row, int field) {
     setMemo(row, field, {});
     return;
   }
-  std::memset(fieldPtr(row, field), ' ', static_cast<std::size_t>(f.width));
+  writeField(row, field, std::string(static_cast<std::size_t>(f.width), ' ').data());
 }
 
 void Table::setFromText(std::size_t row, int field, std::string_view gbk) {
@@ -727,8 +770,7 @@ void Table::setFrom(std::size_t row, int field, const Table& src, std::size_t sr
     return;
   }
   if (to.type == from.type && to.width == from.width && to.decimals == from.decimals) {
-    std::memcpy(fieldPtr(row, field), src.raw(srcRow, srcField).data(),
-                static_cast<std::size_t>(to.width));
+    writeField(row, field, src.raw(srcRow, srcField).data());
     return;
   }
   if ((to.type == 'N' || to.type == 'F') && (from.type == 'N' || from.type == 'F')) {
@@ -763,20 +805,27 @@ std::size_t Table::liveCount() const {
 void Table::setDeleted(std::size_t row, bool deleted) {
   checkRow(row);
   touch();
-  rec(row)[0] = deleted ? '*' : ' ';
+  const char flag = deleted ? '*' : ' ';
+  if (rec(row)[0] == flag) return;
+  detachRow(row, -1);
+  rec(row)[0] = flag;
+  attachRow(row, -1);
 }
 
 std::size_t Table::appendBlank() {
   touch();
   data_.resize(data_.size() + static_cast<std::size_t>(structure_.recordLength()), ' ');
+  attachRow(count_, -1);
   return count_++;
 }
 
 std::size_t Table::appendCopy(const Table& src, std::size_t srcRow) {
   std::size_t r = appendBlank();
   if (src.structure() == structure_) {
+    detachRow(r, -1);
     std::memcpy(rec(r), src.rec(srcRow), static_cast<std::size_t>(structure_.recordLength()));
     rec(r)[0] = ' ';
+    attachRow(r, -1);
     for (int f = 0; f < structure_.fieldCount(); ++f)
       if (structure_.field(f).type == 'M') {
         setBlank(r, f);
@@ -797,7 +846,9 @@ void Table::setRecord(std::size_t row, std::string_view bytes) {
   if (bytes.size() != static_cast<std::size_t>(structure_.recordLength()))
     throw Error("记录长度不符");
   touch();
+  detachRow(row, -1);
   std::memcpy(rec(row), bytes.data(), bytes.size());
+  attachRow(row, -1);
 }
 
 void Table::pack() {
@@ -819,6 +870,7 @@ void Table::pack() {
     ++to;
   }
   if (to == count_ && !memo) return;
+  dropIndexes();
   count_ = to;
   data_.resize(dataOffset_ + count_ * rl);
   if (memo) {
@@ -829,6 +881,7 @@ void Table::pack() {
 }
 
 void Table::zap() {
+  dropIndexes();
   count_ = 0;
   data_.resize(dataOffset_);
   pendingMemos_.clear();
@@ -838,6 +891,7 @@ void Table::zap() {
 
 void Table::truncate(std::size_t n) {
   if (n >= count_) return;
+  dropIndexes();
   for (auto it = pendingMemos_.begin(); it != pendingMemos_.end();)
     it = (it->first / 256u >= n) ? pendingMemos_.erase(it) : std::next(it);
   count_ = n;
@@ -861,8 +915,9 @@ void Table::restorePendingMemo(std::size_t row, int field, const PendingMemo& m)
 // Indexes
 
 void Table::defineTag(const std::string& name, std::vector<std::string> fields) {
-  for (const std::string& f : fields) structure_.require(f);
-  tags_[text::asciiLower(name)] = TagDef{std::move(fields), nullptr};
+  std::vector<int> idx;
+  for (const std::string& f : fields) idx.push_back(structure_.require(f));
+  tags_[text::asciiLower(name)] = TagDef{std::move(fields), std::move(idx), nullptr};
 }
 
 bool Table::hasTag(std::string_view name) const {
@@ -873,11 +928,7 @@ const Index& Table::tag(std::string_view name) const {
   auto it = tags_.find(text::asciiLower(name));
   if (it == tags_.end()) throw Error(path_.string() + " 没有索引 " + std::string(name));
   const TagDef& t = it->second;
-  if (!t.built || t.built->builtAt() != version_) {
-    std::vector<int> idx;
-    for (const std::string& f : t.fields) idx.push_back(structure_.require(f));
-    t.built = std::make_unique<Index>(*this, std::move(idx));
-  }
+  if (!t.built) t.built = std::make_unique<Index>(*this, t.fieldIdx);
   return *t.built;
 }
 
@@ -935,7 +986,7 @@ void Table::saveImpl(const fs::path& path) {
   if (!io_) io_ = &systemIo();
   // Hold the lock while writing, unless this table already holds it.
   std::unique_ptr<TableLock> temp;
-  if (!lock_ || path != path_) temp = std::make_unique<TableLock>(path);
+  if (!lock_ || path != path_) temp = std::make_unique<TableLock>(path, *io_);
   finishCommit(*io_, path);
   if (!structure_.hasMemo()) {
     fs::path tmp = withSuffix(path, ".tmp");
@@ -987,11 +1038,8 @@ void Table::saveAppendMemo(const fs::path& path, const fs::path& memoPath) {
     memoData_ += blocks;
     std::memcpy(memoData_.data(), head, 4);
   }
-  for (const auto& [key, block] : placed) {
-    std::size_t row = key / 256u;
-    int field = static_cast<int>(key % 256u);
-    std::memcpy(rec(row) + structure_.field(field).offset, blockText(block).data(), 10);
-  }
+  for (const auto& [key, block] : placed)
+    writeField(key / 256u, static_cast<int>(key % 256u), blockText(block).data());
   pendingMemos_.clear();
   touch();
   fs::path tmp = withSuffix(path, ".tmp");
@@ -1040,16 +1088,18 @@ void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
   // open finishes it).
   data_ = std::move(records);
   dataOffset_ = 0;
+  dropIndexes(true);  // only memo pointers changed
   memoData_ = std::move(memo);
   memoBlockSize_ = kFptBlock;
   memoAppendable_ = true;
   pendingMemos_.clear();
   touch();
-  // The save has taken effect, so it does not fail from here: the table in memory now mirrors
-  // the new files (and lives at `path`), and a rename left undone is finished by the next open
-  // or save of this table.
+  path_ = path;
+  // The marker must be durable before the save counts as done: a failed folder flush is an
+  // error of the save (the next open finishes the commit either way). The renames after it
+  // are finished by the next open or save when one fails here.
+  io_->syncDir(path.parent_path());
   try {
-    io_->syncDir(path.parent_path());
     finishCommit(*io_, path);
   } catch (const Error&) {
   }

@@ -16,6 +16,7 @@
 
 #include "dbf/decimal.h"
 #include "dbf/io.h"
+#include "dbf/lock.h"
 #include "dbf/structure.h"
 
 namespace velm::dbf {
@@ -23,23 +24,6 @@ namespace velm::dbf {
 class Index;
 
 enum class OpenMode { Shared, Exclusive };
-
-// The advisory lock of one table file, held until destroyed. An operation that must be sure
-// of several tables before it changes any takes all their locks first, then opens each table
-// with its lock (Table::open(path, std::move(lock))).
-class TableLock {
- public:
-  // Throws velm::Error "<path> 正被其他程序使用，请稍后再试" when another holder has it.
-  explicit TableLock(const fs::path& tablePath);
-  ~TableLock();
-  TableLock(TableLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  TableLock& operator=(TableLock&&) = delete;
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 class Table {
  public:
@@ -137,14 +121,17 @@ class Table {
   void setRecord(std::size_t row, std::string_view bytes);
 
   // Named index keys. A tag is a key of one or more fields; its index is built in memory on
-  // first use and rebuilt after the table changes.
+  // first use and then kept up to date as rows change: a write to a field outside the key
+  // costs nothing, a write to a key field, a deletion flag or an append moves one row in it.
+  // The index stays valid when the table is moved.
   void defineTag(const std::string& name, std::vector<std::string> fields);
   bool hasTag(std::string_view name) const;
   const Index& tag(std::string_view name) const;
-  // An index on the given fields, not named.
+  // An index on the given fields, not named: a snapshot of the table as it is now, tied to this
+  // table object (not kept up to date, not valid after the table is moved).
   Index index(const std::vector<std::string>& fields) const;
 
-  // Bumped on every change; indexes use it to know they are stale.
+  // Bumped on every change.
   std::uint64_t version() const { return version_; }
 
   // Memo values set but not yet saved, by (row, field); edit buffers keep them to revert.
@@ -157,15 +144,24 @@ class Table {
 
  private:
   Table();
+  static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io);
   char* rec(std::size_t row) {
     return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
   }
   const char* rec(std::size_t row) const {
     return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
   }
-  char* fieldPtr(std::size_t row, int field);
   void checkRow(std::size_t row) const;
   void touch() { ++version_; }
+  // Writes a field's bytes (its width of them) and keeps the built tags on that field in order.
+  void writeField(std::size_t row, int field, const char* bytes);
+  // Around a change of a row's bytes: the row leaves the built tags on `field` (every tag when
+  // field is -1: the deletion flag or the whole record) and comes back in order after.
+  void detachRow(std::size_t row, int field);
+  void attachRow(std::size_t row, int field);
+  // Drops built indexes (rows renumbered); tags on memo fields only, when `memoOnly`.
+  void dropIndexes(bool memoOnly = false);
+  void repointIndexes();
   std::string storedMemo(std::size_t row, int field) const;
   void saveImpl(const fs::path& path);
   void saveRewrite(const fs::path& path, const fs::path& memoPath);
@@ -192,6 +188,7 @@ class Table {
   std::uint64_t version_ = 0;
   struct TagDef {
     std::vector<std::string> fields;
+    std::vector<int> fieldIdx;
     mutable std::unique_ptr<Index> built;
   };
   std::map<std::string, TagDef, std::less<>> tags_;

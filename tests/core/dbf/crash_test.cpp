@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fault_io.h"
 #include "core/test_support.h"
 #include "dbf/edit_buffer.h"
 #include "dbf/table.h"
@@ -15,102 +16,12 @@
 namespace velm::dbf {
 namespace {
 
+using test::FaultIo;
 using test::gbk;
+using test::kOps;
+using test::Op;
+using test::opName;
 using test::TempDir;
-
-enum class Op { Create, Write, WriteAt, Flush, Rename, Remove };
-constexpr Op kOps[] = {Op::Create, Op::Write, Op::WriteAt, Op::Flush, Op::Rename, Op::Remove};
-const char* opName(Op op) {
-  static const char* const names[] = {"create", "write", "writeAt", "flush", "rename", "remove"};
-  return names[static_cast<int>(op)];
-}
-
-// The real file system with one chosen call made to fail: the n-th call of one kind throws
-// (a write first writes half its bytes, as a full disk does). In crash mode every changing
-// call after it fails too, so no clean-up runs, as when the process dies.
-class FaultIo : public Io {
- public:
-  void arm(Op op, int n, bool crash) {
-    op_ = op;
-    n_ = n;
-    crash_ = crash;
-    armed_ = true;
-    fired_ = crashed_ = committed_ = false;
-    seen_ = 0;
-  }
-  void disarm() { armed_ = crashed_ = false; }
-  bool fired() const { return fired_; }
-  // A commit marker was renamed into place before the fault.
-  bool committed() const { return committed_; }
-
-  // Throws when this call is the chosen one or the process has "died"; the chosen write first
-  // writes half its bytes.
-  void check(Op op, const fs::path& p, const std::function<void()>& partial = {}) {
-    if (crashed_) throw Error(std::string("injected: after crash, ") + opName(op));
-    if (!armed_ || op != op_ || ++seen_ != n_) return;
-    fired_ = true;
-    armed_ = false;
-    crashed_ = crash_;
-    if (partial) partial();
-    throw Error(std::string("injected: ") + opName(op) + " " + p.string());
-  }
-
-  bool exists(const fs::path& p) override { return real().exists(p); }
-  std::string readAll(const fs::path& p) override { return real().readAll(p); }
-  std::unique_ptr<OutFile> create(const fs::path& p) override {
-    check(Op::Create, p);
-    return std::make_unique<File>(*this, real().create(p), p);
-  }
-  std::unique_ptr<OutFile> openForUpdate(const fs::path& p) override {
-    if (crashed_) throw Error("injected: after crash, open");
-    return std::make_unique<File>(*this, real().openForUpdate(p), p);
-  }
-  void rename(const fs::path& from, const fs::path& to) override {
-    check(Op::Rename, from);
-    real().rename(from, to);
-    if (to.extension() == ".commit") committed_ = true;
-  }
-  void remove(const fs::path& p) override {
-    check(Op::Remove, p);
-    real().remove(p);
-  }
-  void syncDir(const fs::path& dir) override {
-    if (crashed_) throw Error("injected: after crash, sync");
-    real().syncDir(dir);
-  }
-  std::vector<std::string> list(const fs::path& dir) override { return real().list(dir); }
-
- private:
-  class File : public OutFile {
-   public:
-    File(FaultIo& io, std::unique_ptr<OutFile> f, fs::path p)
-        : io_(io), f_(std::move(f)), path_(std::move(p)) {}
-    void write(std::string_view b) override {
-      io_.check(Op::Write, path_, [&] { f_->write(b.substr(0, b.size() / 2)); });
-      f_->write(b);
-    }
-    void writeAt(std::uint64_t at, std::string_view b) override {
-      io_.check(Op::WriteAt, path_, [&] { f_->writeAt(at, b.substr(0, b.size() / 2)); });
-      f_->writeAt(at, b);
-    }
-    void flush() override {
-      io_.check(Op::Flush, path_);
-      f_->flush();
-    }
-    std::uint64_t size() const override { return f_->size(); }
-
-   private:
-    FaultIo& io_;
-    std::unique_ptr<OutFile> f_;
-    fs::path path_;
-  };
-
-  static Io& real() { return systemIo(); }
-
-  Op op_ = Op::Create;
-  int n_ = 0, seen_ = 0;
-  bool crash_ = false, armed_ = false, fired_ = false, crashed_ = false, committed_ = false;
-};
 
 // Every row of a table in stored order: deletion flag, then each field's bytes (memo text for
 // memo fields).
@@ -237,9 +148,9 @@ TEST(Crash, EveryFailedSaveLeavesTheOldOrTheNewTableAndCanBeRetried) {
             break;
           }
           ++points;
-          // On disk: the old table, or the new one once its commit marker was in place (a fault
-          // the save got past must leave it complete).
-          if (!failed || io.committed())
+          // On disk: the old table, or the new one once its commit marker or its new file was
+          // in place (a fault the save got past must leave it complete).
+          if (!failed || io.committed() || io.replaced(target))
             EXPECT_EQ(contentOf(Table::open(target)), fresh);
           else if (sc.toNewPath)
             EXPECT_FALSE(fs::exists(target));

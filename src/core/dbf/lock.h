@@ -1,0 +1,31 @@
+#pragma once
+// The advisory lock of one table: a lock file beside the table, taken through dbf::Io.
+#include <filesystem>
+#include <memory>
+
+#include "dbf/io.h"
+
+namespace velm::dbf {
+
+// Held until destroyed. An operation that must be sure of several tables before it changes
+// any takes all their locks first, then opens each table with its lock
+// (Table::open(path, std::move(lock))).
+class TableLock {
+ public:
+  // Throws velm::Error "<path> 正被其他程序使用，请稍后再试" when the lock cannot be taken:
+  // another holder has it, or the lock file cannot be made (the reason is added).
+  explicit TableLock(const fs::path& tablePath, Io& io = systemIo());
+  ~TableLock();
+  TableLock(TableLock&&) noexcept;
+  TableLock& operator=(TableLock&&) = delete;
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+
+  // The lock file of a table: ".<name>.lck" beside it, the name in lower case.
+  static fs::path lockFileFor(const fs::path& tablePath);
+
+ private:
+  std::unique_ptr<FileLock> lock_;
+};
+
+}  // namespace velm::dbf

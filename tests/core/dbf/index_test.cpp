@@ -1,0 +1,95 @@
+// Named indexes stay with their table when it moves and stay in order as rows change, without
+// being rebuilt for writes outside their key.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "dbf/index.h"
+#include "dbf/table.h"
+
+namespace velm::dbf {
+namespace {
+
+Structure rows() {
+  return Structure({{"code", 'C', 4}, {"bh", 'C', 2}, {"n", 'N', 8}, {"note", 'C', 6}});
+}
+
+Table tableWithTag(int n, int salt) {
+  Table t(rows());
+  for (int i = 0; i < n; ++i) {
+    std::size_t r = t.appendBlank();
+    t.setText(r, 0, std::to_string(1000 + (i * 37 + salt) % 97));
+    t.setText(r, 1, std::to_string(i % 3));
+    t.setNumber(r, 2, Decimal::fromInt(i));
+  }
+  t.defineTag("k", {"code", "bh"});
+  (void)t.tag("k");  // built now, before the table moves
+  return t;
+}
+
+TEST(Index, TagsMoveWithTheirTable) {
+  std::vector<Table> tables;
+  for (int i = 0; i < 5; ++i) tables.push_back(tableWithTag(20 + i, i));  // reallocations
+  for (int i = 0; i < 5; ++i) {
+    const Index& ix = tables[static_cast<std::size_t>(i)].tag("k");
+    EXPECT_EQ(ix.size(), static_cast<std::size_t>(20 + i));
+    std::size_t r = ix.rows().front();
+    EXPECT_EQ(ix.seek(ix.keyOf(r)), r);
+  }
+  Table moved = std::move(tables[0]);
+  tables[0] = tableWithTag(3, 9);
+  EXPECT_EQ(moved.tag("k").size(), 20u);
+  EXPECT_EQ(tables[0].tag("k").size(), 3u);
+  // A reference taken before a move keeps serving the moved table.
+  const Index& before = tables[1].tag("k");
+  Table other = std::move(tables[1]);
+  other.setText(0, 0, "0000");
+  EXPECT_EQ(before.rows().front(), 0u);
+}
+
+TEST(Index, WritesOutsideTheKeyDoNotRebuildIt) {
+  Table t = tableWithTag(500, 1);
+  const std::uint64_t built = t.tag("k").builtAt();
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    t.setNumber(r, 2, Decimal::fromInt(static_cast<std::int64_t>(r) * 2));
+    t.setText(r, 3, "x");
+  }
+  EXPECT_EQ(t.tag("k").builtAt(), built);
+}
+
+TEST(Index, StaysInOrderThroughEveryKindOfChange) {
+  Table t = tableWithTag(300, 2);
+  Table other = tableWithTag(5, 3);
+  std::mt19937 rng(7);
+  auto pick = [&] { return static_cast<std::size_t>(rng() % t.size()); };
+  for (int step = 0; step < 700; ++step) {
+    switch (rng() % 9) {
+      case 0: t.setText(pick(), 0, std::to_string(1000 + rng() % 50)); break;
+      case 1: t.setText(pick(), 1, std::to_string(rng() % 4)); break;
+      case 2: t.setDeleted(pick(), rng() % 2 == 0); break;
+      case 3: {
+        std::size_t r = t.appendBlank();
+        if (rng() % 2) t.setText(r, 0, std::to_string(1000 + rng() % 50));
+        break;
+      }
+      case 4: t.setRecord(pick(), t.record(pick())); break;
+      case 5: t.appendCopy(other, rng() % other.size()); break;
+      case 6: t.setBlank(pick(), 0); break;
+      case 7: t.setFrom(pick(), 1, other, rng() % other.size(), 1); break;
+      case 8: t.setNumber(pick(), 2, Decimal::fromInt(step)); break;
+    }
+    ASSERT_EQ(t.tag("k").rows(), t.index({"code", "bh"}).rows()) << "step " << step;
+  }
+  t.pack();
+  EXPECT_EQ(t.tag("k").rows(), t.index({"code", "bh"}).rows());
+  t.truncate(10);
+  EXPECT_EQ(t.tag("k").rows(), t.index({"code", "bh"}).rows());
+  t.zap();
+  EXPECT_TRUE(t.tag("k").rows().empty());
+}
+
+}  // namespace
+}  // namespace velm::dbf

@@ -1,0 +1,98 @@
+// Locks are taken through the I/O interface: a lock that cannot be taken refuses the
+// operation, and a commit left pending is finished only under the exclusive lock.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+#include "core/fault_io.h"
+#include "core/test_support.h"
+#include "dbf/table.h"
+
+namespace velm::dbf {
+namespace {
+
+using test::FaultIo;
+using test::TempDir;
+
+Table small() {
+  Table t(Structure({{"code", 'C', 4}, {"note", 'M', 10}}));
+  std::size_t r = t.appendBlank();
+  t.setText(r, 0, "1");
+  t.setMemo(r, 1, "first");
+  return t;
+}
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return {};
+}
+
+TEST(Lock, ALockThatCannotBeTakenRefusesTheOperation) {
+  for (auto fault : {FaultIo::LockFault::Busy, FaultIo::LockFault::CannotCreate}) {
+    TempDir dir;
+    const fs::path p = dir / "t.dbf";
+    small().save(p);
+    FaultIo io;
+    io.failLocks(fault);
+    const std::string busy = p.string() + " 正被其他程序使用，请稍后再试";
+    for (const std::string& m :
+         {messageOf([&] { Table::open(p, OpenMode::Exclusive, io); }),
+          messageOf([&] { TableLock lock(p, io); }), messageOf([&] {
+            Table t = Table::open(p, OpenMode::Shared, io);
+            t.setText(0, 0, "2");
+            t.save();
+          })}) {
+      EXPECT_EQ(m.rfind(busy, 0), 0u) << m;
+      if (fault == FaultIo::LockFault::CannotCreate) EXPECT_NE(m.find("没有访问权限"), std::string::npos) << m;
+    }
+    EXPECT_EQ(Table::open(p).text(0, 0), "1") << "nothing was written";
+  }
+}
+
+fs::path markerOf(const fs::path& p) {
+  fs::path m = p;
+  m += ".commit";
+  return m;
+}
+
+// A pack of a memo table that stops after its commit marker is in place (the process dies
+// before the renames).
+void leavePendingCommit(const fs::path& p) {
+  FaultIo io;
+  Table t = Table::open(p, OpenMode::Shared, io);
+  t.setMemo(0, 1, "second");
+  t.pack();  // rewrites both files through the marker
+  io.arm(test::Op::Rename, 2, true);  // the marker's rename goes through, the next one fails
+  try {
+    t.save();
+  } catch (const Error&) {
+  }
+  ASSERT_TRUE(io.committed());
+  ASSERT_TRUE(fs::exists(markerOf(p)));
+}
+
+TEST(Lock, APendingCommitIsFinishedOnlyUnderTheExclusiveLock) {
+  TempDir dir;
+  const fs::path p = dir / "t.dbf";
+  small().save(p);
+  leavePendingCommit(p);
+  {
+    TableLock other(p);  // another program holds the table
+    const std::string m = messageOf([&] { Table::open(p); });
+    EXPECT_NE(m.find("正被其他程序使用"), std::string::npos) << m;
+    EXPECT_TRUE(fs::exists(markerOf(p))) << "the commit was left for the lock holder";
+  }
+  Table t = Table::open(p);  // shared: takes the lock for the moment it finishes the commit
+  EXPECT_EQ(t.memo(0, 1), "second");
+  EXPECT_FALSE(fs::exists(markerOf(p)));
+  TableLock mine(p);  // and does not keep it
+}
+
+}  // namespace
+}  // namespace velm::dbf

@@ -1,0 +1,121 @@
+#include "core/fault_io.h"
+
+#include "base/error.h"
+
+namespace velm::test {
+
+namespace {
+
+class FaultFile : public dbf::OutFile {
+ public:
+  FaultFile(FaultIo& io, std::unique_ptr<dbf::OutFile> f, dbf::fs::path p)
+      : io_(io), f_(std::move(f)), path_(std::move(p)) {}
+  void write(std::string_view b) override {
+    io_.check(Op::Write, path_, [&] { f_->write(b.substr(0, b.size() / 2)); });
+    f_->write(b);
+  }
+  void writeAt(std::uint64_t at, std::string_view b) override {
+    io_.check(Op::WriteAt, path_, [&] { f_->writeAt(at, b.substr(0, b.size() / 2)); });
+    f_->writeAt(at, b);
+  }
+  void flush() override {
+    io_.check(Op::Flush, path_);
+    f_->flush();
+  }
+  std::uint64_t size() const override { return f_->size(); }
+
+ private:
+  FaultIo& io_;
+  std::unique_ptr<dbf::OutFile> f_;
+  dbf::fs::path path_;
+};
+
+}  // namespace
+
+const char* opName(Op op) {
+  static const char* const names[] = {"create", "write",  "writeAt", "flush",
+                                      "rename", "remove", "syncDir"};
+  return names[static_cast<int>(op)];
+}
+
+void FaultIo::arm(Op op, int n, bool crash) {
+  op_ = op;
+  n_ = n;
+  crash_ = crash;
+  armed_ = true;
+  fired_ = crashed_ = committed_ = false;
+  seen_ = 0;
+  for (int& c : counts_) c = 0;
+  renamedTo_.clear();
+}
+
+bool FaultIo::replaced(const dbf::fs::path& p) const {
+  return std::find(renamedTo_.begin(), renamedTo_.end(), p) != renamedTo_.end();
+}
+
+void FaultIo::disarm() { armed_ = crashed_ = false; }
+
+void FaultIo::check(Op op, const dbf::fs::path& p, const std::function<void()>& partial) {
+  ++counts_[static_cast<int>(op)];
+  if (crashed_) throw Error(std::string("injected: after crash, ") + opName(op));
+  if (!armed_ || op != op_ || ++seen_ != n_) return;
+  fired_ = true;
+  armed_ = false;
+  crashed_ = crash_;
+  if (partial) partial();
+  throw Error(std::string("injected: ") + opName(op) + " " + p.string());
+}
+
+bool FaultIo::exists(const dbf::fs::path& p) { return real().exists(p); }
+std::string FaultIo::readAll(const dbf::fs::path& p) { return real().readAll(p); }
+std::string FaultIo::readPrefix(const dbf::fs::path& p, std::size_t n) {
+  return real().readPrefix(p, n);
+}
+
+std::unique_ptr<dbf::OutFile> FaultIo::create(const dbf::fs::path& p) {
+  check(Op::Create, p);
+  return std::make_unique<FaultFile>(*this, real().create(p), p);
+}
+
+std::unique_ptr<dbf::OutFile> FaultIo::openForUpdate(const dbf::fs::path& p) {
+  if (crashed_) throw Error("injected: after crash, open");
+  return std::make_unique<FaultFile>(*this, real().openForUpdate(p), p);
+}
+
+void FaultIo::rename(const dbf::fs::path& from, const dbf::fs::path& to) {
+  check(Op::Rename, from);
+  real().rename(from, to);
+  renamedTo_.push_back(to);
+  if (to.extension() == ".commit") committed_ = true;
+}
+
+void FaultIo::remove(const dbf::fs::path& p) {
+  check(Op::Remove, p);
+  real().remove(p);
+}
+
+void FaultIo::syncDir(const dbf::fs::path& dir) {
+  check(Op::SyncDir, dir);
+  real().syncDir(dir);
+}
+
+std::vector<std::string> FaultIo::list(const dbf::fs::path& dir) { return real().list(dir); }
+
+std::unique_ptr<dbf::FileLock> FaultIo::tryLock(const dbf::fs::path& lockFile,
+                                                std::string& whyNot) {
+  switch (lockFault_) {
+    case LockFault::Busy:
+      whyNot.clear();
+      return nullptr;
+    case LockFault::CannotCreate:
+      whyNot = "没有访问权限";
+      return nullptr;
+    case LockFault::None:
+      break;
+  }
+  return real().tryLock(lockFile, whyNot);
+}
+
+dbf::FileInfo FaultIo::info(const dbf::fs::path& p) { return real().info(p); }
+
+}  // namespace velm::test
