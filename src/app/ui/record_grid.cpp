@@ -161,9 +161,11 @@ QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     box->addItems(c.entries);
     box->setValidator(validator);
     validator->setParent(box);
+    box->setProperty("gridCell", QPoint(index.column(), index.row()));
     return box;
   }
   auto* edit = new QLineEdit(parent);
+  edit->setProperty("gridCell", QPoint(index.column(), index.row()));
   edit->setValidator(validator);
   validator->setParent(edit);
   edit->setFrame(false);
@@ -203,6 +205,30 @@ RecordGrid::RecordGrid(std::vector<GridColumn> columns, QWidget* parent)
   setTabKeyNavigation(false);
   const auto& cols = model_->columns();
   for (std::size_t i = 0; i < cols.size(); ++i) setColumnWidth(static_cast<int>(i), cols[i].width);
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &RecordGrid::dropOpenEditor);
+}
+
+bool RecordGrid::ownsEditor(QWidget* editor) const {
+  const QVariant cell = editor ? editor->property("gridCell") : QVariant();
+  if (!cell.isValid()) return false;
+  const QPoint at = cell.toPoint();
+  return indexWidget(model_->index(at.y(), at.x())) == editor;
+}
+
+void RecordGrid::dropOpenEditor() {
+  if (state() != EditingState) return;
+  // The rows are about to go: the value typed cannot be stored any more (a button takes it in
+  // before, by taking the focus).
+  if (QWidget* editor = indexWidget(currentIndex()))
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void RecordGrid::commitData(QWidget* editor) {
+  if (ownsEditor(editor)) QTableView::commitData(editor);
+}
+
+void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (ownsEditor(editor)) QTableView::closeEditor(editor, hint);
 }
 
 void RecordGrid::setReadOnly(bool readOnly) {

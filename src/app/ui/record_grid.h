@@ -122,8 +122,16 @@ class RecordGrid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // A cell editor the grid has already let go (its record went with a reset) may still report
+  // on losing the focus; such a late report is dropped instead of reaching the new rows.
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
+  bool ownsEditor(QWidget* editor) const;
+  // Closes the open cell editor before the rows behind it change.
+  void dropOpenEditor();
+
   RecordGridModel* model_;
 };
 
