@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "base/text.h"
 
 namespace velm::dbf {
 namespace {
@@ -36,6 +37,29 @@ std::int64_t mulPow10(std::int64_t v, int n) {
   return r;
 }
 
+using Wide = __int128;
+
+// v / d rounded half away from zero; d != 0.
+Wide divRound(Wide v, Wide d) {
+  Wide q = v / d, r = v % d;
+  if (r < 0) r = -r;
+  Wide ad = d < 0 ? -d : d;
+  if (r * 2 >= ad) q += ((v < 0) != (d < 0)) ? -1 : 1;
+  return q;
+}
+
+Decimal narrow(Wide units, int scale) {
+  if (units > INT64_MAX || units < INT64_MIN) overflow();
+  return Decimal(static_cast<std::int64_t>(units), scale);
+}
+
+// 10^n as a wide integer, n up to 36.
+Wide widePow10(int n) {
+  Wide p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
 }  // namespace
 
 bool Decimal::tryParse(std::string_view s, Decimal& out) {
@@ -55,7 +79,7 @@ bool Decimal::tryParse(std::string_view s, Decimal& out) {
   int scale = -1, digits = 0;
   for (; i < n; ++i) {
     char c = s[i];
-    if (c == '.' || c == ',') {
+    if (c == '.') {
       if (scale >= 0) return false;
       scale = 0;
       continue;
@@ -73,7 +97,7 @@ bool Decimal::tryParse(std::string_view s, Decimal& out) {
 
 Decimal Decimal::parse(std::string_view s) {
   Decimal d;
-  if (!tryParse(s, d)) throw Error("数值格式错误: \"" + std::string(s) + "\"");
+  if (!tryParse(s, d)) throw Error("数值格式错误: \"" + text::toUtf8(s) + "\"");
   return d;
 }
 
@@ -145,6 +169,75 @@ Decimal operator+(Decimal a, Decimal b) {
 }
 
 Decimal operator-(Decimal a, Decimal b) { return a + (-b); }
+
+Decimal operator*(Decimal a, Decimal b) {
+  Wide p = static_cast<Wide>(a.units_) * b.units_;  // at most 2^126: never overflows
+  int scale = a.scale_ + b.scale_;
+  if (scale > Decimal::kMaxScale) {
+    p = divRound(p, widePow10(scale - Decimal::kMaxScale));
+    scale = Decimal::kMaxScale;
+  }
+  return narrow(p, scale);
+}
+
+Decimal operator*(Decimal a, std::int64_t k) { return a * Decimal(k, 0); }
+
+Decimal Decimal::dividedBy(std::int64_t divisor, int scale) const {
+  return quotient(*this, Decimal(divisor, 0), scale);
+}
+
+Decimal Decimal::quotient(Decimal a, Decimal b, int scale) {
+  if (scale < 0 || scale > kMaxScale) overflow();
+  if (b.units_ == 0) throw Error("除数为零");
+  // a.units / 10^sa / (b.units / 10^sb) at 10^-scale: a.units * 10^(scale + sb - sa) / b.units.
+  const int e = scale + b.scale_ - a.scale_;
+  Wide num = a.units_, den = b.units_;
+  if (e >= 0) {
+    // |a.units| < 2^63 and 10^e <= 10^36 < 2^120 would overflow together; check first.
+    const Wide p = widePow10(e);
+    if (num != 0 && (num > 0 ? num : -num) > (static_cast<Wide>(1) << 125) / p) overflow();
+    num *= p;
+  } else {
+    den *= widePow10(-e);  // -e <= 18: |den| < 2^63 * 10^18 < 2^123
+  }
+  return narrow(divRound(num, den), scale);
+}
+
+int compareProducts(Decimal a, Decimal p, Decimal b, Decimal q) {
+  // Both products as integers over 10^(sa + sp) and 10^(sb + sq); bring them to one scale.
+  // Products are below 2^126 and scales at most 36, so compare through long division steps
+  // rather than multiplying further: the signs first, then the magnitudes.
+  const Wide x = static_cast<Wide>(a.units_) * p.units_;
+  const Wide y = static_cast<Wide>(b.units_) * q.units_;
+  const int sx = a.scale_ + p.scale_, sy = b.scale_ + q.scale_;
+  const int sgx = x > 0 ? 1 : x < 0 ? -1 : 0, sgy = y > 0 ? 1 : y < 0 ? -1 : 0;
+  if (sgx != sgy) return sgx < sgy ? -1 : 1;
+  if (sgx == 0) return 0;
+  Wide mx = x < 0 ? -x : x, my = y < 0 ? -y : y;
+  // Compare mx / 10^sx with my / 10^sy: scale the one with fewer decimals up while it fits,
+  // then compare whole parts and remainders.
+  int d = sx - sy;
+  Wide* up = d > 0 ? &my : &mx;
+  int n = d > 0 ? d : -d;
+  const Wide limit = (static_cast<Wide>(1) << 126) / 10;
+  while (n > 0 && *up <= limit) {
+    *up *= 10;
+    --n;
+  }
+  int mag;
+  if (n == 0) {
+    mag = mx < my ? -1 : mx > my ? 1 : 0;
+  } else {
+    // The scaled-up side is already above 2^126 / 10 * 10^n; the other side, divided by
+    // 10^n, decides.
+    Wide& other = d > 0 ? mx : my;
+    const Wide pw = widePow10(n);
+    const Wide whole = other / pw, rest = other % pw;
+    int c = whole < *up ? -1 : whole > *up ? 1 : (rest > 0 ? 1 : 0);
+    mag = d > 0 ? c : -c;
+  }
+  return sgx > 0 ? mag : -mag;
+}
 
 int compare(Decimal a, Decimal b) {
   int sc = a.scale_ > b.scale_ ? a.scale_ : b.scale_;

@@ -14,7 +14,10 @@ class Decimal {
   constexpr Decimal() = default;
   constexpr Decimal(std::int64_t units, int scale) : units_(units), scale_(scale) {}
   static constexpr Decimal fromInt(std::int64_t v) { return Decimal(v, 0); }
-  // Parses "  -12.50"; blanks alone are zero. Throws velm::Error on anything else.
+  // Parses "  -12.50"; blanks alone are zero. Only a full stop separates the decimals: a comma
+  // ("1,234") is refused, never read as a decimal point, so a thousands separator from a
+  // spreadsheet or a typed cell never turns into a fraction. Throws velm::Error on anything
+  // else.
   static Decimal parse(std::string_view text);
   // Like parse, but returns false instead of throwing.
   static bool tryParse(std::string_view text, Decimal& out);
@@ -39,6 +42,19 @@ class Decimal {
   // Right-aligned in `width` characters with `decimals` decimals, as a numeric field holds it.
   // Returns false when the value does not fit.
   bool format(int width, int decimals, std::string& out) const;
+
+  // Exact products: the scale is the sum of the scales (cut to kMaxScale, rounding half away
+  // from zero). Throw velm::Error on overflow.
+  friend Decimal operator*(Decimal a, Decimal b);
+  friend Decimal operator*(Decimal a, std::int64_t k);
+  // The quotient by an integer, or by another decimal, at `scale` decimals, rounded half away
+  // from zero (a rate cut to its field's decimals). Throws velm::Error on a zero divisor or
+  // overflow.
+  Decimal dividedBy(std::int64_t divisor, int scale) const;
+  static Decimal quotient(Decimal dividend, Decimal divisor, int scale);
+  // Compares a * p with b * q exactly, without overflow: the check rules' "x > 0.2 * T" and
+  // "60 % of T" as compareProducts(x, 1, T, Decimal(2, 1)) and (x, 100, T, 60).
+  friend int compareProducts(Decimal a, Decimal p, Decimal b, Decimal q);
 
   friend Decimal operator+(Decimal a, Decimal b);
   friend Decimal operator-(Decimal a, Decimal b);
