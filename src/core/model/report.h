@@ -11,9 +11,10 @@
 
 namespace velm::model {
 
-// The report held open for the sole use of one program of a batch. Lines are GBK bytes; a
-// line longer than the column goes on in the next row, never cut. Nothing is written until
-// save(), which the destructor does not do: a failed program leaves the report as it was.
+// The report held open for the sole use of one batch. Lines are GBK bytes, one row each; a line
+// longer than the column is cut at its width, never splitting a character, since every row
+// counts in the verdict. Nothing is written until save(), which the destructor does not do: a
+// failed program leaves the report as it was.
 class MessageReport {
  public:
   explicit MessageReport(const Installation& inst);

@@ -47,27 +47,27 @@ TEST(MessageReport, StartAppendVerdictAndLongLines) {
   Installation inst(dir.path());
   install(inst);
   startReport(inst, text::fromUtf8("[数据汇总报告]"), 45);
-  // A line longer than the column goes on in the next row, without splitting a character.
+  // A line longer than the column is cut at its width, without splitting a character; it
+  // takes one row, so it counts once in the verdict.
   std::string longLine = text::fromUtf8(std::string(241, 'a') + std::string("中文行尾续接测试内容") +
                                         std::string(100, 'b'));
   appendReport(inst, {"", longLine});
   std::vector<std::string> rows = readReport(inst);
-  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], spaces(45) + text::fromUtf8("[数据汇总报告]"));
   EXPECT_EQ(rows[1], "");
-  EXPECT_EQ(rows[2] + rows[3], longLine);
-  EXPECT_EQ(rows[2].size(), 253u);  // the 254th byte would split a character
-  // Title, blank row and a long finding in two rows: n = 3.
+  EXPECT_EQ(rows[2], longLine.substr(0, 253));  // the 254th byte would split a character
+  // Title, blank row and one long finding: n = 2.
   EXPECT_EQ(addVerdict(inst, Viewer::Xxerr2),
-            spaces(45) + "***本次汇总共有[ 3 ]条警示信息，未生成正确综表！***");
+            spaces(45) + "***本次汇总共有[ 2 ]条警示信息，未生成正确综表！***");
   rows = readReport(inst);
-  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[3], "");
   EXPECT_EQ(rows[4], "");
-  EXPECT_EQ(rows[5], "");
-  EXPECT_EQ(text::toUtf8(rows[6]), verdictLine(Viewer::Xxerr2, 4));
+  EXPECT_EQ(text::toUtf8(rows[5]), verdictLine(Viewer::Xxerr2, 3));
   // Viewers without a verdict leave the report alone.
   EXPECT_EQ(addVerdict(inst, Viewer::Xxerr4), "");
-  EXPECT_EQ(readReport(inst).size(), 7u);
+  EXPECT_EQ(readReport(inst).size(), 6u);
 }
 
 }  // namespace
