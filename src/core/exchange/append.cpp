@@ -1,0 +1,90 @@
+#include "exchange/append.h"
+
+#include <memory>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/ops.h"
+#include "exchange/receive.h"
+#include "model/structures.h"
+
+namespace velm::exchange {
+
+namespace {
+std::string g(const char* utf8) { return text::fromUtf8(utf8); }
+}  // namespace
+
+void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::string_view folderTextUtf8) {
+  const model::Installation& inst = ctx.installation();
+  dbf::Io& io = inst.io();
+  LevelFilter area;
+  if (set.localOnly) area = LevelFilter::fromSettings(inst, set.flag, "5");
+  const fs::path folder = resolveFolder(inst, folderTextUtf8);
+  const std::string F = folderLine(folderTextUtf8);
+  std::vector<std::unique_ptr<dbf::TableLock>> locks;
+  for (const std::string& t : set.tables) {
+    fs::path p = inst.tablePath("data", t);
+    if (!io.exists(p)) throw Error(missingLocal(inst, p));
+    locks.push_back(std::make_unique<dbf::TableLock>(p));
+  }
+  // The report is emptied and gets no title: only the lines of tables not received, so an
+  // empty report means every table was received.
+  dbf::Table rep = model::openTable(inst, "xxerr1", dbf::OpenMode::Exclusive);
+  const int xx = rep.field("xx");
+  const std::size_t width = static_cast<std::size_t>(rep.structure().field(xx).width);
+  rep.zap();
+  auto add = [&](std::string_view line) {
+    std::size_t row = rep.appendBlank();
+    while (!line.empty()) {
+      std::string_view part = text::cut(line, width);
+      if (part.empty()) part = line.substr(0, 1);
+      rep.setText(row, xx, part);
+      line.remove_prefix(part.size());
+      if (!line.empty()) row = rep.appendBlank();
+    }
+  };
+  rep.save();
+  for (std::size_t i = 0; i < set.tables.size(); ++i) {
+    const std::string& t = set.tables[i];
+    const std::string file = t + ".dbf";
+    ctx.step(t);
+    ctx.fraction(static_cast<double>(i) / static_cast<double>(set.tables.size()));
+    fs::path lpath = inst.tablePath("data", t);
+    fs::path in = findFile(io, folder, file);
+    if (in.empty()) {
+      add("");
+      add("??[" + F + file + g("] 不存在  无法接收??"));
+      add(g("请先将此表数据拷入[") + F + g("]目录中 再做接收"));
+      rep.save();
+      continue;
+    }
+    dbf::Table local = dbf::Table::open(lpath, std::move(*locks[i]), io);
+    std::string reason;
+    std::size_t appended = 0;
+    try {
+      dbf::Table src = dbf::Table::open(in, dbf::OpenMode::Shared, io);
+      if (auto f = structureFault(local.structure(), src.structure())) {
+        reason = *f;
+      } else {
+        int key = src.field(set.key);
+        int sponsor = set.localOnly ? src.field("xxjbz") : -1;
+        appended = dbf::appendFrom(local, src, [&](const dbf::Table& s, std::size_t r) {
+          if (!set.localOnly) return true;
+          return area.selects(s.text(r, key)) && text::compare(s.text(r, sponsor), "810") > 0;
+        });
+      }
+    } catch (const Error& e) {
+      reason = e.what();
+    }
+    if (!reason.empty()) {
+      add("");
+      add("????[" + F + file + g("] 与本机的该表结构不匹配 接收失败????"));
+      add(g("    原因：") + text::fromUtf8(reason));
+    } else if (appended) {
+      local.save();
+    }
+    rep.save();
+  }
+}
+
+}  // namespace velm::exchange

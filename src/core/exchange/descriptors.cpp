@@ -1,0 +1,161 @@
+#include "exchange/descriptors.h"
+
+#include "base/error.h"
+#include "base/text.h"
+#include "model/shipped.h"
+
+namespace velm::exchange {
+
+namespace {
+
+using model::TextTable;
+
+TextTable load(const char* file) {
+  std::string path = std::string("exchange/") + file;
+  return model::parseTextTable(model::shippedFile(path), path);
+}
+
+struct Row {
+  const TextTable& t;
+  const std::vector<std::string>& r;
+  std::string get(const char* col) const {
+    int c = t.column(col);
+    if (c < 0) throw Error(std::string("exchange descriptor lacks column ") + col);
+    const std::string& v = r[static_cast<std::size_t>(c)];
+    return v == "-" ? std::string() : v;
+  }
+  std::vector<std::string> list(const char* col) const {
+    std::vector<std::string> out;
+    std::string v = get(col);
+    std::size_t p = 0;
+    while (!v.empty() && p <= v.size()) {
+      std::size_t c = v.find(',', p);
+      if (c == std::string::npos) c = v.size();
+      if (c > p) out.push_back(v.substr(p, c - p));
+      p = c + 1;
+    }
+    return out;
+  }
+  std::string gbk(const char* col) const { return text::fromUtf8(get(col)); }
+};
+
+template <class T>
+const T& byName(const std::vector<T>& all, std::string_view name, const char* what) {
+  for (const T& x : all)
+    if (x.name == name) return x;
+  throw Error(std::string(what) + " " + std::string(name) + " 未定义");
+}
+
+}  // namespace
+
+std::string ReceiveVariant::headField(std::string_view table) const {
+  for (const auto& [t, f] : headFields)
+    if (t == table) return f;
+  return "bh";
+}
+
+const std::vector<SendSet>& sendSets() {
+  static const std::vector<SendSet> all = [] {
+    TextTable t = load("sends.txt");
+    std::vector<SendSet> out;
+    for (const auto& r : t.rows) {
+      Row row{t, r};
+      SendSet s;
+      s.name = row.get("name");
+      s.registerTable = row.get("register");
+      s.prefix = row.get("prefix");
+      s.exclude = row.list("exclude");
+      s.list = row.list("list");
+      s.folder = row.get("folder");
+      s.outPrefix = row.get("out");
+      std::string f = row.get("filter");
+      s.filter = f == "whole" ? SendFilter::Whole : f == "department" ? SendFilter::Department : SendFilter::Area;
+      s.key = row.get("key");
+      s.flag = row.get("flag");
+      s.selection = row.get("selection");
+      s.schoolLevel = row.get("school");
+      out.push_back(std::move(s));
+    }
+    return out;
+  }();
+  return all;
+}
+
+const SendSet& sendSet(std::string_view name) { return byName(sendSets(), name, "上报"); }
+
+const std::vector<ReceiveVariant>& receiveVariants() {
+  static const std::vector<ReceiveVariant> all = [] {
+    TextTable t = load("receives.txt");
+    std::vector<ReceiveVariant> out;
+    for (const auto& r : t.rows) {
+      Row row{t, r};
+      ReceiveVariant v;
+      v.name = row.get("name");
+      v.flag = row.get("flag");
+      v.registerTable = row.get("register");
+      v.key = row.get("key");
+      v.nameField = row.get("name_field");
+      v.schoolLevel = row.get("school");
+      v.tables = row.list("tables");
+      for (const std::string& h : row.list("head")) {
+        std::size_t c = h.find(':');
+        if (c != std::string::npos) v.headFields.emplace_back(h.substr(0, c), h.substr(c + 1));
+      }
+      v.overwrite = row.list("overwrite");
+      v.title = row.gbk("title");
+      v.designation = row.gbk("designation");
+      v.codeWords = row.gbk("code_words");
+      v.fieldCount = row.get("field_count") == "yes";
+      v.counted = row.get("counted");
+      out.push_back(std::move(v));
+    }
+    return out;
+  }();
+  return all;
+}
+
+const ReceiveVariant& receiveVariant(std::string_view name) { return byName(receiveVariants(), name, "接收"); }
+
+const std::vector<AppendSet>& appendSets() {
+  static const std::vector<AppendSet> all = [] {
+    TextTable t = load("appends.txt");
+    std::vector<AppendSet> out;
+    for (const auto& r : t.rows) {
+      Row row{t, r};
+      AppendSet a;
+      a.name = row.get("name");
+      a.tables = row.list("tables");
+      a.localOnly = row.get("filter") == "local";
+      a.flag = row.get("flag");
+      a.key = row.get("key");
+      out.push_back(std::move(a));
+    }
+    return out;
+  }();
+  return all;
+}
+
+const AppendSet& appendSet(std::string_view name) { return byName(appendSets(), name, "接收"); }
+
+const std::vector<DepartmentSet>& departmentSets() {
+  static const std::vector<DepartmentSet> all = [] {
+    TextTable t = load("departments.txt");
+    std::vector<DepartmentSet> out;
+    for (const auto& r : t.rows) {
+      Row row{t, r};
+      DepartmentSet d;
+      d.name = row.get("name");
+      d.table = row.get("table");
+      d.file = row.get("file");
+      d.fields = row.list("fields");
+      d.title = row.gbk("title");
+      out.push_back(std::move(d));
+    }
+    return out;
+  }();
+  return all;
+}
+
+const DepartmentSet& departmentSet(std::string_view name) { return byName(departmentSets(), name, "接收"); }
+
+}  // namespace velm::exchange

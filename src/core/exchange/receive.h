@@ -1,0 +1,26 @@
+#pragma once
+// Receiving school by school: the register of the level below merged into the local register
+// (new schools appended, schools sent again under their name overwritten, clashing codes
+// refused), then each base table merged by the schools' head rows, with marks, counts, legend
+// and per-school lines in the message report. Each changed table is written once.
+#include <string_view>
+
+#include "exchange/common.h"
+#include "exchange/descriptors.h"
+#include "model/run_context.h"
+
+namespace velm::exchange {
+
+// The register and every base table of the variant. Before anything changes, every local
+// table the run touches must exist and be free, else velm::Error and nothing changes; so
+// must the current school at school level.
+void receiveAll(model::RunContext& ctx, const ReceiveVariant& v, std::string_view folderTextUtf8);
+
+// One table: the register (its own receive) or one base table.
+void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_view table,
+                std::string_view folderTextUtf8);
+
+// The missing-table refusal of the checks before a receive: "<path> 不存在  无法接收".
+std::string missingLocal(const model::Installation& inst, const fs::path& p);
+
+}  // namespace velm::exchange

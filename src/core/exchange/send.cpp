@@ -1,0 +1,218 @@
+#include "exchange/send.h"
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/ops.h"
+#include "model/flags.h"
+#include "model/structures.h"
+
+namespace velm::exchange {
+
+const char* const kDiskFull = "软盘容纳不下,请先上报到硬盘,压缩后再拷贝到软盘。";
+
+namespace {
+
+constexpr const char* kAskAll = "您选择的数据存放路径中，上报文件已存在！是否全部覆盖？";
+constexpr const char* kSending = "正在上报数据，请稍候。。。";
+constexpr const char* kSent = "上报完成！";
+
+bool countyBase(const SendSet& set) { return set.key == "distcode"; }
+
+// The department codes a level sends: its own area and the areas below (levels 1 to 4).
+LevelFilter departmentFilter(const model::Installation& inst, const SendSet& set) {
+  model::FlagRecord f(inst, set.flag);
+  std::string level(text::trim(f.text("level1")));
+  if (level != "1" && level != "2" && level != "3" && level != "4") throw Error("学校级用户没有此功能！");
+  std::string area = level == "2" ? f.text("dist1") : level == "3" ? f.text("dist2") : f.text("dist3");
+  std::size_t n = level == "2" ? 2 : level == "3" ? 4 : 6;
+  std::string prefix(text::trim(area).substr(0, n));
+  if (prefix.size() < n) prefix.clear();
+  return LevelFilter::fromPrefix(level, prefix, "");
+}
+
+dbf::Table selectRows(const model::Installation& inst, const SendPlan& plan, const SendItem& item) {
+  dbf::Table src = dbf::Table::open(item.source, dbf::OpenMode::Shared, inst.io());
+  if (plan.set->filter == SendFilter::Whole) return dbf::copyWhere(src);
+  int key = src.field(plan.set->key);
+  return dbf::copyWhere(src, [&](const dbf::Table& t, std::size_t r) { return plan.filter.selects(t.text(r, key)); });
+}
+
+// What the engine writes for a table: header, records, end mark; the memo file's header and
+// blocks.
+std::uint64_t writtenSize(const dbf::Table& t) {
+  const dbf::Structure& s = t.structure();
+  std::uint64_t n = 32 + 32 * static_cast<std::uint64_t>(s.fieldCount()) + 1 +
+                    t.size() * static_cast<std::uint64_t>(s.recordLength()) + 1;
+  if (s.hasMemo()) {
+    n += 512;
+    for (std::size_t r = 0; r < t.size(); ++r)
+      for (int f = 0; f < s.fieldCount(); ++f)
+        if (s.field(f).type == 'M') {
+          std::size_t len = t.memo(r, f).size();
+          if (len) n += (8 + len + 63) / 64 * 64;
+        }
+  }
+  return n;
+}
+
+// The files of one output already in the folder (table and memo, any case).
+std::vector<fs::path> existingFiles(dbf::Io& io, const fs::path& folder, const std::string& outName) {
+  std::vector<fs::path> out;
+  fs::path t = findFile(io, folder, outName);
+  if (t.empty()) return out;
+  out.push_back(t);
+  for (const fs::path& m : memoFiles(io, t)) out.push_back(m);
+  return out;
+}
+
+void writeOne(const model::Installation& inst, const SendPlan& plan, const SendItem& item, Host& host) {
+  dbf::Io& io = inst.io();
+  fs::path dest = plan.folder / item.outName;
+  std::vector<fs::path> old = existingFiles(io, plan.folder, item.outName);
+  if (!old.empty() && !host.askYesNo(replaceQuestion(inst, old.front()))) return;
+  dbf::Table rows = selectRows(inst, plan, item);
+  try {
+    // A file of another letter case is that file: it takes the lower-case name first, so the
+    // new file replaces it whole (a stale memo of another kind goes).
+    for (const fs::path& p : old) {
+      std::string lower = text::asciiLower(p.filename().string());
+      if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".dbt" && rows.structure().hasMemo()) continue;
+      if (p.filename() != lower) io.rename(p, p.parent_path() / lower);
+    }
+    rows.save(dest);
+    // The engine's advisory lock file of the write is no part of the set.
+    fs::path lck = plan.folder / ("." + item.outName + ".lck");
+    if (io.exists(lck)) io.remove(lck);
+    for (const fs::path& p : old) {
+      std::string lower = text::asciiLower(p.filename().string());
+      if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".dbt") io.remove(p);
+    }
+  } catch (const std::exception& e) {
+    throw Error(inst.displayPath(dest) + " 写入失败，上报未完成！\n" + e.what());
+  }
+}
+
+}  // namespace
+
+std::string replaceQuestion(const model::Installation& inst, const fs::path& file) {
+  return "文件" + inst.displayPath(file) + "已存在，是否覆盖？";
+}
+
+std::string openSend(const model::Installation& inst, const SendSet& set) {
+  model::FlagRecord f(inst, set.flag);
+  std::string level(text::trim(f.text("level1")));
+  auto u = [&](const char* field) { return std::string(text::trim(f.utf8(field))); };
+  std::string ending = countyBase(set) ? "的全部县级基表" : "的全部基表";
+  std::string line, name;
+  if (!set.schoolLevel.empty() && level == set.schoolLevel) {
+    line = "学校级上报：上报" + u("xxdm") + ending;
+    name = u("xxdm");
+  } else if (level == "4") {
+    line = "县级上报：上报" + u("dist3") + u("distna3") + ending;
+    name = u("dist3").substr(0, 6);
+  } else if (level == "3") {
+    line = "地级上报：上报" + u("dist2") + u("distna2") + ending;
+    name = u("dist2").substr(0, 4);
+  } else if (level == "2") {
+    line = "省级上报：上报" + u("dist1") + u("distna1") + ending;
+    name = u("dist1").substr(0, 2);
+  } else if (level == "1") {
+    line = countyBase(set) ? "国家级上报：上报全部县级基表" : "国家级上报：上报全部基表";
+  } else {
+    return {};
+  }
+  std::map<std::string, std::string> values{{"sendbs", level}};
+  if (level != "1") values["sendname"] = text::fromUtf8(name);
+  model::writeFlags(inst, set.selection, values);
+  return line;
+}
+
+SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::string_view folderTextUtf8,
+                     const std::vector<std::string>& chosen, Host& host) {
+  SendPlan plan;
+  plan.set = &set;
+  if (auto m = checkFolder(inst, folderTextUtf8)) {
+    plan.refusal = *m;
+    return plan;
+  }
+  plan.folder = resolveFolder(inst, folderTextUtf8);
+  if (set.filter == SendFilter::Area) {
+    model::FlagRecord sel(inst, set.selection);
+    plan.filter = LevelFilter::fromPrefix(sel.text("sendbs"), sel.text("sendname"), set.schoolLevel);
+  } else if (set.filter == SendFilter::Department) {
+    plan.filter = departmentFilter(inst, set);
+  }
+  std::vector<std::string> codes;
+  if (!chosen.empty()) {
+    codes = chosen;
+  } else if (!set.registerTable.empty()) {
+    dbf::Table reg = model::openTable(inst, set.registerTable);
+    int tc = reg.field("tabcode"), bh = reg.field("bh");
+    reg.forEachLive([&](std::size_t r) {
+      std::string code(text::trim(reg.text(r, tc)));
+      if (reg.raw(r, bh) != "01" || code.rfind(set.prefix, 0) != 0) return;
+      for (const std::string& x : set.exclude)
+        if (x == code) return;
+      codes.push_back(code);
+    });
+  } else {
+    codes = set.list;
+  }
+  // Every source is there before anything is written.
+  for (const std::string& c : codes) {
+    SendItem it;
+    it.code = c;
+    it.source = inst.tablePath(set.folder, set.outPrefix + c);
+    it.outName = text::asciiLower(set.outPrefix + c) + ".dbf";
+    if (!inst.io().exists(it.source)) throw Error(inst.displayPath(it.source) + " 不存在，无法上报！");
+    plan.items.push_back(std::move(it));
+  }
+  plan.removable = onRemovableMedium(inst, plan.folder);
+  if (plan.removable && !plan.items.empty()) {
+    std::optional<std::uint64_t> free = host.freeSpace(plan.folder);
+    if (free && planSize(inst, plan) > *free) {
+      plan.refusal = kDiskFull;
+      plan.refusalIsNotice = true;
+    }
+  }
+  return plan;
+}
+
+std::uint64_t planSize(const model::Installation& inst, const SendPlan& plan) {
+  std::uint64_t total = 0;
+  for (const SendItem& it : plan.items) total += writtenSize(selectRows(inst, plan, it));
+  return total;
+}
+
+SendEnd writeSend(const model::Installation& inst, const SendPlan& plan, Host& host, bool askAll) {
+  if (plan.items.empty()) return SendEnd::Empty;
+  dbf::Io& io = inst.io();
+  auto writeAll = [&] {
+    for (const SendItem& it : plan.items) writeOne(inst, plan, it, host);
+  };
+  if (!askAll || findFile(io, plan.folder, plan.items.front().outName).empty()) {
+    if (askAll) host.wait(kSending);
+    writeAll();
+    host.wait(kSent);
+    return SendEnd::Written;
+  }
+  switch (host.askYesNoCancel(kAskAll)) {
+    case Host::Answer::Cancel:
+      return SendEnd::Cancelled;
+    case Host::Answer::No:
+      writeAll();
+      break;
+    case Host::Answer::Yes:
+      host.wait(kSending);
+      // A medium's trash stays on the medium: there the files are deleted.
+      for (const SendItem& it : plan.items)
+        for (const fs::path& p : existingFiles(io, plan.folder, it.outName))
+          if (plan.removable || !host.moveToTrash(p)) io.remove(p);
+      writeAll();
+      break;
+  }
+  host.wait(kSent);
+  return SendEnd::Written;
+}
+
+}  // namespace velm::exchange
