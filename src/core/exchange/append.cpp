@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "dbf/lock.h"
 #include "dbf/ops.h"
 #include "exchange/receive.h"
 #include "model/structures.h"
@@ -25,7 +26,7 @@ void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::str
   for (const std::string& t : set.tables) {
     fs::path p = inst.tablePath("data", t);
     if (!io.exists(p)) throw Error(missingLocal(inst, p));
-    locks.push_back(std::make_unique<dbf::TableLock>(p));
+    locks.push_back(std::make_unique<dbf::TableLock>(p, io));
   }
   // The report is emptied and gets no title: only the lines of tables not received, so an
   // empty report means every table was received.

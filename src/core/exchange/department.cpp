@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "dbf/lock.h"
 #include "exchange/receive.h"
 #include "model/structures.h"
 
@@ -18,7 +19,7 @@ void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set, std::s
   dbf::Io& io = inst.io();
   const fs::path lpath = inst.tablePath("local", set.table);
   if (!io.exists(lpath)) throw Error(missingLocal(inst, lpath));
-  dbf::Table local = dbf::Table::open(lpath, dbf::TableLock(lpath), io);
+  dbf::Table local = dbf::Table::open(lpath, dbf::TableLock(lpath, io), io);
   const fs::path folder = resolveFolder(inst, folderTextUtf8);
   const std::string F = folderLine(folderTextUtf8);
   model::MessageReport& rep = ctx.report();

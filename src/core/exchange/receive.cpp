@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "dbf/lock.h"
 #include "model/structures.h"
 
 namespace velm::exchange {
@@ -37,7 +38,7 @@ class Locks {
  public:
   void take(const model::Installation& inst, const fs::path& p) {
     if (!inst.io().exists(p)) throw Error(missingLocal(inst, p));
-    locks_.emplace(p.string(), std::make_unique<dbf::TableLock>(p));
+    locks_.emplace(p.string(), std::make_unique<dbf::TableLock>(p, inst.io()));
   }
   dbf::Table open(const model::Installation& inst, const fs::path& p) {
     auto it = locks_.find(p.string());

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "dbf/lock.h"
 #include "dbf/ops.h"
 #include "model/flags.h"
 #include "model/structures.h"
@@ -81,7 +82,7 @@ void writeOne(const model::Installation& inst, const SendPlan& plan, const SendI
     }
     rows.save(dest);
     // The engine's advisory lock file of the write is no part of the set.
-    fs::path lck = plan.folder / ("." + item.outName + ".lck");
+    fs::path lck = dbf::TableLock::lockFileFor(dest);
     if (io.exists(lck)) io.remove(lck);
     for (const fs::path& p : old) {
       std::string lower = text::asciiLower(p.filename().string());

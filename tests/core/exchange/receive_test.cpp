@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "core/exchange/fixture.h"
+#include "dbf/lock.h"
 #include "dbf/ops.h"
 
 namespace velm::exchange {
@@ -279,6 +280,8 @@ struct FailingIo : dbf::Io {
   void remove(const fs::path& p) override { r.remove(p); }
   void syncDir(const fs::path& d) override { r.syncDir(d); }
   std::vector<std::string> list(const fs::path& d) override { return r.list(d); }
+  std::unique_ptr<dbf::FileLock> tryLock(const fs::path& f, std::string& why) override { return r.tryLock(f, why); }
+  dbf::FileInfo info(const fs::path& p) override { return r.info(p); }
 };
 
 TEST(Receive, AFailedSaveLeavesThatTableAsItWas) {
