@@ -1,0 +1,289 @@
+// The synthetic country on a small scale: one seed gives the same bytes, another seed other
+// bytes; python3-dbf reads every table back; an area's installation and report set hold
+// exactly the records the whole country holds for it; bad input writes nothing.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/text.h"
+#include "country/write.h"
+#include "model/installation.h"
+#include "model/structures.h"
+
+namespace velm::bench {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "velm-bench-XXXXXX").string();
+    char* p = ::mkdtemp(tmpl.data());
+    path_ = p ? p : tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const std::string& n) const { return path_ / n; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Ran {
+  int code = -1;
+  std::string out;
+};
+
+Ran run(const std::string& cmd) {
+  Ran r;
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string bytesOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The files a generation writes, by name relative to the folder.
+std::map<std::string, std::string> writtenFiles(const fs::path& root) {
+  std::map<std::string, std::string> m;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::string rel = fs::relative(e.path(), root).string();
+    if (rel.rfind("data/", 0) == 0 || rel == "local/xxjdm.dbf" || rel == "local/flag1.dbf" ||
+        rel == "local/zzzydm.dbf")
+      m[rel] = bytesOf(e.path());
+  }
+  return m;
+}
+
+// The records of a table as stored bytes, in stored order.
+// The record with its memo fields' text in place of their block numbers.
+std::string recordText(const dbf::Table& t, std::size_t r) {
+  std::string s(t.record(r));
+  for (int f = 0; f < t.structure().fieldCount(); ++f)
+    if (t.structure().field(f).type == 'M') s += "|" + t.memo(r, f);
+  return s;
+}
+
+std::vector<std::string> records(const fs::path& table, const std::string& prefix = "") {
+  dbf::Table t = dbf::Table::open(table);
+  int f = t.field("xxdm");
+  std::vector<std::string> v;
+  t.forEachLive([&](std::size_t r) {
+    if (t.text(r, f).substr(0, prefix.size()) == prefix) v.push_back(recordText(t, r));
+  });
+  for (std::string& s : v)
+    for (int g = 0; g < t.structure().fieldCount(); ++g)
+      if (t.structure().field(g).type == 'M') {
+        const auto& fd = t.structure().field(g);
+        s.replace(static_cast<std::size_t>(fd.offset) + 1, static_cast<std::size_t>(fd.width), std::string(static_cast<std::size_t>(fd.width), ' '));
+      }
+  return v;
+}
+
+std::set<std::string> codesOf(const fs::path& table) {
+  dbf::Table t = dbf::Table::open(table);
+  std::set<std::string> v;
+  int f = t.field("xxdm");
+  t.forEachLive([&](std::size_t r) { v.emplace(t.text(r, f)); });
+  return v;
+}
+
+constexpr int kSchools = 300;
+
+// One whole country shared by the tests of this file.
+class CountryTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    layout_ = new CountryLayout(CountryConfig{7, kSchools});
+    stats_ = new WriteStats(writeInstallation(*dir_ / "country", *layout_, AreaChoice{}));
+  }
+  static void TearDownTestSuite() {
+    delete stats_;
+    delete layout_;
+    delete dir_;
+  }
+  static fs::path country() { return *dir_ / "country"; }
+  static TempDir* dir_;
+  static CountryLayout* layout_;
+  static WriteStats* stats_;
+};
+TempDir* CountryTest::dir_ = nullptr;
+CountryLayout* CountryTest::layout_ = nullptr;
+WriteStats* CountryTest::stats_ = nullptr;
+
+TEST_F(CountryTest, EveryProvinceHasSchoolsAndCodesAreCountySerials) {
+  EXPECT_EQ(stats_->schools, static_cast<std::size_t>(kSchools));
+  std::set<std::string> provinces;
+  for (const std::string& c : layout_->schoolCodes()) {
+    ASSERT_EQ(c.size(), 10u);
+    const Division* county = layout_->division(c.substr(0, 6) + "0000");
+    ASSERT_NE(county, nullptr) << c;
+    EXPECT_EQ(county->level, 4) << c;
+    EXPECT_NE(c.substr(6), "0000");
+    provinces.insert(c.substr(0, 2));
+  }
+  EXPECT_EQ(provinces.size(), 31u);
+  // Serials run from 0001 in every county.
+  std::map<std::string, int> last;
+  for (const std::string& c : layout_->schoolCodes()) {
+    int s = std::atoi(c.substr(6).c_str());
+    EXPECT_EQ(s, last[c.substr(0, 6)] + 1) << c;
+    last[c.substr(0, 6)] = s;
+  }
+}
+
+TEST_F(CountryTest, SameSeedSameBytesOtherSeedOtherBytes) {
+  fs::path again = *dir_ / "again";
+  writeInstallation(again, *layout_, AreaChoice{});
+  auto a = writtenFiles(country()), b = writtenFiles(again);
+  EXPECT_GE(a.size(), 21u);
+  EXPECT_TRUE(a == b);
+  fs::path other = *dir_ / "other";
+  CountryLayout otherLayout(CountryConfig{8, kSchools});
+  writeInstallation(other, otherLayout, AreaChoice{});
+  auto c = writtenFiles(other);
+  for (const std::string& t : setTables()) {
+    std::string rel = "data/" + t + ".dbf";
+    if (t == "zjj26") continue;  // zjj26 holds only zeros
+    EXPECT_NE(a[rel], c[rel]) << rel;
+  }
+  fs::remove_all(again);
+  fs::remove_all(other);
+}
+
+TEST_F(CountryTest, PythonDbfReadsEveryTableBack) {
+  Ran r = run("/usr/bin/python3 '" + std::string(VELM_BENCH_SOURCE_DIR) + "/tests/read_back.py' '" +
+              (country() / "data").string() + "'");
+  ASSERT_NE(r.code, 3) << "the test needs Debian's python3-dbf: " << r.out;
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_NE(r.out.find("OK"), std::string::npos) << r.out;
+  for (const TableStat& t : stats_->tables) {
+    std::string line = t.name + " " + std::to_string(t.rows) + " " +
+                       std::to_string(model::tableDecl(t.name).structure.fieldCount());
+    EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+  }
+  std::size_t baseRows = 0;
+  for (const TableStat& t : stats_->tables)
+    if (t.name != "zjj11") baseRows += t.rows;
+  EXPECT_GT(baseRows, static_cast<std::size_t>(kSchools) * 160);
+}
+
+std::string busiestArea(const CountryLayout& l, std::size_t digits) {
+  std::map<std::string, int> n;
+  for (const std::string& c : l.schoolCodes()) ++n[c.substr(0, digits)];
+  std::string best;
+  for (const auto& [k, v] : n)
+    if (best.empty() || v > n[best]) best = k;
+  return best;
+}
+
+TEST_F(CountryTest, CountyInstallationHoldsExactlyItsSchools) {
+  std::string county = busiestArea(*layout_, 6);
+  AreaChoice a;
+  ASSERT_EQ(resolveArea(*layout_, 4, county + "0000", a), "");
+  fs::path root = *dir_ / "county";
+  WriteStats st = writeInstallation(root, *layout_, a);
+  EXPECT_EQ(st.schools, layout_->schoolsIn(county));
+  for (const std::string& t : setTables()) {
+    fs::path p = root / "data" / (t + ".dbf");
+    EXPECT_EQ(records(p), records(country() / "data" / (t + ".dbf"), county)) << t;
+  }
+  model::Installation inst(root);
+  dbf::Table flag = model::openTable(inst, "flag1");
+  EXPECT_EQ(flag.text(0, flag.field("level1")), "4");
+  EXPECT_EQ(flag.text(0, flag.field("dist3")), county + "0000");
+  EXPECT_EQ(flag.text(0, flag.field("dist1")), county.substr(0, 2) + "00000000");
+  fs::remove_all(root);
+}
+
+TEST_F(CountryTest, ProvinceReportSetHoldsExactlyItsSchools) {
+  std::string prov = busiestArea(*layout_, 2);
+  AreaChoice a;
+  ASSERT_EQ(resolveArea(*layout_, 0, prov, a), "");
+  EXPECT_EQ(a.level, 2);
+  fs::path dir = *dir_ / "set";
+  WriteStats st = writeReportSet(dir, *layout_, a);
+  EXPECT_EQ(st.schools, layout_->schoolsIn(prov));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  std::set<std::string> expected{"zjj91.fpt"};
+  for (const std::string& t : setTables()) expected.insert(t + ".dbf");
+  EXPECT_EQ(names, expected);
+  for (const std::string& t : setTables()) {
+    EXPECT_EQ(records(dir / (t + ".dbf")), records(country() / "data" / (t + ".dbf"), prov)) << t;
+    EXPECT_TRUE(dbf::Table::readStructure(dir / (t + ".dbf")) == model::tableDecl(t).structure) << t;
+  }
+  std::set<std::string> codes = codesOf(dir / "zjj11.dbf");
+  std::set<std::string> want;
+  for (const std::string& c : layout_->schoolCodes())
+    if (c.compare(0, 2, prov) == 0) want.insert(c);
+  EXPECT_EQ(codes, want);
+  // The memo travels with its rows.
+  dbf::Table t91 = dbf::Table::open(dir / "zjj91.dbf");
+  ASSERT_GT(t91.liveCount(), 0u);
+  EXPECT_GE(text::charCount(t91.memo(0, t91.field("x10"))), 7u);
+}
+
+TEST_F(CountryTest, BadInputWritesNothingAndExitsTwo) {
+  const std::string cmd = VELM_BENCH_COUNTRY;
+  fs::path fresh = *dir_ / "fresh";
+  struct Case {
+    std::string args;
+    fs::path mustNotExist;
+  };
+  std::string prov = busiestArea(*layout_, 2);
+  std::vector<Case> cases{
+      {"--root '" + fresh.string() + "' --schools 300 --colour red", fresh},
+      {"--root '" + fresh.string() + "' --schools 300 --level 4 --area 9999990000", fresh},
+      {"--root '" + fresh.string() + "' --schools 300 --level 3 --area " + prov + "00000000", fresh},
+      {"--root '" + fresh.string() + "' --schools abc", fresh},
+      {"--report-set '" + fresh.string() + "' --schools 300", fresh},
+  };
+  // A county of the division list where this country has no school.
+  for (const Division& d : layout_->divisions())
+    if (d.level == 4 && layout_->schoolsIn(d.code.substr(0, 6)) == 0) {
+      cases.push_back({"--root '" + fresh.string() + "' --seed 7 --schools 300 --level 4 --area " + d.code, fresh});
+      break;
+    }
+  for (const Case& c : cases) {
+    Ran r = run(cmd + " " + c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_FALSE(fs::exists(c.mustNotExist)) << c.args;
+  }
+  // A root holding a country of another seed, or an installation the generator did not make.
+  auto before = writtenFiles(country());
+  Ran r = run(cmd + " --root '" + country().string() + "' --seed 8 --schools 300");
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_TRUE(writtenFiles(country()) == before);
+  fs::path foreign = *dir_ / "foreign";
+  fs::create_directories(foreign / "data");
+  r = run(cmd + " --root '" + foreign.string() + "' --schools 300");
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_FALSE(fs::exists(foreign / "local"));
+}
+
+}  // namespace
+}  // namespace velm::bench
