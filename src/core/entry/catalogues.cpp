@@ -1,0 +1,110 @@
+#include "entry/catalogues.h"
+
+#include "base/error.h"
+#include "base/text.h"
+#include "model/shipped.h"
+#include "model/structures.h"
+
+namespace velm::entry {
+
+std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code7) {
+  dbf::Table t = model::openTable(inst, "bhzjj");
+  const int tab = t.field("tabcode"), bh = t.field("bh"), name = t.field("bhname");
+  const std::string want = text::padRight(code7, 7);
+  std::vector<CatalogueRow> out;
+  t.forEachLive([&](std::size_t r) {
+    if (t.raw(r, tab) == want)
+      out.push_back({std::string(text::trim(t.text(r, bh))), std::string(t.text(r, name))});
+  });
+  return out;
+}
+
+std::vector<std::string> fillEmptyCatalogues(const model::Installation& inst) {
+  std::vector<std::string> filled;
+  for (const char* name : {"bhzjj", "bhzydm", "bhzydm2", "zzzydm"}) {
+    fs::path p = model::tableFile(inst, name);
+    if (!inst.io().exists(p)) continue;  // the installer makes missing ones
+    dbf::Table t = model::openTable(inst, name, dbf::OpenMode::Exclusive);
+    if (t.liveCount() != 0) continue;
+    const std::string stem = std::string("tables/") + name;
+    for (const auto& [file, bytes] : model::embeddedData()) {
+      if (file != stem + ".txt" &&
+          !(file.rfind(stem + "-", 0) == 0 && file.size() > 4 &&
+            file.compare(file.size() - 4, 4, ".txt") == 0))
+        continue;
+      model::TextTable src = model::parseTextTable(bytes, file);
+      std::vector<std::pair<int, std::size_t>> map;
+      for (std::size_t c = 0; c < src.columns.size(); ++c) map.push_back({t.field(src.columns[c]), c});
+      for (const auto& row : src.rows) {
+        std::size_t r = t.appendBlank();
+        for (auto [f, c] : map) t.setFromText(r, f, text::fromUtf8(row[c]));
+      }
+    }
+    if (t.size() == 0) continue;
+    t.pack();
+    t.save();
+    filled.push_back(name);
+  }
+  return filled;
+}
+
+SpecialtyNaming::SpecialtyNaming(const model::Installation& inst) {
+  auto open = [&](const char* name) -> std::optional<dbf::Table> {
+    fs::path p = model::tableFile(inst, name);
+    if (!inst.io().exists(p)) {
+      missing_.push_back(inst.displayPath(p) + " 不存在");
+      return std::nullopt;
+    }
+    return model::openTable(inst, name);
+  };
+  if (auto t = open("bhzydm")) {
+    const int tab = t->field("tabcode"), code = t->field("zydmcode"), name = t->field("zydmname");
+    t->forEachLive([&](std::size_t r) {
+      if (text::trim(t->text(r, tab)) == "zjj21")
+        rowNames_.push_back({std::string(text::trim(t->text(r, code))), std::string(t->text(r, name))});
+    });
+  }
+  if (auto t = open("zzzydm")) {
+    const int code = t->field("zydmcode"), name = t->field("zydmname");
+    t->forEachLive([&](std::size_t r) {
+      std::string_view c = text::trim(t->text(r, code));
+      if (c.size() < 4) return;
+      byCatalogueCode_.emplace(std::string(c.substr(0, 4)), std::string(t->text(r, name)));
+    });
+  }
+}
+
+SpecialtyNaming::Result SpecialtyNaming::name(std::string_view typed, std::string_view own) const {
+  Result out;
+  out.code = std::string(text::trim(typed));
+  out.name2 = std::string(own);
+  const std::string& code = out.code;
+  std::string standard;
+  bool found = false;
+  for (const Entry& e : rowNames_)
+    if (e.code == code) {
+      standard = e.name;
+      found = true;
+      break;
+    }
+  if (!found) {
+    bool prefix = false;
+    for (const Entry& e : rowNames_)
+      if (e.code.substr(0, 2) == code.substr(0, 2) && code.size() >= 2) {
+        prefix = true;
+        break;
+      }
+    if (prefix && code.size() >= 6) {
+      auto it = byCatalogueCode_.find(code.substr(2, 4));
+      if (it != byCatalogueCode_.end()) standard = it->second;
+    }
+  }
+  out.name1 = standard;
+  const std::string_view suffix = code.size() >= 8 ? std::string_view(code).substr(6, 2) : std::string_view();
+  std::string_view ownTrim = text::trim(out.name2), stdTrim = text::trim(standard);
+  if (suffix == "00" && ownTrim.substr(0, stdTrim.size()) != stdTrim) out.name2 = standard;
+  else if (ownTrim.empty() && suffix != "00") out.name2 = standard;
+  return out;
+}
+
+}  // namespace velm::entry

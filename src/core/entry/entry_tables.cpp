@@ -1,0 +1,204 @@
+#include "entry/entry_tables.h"
+
+#include <system_error>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "model/structures.h"
+
+namespace velm::entry {
+
+LoadedTable::LoadedTable(const model::Installation& inst, std::string name, std::string keyField)
+    : inst_(&inst), name_(std::move(name)), keyField_(std::move(keyField)) {
+  load();
+}
+
+LoadedTable::Stamp LoadedTable::stampNow() const {
+  std::error_code ec;
+  Stamp s;
+  auto t = fs::last_write_time(path_, ec);
+  if (ec) return {-1, 0};
+  s.mtime = static_cast<std::int64_t>(t.time_since_epoch().count());
+  s.size = fs::file_size(path_, ec);
+  if (ec) return {-1, 0};
+  return s;
+}
+
+void LoadedTable::load() {
+  auto t = std::make_unique<dbf::Table>(model::openTable(*inst_, name_));
+  path_ = t->path();
+  table_ = std::move(t);
+  stamp_ = stampNow();
+  xxdm_ = table_->field("xxdm");
+  key_ = keyField_.empty() ? -1 : table_->field(keyField_);
+  regroup();
+}
+
+void LoadedTable::regroup() {
+  bySchool_.clear();
+  blankKeyRows_ = deletedRows_ = 0;
+  const dbf::Table& t = *table_;
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    if (t.isDeleted(r)) {
+      ++deletedRows_;
+      continue;
+    }
+    bySchool_[std::string(t.text(r, xxdm_))].push_back(r);
+    if (blankKey(r)) ++blankKeyRows_;
+  }
+}
+
+bool LoadedTable::blankKey(std::size_t row) const {
+  return key_ >= 0 && text::trim(table_->text(row, key_)).empty();
+}
+
+const std::vector<std::size_t>& LoadedTable::rowsOf(std::string_view xxdm) const {
+  static const std::vector<std::size_t> none;
+  auto it = bySchool_.find(std::string(text::trimRight(xxdm)));
+  return it == bySchool_.end() ? none : it->second;
+}
+
+bool LoadedTable::changedOnDisk() const { return !(stampNow() == stamp_); }
+
+void LoadedTable::refresh() {
+  if (changedOnDisk()) load();
+}
+
+void LoadedTable::saveOrReload() {
+  try {
+    table_->save();
+  } catch (...) {
+    // The file on disk is the old one (the save is atomic): take it back, so the table in
+    // memory is what the file holds.
+    try {
+      load();
+    } catch (...) {
+      stamp_ = {-2, 0};  // read again on next use
+    }
+    throw;
+  }
+  stamp_ = stampNow();
+}
+
+bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRow>& rows,
+                               bool toEnd) {
+  if (changedOnDisk())
+    throw Error(inst_->displayPath(path_) +
+                " 在打开后已被其他程序修改，为免覆盖，本次输入未保存。请退出本表后重新进入。");
+  dbf::Table& t = *table_;
+  const std::size_t rl = static_cast<std::size_t>(t.structure().recordLength());
+  const std::vector<std::size_t> old = rowsOf(xxdm);
+
+  auto recordKeyBlank = [&](const std::string& rec) {
+    if (key_ < 0) return false;
+    const dbf::Field& f = t.structure().field(key_);
+    return text::trim(std::string_view(rec).substr(static_cast<std::size_t>(f.offset),
+                                                   static_cast<std::size_t>(f.width)))
+        .empty();
+  };
+  std::vector<std::string> keep;
+  std::vector<std::size_t> keepOrigin;
+  for (const SchoolRow& r : rows) {
+    if (r.record.size() != rl) throw Error("记录长度不符");
+    if (recordKeyBlank(r.record)) continue;
+    keep.push_back(r.record);
+    keep.back()[0] = ' ';
+    keepOrigin.push_back(r.origin);
+  }
+
+  std::vector<char> isOld(t.size(), 0);
+  for (std::size_t r : old) isOld[r] = 1;
+  std::vector<char> kept(t.size(), 0);
+  for (std::size_t o : keepOrigin)
+    if (o != SchoolRow::npos && o < t.size() && isOld[o]) kept[o] = 1;
+  bool removal = strayRows() > 0;
+  for (std::size_t r : old)
+    if (!kept[r]) removal = true;
+
+  if (!toEnd && !removal) {
+    // Rows change in place, new rows go to the end.
+    bool changed = false;
+    const std::size_t before = t.size();
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+      std::size_t o = keepOrigin[i];
+      if (o != SchoolRow::npos && o < before && isOld[o]) {
+        if (t.record(o) != std::string_view(keep[i])) {
+          t.setRecord(o, keep[i]);
+          changed = true;
+        }
+      } else {
+        t.setRecord(t.appendBlank(), keep[i]);
+        changed = true;
+      }
+    }
+    if (!changed) return false;
+    saveOrReload();
+    if (t.size() != before) {
+      auto& list = bySchool_[std::string(text::trimRight(xxdm))];
+      for (std::size_t r = before; r < t.size(); ++r) list.push_back(r);
+    }
+    return true;
+  }
+
+  if (toEnd && strayRows() == 0 && old.size() == keep.size()) {
+    // Already together at the end in this order and unchanged: nothing to write.
+    bool same = true;
+    const std::size_t start = t.size() - old.size();
+    for (std::size_t i = 0; i < old.size() && same; ++i)
+      same = old[i] == start + i && t.record(old[i]) == std::string_view(keep[i]);
+    if (same) return false;
+  }
+
+  // Rewrite: stray rows and the school's old rows leave, the school's rows stand in place or
+  // go to the end.
+  std::vector<std::string> tail;
+  std::unordered_map<std::size_t, std::size_t> inPlace;  // old row -> index in keep
+  for (std::size_t i = 0; i < keep.size(); ++i) {
+    std::size_t o = keepOrigin[i];
+    if (!toEnd && o != SchoolRow::npos && o < t.size() && isOld[o]) inPlace[o] = i;
+    else tail.push_back(keep[i]);
+  }
+  std::size_t dst = 0;
+  const std::size_t n = t.size();
+  for (std::size_t src = 0; src < n; ++src) {
+    if (t.isDeleted(src)) continue;
+    if (isOld[src]) {
+      auto it = inPlace.find(src);
+      if (it != inPlace.end()) t.setRecord(dst++, keep[it->second]);
+      continue;
+    }
+    if (blankKey(src)) continue;
+    if (dst != src) {
+      std::string rec(t.record(src));
+      t.setRecord(dst, rec);
+    }
+    ++dst;
+  }
+  t.truncate(dst);
+  for (const std::string& rec : tail) t.setRecord(t.appendBlank(), rec);
+  saveOrReload();
+  regroup();
+  return true;
+}
+
+bool LoadedTable::purge() {
+  if (strayRows() == 0) return false;
+  if (changedOnDisk()) {
+    load();
+    if (strayRows() == 0) return false;
+  }
+  return commitSchool(std::string_view("\x01"), {}, false);
+}
+
+LoadedTable& EntryTables::get(std::string_view name, std::string_view keyField) {
+  auto it = tables_.find(name);
+  if (it == tables_.end()) {
+    auto t = std::make_unique<LoadedTable>(*inst_, std::string(name), std::string(keyField));
+    it = tables_.emplace(std::string(name), std::move(t)).first;
+  } else {
+    it->second->refresh();
+  }
+  return *it->second;
+}
+
+}  // namespace velm::entry

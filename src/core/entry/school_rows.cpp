@@ -1,0 +1,146 @@
+#include "entry/school_rows.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "entry/catalogues.h"
+#include "model/flags.h"
+#include "model/structures.h"
+
+namespace velm::entry {
+
+SchoolHeader readSelection(const model::Installation& inst) {
+  model::FlagRecord f(inst, "xxflag1");
+  return {f.text("xxdm"),      f.text("xxmc"),  f.text("xxqhm"), f.text("bxlx"), f.text("xxjbz"),
+          f.text("xxjbzname"), f.text("xxszd"), f.text("xz")};
+}
+
+SchoolRows::SchoolRows(EntryTables& tables, const model::FormDescription& form, SchoolHeader header)
+    : tables_(&tables), form_(&form), header_(std::move(header)) {
+  LoadedTable& lt = tables.get(form.table, form.keyField);
+  lt_ = &lt;
+  const std::vector<std::size_t>& stored = lt.rowsOf(header_.xxdm);
+  work_ = std::make_unique<dbf::Table>(lt.table().structure());
+  if (stored.empty()) {
+    firstVisit_ = true;
+    if (form.rowModel == model::RowModel::Catalogue) seed();
+    return;
+  }
+  for (std::size_t r : stored) {
+    std::size_t w = work_->appendCopy(lt.table(), r);
+    origin_.push_back(r);
+    stamp(w);
+  }
+}
+
+void SchoolRows::seed() {
+  const model::Installation& inst = tables_->installation();
+  std::vector<CatalogueRow> cat = catalogueRows(inst, form_->catalogueCode);
+  if (cat.empty())
+    throw Error(inst.displayPath(model::tableFile(inst, "bhzjj")) + " 中没有 " + form_->table +
+                " 的行，无法录入！");
+  const int bh = work_->field("bh"), caption = work_->field("bhname");
+  for (std::size_t i = 1; i <= cat.size(); ++i) {
+    std::string code = (i < 10 ? "0" : "") + std::to_string(i);
+    std::size_t r = work_->appendBlank();
+    origin_.push_back(SchoolRow::npos);
+    stamp(r);
+    work_->setText(r, bh, code);
+    // Captions by code; the codes themselves run by position.
+    for (const CatalogueRow& c : cat)
+      if (c.bh == code) {
+        work_->setText(r, caption, c.bhname);
+        break;
+      }
+  }
+}
+
+void SchoolRows::stamp(std::size_t row) {
+  dbf::Table& t = *work_;
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"xxdm", &header_.xxdm},   {"xxmc", &header_.xxmc},           {"xxqhm", &header_.xxqhm},
+      {"bxlx", &header_.bxlx},   {"xxjbz", &header_.xxjbz},         {"xxjbzname", &header_.xxjbzname},
+      {"xxszd", &header_.xxszd}, {"xz", &header_.xz}};
+  for (const auto& [name, value] : fields) {
+    int f = t.findField(name);
+    if (f >= 0 && t.text(row, f) != std::string_view(text::cut(*value, static_cast<std::size_t>(
+                                                                       t.structure().field(f).width))))
+      t.setText(row, f, *value);
+  }
+}
+
+std::size_t SchoolRows::viewRows() const {
+  if (form_->rowModel == model::RowModel::Free)
+    return std::max(work_->size(), static_cast<std::size_t>(form_->blankRows));
+  return work_->size();
+}
+
+std::size_t SchoolRows::materialize(std::size_t viewRow) {
+  while (work_->size() <= viewRow) {
+    std::size_t r = work_->appendBlank();
+    origin_.push_back(SchoolRow::npos);
+    stamp(r);
+  }
+  return viewRow;
+}
+
+bool SchoolRows::dirty() const {
+  const LoadedTable& lt = *lt_;
+  const int key = work_->field(form_->keyField);
+  for (std::size_t r = 0; r < work_->size(); ++r) {
+    if (origin_[r] == SchoolRow::npos) {
+      if (!text::trim(work_->text(r, key)).empty()) return true;
+    } else if (work_->record(r) != lt.table().record(origin_[r])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SchoolRows::save(std::string_view name, bool sortToEnd) {
+  dbf::Table& t = *work_;
+  const int xxmc = t.field("xxmc");
+  const std::string trimmed(text::trim(name));
+  std::vector<SchoolRow> rows;
+  rows.reserve(t.size());
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    if (t.text(r, xxmc) != std::string_view(text::cut(trimmed, static_cast<std::size_t>(
+                                                                   t.structure().field(xxmc).width))))
+      t.setText(r, xxmc, trimmed);
+    rows.push_back({origin_[r], std::string(t.record(r))});
+  }
+  if (sortToEnd) {
+    const dbf::Field& k = t.structure().field(t.field(form_->keyField));
+    auto keyOf = [&](const SchoolRow& row) {
+      return std::string_view(row.record).substr(static_cast<std::size_t>(k.offset),
+                                                 static_cast<std::size_t>(k.width));
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const SchoolRow& a, const SchoolRow& b) { return keyOf(a) < keyOf(b); });
+  }
+  // The table as this editor loaded it: a file changed behind it is refused, not read anew.
+  bool written = lt_->commitSchool(header_.xxdm, rows, sortToEnd);
+  header_.xxmc = trimmed;
+  reload();
+  return written;
+}
+
+void SchoolRows::leave() {
+  work_ = std::make_unique<dbf::Table>(work_->structure());
+  origin_.clear();
+  lt_->purge();
+}
+
+void SchoolRows::reload() {
+  const LoadedTable& lt = *lt_;
+  work_ = std::make_unique<dbf::Table>(lt.table().structure());
+  origin_.clear();
+  for (std::size_t r : lt.rowsOf(header_.xxdm)) {
+    work_->appendCopy(lt.table(), r);
+    origin_.push_back(r);
+  }
+  firstVisit_ = work_->size() == 0;
+}
+
+}  // namespace velm::entry

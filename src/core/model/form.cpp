@@ -1,0 +1,303 @@
+#include "model/form.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "model/shipped.h"
+#include "model/structures.h"
+
+namespace velm::model {
+
+namespace {
+
+std::vector<std::string> splitOn(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  std::size_t c = 0;
+  while (true) {
+    std::size_t at = s.find(sep, c);
+    out.emplace_back(s.substr(c, at == std::string_view::npos ? std::string_view::npos : at - c));
+    if (at == std::string_view::npos) break;
+    c = at + 1;
+  }
+  return out;
+}
+
+std::string unescape(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+int toInt(const std::string& s, const std::string& where) {
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    throw Error(where + ": 不是数字: " + s);
+  return std::stoi(s);
+}
+
+// "8-14" or "11".
+std::pair<int, int> range(const std::string& s, const std::string& where) {
+  std::size_t dash = s.find('-');
+  if (dash == std::string::npos) {
+    int v = toInt(s, where);
+    return {v, v};
+  }
+  return {toInt(s.substr(0, dash), where), toInt(s.substr(dash + 1), where)};
+}
+
+ColumnRole roleOf(const std::string& s, const std::string& where) {
+  static const std::map<std::string, ColumnRole> roles{
+      {"caption", ColumnRole::Caption}, {"code", ColumnRole::Code},   {"name", ColumnRole::Name},
+      {"ownname", ColumnRole::OwnName}, {"key", ColumnRole::Key},     {"text", ColumnRole::Text},
+      {"value", ColumnRole::Value}};
+  auto it = roles.find(s);
+  if (it == roles.end()) throw Error(where + ": 未知的栏目类别 " + s);
+  return it->second;
+}
+
+}  // namespace
+
+int FormDescription::columnOf(std::string_view field) const {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].field == field) return static_cast<int>(i);
+  return -1;
+}
+
+int FormDescription::bandDepth() const {
+  std::size_t d = 0;
+  for (const FormColumn& c : columns) d = std::max(d, c.band.size());
+  return static_cast<int>(d);
+}
+
+std::vector<BandCell> bandCells(const FormDescription& f) {
+  std::vector<BandCell> out;
+  const int depth = f.bandDepth();
+  if (depth == 0) return out;
+  const int n = static_cast<int>(f.columns.size());
+  auto agree = [&](int a, int b, int row) {
+    const auto& x = f.columns[static_cast<std::size_t>(a)].band;
+    const auto& y = f.columns[static_cast<std::size_t>(b)].band;
+    if (static_cast<int>(x.size()) <= row || static_cast<int>(y.size()) <= row) return false;
+    // Both end at this row or both go on below it.
+    bool xEnds = static_cast<int>(x.size()) == row + 1, yEnds = static_cast<int>(y.size()) == row + 1;
+    if (xEnds != yEnds) return false;
+    for (int d = 0; d <= row; ++d)
+      if (x[static_cast<std::size_t>(d)] != y[static_cast<std::size_t>(d)]) return false;
+    return true;
+  };
+  for (int c = 0; c < n; ++c)
+    if (f.columns[static_cast<std::size_t>(c)].band.empty()) out.push_back({0, depth, c, 1, ""});
+  for (int row = 0; row < depth; ++row) {
+    for (int c = 0; c < n;) {
+      const auto& band = f.columns[static_cast<std::size_t>(c)].band;
+      if (static_cast<int>(band.size()) <= row) {
+        ++c;
+        continue;
+      }
+      int last = c;
+      while (last + 1 < n && agree(c, last + 1, row)) ++last;
+      const bool ends = static_cast<int>(band.size()) == row + 1;
+      out.push_back({row, ends ? depth - row : 1, c, last - c + 1, band[static_cast<std::size_t>(row)]});
+      c = last + 1;
+    }
+  }
+  return out;
+}
+
+FormDescription parseForm(std::string_view text, const std::string& name) {
+  FormDescription f;
+  int lineNo = 0;
+  for (const std::string& raw : splitOn(text, '\n')) {
+    ++lineNo;
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = name + " 第" + std::to_string(lineNo) + "行";
+    std::vector<std::string> cell = splitOn(line, '\t');
+    const std::string& key = cell[0];
+    auto need = [&](std::size_t n) {
+      if (cell.size() < n + 1) throw Error(where + ": " + key + " 缺少内容");
+    };
+    auto one = [&]() -> const std::string& {
+      need(1);
+      return cell[1];
+    };
+    if (key == "table") {
+      f.table = text::asciiLower(one());
+    } else if (key == "designation") {
+      f.designation = one();
+    } else if (key == "title") {
+      f.title = one();
+    } else if (key == "prompt") {
+      f.prompt = one();
+    } else if (key == "browse") {
+      f.browseTitle = one();
+    } else if (key == "catalogue") {
+      f.rowModel = RowModel::Catalogue;
+      if (one().size() > 7) throw Error(where + ": 表代码超过七个字符");
+      f.catalogueCode = text::padRight(one(), 7);
+    } else if (key == "free") {
+      need(2);
+      f.rowModel = RowModel::Free;
+      f.keyField = text::asciiLower(cell[1]);
+      f.blankRows = toInt(cell[2], where);
+    } else if (key == "split") {
+      need(2);
+      f.splitEditor = toInt(cell[1], where);
+      f.splitChooser = toInt(cell[2], where);
+    } else if (key == "enter") {
+      f.enterField = text::asciiLower(one());
+    } else if (key == "prev") {
+      f.prev = one();
+    } else if (key == "next") {
+      f.next = one();
+    } else if (key == "first") {
+      f.first = one();
+    } else if (key == "check") {
+      f.check = one();
+    } else if (key == "print") {
+      f.print = one();
+    } else if (key == "chooser") {
+      need(1);
+      for (std::size_t i = 1; i < cell.size(); ++i) {
+        if (cell[i] == "print") f.chooserPrint = true;
+        else if (cell[i] == "keys") f.chooserKeys = true;
+        else throw Error(where + ": 未知的选项 " + cell[i]);
+      }
+    } else if (key == "browse-from") {
+      if (one() != "top") throw Error(where + ": 未知的选项 " + one());
+      f.browseFromTop = true;
+    } else if (key == "grid-menu") {
+      if (one() != "no") throw Error(where + ": 未知的选项 " + one());
+      f.gridShortMenu = false;
+    } else if (key == "wait") {
+      need(1);
+      for (std::size_t i = 1; i < cell.size(); ++i) f.waitKeys.insert(cell[i]);
+    } else if (key == "readonly") {
+      need(2);
+      auto [r1, r2] = range(cell[1], where);
+      auto [c1, c2] = range(cell[2], where);
+      f.readOnlyCells.push_back({r1, r2, c1, c2});
+    } else if (key == "column") {
+      need(4);
+      FormColumn c;
+      c.field = text::asciiLower(cell[1]);
+      c.header = cell[2];
+      c.role = roleOf(cell[3], where);
+      c.width = toInt(cell[4], where);
+      if (cell.size() > 5 && !cell[5].empty())
+        for (const std::string& label : splitOn(cell[5], '|')) c.band.push_back(unescape(label));
+      for (std::size_t i = 6; i < cell.size(); ++i) {
+        const std::string& opt = cell[i];
+        if (opt == "zero=shown") c.zeroBlank = false;
+        else if (opt.rfind("mask=", 0) == 0) c.maskDigits = toInt(opt.substr(5), where);
+        else if (opt.rfind("allow=", 0) == 0) c.allowed = opt.substr(6);
+        else if (!opt.empty()) throw Error(where + ": 未知的选项 " + opt);
+      }
+      f.columns.push_back(std::move(c));
+    } else {
+      throw Error(where + ": 未知的项目 " + key);
+    }
+  }
+  if (f.table.empty()) throw Error(name + ": 缺少 table");
+  if (f.designation.empty() || f.title.empty()) throw Error(name + ": 缺少 designation 或 title");
+  if (f.columns.empty()) throw Error(name + ": 没有栏目");
+  if (f.rowModel == RowModel::Catalogue && f.catalogueCode.empty())
+    f.catalogueCode = text::padRight(f.table, 7);
+  if (f.browseTitle.empty()) f.browseTitle = "浏览" + f.designation;
+  if (f.enterField.empty()) f.enterField = f.columns.back().field;
+  return f;
+}
+
+namespace {
+
+const std::map<std::string, std::unique_ptr<FormDescription>, std::less<>>& shippedForms() {
+  static const auto forms = [] {
+    std::map<std::string, std::unique_ptr<FormDescription>, std::less<>> m;
+    for (const auto& [path, bytes] : embeddedData()) {
+      if (path.rfind("forms/", 0) != 0 || path.size() < 10 ||
+          path.compare(path.size() - 4, 4, ".txt") != 0)
+        continue;
+      auto f = std::make_unique<FormDescription>(parseForm(bytes, path));
+      std::string table = f->table;
+      m.emplace(std::move(table), std::move(f));
+    }
+    return m;
+  }();
+  return forms;
+}
+
+// "zjj22b" -> "zjj22" when the name is an editor or chooser of a table with a form.
+std::string tableOfScreen(std::string_view screen) {
+  if (screen.size() < 2) return {};
+  return std::string(screen.substr(0, screen.size() - 1));
+}
+
+}  // namespace
+
+const FormDescription* findForm(std::string_view table) {
+  const auto& m = shippedForms();
+  auto it = m.find(text::asciiLower(table));
+  return it == m.end() ? nullptr : it->second.get();
+}
+
+const FormDescription& form(std::string_view table) {
+  const FormDescription* f = findForm(table);
+  if (!f) throw Error("没有 " + std::string(table) + " 的表格说明");
+  return *f;
+}
+
+std::vector<std::string> formTables() {
+  std::vector<std::string> out;
+  for (const auto& [name, f] : shippedForms()) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> checkForms() {
+  std::vector<std::string> faults;
+  for (const auto& [name, fp] : shippedForms()) {
+    const FormDescription& f = *fp;
+    const TableDecl* d = findTableDecl(f.table);
+    if (!d) {
+      faults.push_back(f.table + ": 没有该表的结构");
+      continue;
+    }
+    auto hasField = [&](const std::string& field) { return d->structure.find(field) >= 0; };
+    for (const FormColumn& c : f.columns) {
+      if (!hasField(c.field)) faults.push_back(f.table + ": 栏目 " + c.field + " 不是表中的字段");
+      else if (c.role == ColumnRole::Value &&
+               d->structure.field(d->structure.find(c.field)).type != 'N')
+        faults.push_back(f.table + ": 栏目 " + c.field + " 不是数值字段");
+    }
+    if (!hasField(f.keyField)) faults.push_back(f.table + ": 行键 " + f.keyField + " 不是表中的字段");
+    if (f.columnOf(f.enterField) < 0)
+      faults.push_back(f.table + ": 回车换行栏 " + f.enterField + " 不在表格中");
+    for (const CellRange& r : f.readOnlyCells)
+      if (r.col1 < 1 || r.col2 > static_cast<int>(f.columns.size()) || r.row1 < 1 || r.row2 < r.row1)
+        faults.push_back(f.table + ": 只读单元格超出表格");
+    // Chain neighbours that have a form must name this editor back.
+    auto back = [&](const std::string& screen, bool prevKey) {
+      if (screen.empty() || screen.back() != 'b') return;
+      const FormDescription* o = findForm(tableOfScreen(screen));
+      if (!o) return;
+      const std::string& theirs = prevKey ? o->next : o->prev;
+      if (theirs != f.editorName())
+        faults.push_back(f.table + ": " + screen + " 的" + (prevKey ? "下一张表" : "上一张表") +
+                         "不是 " + f.editorName());
+    };
+    back(f.prev, true);
+    back(f.next, false);
+  }
+  return faults;
+}
+
+}  // namespace velm::model

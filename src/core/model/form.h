@@ -1,0 +1,114 @@
+#pragma once
+// The description of one base table's form: what the entry chooser and row editor, the
+// printed form and the spreadsheet header take from it. Shipped as data/forms/<table>.txt
+// (the file's head comment gives the format); texts are UTF-8.
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velm::model {
+
+enum class ColumnRole {
+  Caption,  // the row caption (bhname): read-only
+  Code,     // the row code (bh): read-only
+  Name,     // a name filled by the system (zydmname1): read-only
+  OwnName,  // the school's own name (zydmname2): open only while a row is entered
+  Key,      // the typed row code of free rows (zydm)
+  Text,     // another typed text cell (nz)
+  Value,    // a number
+};
+
+struct FormColumn {
+  std::string field;   // lower case
+  std::string header;  // grid header ("甲", "乙", "1" ...)
+  ColumnRole role = ColumnRole::Value;
+  int width = 70;  // pixels on the screen
+  // The caption band above the column: its labels from the top ("\n" breaks a label's line).
+  std::vector<std::string> band;
+  bool zeroBlank = true;  // a zero shows as a blank cell (value columns)
+  int maskDigits = 0;     // an input mask of this many digit positions
+  std::string allowed;    // a text cell takes only these characters (empty: any)
+
+  bool readOnly() const {
+    return role == ColumnRole::Caption || role == ColumnRole::Code || role == ColumnRole::Name;
+  }
+};
+
+// Cells protected in the editor: grid rows and grid columns, both from 1, inclusive.
+struct CellRange {
+  int row1 = 0, row2 = 0, col1 = 0, col2 = 0;
+  bool contains(int row, int col) const {
+    return row >= row1 && row <= row2 && col >= col1 && col <= col2;
+  }
+};
+
+enum class RowModel {
+  Catalogue,  // seeded from the row catalogue bhzjj, "01" upward
+  Free,       // free rows keyed by a typed code, filled up with blank rows
+};
+
+struct FormDescription {
+  std::string table;        // "zjj24"
+  std::string designation;  // "中职基24"
+  std::string title;        // "在校学生中其他情况"
+  std::string prompt;       // menu prompt after the designation; the title when not given
+  std::string browseTitle;  // "浏览" + designation when not given
+
+  RowModel rowModel = RowModel::Catalogue;
+  std::string catalogueCode;  // seven characters, blank-padded: "zjj24  "
+  std::string keyField = "bh";
+  int blankRows = 0;  // free rows: the school is filled up to this many rows
+
+  std::vector<FormColumn> columns;
+  std::vector<CellRange> readOnlyCells;
+  int splitEditor = 0;  // pixels, 0 for no split
+  int splitChooser = 0;
+  std::string enterField;  // Enter in this column moves to the next row
+
+  std::string prev;        // F5: a screen name ("zjj232b")
+  std::string next;        // F6
+  std::string first;       // F12; empty when the key does something else
+  std::string check;       // F8: the check program's name ("chkzjj24")
+  std::string print;       // F11: the print work table ("pzjj24")
+  bool chooserPrint = false;      // the chooser shows a disabled print button
+  bool chooserKeys = false;       // the chooser forwards the function keys to its buttons
+  bool browseFromTop = false;     // F3 starts at the table's first row
+  bool gridShortMenu = true;      // a right click on the grid opens the shortcut edit menu
+  std::set<std::string> waitKeys;  // keys that first show the saving notice ("F3" ...)
+
+  std::string caption() const { return designation + "  " + title; }
+  std::string menuPrompt() const { return designation + " " + (prompt.empty() ? title : prompt); }
+  std::string chooserName() const { return table + "a"; }
+  std::string editorName() const { return table + "b"; }
+  int columnOf(std::string_view field) const;  // -1 when not a column
+  // The number of label rows of the caption band.
+  int bandDepth() const;
+};
+
+// One cell of the caption band: rows and columns from 0; columns are grid columns.
+struct BandCell {
+  int row = 0, rowSpan = 1, col = 0, colSpan = 1;
+  std::string text;
+};
+
+// The band's cells. A column's labels stand from the top; neighbours whose labels agree down
+// to a row share one cell there; a column's last label reaches down to the band's bottom, and
+// a column without labels gets one empty cell of the band's whole depth.
+std::vector<BandCell> bandCells(const FormDescription& form);
+
+// Parses a form description; `name` names it in error messages. Throws velm::Error.
+FormDescription parseForm(std::string_view text, const std::string& name);
+
+// The shipped form of a table, parsed once; throws velm::Error when there is none.
+const FormDescription& form(std::string_view table);
+const FormDescription* findForm(std::string_view table);
+// The tables that have a shipped form, in name order.
+std::vector<std::string> formTables();
+
+// Checks the shipped forms against the declared tables (every column a field, the key and the
+// Enter column among them) and the chain (a named neighbour's form exists and names this one
+// back). Returns the faults found, empty when all is sound.
+std::vector<std::string> checkForms();
+
+}  // namespace velm::model
