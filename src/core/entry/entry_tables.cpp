@@ -13,16 +13,7 @@ LoadedTable::LoadedTable(const model::Installation& inst, std::string name, std:
   load();
 }
 
-LoadedTable::Stamp LoadedTable::stampNow() const {
-  std::error_code ec;
-  Stamp s;
-  auto t = fs::last_write_time(path_, ec);
-  if (ec) return {-1, 0};
-  s.mtime = static_cast<std::int64_t>(t.time_since_epoch().count());
-  s.size = fs::file_size(path_, ec);
-  if (ec) return {-1, 0};
-  return s;
-}
+LoadedTable::Stamp LoadedTable::stampNow() const { return inst_->io().info(path_); }
 
 void LoadedTable::load() {
   auto t = std::make_unique<dbf::Table>(model::openTable(*inst_, name_));
@@ -73,7 +64,8 @@ void LoadedTable::saveOrReload() {
     try {
       load();
     } catch (...) {
-      stamp_ = {-2, 0};  // read again on next use
+      stamp_ = {};  // read again on next use
+      stamp_.mtimeNs = -2;
     }
     throw;
   }

@@ -55,11 +55,7 @@ class LoadedTable {
   bool purge();
 
  private:
-  struct Stamp {
-    std::int64_t mtime = 0;
-    std::uintmax_t size = 0;
-    bool operator==(const Stamp& o) const { return mtime == o.mtime && size == o.size; }
-  };
+  using Stamp = dbf::FileInfo;
   Stamp stampNow() const;
   void load();
   void regroup();

@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "core/fault_io.h"
 #include "core/test_support.h"
 #include "dbf/table.h"
 #include "entry/catalogues.h"
@@ -303,30 +304,9 @@ TEST_F(EntryFixture, ACommitOverAFileChangedBehindItIsRefused) {
   EXPECT_TRUE(t.number(0, t.field("x1")).isZero());
 }
 
-// The real file system whose renames fail while armed.
-class FailingRenameIo : public dbf::Io {
- public:
-  bool fail = false;
-  dbf::Io& real() { return dbf::systemIo(); }
-  bool exists(const fs::path& p) override { return real().exists(p); }
-  std::string readAll(const fs::path& p) override { return real().readAll(p); }
-  std::string readPrefix(const fs::path& p, std::size_t n) override { return real().readPrefix(p, n); }
-  std::unique_ptr<dbf::OutFile> create(const fs::path& p) override { return real().create(p); }
-  std::unique_ptr<dbf::OutFile> openForUpdate(const fs::path& p) override {
-    return real().openForUpdate(p);
-  }
-  void rename(const fs::path& from, const fs::path& to) override {
-    if (fail) throw Error("injected: rename " + from.filename().string());
-    real().rename(from, to);
-  }
-  void remove(const fs::path& p) override { real().remove(p); }
-  void syncDir(const fs::path& d) override { real().syncDir(d); }
-  std::vector<std::string> list(const fs::path& d) override { return real().list(d); }
-};
-
 TEST(EntryFaults, AFailedRenameKeepsTheFileAndWhatWasTyped) {
   test::TempDir dir;
-  FailingRenameIo io;
+  test::FaultIo io;
   model::Installation inst(dir.path(), io);
   model::install(inst);
   {
@@ -339,9 +319,10 @@ TEST(EntryFaults, AFailedRenameKeepsTheFileAndWhatWasTyped) {
   ASSERT_TRUE(chooseSchool(tables, "1101050001", "zjj24", "bh"));
   SchoolRows rows(tables, model::form("zjj24"), readSelection(inst));
   rows.rows().setNumber(1, rows.rows().field("x2"), dbf::Decimal::fromInt(5));
-  io.fail = true;
+  io.arm(test::Op::Rename, 1, false);
   EXPECT_THROW(rows.save(""), Error);
-  io.fail = false;
+  EXPECT_TRUE(io.fired());
+  io.disarm();
   EXPECT_EQ(model::openTable(inst, "zjj24").size(), 0u);
   EXPECT_EQ(rows.rows().size(), 8u);
   EXPECT_TRUE(rows.firstVisit());
