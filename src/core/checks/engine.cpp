@@ -1,0 +1,417 @@
+#include "checks/engine.h"
+
+#include <array>
+#include <set>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/index.h"
+#include "model/flags.h"
+#include "model/structures.h"
+
+namespace velm::checks {
+
+namespace fs = std::filesystem;
+
+const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
+  auto it = tables_.find(name);
+  if (it == tables_.end()) {
+    // Filled where it stays: an index points at its table, which must not move after.
+    it = tables_.emplace(std::string(name), Entry{}).first;
+    Entry& e = it->second;
+    const model::TableDecl& decl = model::tableDecl(name);
+    fs::path path = inst_.tablePath(decl.folder, decl.name);
+    if (!inst_.io().exists(path)) {
+      e.why = text::fromUtf8(inst_.displayPath(path) + " 不存在  无法校验");
+    } else {
+      try {
+        dbf::Table t = dbf::Table::open(path, dbf::OpenMode::Shared, inst_.io());
+        const model::TagDecl* key = nullptr;
+        for (const model::TagDecl& d : decl.tags)
+          if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
+        bool indexable = key != nullptr;
+        if (key)
+          for (const std::string& f : key->fields)
+            if (t.findField(f) < 0) indexable = false;
+        if (!indexable) {
+          // Named after the declared file, so the line is the same whatever case the file has.
+          fs::path index = inst_.root() / decl.folder / (decl.name + ".cdx");
+          e.why = text::fromUtf8(inst_.displayPath(index) + " 无索引 无法校验");
+        } else {
+          e.table.emplace(std::move(t));
+          // Built once, on the table where it stays (an index points at its table).
+          e.table->defineTag(key->name, key->fields);
+          e.table->tag(key->name);
+        }
+      } catch (const Error&) {
+        e.why = text::fromUtf8(inst_.displayPath(path) + " 文件已损坏  无法校验");
+      }
+    }
+  }
+  why = it->second.why;
+  return it->second.table ? &*it->second.table : nullptr;
+}
+
+std::string CheckTables::missingFieldLine(std::string_view table, std::string_view field) const {
+  const model::TableDecl& decl = model::tableDecl(table);
+  return text::fromUtf8(inst_.displayPath(inst_.tablePath(decl.folder, decl.name)) + " 缺少字段" +
+                        std::string(field) + "  无法校验");
+}
+
+namespace {
+
+std::string g(std::string_view utf8) { return text::fromUtf8(utf8); }
+
+// The fixed texts of the frame, in GBK.
+struct FrameTexts {
+  std::string schoolSq = g("->学校["), schoolRd = g("->学校("), notInRegister = g("]在代码库中不存在  无法校验"),
+              chosenMissing = g("] 不存在  无法校验"), typeA = g("]的办学类型码["),
+              typeB = g("]不一致，请对该校的办学类型码进行置换"), sponsorA = g("]的学校举办者码["),
+              sponsorB = g("]不一致，请对该校的学校举办者码进行置换"), placeA = g("]的学校所在地码["),
+              placeB = g("]不一致，请对该校的学校所在地码进行置换"), areaA = g("]的学校（机构）地址代码["),
+              areaB = g("]不一致，请置换学校地址代码"), regMid = g("]与代码库中的["),
+              negative = g(")==>存在值为负数的非法数值，请核实..."), notNumber = g("存在非数值数据，请核实..."),
+              outOfRange = g(")==> 超界"), duplicate = g(")==>重复录入"), title = g("->数 据 检 测 报 告");
+};
+const FrameTexts& texts() {
+  static const FrameTexts t;
+  return t;
+}
+
+std::string_view firstChar(std::string_view s) {
+  if (s.empty()) return s;
+  return s.substr(0, text::startsDoubleByte(s) ? 2 : 1);
+}
+
+class Program {
+ public:
+  Program(const RuleSet& rs, CheckRun& run) : rs_(rs), run_(run), report_(run.ctx.report()) {}
+
+  std::size_t go(bool chkFlag, bool flag) {
+    const FrameTexts& t = texts();
+    if (chkFlag) report_.start(rs_.title.empty() ? rs_.table + t.title : rs_.title, 45);
+    const std::size_t before = report_.rowCount();
+    check(flag);
+    return report_.rowCount() - before;
+  }
+
+ private:
+  void add(const std::string& line) { report_.add(line); }
+
+  // Field indexes of `names` in `t`; false (with its line) when one is missing.
+  bool resolve(const dbf::Table& t, std::string_view table, const std::vector<std::string>& names,
+               std::vector<int>& out) {
+    out.clear();
+    for (const std::string& n : names) {
+      int f = t.findField(n);
+      if (f < 0) {
+        add(run_.tables.missingFieldLine(table, n));
+        return false;
+      }
+      out.push_back(f);
+    }
+    return true;
+  }
+
+  void check(bool flag) {
+    const FrameTexts& t = texts();
+    std::string why;
+    if (!rs_.catalogue.empty()) {
+      catalogue_ = run_.tables.open(rs_.catalogue, why);
+      if (!catalogue_) return add(why);
+    }
+    const dbf::Table* reg = run_.tables.open("zjj11", why);
+    if (!reg) return add(why);
+    const dbf::Table* tab = run_.tables.open(rs_.table, why);
+    if (!tab) return add(why);
+    reg_ = reg;
+    tab_ = tab;
+
+    std::vector<std::string> regNames{"xxdm", "bxlx", "xxjbz", "xxszd", "xxqhm"};
+    std::vector<std::string> rowNames{"xxdm", rs_.codeField, "bxlx", "xxjbz", "xxszd", "xxqhm"};
+    for (int k = 1; k <= rs_.values; ++k) rowNames.push_back("x" + std::to_string(k));
+    std::vector<int> regFixed, rowFixed;
+    if (!resolve(*reg, "zjj11", regNames, regFixed) || !resolve(*reg, "zjj11", rs_.regFields, regFields_))
+      return;
+    if (!resolve(*tab, rs_.table, rowNames, rowFixed) || !resolve(*tab, rs_.table, rs_.rowFields, rowFields_))
+      return;
+    fReg_ = {regFixed[1], regFixed[2], regFixed[3], regFixed[4]};
+    fCode_ = rowFixed[0];
+    fRowCode_ = rowFixed[1];
+    fRow_ = {rowFixed[2], rowFixed[3], rowFixed[4], rowFixed[5]};
+    fValues_.assign(rowFixed.begin() + 6, rowFixed.end());
+    values_.assign(static_cast<std::size_t>(rs_.values), dbf::Decimal());
+
+    // The tables the seeks read: opened once; a missing one is reported once, on first need.
+    seekTables_.assign(rs_.seeks.size(), nullptr);
+    seekFields_.assign(rs_.seeks.size(), {});
+    seekState_.assign(rs_.seeks.size(), 0);
+
+    const dbf::Index& regIndex = reg->tag("zjj11");
+    const dbf::Index& index = tab->tag(rs_.table);
+    const std::vector<std::size_t>& rows = index.rows();
+    regIndex_ = &regIndex;
+
+    std::size_t begin = 0, end = rows.size();
+    if (!flag) {
+      std::string chosen = model::FlagRecord(run_.ctx.installation(), "xxdm1").stored("chkxxdm");
+      auto [a, b] = index.range(chosen);
+      if (a == b) return add(rs_.table + t.schoolSq + std::string(text::trimRight(chosen)) + t.chosenMissing);
+      begin = a;
+      end = b;
+    }
+
+    Sums sums(rs_.sumRows, rs_.sumCols);
+    scope_.row = tab;
+    scope_.rowFields = &rowFields_;
+    scope_.values = values_.data();
+    scope_.valueCount = rs_.values;
+    scope_.reg = reg;
+    scope_.regFields = &regFields_;
+    scope_.sums = &sums;
+    scope_.catalogue = catalogue_ ? &catalogue_->tag(rs_.catalogue) : nullptr;
+    scope_.scratch = &scratch_;
+
+    std::size_t pos = begin;
+    std::size_t done = 0;
+    while (pos < end) {
+      // One school: the rows sharing its code.
+      std::string_view code = tab->raw(rows[pos], fCode_);
+      std::size_t last = pos;
+      while (last < end && tab->raw(rows[last], fCode_) == code) ++last;
+      school(rows, pos, last, sums);
+      sums.clear();
+      done += last - pos;
+      pos = last;
+      if (done >= 512) {
+        run_.ctx.fraction(double(pos - begin) / double(end - begin));
+        done = 0;
+      }
+    }
+  }
+
+  void school(const std::vector<std::size_t>& rows, std::size_t first, std::size_t last, Sums& sums) {
+    const FrameTexts& t = texts();
+    const dbf::Table& tab = *tab_;
+    std::string_view code = tab.raw(rows[first], fCode_);
+    std::size_t regRow = regIndex_->seek(code);
+    scope_.regRow = regRow == dbf::Index::npos ? 0 : regRow;
+    for (std::size_t pos = first; pos < last; ++pos) {
+      const std::size_t row = rows[pos];
+      scope_.rowNo = row;
+      std::string_view rowCode = tab.raw(row, fRowCode_);
+      std::string_view shown = rs_.codeTrimmed ? text::trim(rowCode) : rowCode;
+      exec(rs_.pre);
+      if (regRow == dbf::Index::npos) {
+        // Its line; the school's other rows and rules are skipped, the next school is checked.
+        add(rs_.table + t.schoolSq + std::string(code) + t.notInRegister);
+        return;
+      }
+      compareRegister(row, code, regRow);
+      exec(rs_.afterRegister);
+
+      bool notNumber = false, negative = false;
+      for (std::size_t k = 0; k < fValues_.size(); ++k) {
+        dbf::Decimal d;
+        if (!dbf::Decimal::tryParse(tab.raw(row, fValues_[k]), d)) {
+          notNumber = true;
+          d = dbf::Decimal();
+        }
+        if (d < dbf::Decimal()) negative = true;
+        values_[k] = d;
+      }
+      if (notNumber) add(rowLead(code, shown) + t.notNumber);
+      if (negative) add(rs_.table + t.schoolRd + std::string(code) + t.negative);
+      exec(rs_.inRow);
+
+      int r = 0;
+      if (!rs_.rowIndex.empty()) {
+        r = static_cast<int>(rs_.rowIndex.eval(scope_).n.rescaled(0).units());
+        if (r <= 0 || r > sums.rows()) {
+          r = 0;
+          if (rs_.outOfRange) emit(*rs_.outOfRange);
+        }
+      } else if (rs_.hasRange) {
+        r = rangeRow(text::trim(rowCode));
+        if (r == 0 || r > sums.rows()) {
+          r = 0;
+          add(rs_.table + t.schoolRd + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
+              t.outOfRange);
+        }
+      }
+      if (r > 0)
+        for (std::size_t k = 0; k < values_.size(); ++k) sums.add(r, static_cast<int>(k) + 1, values_[k]);
+      exec(rs_.afterRange);
+
+      if (rs_.duplicate != RuleSet::Duplicate::None && pos + 1 < rows.size()) {
+        std::size_t next = rows[pos + 1];
+        if (tab.raw(next, fCode_) == code && tab.raw(next, fRowCode_) == rowCode &&
+            (rs_.duplicate == RuleSet::Duplicate::All || rs_.duplicateWhen.test(scope_)))
+          add(rs_.table + t.schoolRd + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
+              t.duplicate);
+      }
+    }
+    // The school's rules read the sums; row fields name the school's last row.
+    scope_.rowNo = rows[last - 1];
+    exec(rs_.school);
+  }
+
+  std::string rowLead(std::string_view code, std::string_view shown) const {
+    return rs_.table + texts().schoolRd + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
+           ")==>";
+  }
+
+  // The row of the sums a trimmed row code falls into, 0 when out of range: digits only,
+  // between the first and last code in text order, and not zero.
+  int rangeRow(std::string_view c) const {
+    if (c.empty()) return 0;
+    for (char ch : c)
+      if (ch < '0' || ch > '9') return 0;
+    if (text::compare(c, rs_.first) < 0 || text::compare(c, rs_.last) > 0) return 0;
+    int v = 0;
+    for (char ch : c) v = v * 10 + (ch - '0');
+    return v;
+  }
+
+  void compareRegister(std::size_t row, std::string_view code, std::size_t regRow) {
+    const FrameTexts& t = texts();
+    const dbf::Table& tab = *tab_;
+    struct Cmp {
+      const std::string& a;
+      const std::string& b;
+      bool first;
+    };
+    const Cmp cmps[] = {{t.typeA, t.typeB, false},
+                        {t.sponsorA, t.sponsorB, false},
+                        {t.placeA, t.placeB, true},
+                        {t.areaA, t.areaB, false}};
+    for (int i = 0; i < 4; ++i) {
+      std::string_view mine = text::trim(tab.raw(row, fRow_[i]));
+      std::string_view theirs = text::trim(reg_->raw(regRow, fReg_[i]));
+      if (cmps[i].first) theirs = firstChar(theirs);
+      if (text::prefixEquals(mine, theirs)) continue;
+      std::string line = rs_.table + t.schoolSq;
+      line.append(code).append(cmps[i].a).append(mine).append(t.regMid).append(theirs).append(cmps[i].b);
+      add(line);
+    }
+  }
+
+  void emit(const Template& tpl) {
+    line_.clear();
+    tpl.render(scope_, line_);
+    add(line_);
+  }
+
+  static int asInt(const Value& v) { return static_cast<int>(v.n.rescaled(0).units()); }
+
+  void exec(const Body& body) {
+    for (const Stmt& st : body) {
+      switch (st.kind) {
+        case Stmt::Kind::Rule:
+          if (st.cond.test(scope_)) emit(*st.text);
+          break;
+        case Stmt::Kind::For: {
+          int a = asInt(st.from.eval(scope_)), z = asInt(st.to.eval(scope_));
+          for (int i = a; i <= z; ++i) {
+            scope_.vars[st.var] = Value::num(dbf::Decimal::fromInt(i));
+            exec(st.body);
+          }
+          break;
+        }
+        case Stmt::Kind::ForParams: {
+          const Params& p = rs_.params[static_cast<std::size_t>(st.params)];
+          for (const auto& row : p.rows) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+              scope_.vars[st.var + static_cast<int>(i)] =
+                  row[i].first.kind == Value::Kind::Text ? Value::text(row[i].second) : row[i].first;
+            exec(st.body);
+          }
+          break;
+        }
+        case Stmt::Kind::If:
+          if (st.cond.test(scope_)) exec(st.body);
+          break;
+        case Stmt::Kind::Seek: seek(st); break;
+        case Stmt::Kind::Choose:
+          for (const auto& [cond, b] : st.branches)
+            if (cond.empty() || cond.test(scope_)) {
+              exec(b);
+              break;
+            }
+          break;
+      }
+    }
+  }
+
+  void seek(const Stmt& st) {
+    const std::size_t i = static_cast<std::size_t>(st.seek);
+    const SeekDecl& d = rs_.seeks[i];
+    if (seekState_[i] == 0) {
+      // First need in this run: open, resolve; a failure is written once and the group skipped.
+      std::string why;
+      const dbf::Table* other = run_.tables.open(d.table, why);
+      if (!other) {
+        if (reportedMissing_.insert(d.table).second) add(why);
+        seekState_[i] = 2;
+      } else {
+        std::vector<int> f;
+        bool ok = true;
+        for (const std::string& n : d.fields)
+          if (int x = other->findField(n); x < 0) {
+            if (reportedMissing_.insert(d.table + "." + n).second) add(run_.tables.missingFieldLine(d.table, n));
+            ok = false;
+            break;
+          } else f.push_back(x);
+        seekState_[i] = ok ? 1 : 2;
+        seekTables_[i] = other;
+        seekFields_[i] = std::move(f);
+      }
+    }
+    if (seekState_[i] != 1) return;
+    const dbf::Table* other = seekTables_[i];
+    key_.assign(tab_->raw(scope_.rowNo, fCode_));
+    Value k = st.cond.eval(scope_);
+    key_.append(k.s);
+    std::size_t found = other->tag(d.table).seek(key_);
+    if (found == dbf::Index::npos) {
+      emit(*st.text);
+      return;
+    }
+    const dbf::Table* savedT = scope_.other;
+    std::size_t savedRow = scope_.otherRow;
+    const std::vector<int>* savedF = scope_.otherFields;
+    scope_.other = other;
+    scope_.otherRow = found;
+    scope_.otherFields = &seekFields_[i];
+    exec(st.body);
+    scope_.other = savedT;
+    scope_.otherRow = savedRow;
+    scope_.otherFields = savedF;
+  }
+
+  const RuleSet& rs_;
+  CheckRun& run_;
+  model::MessageReport& report_;
+  const dbf::Table* catalogue_ = nullptr;
+  const dbf::Table* reg_ = nullptr;
+  const dbf::Table* tab_ = nullptr;
+  const dbf::Index* regIndex_ = nullptr;
+  std::vector<int> rowFields_, regFields_, fValues_;
+  int fCode_ = -1, fRowCode_ = -1;
+  std::array<int, 4> fReg_{}, fRow_{};
+  std::vector<dbf::Decimal> values_;
+  std::vector<const dbf::Table*> seekTables_;
+  std::vector<std::vector<int>> seekFields_;
+  std::vector<int> seekState_;  // 0 not yet opened, 1 usable, 2 skipped
+  std::set<std::string> reportedMissing_;
+  Scope scope_;
+  std::string line_, key_, scratch_;
+};
+
+}  // namespace
+
+std::size_t runRuleSet(const RuleSet& rs, CheckRun& run, bool chkFlag, bool flag) {
+  return Program(rs, run).go(chkFlag, flag);
+}
+
+}  // namespace velm::checks

@@ -1,0 +1,64 @@
+#pragma once
+// The one check engine: runs the frame of a base-table check for any rule set.
+//
+// A run opens the catalogue (when the rule set names one), the register and the checked table
+// through the run's table cache, reads the checked table once in key order (school code, then
+// row code), and for each row takes the steps in order: the rules placed before the register,
+// the register lookup with its four comparisons, the rules placed after them, the negative
+// test, the in-row rules, the range test, the accumulation into the per-school sums, the rules
+// placed after the range test and the duplicate test. After a school's last row it runs the
+// school's rules (per school, per column, cross-table seeks). Every line goes into the run's
+// message report.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "checks/rule_set.h"
+#include "dbf/table.h"
+#include "model/run_context.h"
+
+namespace velm::checks {
+
+// The tables of one run or batch: each declared table is read once, with its tag named like
+// the table, and kept until the batch ends; a table that can't be used keeps the one line that
+// says why (GBK):
+//   "<path> 不存在  无法校验"       the file is missing
+//   "<path> 文件已损坏  无法校验"   the table engine refuses the file
+//   "<index path> 无索引 无法校验"  the file lacks a field of the tag's key
+class CheckTables {
+ public:
+  explicit CheckTables(const model::Installation& inst) : inst_(inst) {}
+  // The table, or nullptr with `why` set to its line.
+  const dbf::Table* open(std::string_view name, std::string& why);
+  // Forgets every table (the next open reads the file again).
+  void clear() { tables_.clear(); }
+  const model::Installation& installation() const { return inst_; }
+  // "<path> 缺少字段<name>  无法校验" (GBK).
+  std::string missingFieldLine(std::string_view table, std::string_view field) const;
+
+ private:
+  struct Entry {
+    std::optional<dbf::Table> table;
+    std::string why;
+  };
+  const model::Installation& inst_;
+  std::map<std::string, Entry, std::less<>> tables_;
+};
+
+// One run of check programs: the run context (installation, message report, progress) and the
+// tables read once for all programs of the run.
+struct CheckRun {
+  explicit CheckRun(model::RunContext& c) : ctx(c), tables(c.installation()) {}
+  model::RunContext& ctx;
+  CheckTables tables;
+};
+
+// Runs a rule set with the switches of every check program:
+//   chkFlag  true: empty the report and write the check's title behind 45 blanks first;
+//   flag     true: every school of the table; false: only the school in xxdm1.chkxxdm.
+// Returns the number of lines written after the title.
+std::size_t runRuleSet(const RuleSet& rs, CheckRun& run, bool chkFlag, bool flag);
+
+}  // namespace velm::checks

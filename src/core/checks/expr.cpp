@@ -1,0 +1,510 @@
+#include "checks/expr.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/index.h"
+#include "dbf/table.h"
+
+namespace velm::checks {
+
+using dbf::Decimal;
+
+Decimal multiply(Decimal a, Decimal b) {
+  __int128 u = static_cast<__int128>(a.units()) * b.units();
+  int scale = a.scale() + b.scale();
+  while (scale > Decimal::kMaxScale) {
+    // Drop a decimal, rounding half away from zero.
+    __int128 q = u / 10, r = u % 10;
+    if (r >= 5) ++q;
+    if (r <= -5) --q;
+    u = q;
+    --scale;
+  }
+  if (u > std::numeric_limits<std::int64_t>::max() || u < std::numeric_limits<std::int64_t>::min())
+    throw Error("数值超出范围");
+  return Decimal(static_cast<std::int64_t>(u), scale);
+}
+
+std::string wholeNumber(Decimal d) { return d.rescaled(0).toString(0); }
+
+std::string paddedNumber(Decimal d) {
+  std::string s = wholeNumber(d);
+  if (s.size() < 10) s.insert(0, 10 - s.size(), ' ');
+  return s;
+}
+
+// ---- nodes ----
+
+class Node {
+ public:
+  virtual ~Node() = default;
+  virtual Value eval(const Scope& s) const = 0;
+};
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw Error(what); }
+
+Decimal asNum(const Value& v) {
+  if (v.kind != Value::Kind::Num) fail("此处需要数值");
+  return v.n;
+}
+std::string_view asText(const Value& v) {
+  if (v.kind != Value::Kind::Text) fail("此处需要文字");
+  return v.s;
+}
+bool asBool(const Value& v) {
+  if (v.kind != Value::Kind::Bool) fail("此处需要条件");
+  return v.b;
+}
+int asInt(const Value& v) { return static_cast<int>(asNum(v).rescaled(0).units()); }
+
+// A numeric field that holds no number counts as 0; the frame reports such rows itself.
+Value fieldValue(const dbf::Table& t, std::size_t row, int f) {
+  const dbf::Field& fd = t.structure().field(f);
+  std::string_view raw = t.raw(row, f);
+  if (fd.type == 'N' || fd.type == 'F') {
+    Decimal d;
+    if (!Decimal::tryParse(raw, d)) d = Decimal();
+    return Value::num(d);
+  }
+  return Value::text(raw);
+}
+
+class Const : public Node {
+ public:
+  explicit Const(Value v, std::string keep = {}) : keep_(std::move(keep)), v_(v) {
+    if (v_.kind == Value::Kind::Text) v_.s = keep_;
+  }
+  Value eval(const Scope&) const override { return v_; }
+
+ private:
+  std::string keep_;
+  Value v_;
+};
+
+class RowValue : public Node {
+ public:
+  explicit RowValue(int k) : k_(k) {}
+  Value eval(const Scope& s) const override { return Value::num(s.values[k_ - 1]); }
+
+ private:
+  int k_;
+};
+
+enum class Source { Row, Reg, Other };
+
+class FieldRef : public Node {
+ public:
+  FieldRef(Source src, int slot) : src_(src), slot_(slot) {}
+  Value eval(const Scope& s) const override {
+    switch (src_) {
+      case Source::Row: return fieldValue(*s.row, s.rowNo, (*s.rowFields)[slot_]);
+      case Source::Reg: return fieldValue(*s.reg, s.regRow, (*s.regFields)[slot_]);
+      case Source::Other: return fieldValue(*s.other, s.otherRow, (*s.otherFields)[slot_]);
+    }
+    return {};
+  }
+
+ private:
+  Source src_;
+  int slot_;
+};
+
+class Var : public Node {
+ public:
+  explicit Var(int i) : i_(i) {}
+  Value eval(const Scope& s) const override { return s.vars[i_]; }
+
+ private:
+  int i_;
+};
+
+class Unary : public Node {
+ public:
+  Unary(char op, NodePtr a) : op_(op), a_(std::move(a)) {}
+  Value eval(const Scope& s) const override {
+    Value v = a_->eval(s);
+    if (op_ == '!') return Value::boolean(!asBool(v));
+    return Value::num(-asNum(v));
+  }
+
+ private:
+  char op_;
+  NodePtr a_;
+};
+
+enum class Op { Add, Sub, Mul, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
+
+class Binary : public Node {
+ public:
+  Binary(Op op, NodePtr a, NodePtr b) : op_(op), a_(std::move(a)), b_(std::move(b)) {}
+  Value eval(const Scope& s) const override {
+    if (op_ == Op::And) return Value::boolean(asBool(a_->eval(s)) && asBool(b_->eval(s)));
+    if (op_ == Op::Or) return Value::boolean(asBool(a_->eval(s)) || asBool(b_->eval(s)));
+    Value x = a_->eval(s), y = b_->eval(s);
+    switch (op_) {
+      case Op::Add: return Value::num(asNum(x) + asNum(y));
+      case Op::Sub: return Value::num(asNum(x) - asNum(y));
+      case Op::Mul: return Value::num(multiply(asNum(x), asNum(y)));
+      default: break;
+    }
+    int c = 0;
+    if (x.kind == Value::Kind::Num && y.kind == Value::Kind::Num) c = compare(x.n, y.n);
+    else if (x.kind == Value::Kind::Text && y.kind == Value::Kind::Text) c = text::compare(x.s, y.s);
+    else if (x.kind == Value::Kind::Bool && y.kind == Value::Kind::Bool) c = int(x.b) - int(y.b);
+    else fail("比较的两边类型不同");
+    switch (op_) {
+      case Op::Eq: return Value::boolean(c == 0);
+      case Op::Ne: return Value::boolean(c != 0);
+      case Op::Lt: return Value::boolean(c < 0);
+      case Op::Le: return Value::boolean(c <= 0);
+      case Op::Gt: return Value::boolean(c > 0);
+      case Op::Ge: return Value::boolean(c >= 0);
+      default: return {};
+    }
+  }
+
+ private:
+  Op op_;
+  NodePtr a_, b_;
+};
+
+// The row kind of a zjj21 row code: 1 the school's total ("01"), 2 its female students
+// ("02"), then for category k (1..6) 3k its total (k0), 3k+1 its female students (k1) and
+// 3k+2 a specialty (k2 with a specialty code); 0 for any other code. A group row has bytes 3
+// to 8 blank.
+int zjj21Kind(std::string_view zydm) {
+  std::string_view prefix = text::byteRange(zydm, 1, 2);
+  bool group = text::trim(text::byteRange(zydm, 3, 8)).empty();
+  if (prefix.size() < 2) return 0;
+  if (prefix == "01") return group ? 1 : 0;
+  if (prefix == "02") return group ? 2 : 0;
+  char k = prefix[0], p = prefix[1];
+  if (k < '1' || k > '6') return 0;
+  int base = 3 * (k - '0');
+  if (p == '0' && group) return base;
+  if (p == '1' && group) return base + 1;
+  if (p == '2' && !group) return base + 2;
+  return 0;
+}
+
+enum class Fn {
+  Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
+  InCat, If, First, Zjj21Kind, Digits
+};
+
+class Call : public Node {
+ public:
+  Call(Fn fn, std::vector<NodePtr> args, int memoField = -1)
+      : fn_(fn), args_(std::move(args)), memo_(memoField) {}
+  Value eval(const Scope& s) const override {
+    auto arg = [&](std::size_t i) { return args_[i]->eval(s); };
+    switch (fn_) {
+      case Fn::Sum: return Value::num(s.sums->at(asInt(arg(0)), asInt(arg(1))));
+      case Fn::RowSum: {
+        int r = asInt(arg(0)), c1 = asInt(arg(1)), c2 = asInt(arg(2));
+        Decimal t;
+        for (int c = c1; c <= c2; ++c) t += s.sums->at(r, c);
+        return Value::num(t);
+      }
+      case Fn::ColSum: {
+        int c = asInt(arg(0)), r1 = asInt(arg(1)), r2 = asInt(arg(2));
+        Decimal t;
+        for (int r = r1; r <= r2; ++r) t += s.sums->at(r, c);
+        return Value::num(t);
+      }
+      case Fn::Trim: return Value::text(text::trim(asText(arg(0))));
+      case Fn::RTrim: return Value::text(text::trimRight(asText(arg(0))));
+      case Fn::LTrim: return Value::text(text::trimLeft(asText(arg(0))));
+      case Fn::Sub: {
+        std::string_view t = asText(arg(0));
+        int a = asInt(arg(1)), b = asInt(arg(2));
+        if (a < 1 || b < a) return Value::text({});
+        return Value::text(text::byteRange(t, static_cast<std::size_t>(a), static_cast<std::size_t>(b)));
+      }
+      case Fn::Blank: return Value::boolean(text::trim(asText(arg(0))).empty());
+      case Fn::Begins: {
+        std::string_view a = asText(arg(0)), b = asText(arg(1));
+        return Value::boolean(a.substr(0, b.size()) == b);
+      }
+      case Fn::Ends: {
+        std::string_view a = asText(arg(0)), b = asText(arg(1));
+        return Value::boolean(a.size() >= b.size() && a.substr(a.size() - b.size()) == b);
+      }
+      case Fn::Len: return Value::num(Decimal::fromInt(static_cast<std::int64_t>(asText(arg(0)).size())));
+      case Fn::Chars:
+        return Value::num(Decimal::fromInt(static_cast<std::int64_t>(text::charCount(asText(arg(0))))));
+      case Fn::MemoLen: {
+        int f = (*s.rowFields)[static_cast<std::size_t>(memo_)];
+        *s.scratch = s.row->memo(s.rowNo, f);
+        return Value::num(Decimal::fromInt(static_cast<std::int64_t>(text::charCount(*s.scratch))));
+      }
+      case Fn::InCat:
+        return Value::boolean(s.catalogue && s.catalogue->seek(asText(arg(0))) != dbf::Index::npos);
+      case Fn::If: return asBool(arg(0)) ? arg(1) : arg(2);
+      case Fn::First: {
+        std::string_view t = asText(arg(0));
+        if (t.empty()) return Value::text(t);
+        return Value::text(t.substr(0, text::startsDoubleByte(t) ? 2 : 1));
+      }
+      case Fn::Zjj21Kind: return Value::num(Decimal::fromInt(zjj21Kind(asText(arg(0)))));
+      case Fn::Digits: {
+        std::string_view t = asText(arg(0));
+        return Value::boolean(!t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                              }));
+      }
+    }
+    return {};
+  }
+
+ private:
+  Fn fn_;
+  std::vector<NodePtr> args_;
+  int memo_;
+};
+
+struct FnInfo {
+  const char* name;
+  Fn fn;
+  int arity;
+};
+const FnInfo kFunctions[] = {
+    {"S", Fn::Sum, 2},          {"rowsum", Fn::RowSum, 3}, {"colsum", Fn::ColSum, 3},
+    {"trim", Fn::Trim, 1},      {"rtrim", Fn::RTrim, 1},   {"ltrim", Fn::LTrim, 1},
+    {"sub", Fn::Sub, 3},        {"blank", Fn::Blank, 1},   {"begins", Fn::Begins, 2},
+    {"ends", Fn::Ends, 2},      {"len", Fn::Len, 1},       {"chars", Fn::Chars, 1},
+    {"memolen", Fn::MemoLen, 1}, {"incat", Fn::InCat, 1},  {"if", Fn::If, 3},
+    {"first", Fn::First, 1},    {"zjj21kind", Fn::Zjj21Kind, 1}, {"digits", Fn::Digits, 1},
+};
+
+// ---- parser ----
+
+int slotOf(std::vector<std::string>& names, const std::string& n) {
+  auto it = std::find(names.begin(), names.end(), n);
+  if (it != names.end()) return static_cast<int>(it - names.begin());
+  names.push_back(n);
+  return static_cast<int>(names.size() - 1);
+}
+
+class Parser {
+ public:
+  Parser(std::string_view src, CompileNames& names) : src_(src), names_(names) {}
+
+  NodePtr parseAll() {
+    NodePtr n = parseOr();
+    skip();
+    if (pos_ != src_.size()) fail("表达式多余的内容: " + std::string(src_.substr(pos_)));
+    return n;
+  }
+
+ private:
+  void skip() {
+    while (pos_ < src_.size() && (src_[pos_] == ' ' || src_[pos_] == '\t')) ++pos_;
+  }
+  bool eat(std::string_view tok) {
+    skip();
+    if (src_.substr(pos_, tok.size()) != tok) return false;
+    // A word operator must not run into a name.
+    if (std::isalpha(static_cast<unsigned char>(tok[0]))) {
+      std::size_t end = pos_ + tok.size();
+      if (end < src_.size() && (std::isalnum(static_cast<unsigned char>(src_[end])) || src_[end] == '_'))
+        return false;
+    }
+    pos_ += tok.size();
+    return true;
+  }
+  void expect(std::string_view tok) {
+    if (!eat(tok)) fail("表达式缺少 \"" + std::string(tok) + "\"");
+  }
+
+  NodePtr parseOr() {
+    NodePtr a = parseAnd();
+    while (eat("or")) a = std::make_unique<Binary>(Op::Or, std::move(a), parseAnd());
+    return a;
+  }
+  NodePtr parseAnd() {
+    NodePtr a = parseNot();
+    while (eat("and")) a = std::make_unique<Binary>(Op::And, std::move(a), parseNot());
+    return a;
+  }
+  NodePtr parseNot() {
+    if (eat("not")) return std::make_unique<Unary>('!', parseNot());
+    return parseCompare();
+  }
+  NodePtr parseCompare() {
+    NodePtr a = parseAdd();
+    static const std::pair<const char*, Op> ops[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
+                                                     {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
+    for (const auto& [tok, op] : ops)
+      if (eat(tok)) return std::make_unique<Binary>(op, std::move(a), parseAdd());
+    return a;
+  }
+  NodePtr parseAdd() {
+    NodePtr a = parseMul();
+    for (;;) {
+      if (eat("+")) a = std::make_unique<Binary>(Op::Add, std::move(a), parseMul());
+      else if (eat("-")) a = std::make_unique<Binary>(Op::Sub, std::move(a), parseMul());
+      else return a;
+    }
+  }
+  NodePtr parseMul() {
+    NodePtr a = parseUnary();
+    while (eat("*")) a = std::make_unique<Binary>(Op::Mul, std::move(a), parseUnary());
+    return a;
+  }
+  NodePtr parseUnary() {
+    if (eat("-")) return std::make_unique<Unary>('-', parseUnary());
+    return parsePrimary();
+  }
+  std::string name() {
+    skip();
+    std::size_t start = pos_;
+    while (pos_ < src_.size() &&
+           (std::isalnum(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '_'))
+      ++pos_;
+    return std::string(src_.substr(start, pos_ - start));
+  }
+  NodePtr parsePrimary() {
+    skip();
+    if (pos_ >= src_.size()) fail("表达式不完整");
+    char c = src_[pos_];
+    if (c == '(') {
+      ++pos_;
+      NodePtr n = parseOr();
+      expect(")");
+      return n;
+    }
+    if (c == '\'') {
+      std::size_t end = src_.find('\'', pos_ + 1);
+      if (end == std::string_view::npos) fail("文字缺少结束的引号");
+      std::string gbk = text::fromUtf8(src_.substr(pos_ + 1, end - pos_ - 1));
+      pos_ = end + 1;
+      return std::make_unique<Const>(Value::text({}), std::move(gbk));
+    }
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t start = pos_;
+      while (pos_ < src_.size() && (std::isdigit(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '.'))
+        ++pos_;
+      return std::make_unique<Const>(Value::num(Decimal::parse(src_.substr(start, pos_ - start))));
+    }
+    std::string n = name();
+    if (n.empty()) fail("表达式无法识别: " + std::string(src_.substr(pos_)));
+    if (n == "true" || n == "false") return std::make_unique<Const>(Value::boolean(n == "true"));
+    skip();
+    if (pos_ < src_.size() && src_[pos_] == '(') {
+      ++pos_;
+      std::vector<NodePtr> args;
+      skip();
+      if (!eat(")")) {
+        do args.push_back(parseOr());
+        while (eat(","));
+        expect(")");
+      }
+      for (const FnInfo& f : kFunctions) {
+        if (n != f.name) continue;
+        if (static_cast<int>(args.size()) != f.arity) fail("函数 " + n + " 的参数个数不对");
+        int memo = -1;
+        if (f.fn == Fn::MemoLen) {
+          // The argument names the memo field of the checked row.
+          memo = memoSlot_;
+          if (memo < 0) fail("memolen 需要本表的备注字段名");
+        }
+        return std::make_unique<Call>(f.fn, std::move(args), memo);
+      }
+      fail("未知函数 " + n);
+    }
+    if (pos_ < src_.size() && src_[pos_] == '.') {
+      ++pos_;
+      std::string field = name();
+      if (field.empty()) fail("字段名缺失");
+      if (n == "reg") return std::make_unique<FieldRef>(Source::Reg, slotOf(*names_.regFields, field));
+      if (n == "T") {
+        if (!names_.otherFields) fail("T." + field + " 只能用在 seek 之内");
+        return std::make_unique<FieldRef>(Source::Other, slotOf(*names_.otherFields, field));
+      }
+      fail("未知的表 " + n);
+    }
+    for (int i = static_cast<int>(names_.vars.size()) - 1; i >= 0; --i)
+      if (names_.vars[static_cast<std::size_t>(i)] == n) return std::make_unique<Var>(i);
+    // x1..xK of the checked row come from the values parsed once per row.
+    if (n.size() >= 2 && n[0] == 'x' && std::all_of(n.begin() + 1, n.end(), ::isdigit)) {
+      int k = std::stoi(n.substr(1));
+      if (k >= 1 && k <= names_.valueCount) return std::make_unique<RowValue>(k);
+    }
+    int slot = slotOf(*names_.rowFields, n);
+    memoSlot_ = slot;
+    return std::make_unique<FieldRef>(Source::Row, slot);
+  }
+
+  std::string_view src_;
+  std::size_t pos_ = 0;
+  CompileNames& names_;
+  int memoSlot_ = -1;
+};
+
+}  // namespace
+
+Expr::Expr() = default;
+Expr::Expr(Expr&&) noexcept = default;
+Expr& Expr::operator=(Expr&&) noexcept = default;
+Expr::~Expr() = default;
+
+Expr Expr::compile(std::string_view source, CompileNames& names) {
+  Expr e;
+  e.root_ = Parser(source, names).parseAll();
+  return e;
+}
+
+Value Expr::eval(const Scope& s) const { return root_->eval(s); }
+
+bool Expr::test(const Scope& s) const { return asBool(root_->eval(s)); }
+
+Template Template::compile(std::string_view source, CompileNames& names) {
+  Template t;
+  std::size_t pos = 0;
+  std::string fixed;
+  while (pos < source.size()) {
+    std::size_t open = source.find('{', pos);
+    if (open == std::string_view::npos) {
+      fixed.append(source.substr(pos));
+      break;
+    }
+    fixed.append(source.substr(pos, open - pos));
+    std::size_t close = source.find('}', open);
+    if (close == std::string_view::npos) fail("模板的 { 缺少 }");
+    if (!fixed.empty()) t.parts_.push_back({text::fromUtf8(fixed), nullptr, false});
+    fixed.clear();
+    std::string_view inner = source.substr(open + 1, close - open - 1);
+    Part p;
+    if (!inner.empty() && inner[0] == '%') {
+      p.padded = true;
+      inner.remove_prefix(1);
+    }
+    p.expr = std::make_shared<Expr>(Expr::compile(inner, names));
+    t.parts_.push_back(std::move(p));
+    pos = close + 1;
+  }
+  if (!fixed.empty()) t.parts_.push_back({text::fromUtf8(fixed), nullptr, false});
+  return t;
+}
+
+void Template::render(const Scope& s, std::string& out) const {
+  for (const Part& p : parts_) {
+    if (!p.expr) {
+      out.append(p.text);
+      continue;
+    }
+    Value v = p.expr->eval(s);
+    if (v.kind == Value::Kind::Text) out.append(v.s);
+    else if (v.kind == Value::Kind::Num) out.append(p.padded ? paddedNumber(v.n) : wholeNumber(v.n));
+    else out.append(v.b ? "T" : "F");
+  }
+}
+
+}  // namespace velm::checks

@@ -1,0 +1,151 @@
+#pragma once
+// The small expression language of the check rules and the line templates built on it.
+//
+// An expression reads the checked row's fields (`x1`, `bh`, `zydm`), the register record of
+// the school (`reg.bxlx`), the per-school sums (`S(r, c)`), the row found by the enclosing
+// seek (`T.x16`), loop variables, numbers and 'texts'; it combines them with + - *, the
+// comparisons = <> < <= > >=, and / or / not, and a few functions (see expr.cpp). Numbers are
+// exact decimals; texts are GBK bytes; a text field reads as stored, blanks included.
+//
+// A template is fixed text with placeholders: {expr} inserts a text as it is or a number as a
+// whole number; {%expr} inserts a number rounded half away from zero, right-aligned in ten
+// characters (a longer one in full).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/decimal.h"
+
+namespace velm::dbf {
+class Table;
+class Index;
+}  // namespace velm::dbf
+
+namespace velm::checks {
+
+struct Value {
+  enum class Kind : std::uint8_t { Num, Text, Bool };
+  Kind kind = Kind::Num;
+  bool b = false;
+  dbf::Decimal n;
+  std::string_view s;
+
+  static Value num(dbf::Decimal d) {
+    Value v;
+    v.n = d;
+    return v;
+  }
+  static Value text(std::string_view t) {
+    Value v;
+    v.kind = Kind::Text;
+    v.s = t;
+    return v;
+  }
+  static Value boolean(bool x) {
+    Value v;
+    v.kind = Kind::Bool;
+    v.b = x;
+    return v;
+  }
+};
+
+// Exact product of two decimals (scales add; reduced to the largest scale the type holds).
+dbf::Decimal multiply(dbf::Decimal a, dbf::Decimal b);
+// A number as a whole number, rounded half away from zero, without blanks.
+std::string wholeNumber(dbf::Decimal d);
+// The same right-aligned in ten characters; a longer number stays whole.
+std::string paddedNumber(dbf::Decimal d);
+
+// The per-school sums: rows 1..R by columns 1..C (index 0 unused on both).
+class Sums {
+ public:
+  Sums(int rows, int cols) : rows_(rows), cols_(cols), cells_((rows + 1) * (cols + 1)) {}
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  dbf::Decimal at(int r, int c) const {
+    if (r < 1 || r > rows_ || c < 1 || c > cols_) return {};
+    return cells_[static_cast<std::size_t>(r * (cols_ + 1) + c)];
+  }
+  void add(int r, int c, dbf::Decimal v) {
+    if (r < 1 || r > rows_ || c < 1 || c > cols_) return;
+    dbf::Decimal& cell = cells_[static_cast<std::size_t>(r * (cols_ + 1) + c)];
+    cell += v;
+  }
+  void clear() {
+    for (dbf::Decimal& d : cells_) d = dbf::Decimal();
+  }
+
+ private:
+  int rows_, cols_;
+  std::vector<dbf::Decimal> cells_;
+};
+
+// What the expressions of one rule set read at run time. Field slots are resolved by the
+// engine against the opened tables (slot -> field index).
+struct Scope {
+  const dbf::Table* row = nullptr;
+  std::size_t rowNo = 0;
+  const std::vector<int>* rowFields = nullptr;
+  const dbf::Decimal* values = nullptr;  // x1..xK of the row, parsed once (non-numbers 0)
+  int valueCount = 0;
+  const dbf::Table* reg = nullptr;
+  std::size_t regRow = 0;
+  const std::vector<int>* regFields = nullptr;
+  const dbf::Table* other = nullptr;
+  std::size_t otherRow = 0;
+  const std::vector<int>* otherFields = nullptr;
+  const Sums* sums = nullptr;
+  const dbf::Index* catalogue = nullptr;
+  Value vars[8];
+  std::string* scratch = nullptr;  // memo text read by memolen()
+};
+
+class Node;
+using NodePtr = std::unique_ptr<Node>;
+
+// Names the compiler resolves. Field names are collected per source so the engine can map
+// them onto the opened tables; loop variables get a slot in Scope::vars.
+struct CompileNames {
+  std::vector<std::string> vars;         // loop variables in scope, innermost last
+  std::vector<std::string>* rowFields = nullptr;   // fields of the checked table the rules read
+  std::vector<std::string>* regFields = nullptr;   // register fields
+  std::vector<std::string>* otherFields = nullptr; // fields of the table of the enclosing seek; null outside
+  int valueCount = 0;                    // x1..xK read from the parsed values
+};
+
+class Expr {
+ public:
+  Expr();
+  Expr(Expr&&) noexcept;
+  Expr& operator=(Expr&&) noexcept;
+  ~Expr();
+  // Parses one expression (UTF-8 source; texts are turned into GBK). Throws velm::Error with
+  // the fault; the caller adds file and line.
+  static Expr compile(std::string_view source, CompileNames& names);
+  bool empty() const { return !root_; }
+  Value eval(const Scope& s) const;
+  bool test(const Scope& s) const;  // a condition; throws when it is not a truth value
+
+ private:
+  NodePtr root_;
+};
+
+class Template {
+ public:
+  // `source` is the text between the quotes (UTF-8).
+  static Template compile(std::string_view source, CompileNames& names);
+  // Appends the line to `out` (GBK).
+  void render(const Scope& s, std::string& out) const;
+
+ private:
+  struct Part {
+    std::string text;      // fixed GBK text, when expr is empty
+    std::shared_ptr<Expr> expr;
+    bool padded = false;
+  };
+  std::vector<Part> parts_;
+};
+
+}  // namespace velm::checks

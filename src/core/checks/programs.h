@@ -1,0 +1,46 @@
+#pragma once
+// The check programs by name and the drivers that run them.
+//
+// The registry is fixed: `chkzjj11`, `chkzjj11_nj`, `chkzjj21` ... `chkzjj91` and the
+// single-school programs `bchkzjj11`, `bchkzjj21` ... `bchkzjj91` (the same checks, called by
+// the row editors with (true, false)). An unknown name is refused.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checks/engine.h"
+
+namespace velm::checks {
+
+using CheckProgram = std::function<std::size_t(CheckRun&, bool chkFlag, bool flag)>;
+
+// nullptr for a name the registry does not hold.
+const CheckProgram* findCheck(std::string_view name);
+// Runs a program by name; throws velm::Error "<name> 尚未提供" for an unknown one.
+std::size_t runCheck(std::string_view name, CheckRun& run, bool chkFlag, bool flag);
+
+// One entry of the table list of the check screens (data/checks/list.txt).
+struct TableEntry {
+  std::string text;  // UTF-8, as shown, trailing blanks kept
+  std::string code;  // the first six characters without blanks: "zjj231"
+};
+// The nineteen entries in check order, the register first.
+const std::vector<TableEntry>& tableList();
+
+// The drivers. Each writes into the run's message report; the caller saves it.
+// All tables: 45 blanks and "[基表数据检测报告]", then chkzjj11 (or chkzjj11_nj without the
+// institution-code rules) and the eighteen base-table checks with (false, true).
+void checkAllTables(CheckRun& run, bool institutionCodes);
+// One table, every school: "chk" + code with (true, true). "zjj11" runs chkzjj11.
+void checkOneTable(CheckRun& run, std::string_view code);
+// All tables for the school in xxdm1.chkxxdm: the title, chkzjj11 and the eighteen with
+// (false, false).
+void checkSchoolAllTables(CheckRun& run);
+// One table for that school: (true, false).
+void checkSchoolOneTable(CheckRun& run, std::string_view code);
+// Before reporting upward: 25 blanks and the title, chkzjj11_nj and the eighteen with
+// (false, true).
+void preUploadCheck(CheckRun& run);
+
+}  // namespace velm::checks

@@ -1,0 +1,336 @@
+#include "checks/rule_set.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "model/shipped.h"
+
+namespace velm::checks {
+namespace {
+
+struct Line {
+  int number;
+  std::string_view text;  // without leading blanks and the line break
+};
+
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> out;
+  int n = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    ++n;
+    std::string_view l = text.substr(pos, end - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    l = text::trimLeft(l);
+    while (!l.empty() && (l.front() == '\t')) l.remove_prefix(1);
+    if (!l.empty() && l.front() != '#') out.push_back({n, text::trimRight(l)});
+    if (end == text.size()) break;
+    pos = end + 1;
+  }
+  return out;
+}
+
+// First word and the rest.
+std::pair<std::string_view, std::string_view> word(std::string_view s) {
+  s = text::trimLeft(s);
+  std::size_t sp = s.find_first_of(" \t");
+  if (sp == std::string_view::npos) return {s, {}};
+  return {s.substr(0, sp), text::trimLeft(s.substr(sp))};
+}
+
+std::vector<std::string> words(std::string_view s) {
+  std::vector<std::string> out;
+  while (!(s = text::trimLeft(s)).empty()) {
+    auto [w, rest] = word(s);
+    out.emplace_back(w);
+    s = rest;
+  }
+  return out;
+}
+
+// The text between the first and the last double quote.
+std::string_view quoted(std::string_view s) {
+  std::size_t a = s.find('"'), b = s.rfind('"');
+  if (a == std::string_view::npos || b == a) throw Error("缺少用双引号括起的文字");
+  return s.substr(a + 1, b - a - 1);
+}
+
+class Compiler {
+ public:
+  Compiler(std::string_view text, std::string name) : lines_(splitLines(text)), name_(std::move(name)) {}
+
+  RuleSet run() {
+    names_.rowFields = &rs_.rowFields;
+    names_.regFields = &rs_.regFields;
+    try {
+      header();
+      while (at_ < lines_.size()) block();
+    } catch (const Error& e) {
+      int n = at_ < lines_.size() ? lines_[at_].number : (lines_.empty() ? 0 : lines_.back().number);
+      throw Error(name_ + " 第" + std::to_string(n) + "行: " + e.what());
+    }
+    return std::move(rs_);
+  }
+
+ private:
+  std::string expand(std::string_view src) {
+    std::string out(src);
+    for (std::size_t p; (p = out.find("{@")) != std::string::npos;) {
+      std::size_t e = out.find('}', p);
+      if (e == std::string::npos) throw Error("{@ 缺少 }");
+      std::string key = out.substr(p + 2, e - p - 2);
+      auto it = leads_.find(key);
+      if (it == leads_.end()) throw Error("未定义的 lead " + key);
+      out.replace(p, e - p + 1, it->second);
+    }
+    return out;
+  }
+  std::shared_ptr<Template> tmpl(std::string_view src) {
+    return std::make_shared<Template>(Template::compile(expand(src), names_));
+  }
+  Expr expr(std::string_view src) { return Expr::compile(src, names_); }
+
+  void header() {
+    while (at_ < lines_.size()) {
+      auto [key, rest] = word(lines_[at_].text);
+      if (key == "row" || key == "school") break;
+      if (key == "table") rs_.table = std::string(rest);
+      else if (key == "title") rs_.title = text::fromUtf8(rest);
+      else if (key == "values") {
+        rs_.values = std::stoi(std::string(rest));
+        names_.valueCount = rs_.values;
+      } else if (key == "range") {
+        std::vector<std::string> w = words(rest);
+        if (w.size() == 1 && w[0] == "none") rs_.hasRange = false;
+        else if (w.size() == 2) rs_.first = w[0], rs_.last = w[1];
+        else throw Error("range 需要两个行号或 none");
+      } else if (key == "sums") {
+        std::vector<std::string> w = words(rest);
+        if (w.size() != 2) throw Error("sums 需要行数和列数");
+        rs_.sumRows = std::stoi(w[0]);
+        rs_.sumCols = std::stoi(w[1]);
+      } else if (key == "code") {
+        std::vector<std::string> w = words(rest);
+        if (w.size() != 2 || (w[1] != "trim" && w[1] != "raw")) throw Error("code 需要字段名和 trim 或 raw");
+        rs_.codeField = w[0];
+        rs_.codeTrimmed = w[1] == "trim";
+      } else if (key == "label") rs_.label = text::fromUtf8(rest);
+      else if (key == "catalogue") rs_.catalogue = std::string(rest);
+      else if (key == "rowindex") rs_.rowIndex = expr(rest);
+      else if (key == "outofrange") rs_.outOfRange = tmpl(quoted(rest));
+      else if (key == "duplicate") {
+        auto [mode, cond] = word(rest);
+        if (mode == "all") rs_.duplicate = RuleSet::Duplicate::All;
+        else if (mode == "none") rs_.duplicate = RuleSet::Duplicate::None;
+        else if (mode == "when") {
+          rs_.duplicate = RuleSet::Duplicate::When;
+          rs_.duplicateWhen = expr(cond);
+        } else throw Error("duplicate 需要 all、none 或 when");
+      } else if (key == "lead") {
+        auto [name, src] = word(rest);
+        leads_[std::string(name)] = expand(quoted(src));
+      } else if (key == "params") {
+        params(rest);
+        continue;
+      } else throw Error("未知的表头项 " + std::string(key));
+      ++at_;
+    }
+    if (rs_.table.empty()) throw Error("缺少 table");
+    if (rs_.values <= 0) throw Error("缺少 values");
+    if (rs_.hasRange && rs_.last.empty() && rs_.rowIndex.empty()) throw Error("缺少 range");
+  }
+
+  void params(std::string_view rest) {
+    Params p;
+    auto [name, vars] = word(rest);
+    p.name = std::string(name);
+    p.vars = words(vars);
+    ++at_;
+    for (;; ++at_) {
+      if (at_ >= lines_.size()) throw Error("params 缺少 end");
+      std::string_view l = lines_[at_].text;
+      if (l == "end") break;
+      std::vector<std::pair<Value, std::string>> row;
+      while (!(l = text::trimLeft(l)).empty()) {
+        if (l.front() == '\'') {
+          std::size_t e = l.find('\'', 1);
+          if (e == std::string_view::npos) throw Error("文字缺少结束的引号");
+          Value v;
+          v.kind = Value::Kind::Text;
+          row.emplace_back(v, text::fromUtf8(l.substr(1, e - 1)));
+          l.remove_prefix(e + 1);
+        } else {
+          auto [w, r] = word(l);
+          row.emplace_back(Value::num(dbf::Decimal::parse(w)), std::string());
+          l = r;
+        }
+      }
+      if (row.size() != p.vars.size()) throw Error("params 的一行值的个数不对");
+      p.rows.push_back(std::move(row));
+    }
+    ++at_;
+    rs_.params.push_back(std::move(p));
+  }
+
+  void block() {
+    auto [key, rest] = word(lines_[at_].text);
+    Body* target = nullptr;
+    if (key == "school") target = &rs_.school;
+    else if (key == "row") {
+      if (rest.empty()) target = &rs_.inRow;
+      else if (rest == "pre") target = &rs_.pre;
+      else if (rest == "register") target = &rs_.afterRegister;
+      else if (rest == "range") target = &rs_.afterRange;
+      else throw Error("未知的 row 位置 " + std::string(rest));
+    } else throw Error("此处需要 row 或 school 块");
+    ++at_;
+    *target = body();
+  }
+
+  // Statements up to the closing "end" (consumed), or up to "when"/"else" inside choose.
+  Body body(bool inChoose = false) {
+    Body out;
+    for (;;) {
+      if (at_ >= lines_.size()) throw Error("缺少 end");
+      std::string_view l = lines_[at_].text;
+      auto [key, rest] = word(l);
+      if (inChoose && (key == "when" || key == "else" || key == "end")) return out;
+      if (key == "end") {
+        ++at_;
+        return out;
+      }
+      Stmt s;
+      s.line = lines_[at_].number;
+      if (key == "for") forStmt(s, rest);
+      else if (key == "if") {
+        s.kind = Stmt::Kind::If;
+        s.cond = expr(rest);
+        ++at_;
+        s.body = body();
+      } else if (key == "seek") seekStmt(s, rest);
+      else if (key == "choose") chooseStmt(s);
+      else ruleStmt(s, l);
+      out.push_back(std::move(s));
+    }
+  }
+
+  void forStmt(Stmt& s, std::string_view rest) {
+    std::vector<std::string> w = words(rest);
+    if (w.size() >= 5 && w[1] == "=" ) {
+      std::string_view r = rest;
+      std::size_t eq = r.find('='), to = r.find(" to ");
+      if (to == std::string_view::npos) throw Error("for 缺少 to");
+      s.kind = Stmt::Kind::For;
+      s.from = expr(r.substr(eq + 1, to - eq - 1));
+      s.to = expr(r.substr(to + 4));
+      s.var = static_cast<int>(names_.vars.size());
+      pushVar(w[0]);
+      ++at_;
+      s.body = body();
+      names_.vars.pop_back();
+      return;
+    }
+    auto in = std::find(w.begin(), w.end(), "in");
+    if (in == w.end() || in + 2 != w.end()) throw Error("for 的写法不对");
+    s.kind = Stmt::Kind::ForParams;
+    for (std::size_t i = 0; i < rs_.params.size(); ++i)
+      if (rs_.params[i].name == *(in + 1)) s.params = static_cast<int>(i);
+    if (s.params < 0) throw Error("未定义的 params " + *(in + 1));
+    if (static_cast<std::size_t>(in - w.begin()) != rs_.params[s.params].vars.size())
+      throw Error("for 的变量个数与 params 不符");
+    s.var = static_cast<int>(names_.vars.size());
+    for (auto it = w.begin(); it != in; ++it) pushVar(*it);
+    ++at_;
+    s.body = body();
+    names_.vars.resize(static_cast<std::size_t>(s.var));
+  }
+
+  void pushVar(const std::string& v) {
+    if (names_.vars.size() >= 8) throw Error("循环变量过多");
+    names_.vars.push_back(v);
+  }
+
+  void seekStmt(Stmt& s, std::string_view rest) {
+    if (names_.otherFields) throw Error("seek 不能嵌套");
+    auto [table, more] = word(rest);
+    std::size_t els = more.find(" else ");
+    if (els == std::string_view::npos) throw Error("seek 缺少 else");
+    s.kind = Stmt::Kind::Seek;
+    s.seek = static_cast<int>(rs_.seeks.size());
+    rs_.seeks.push_back({std::string(table), {}});
+    s.cond = expr(more.substr(0, els));
+    s.text = tmpl(quoted(more.substr(els + 6)));
+    ++at_;
+    std::vector<std::string> fields;
+    names_.otherFields = &fields;
+    s.body = body();
+    names_.otherFields = nullptr;
+    rs_.seeks[static_cast<std::size_t>(s.seek)].fields = std::move(fields);
+  }
+
+  void chooseStmt(Stmt& s) {
+    s.kind = Stmt::Kind::Choose;
+    ++at_;
+    for (;;) {
+      if (at_ >= lines_.size()) throw Error("choose 缺少 end");
+      auto [key, rest] = word(lines_[at_].text);
+      if (key == "end") {
+        ++at_;
+        return;
+      }
+      Expr cond;
+      if (key == "when") cond = expr(rest);
+      else if (key != "else") throw Error("choose 之内需要 when 或 else");
+      ++at_;
+      Body b = body(true);
+      s.branches.emplace_back(std::move(cond), std::move(b));
+    }
+  }
+
+  void ruleStmt(Stmt& s, std::string_view l) {
+    std::size_t colon = l.find(':');
+    std::size_t arrow = l.find("=>");
+    if (colon == std::string_view::npos || arrow == std::string_view::npos || arrow < colon)
+      throw Error("规则的写法应为  编号: 条件 => \"文字\"");
+    s.kind = Stmt::Kind::Rule;
+    s.number = std::string(text::trim(l.substr(0, colon)));
+    s.cond = expr(l.substr(colon + 1, arrow - colon - 1));
+    s.text = tmpl(quoted(l.substr(arrow + 2)));
+    ++at_;
+  }
+
+  std::vector<Line> lines_;
+  std::string name_;
+  std::size_t at_ = 0;
+  RuleSet rs_;
+  CompileNames names_;
+  std::map<std::string, std::string> leads_;
+};
+
+}  // namespace
+
+RuleSet compileRuleSet(std::string_view text, const std::string& name) {
+  return Compiler(text, name).run();
+}
+
+const RuleSet* shippedRuleSet(std::string_view table) {
+  static std::mutex mu;
+  static std::map<std::string, std::unique_ptr<RuleSet>, std::less<>> cache;
+  std::lock_guard<std::mutex> g(mu);
+  auto it = cache.find(table);
+  if (it != cache.end()) return it->second.get();
+  std::string path = "checks/" + std::string(table) + ".txt";
+  std::unique_ptr<RuleSet> rs;
+  if (model::hasShippedFile(path))
+    rs = std::make_unique<RuleSet>(compileRuleSet(model::shippedFile(path), path));
+  const RuleSet* out = rs.get();
+  cache.emplace(std::string(table), std::move(rs));
+  return out;
+}
+
+}  // namespace velm::checks

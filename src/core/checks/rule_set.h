@@ -1,0 +1,97 @@
+#pragma once
+// The rule set of one base table, read from data/checks/<table>.txt and compiled once.
+//
+// A file holds a header of frame parameters, then blocks of rules in test order:
+//   table zjj24                    the checked table (its declared tag of the same name)
+//   title zjj24->数 据 检 测 报 告    the title of a single-table run (behind 45 blanks)
+//   values 6                       x1..x6: negative test, parsed once per row, summed
+//   range 01 08 | range none       the row-code range of the frame's range test
+//   sums 20 20                     rows and columns of the per-school sums
+//   code bh trim | code zydm raw   the row-code field and how lines show it
+//   label 编号                     the word before the row code in the frame's lines
+//   catalogue zzzydm               a catalogue opened before the register (incat() seeks it)
+//   rowindex EXPR                  the sums row of a row, in place of the range test (0: none)
+//   outofrange "TEMPLATE"          the line of a row without a sums row (with rowindex)
+//   duplicate all | duplicate when EXPR | duplicate none
+//   lead NAME "TEMPLATE"           a piece of text that templates insert as {@NAME}
+//   params NAME v1 v2 ...          a parameter table: rows of values up to "end"
+// Blocks: "row pre" (before the register lookup), "row register" (after its comparisons),
+// "row" (after the negative test), "row range" (after the range test), "school" (after the
+// school's last row). Inside them:
+//   N: EXPR => "TEMPLATE"          a rule: its number, condition and line
+//   for c = 1 to 6 ... end         a loop over whole numbers
+//   for r m K in NAME ... end      a loop over the rows of a parameter table
+//   if EXPR ... end                a guard
+//   seek TABLE KEY else "TEMPLATE" ... end
+//                                  the row of TABLE whose key begins with the school code and
+//                                  KEY; the template is written when there is none; T.field
+//                                  reads the found row inside the block
+//   choose / when EXPR / else / end  the first branch that applies
+// Lines starting with '#' are comments.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checks/expr.h"
+
+namespace velm::checks {
+
+struct Stmt;
+using Body = std::vector<Stmt>;
+
+struct Params {
+  std::string name;
+  std::vector<std::string> vars;
+  std::vector<std::vector<std::pair<Value, std::string>>> rows;  // value, kept text bytes
+};
+
+struct SeekDecl {
+  std::string table;
+  std::vector<std::string> fields;  // the T.fields the block reads
+};
+
+struct Stmt {
+  enum class Kind { Rule, For, ForParams, If, Seek, Choose };
+  Kind kind = Kind::Rule;
+  std::string number;  // rule number as written
+  int line = 0;        // source line, for messages
+  Expr cond;           // Rule, If; Seek: key
+  std::shared_ptr<Template> text;  // Rule: its line; Seek: the line when missing
+  int var = 0;         // For: slot; ForParams: first slot
+  Expr from, to;       // For
+  int params = -1;     // ForParams: index in RuleSet::params
+  int seek = -1;       // Seek: index in RuleSet::seeks
+  Body body;
+  std::vector<std::pair<Expr, Body>> branches;  // Choose; an empty Expr is "else"
+};
+
+struct RuleSet {
+  std::string table;       // "zjj24"
+  std::string title;       // GBK
+  int values = 0;
+  bool hasRange = true;
+  std::string first = "01", last;  // range bounds
+  int sumRows = 20, sumCols = 20;
+  std::string codeField = "bh";
+  bool codeTrimmed = true;
+  std::string label;       // GBK
+  std::string catalogue;   // empty: none
+  Expr rowIndex;           // empty: range test
+  std::shared_ptr<Template> outOfRange;
+  enum class Duplicate { All, When, None } duplicate = Duplicate::All;
+  Expr duplicateWhen;
+  std::vector<Params> params;
+  std::vector<SeekDecl> seeks;
+  std::vector<std::string> rowFields, regFields;
+  Body pre, afterRegister, inRow, afterRange, school;
+};
+
+// Compiles a rule file; `name` names it in errors ("checks/zjj24.txt 第12行: ...").
+RuleSet compileRuleSet(std::string_view text, const std::string& name);
+
+// The shipped rule set of a table, compiled on first use; nullptr when none is shipped.
+const RuleSet* shippedRuleSet(std::string_view table);
+
+}  // namespace velm::checks
