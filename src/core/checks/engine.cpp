@@ -201,15 +201,7 @@ class Program {
       scope_.rowNo = row;
       std::string_view rowCode = tab.raw(row, fRowCode_);
       std::string_view shown = rs_.codeTrimmed ? text::trim(rowCode) : rowCode;
-      exec(rs_.pre);
-      if (regRow == dbf::Index::npos) {
-        // Its line; the school's other rows and rules are skipped, the next school is checked.
-        add(rs_.table + t.schoolSq + std::string(code) + t.notInRegister);
-        return;
-      }
-      compareRegister(row, code, regRow);
-      exec(rs_.afterRegister);
-
+      // The values are read once, before any rule of the row reads them.
       bool notNumber = false, negative = false;
       for (std::size_t k = 0; k < fValues_.size(); ++k) {
         dbf::Decimal d;
@@ -220,6 +212,15 @@ class Program {
         if (d < dbf::Decimal()) negative = true;
         values_[k] = d;
       }
+      exec(rs_.pre);
+      if (regRow == dbf::Index::npos) {
+        // Its line; the school's other rows and rules are skipped, the next school is checked.
+        add(rs_.table + t.schoolSq + std::string(code) + t.notInRegister);
+        return;
+      }
+      compareRegister(row, code, regRow);
+      exec(rs_.afterRegister);
+
       if (notNumber) add(rowLead(code, shown) + t.notNumber);
       if (negative) add(rs_.table + t.schoolRd + std::string(code) + t.negative);
       exec(rs_.inRow);

@@ -174,6 +174,17 @@ class Binary : public Node {
   NodePtr a_, b_;
 };
 
+// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
+Decimal percent(Decimal a, Decimal b) {
+  int scale = std::max(a.scale(), b.scale());
+  __int128 x = a.rescaled(scale).units(), y = b.rescaled(scale).units();
+  if (y == 0) return Decimal();
+  __int128 n = x * 100, q = n / y, r = n % y;
+  __int128 ar = r < 0 ? -r : r, ay = y < 0 ? -y : y;
+  if (2 * ar >= ay) q += ((n < 0) != (y < 0)) ? -1 : 1;
+  return Decimal(static_cast<std::int64_t>(q), 0);
+}
+
 // The row kind of a zjj21 row code: 1 the school's total ("01"), 2 its female students
 // ("02"), then for category k (1..6) 3k its total (k0), 3k+1 its female students (k1) and
 // 3k+2 a specialty (k2 with a specialty code); 0 for any other code. A group row has bytes 3
@@ -195,7 +206,7 @@ int zjj21Kind(std::string_view zydm) {
 
 enum class Fn {
   Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
-  InCat, If, First, Zjj21Kind, Digits
+  InCat, If, First, Zjj21Kind, Digits, Code2, Column, Percent
 };
 
 class Call : public Node {
@@ -253,6 +264,23 @@ class Call : public Node {
         return Value::text(t.substr(0, text::startsDoubleByte(t) ? 2 : 1));
       }
       case Fn::Zjj21Kind: return Value::num(Decimal::fromInt(zjj21Kind(asText(arg(0)))));
+      case Fn::Code2: {
+        // A row code of two digits, "01" to "99", from a whole number.
+        static const std::string codes = [] {
+          std::string c;
+          for (int i = 0; i < 100; ++i) c += char('0' + i / 10), c += char('0' + i % 10);
+          return c;
+        }();
+        int n = asInt(arg(0));
+        if (n < 0 || n > 99) fail("code2 的参数超出 0 到 99");
+        return Value::text(std::string_view(codes).substr(static_cast<std::size_t>(2 * n), 2));
+      }
+      case Fn::Column: {
+        int c = asInt(arg(0));
+        if (c < 1 || c > s.valueCount) fail("X() 的列号超出本表的数值列");
+        return Value::num(s.values[c - 1]);
+      }
+      case Fn::Percent: return Value::num(percent(asNum(arg(0)), asNum(arg(1))));
       case Fn::Digits: {
         std::string_view t = asText(arg(0));
         return Value::boolean(!t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
@@ -281,6 +309,7 @@ const FnInfo kFunctions[] = {
     {"ends", Fn::Ends, 2},      {"len", Fn::Len, 1},       {"chars", Fn::Chars, 1},
     {"memolen", Fn::MemoLen, 1}, {"incat", Fn::InCat, 1},  {"if", Fn::If, 3},
     {"first", Fn::First, 1},    {"zjj21kind", Fn::Zjj21Kind, 1}, {"digits", Fn::Digits, 1},
+    {"code2", Fn::Code2, 1},    {"X", Fn::Column, 1},      {"percent", Fn::Percent, 2},
 };
 
 // ---- parser ----
