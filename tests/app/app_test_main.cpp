@@ -11,7 +11,7 @@ namespace {
 // Messages of the test platform itself, not of a screen, and the operation boundary's log of a
 // failure it has shown the user (the tests provoke those).
 bool expected(const QString& message) {
-  return message.contains(QLatin1String("does not support propagateSizeHints")) ||
+  return message.startsWith(QLatin1String("This plugin does not support")) ||
          message.startsWith(QLatin1String("QStandardPaths: ")) ||
          message.startsWith(QLatin1String("operation failed: "));
 }

@@ -691,12 +691,25 @@ void CodeEditor::browse() {
     }
     AppContext* ctx = &ctx_;
     const CodeEditorDescriptor* d = &d_;
-    BrowseWindow::open(ctx_, std::move(t), d_.browseTitle, start, [ctx, d] {
-      bool ok = runOperation(*ctx, [&](Operation&) {
-        if (d->firstSaveGate) writeLogical(ctx->installation, d->selectionTable, "savecod1", true);
-      });
-      if (ok) Registry::instance().open(d->editorName, *ctx);
-    });
+    // The columns are headed as the editor heads them.
+    TableBrowseModel::Captions captions;
+    for (const GridColumn& c : d_.columns) captions[c.field] = c.header;
+    for (const CodeExtra& e : d_.extras)
+      if (!e.label.isEmpty()) {
+        QString label = e.label.trimmed();
+        while (label.endsWith(QChar(0xFF1A)) || label.endsWith(QLatin1Char(':'))) label.chop(1);
+        captions.emplace(e.key, label.trimmed());
+      }
+    BrowseWindow::open(
+        ctx_, std::move(t), d_.browseTitle, start,
+        [ctx, d] {
+          bool ok = runOperation(*ctx, [&](Operation&) {
+            if (d->firstSaveGate)
+              writeLogical(ctx->installation, d->selectionTable, "savecod1", true);
+          });
+          if (ok) Registry::instance().open(d->editorName, *ctx);
+        },
+        std::move(captions));
   });
 }
 

@@ -30,7 +30,7 @@ namespace {
 QString q(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
 
 void printToSettingsPrinter(AppContext& ctx, const QStringList& lines) {
-  printListing(ctx, lines, false);
+  printListing(ctx, lines);
 }
 
 // The listing opens in the workspace with a close box, as large as the workspace allows.
@@ -48,7 +48,7 @@ void showListing(AppContext& ctx, CodeListing* listing) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   const QSize room = area->viewport()->size();
-  sub->resize(qBound(480, room.width() - 40, 1100), qBound(320, room.height() - 40, 680));
+  sub->resize(qMax(480, room.width() * 9 / 10), qMax(320, room.height() * 9 / 10));
   sub->move(qMax(0, (room.width() - sub->width()) / 2), qMax(0, (room.height() - sub->height()) / 2));
   sub->show();
   sub->raise();
@@ -107,6 +107,7 @@ CodeListing::CodeListing(AppContext& ctx, codes::Listing listing, ListingPrinter
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setWordWrap(false);
+  grid_->setTextElideMode(Qt::ElideNone);
   grid_->verticalHeader()->hide();
   // Fixed row heights and column widths from the field widths: nothing measures every row.
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -116,7 +117,8 @@ CodeListing::CodeListing(AppContext& ctx, codes::Listing listing, ListingPrinter
   const codes::Listing& l = model_->listing();
   for (std::size_t c = 0; c < l.fields.size(); ++c) {
     const int bytes = l.rows.structure().field(l.fields[c]).width;
-    const int cell = fm.horizontalAdvance(QLatin1Char('0')) * qMin(bytes, 40) + 14;
+    // Wide enough for the field's whole width: no code or name is cut.
+    const int cell = fm.horizontalAdvance(QLatin1Char('0')) * (bytes + 1) + 14;
     const int head = hm.horizontalAdvance(QString::fromStdString(l.captions[c])) + 20;
     grid_->setColumnWidth(static_cast<int>(c), qMax(cell, head));
   }

@@ -1,6 +1,6 @@
 #include "shell/report_viewer.h"
 
-#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMdiArea>
@@ -19,12 +19,25 @@
 
 namespace velm::app {
 
+ReportModel::ReportModel(std::vector<std::string> linesGbk, QObject* parent)
+    : QAbstractListModel(parent), lines_(std::move(linesGbk)) {
+  for (const std::string& l : lines_) widest_ = std::max(widest_, l.size());
+}
+
+void ReportModel::setCell(int columnWidth, int lineHeight) {
+  columnWidth_ = columnWidth;
+  lineHeight_ = lineHeight;
+}
+
 int ReportModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(lines_.size());
 }
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  if (!index.isValid()) return {};
+  if (role == Qt::SizeHintRole)
+    return QSize(static_cast<int>(widest_ + 2) * columnWidth_, lineHeight_);
+  if (role != Qt::DisplayRole) return {};
   return QString::fromStdString(text::toUtf8(lines_[static_cast<std::size_t>(index.row())]));
 }
 
@@ -47,8 +60,15 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* paren
   list_->setUniformItemSizes(true);  // keeps a long report fast
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->setWordWrap(false);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  QFont mono = listingFont();
+  mono.setPixelSize(16);  // even: a Chinese character is exactly two columns
   list_->setFont(mono);
+  const QFontMetrics fm(mono);
+  model_->setCell(fm.horizontalAdvance(QLatin1Char('0')), fm.height() + 2);
 
   const model::VerdictRule& rule = model::verdictRule(viewer);
   print_ = new QPushButton(QStringLiteral("打印(&P)"), this);
@@ -56,7 +76,7 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* paren
                                QChar::fromLatin1(rule.exitKey) + QStringLiteral(")"),
                            this);
   connect(print_, &QPushButton::clicked, this, [this] {
-    runOperation(ctx_, [&](Operation&) { printListing(ctx_, model_->allLines(), true); });
+    runOperation(ctx_, [&](Operation&) { printListing(ctx_, model_->allLines()); });
   });
   connect(close_, &QPushButton::clicked, this, &ReportViewer::leave);
 
@@ -69,7 +89,9 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* paren
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addLayout(buttons);
-  resize(860, 520);
+  // The verdict, the last line, is in view when the viewer opens.
+  list_->scrollToBottom();
+  setFocusProxy(list_);
 }
 
 void ReportViewer::leave() {
@@ -89,7 +111,9 @@ void ReportViewer::leave() {
 }
 
 void ReportViewer::open(AppContext& ctx, model::Viewer viewer) {
-  showScreen(ctx, new ReportViewer(ctx, viewer), Frame::CaptionOnly);
+  auto* v = new ReportViewer(ctx, viewer);
+  showScreen(ctx, v, Frame::CaptionOnly, Size::Workspace);
+  v->list()->scrollToBottom();
 }
 
 }  // namespace velm::app

@@ -14,8 +14,11 @@
 
 namespace velm::app {
 
-TableBrowseModel::TableBrowseModel(dbf::Table table, QObject* parent)
-    : QAbstractTableModel(parent), table_(std::move(table)), live_(table_.live()) {}
+TableBrowseModel::TableBrowseModel(dbf::Table table, Captions captions, QObject* parent)
+    : QAbstractTableModel(parent),
+      table_(std::move(table)),
+      captions_(std::move(captions)),
+      live_(table_.live()) {}
 
 int TableBrowseModel::viewRowOf(std::size_t tableRow) const {
   auto it = std::lower_bound(live_.begin(), live_.end(), tableRow);
@@ -41,14 +44,16 @@ QVariant TableBrowseModel::data(const QModelIndex& index, int role) const {
 
 QVariant TableBrowseModel::headerData(int section, Qt::Orientation o, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (o == Qt::Horizontal) return QString::fromStdString(table_.structure().field(section).name);
-  return {};
+  if (o != Qt::Horizontal) return {};
+  const std::string& name = table_.structure().field(section).name;
+  auto it = captions_.find(name);
+  return it != captions_.end() ? it->second : QString::fromStdString(name);
 }
 
 BrowseWindow::BrowseWindow(dbf::Table table, const QString& title, std::size_t startRow,
-                           QWidget* parent)
+                           TableBrowseModel::Captions captions, QWidget* parent)
     : Screen(parent),
-      model_(new TableBrowseModel(std::move(table), this)),
+      model_(new TableBrowseModel(std::move(table), std::move(captions), this)),
       view_(new QTableView(this)) {
   setWindowTitle(title);
   setUserClosable(true);
@@ -60,12 +65,21 @@ BrowseWindow::BrowseWindow(dbf::Table table, const QString& title, std::size_t s
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view_->setTextElideMode(Qt::ElideNone);
+  view_->setWordWrap(false);
   const dbf::Structure& s = model_->table().structure();
+  const QFontMetrics cells = view_->fontMetrics();
+  const QFontMetrics heads = view_->horizontalHeader()->fontMetrics();
   for (int f = 0; f < s.fieldCount(); ++f) {
-    // Width from the field's declared width, not from its contents.
-    int chars = std::max<int>(s.field(f).width, static_cast<int>(s.field(f).name.size()));
-    view_->setColumnWidth(f, std::min(360, fontMetrics().horizontalAdvance(QLatin1Char('0')) *
-                                               (std::min(chars, 60) + 2)));
+    // Width from the field's declared width, not from its contents, so that no value of the
+    // field is cut: a Chinese character is two bytes and about two digits wide. Memo texts are
+    // shown on their first part only.
+    const int bytes = s.field(f).type == 'M' ? 60 : s.field(f).width;
+    const int cell = cells.horizontalAdvance(QLatin1Char('0')) * (bytes + 2);
+    const int head =
+        heads.horizontalAdvance(model_->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString()) +
+        24;
+    view_->setColumnWidth(f, std::max(cell, head));
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -90,8 +104,9 @@ void BrowseWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 BrowseWindow* BrowseWindow::open(AppContext& ctx, dbf::Table table, const QString& title,
-                                 std::size_t startRow, std::function<void()> afterClose) {
-  auto* w = new BrowseWindow(std::move(table), title, startRow);
+                                 std::size_t startRow, std::function<void()> afterClose,
+                                 TableBrowseModel::Captions captions) {
+  auto* w = new BrowseWindow(std::move(table), title, startRow, std::move(captions));
   // Without a main window (a screen test) the window is deleted when it closes, as the
   // workspace's sub-window would be.
   if (!ctx.mainWindow) w->setAttribute(Qt::WA_DeleteOnClose);
@@ -103,7 +118,10 @@ BrowseWindow* BrowseWindow::open(AppContext& ctx, dbf::Table table, const QStrin
     QMdiSubWindow* sub = area->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(title);
-    sub->resize(w->size() + QSize(8, 30));
+    // As large as the workspace allows: a browse shows every field of a table.
+    const QSize room = area->viewport()->size();
+    sub->resize(qMax(640, room.width() * 9 / 10), qMax(400, room.height() * 9 / 10));
+    sub->move((room.width() - sub->width()) / 2, (room.height() - sub->height()) / 2);
     sub->show();
     sub->raise();
   } else {

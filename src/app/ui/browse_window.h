@@ -5,6 +5,8 @@
 // register of twelve thousand schools opens at once.
 #include <QAbstractTableModel>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "dbf/table.h"
@@ -19,7 +21,10 @@ struct AppContext;
 class TableBrowseModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit TableBrowseModel(dbf::Table table, QObject* parent = nullptr);
+  // Columns are headed by their caption where one is given (by field name), else by the
+  // field's name.
+  using Captions = std::map<std::string, QString>;
+  explicit TableBrowseModel(dbf::Table table, Captions captions = {}, QObject* parent = nullptr);
 
   // The view row of a stored row, or -1 when the row is not a live record.
   int viewRowOf(std::size_t tableRow) const;
@@ -35,6 +40,7 @@ class TableBrowseModel : public QAbstractTableModel {
 
  private:
   dbf::Table table_;
+  Captions captions_;
   std::vector<std::size_t> live_;
 };
 
@@ -43,14 +49,15 @@ class BrowseWindow : public Screen {
  public:
   // `table` is held (unbuffered, shared) until the window closes; `startRow` is a stored row.
   BrowseWindow(dbf::Table table, const QString& title, std::size_t startRow,
-               QWidget* parent = nullptr);
+               TableBrowseModel::Captions captions = {}, QWidget* parent = nullptr);
 
   QTableView* view() const { return view_; }
   const TableBrowseModel* browseModel() const { return model_; }
 
   // Opens the window in the main window; `afterClose` runs once the user has closed it.
   static BrowseWindow* open(AppContext& ctx, dbf::Table table, const QString& title,
-                            std::size_t startRow, std::function<void()> afterClose);
+                            std::size_t startRow, std::function<void()> afterClose,
+                            TableBrowseModel::Captions captions = {});
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

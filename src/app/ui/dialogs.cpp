@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 
 namespace velm::app {
 
 QString Dialogs::title() { return QStringLiteral("信息窗口"); }
+
+void Dialogs::printPreview(QPrintPreviewDialog& dialog) { dialog.exec(); }
 
 // ---- Qt ----
 
@@ -122,6 +125,11 @@ QString ScriptedDialogs::chooseFolder(const QString& caption, const QString& /*s
   }
   record({Kind::Folder, caption});
   return folder;
+}
+
+void ScriptedDialogs::printPreview(QPrintPreviewDialog& dialog) {
+  record({Kind::Preview, dialog.windowTitle()});
+  if (onPreview) onPreview(dialog);
 }
 
 }  // namespace velm::app

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+class QPrintPreviewDialog;
+
 namespace velm::app {
 
 enum class Buttons { YesNo, YesNoCancel, OkCancel };
@@ -31,6 +33,8 @@ class Dialogs {
   virtual Answer question(const QString& text, Buttons buttons, Answer defaultAnswer) = 0;
   // A folder chosen by the user, or an empty text when the choice was cancelled.
   virtual QString chooseFolder(const QString& caption, const QString& startFolder) = 0;
+  // Shows a print preview until the user prints or closes it.
+  virtual void printPreview(QPrintPreviewDialog& dialog);
 };
 
 // Message boxes and the folder dialog of Qt, over the active window.
@@ -54,7 +58,7 @@ class QtDialogs : public Dialogs {
 // Enter); a folder choice without a queued folder is cancelled.
 class ScriptedDialogs : public Dialogs {
  public:
-  enum class Kind { Information, Warning, Question, Folder };
+  enum class Kind { Information, Warning, Question, Folder, Preview };
   struct Shown {
     Kind kind;
     QString text;
@@ -79,6 +83,9 @@ class ScriptedDialogs : public Dialogs {
   void warning(const QString& text) override;
   Answer question(const QString& text, Buttons buttons, Answer defaultAnswer) override;
   QString chooseFolder(const QString& caption, const QString& startFolder) override;
+  // Recorded with the preview's title; onPreview, when set, acts on the open preview.
+  void printPreview(QPrintPreviewDialog& dialog) override;
+  std::function<void(QPrintPreviewDialog&)> onPreview;
 
  private:
   void record(Shown s);

@@ -187,7 +187,7 @@ class CaptionWithoutClose : public QProxyStyle {
 
 }  // namespace
 
-QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame) {
+QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame, Size size) {
   Qt::WindowFlags flags = Qt::SubWindow;
   switch (frame) {
     case Frame::None:
@@ -207,8 +207,13 @@ QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame) {
     sub->setStyle(style);
     sub->setWindowIcon(screen->windowIcon());
   }
-  sub->adjustSize();
-  sub->setFixedSize(sub->size());
+  if (size == Size::Workspace) {
+    const QSize room = workspace->viewport()->size();
+    sub->resize(qMax(640, room.width() * 9 / 10), qMax(400, room.height() * 9 / 10));
+  } else {
+    sub->adjustSize();
+    sub->setFixedSize(sub->size());
+  }
   auto* keeper = new Centring(sub);
   workspace->viewport()->installEventFilter(keeper);
   centre(sub);
@@ -218,10 +223,14 @@ QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame) {
   return sub;
 }
 
-void showScreen(AppContext& ctx, Screen* screen, Frame frame) {
+void showScreen(AppContext& ctx, Screen* screen, Frame frame, Size size) {
   QMdiArea* area = ctx.mainWindow ? ctx.mainWindow->workspace() : nullptr;
-  if (area) openCentred(area, screen, frame);
-  else screen->show();
+  if (area) {
+    openCentred(area, screen, frame, size);
+    return;
+  }
+  if (size == Size::Workspace) screen->resize(1000, 640);
+  screen->show();
 }
 
 }  // namespace velm::app

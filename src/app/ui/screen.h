@@ -42,13 +42,19 @@ enum class Frame {
   CaptionOnly,  // caption and icon, no close, minimize or maximize button
 };
 
-// Opens the screen in the workspace at its own size, centred (and kept centred when the
-// workspace is resized). The sub-window is deleted with the screen when it closes.
-QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame);
+enum class Size {
+  Own,        // the screen's own size, fixed
+  Workspace,  // most of the workspace, and the user may resize it (viewers and listings)
+};
+
+// Opens the screen in the workspace, centred (and kept centred when the workspace is
+// resized). The sub-window is deleted with the screen when it closes.
+QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame,
+                           Size size = Size::Own);
 
 struct AppContext;
 // Opens the screen in the main window of the context, or as a window of its own when there is
 // no main window (tests of a screen alone).
-void showScreen(AppContext& ctx, Screen* screen, Frame frame);
+void showScreen(AppContext& ctx, Screen* screen, Frame frame, Size size = Size::Own);
 
 }  // namespace velm::app

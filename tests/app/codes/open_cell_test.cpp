@@ -82,7 +82,7 @@ TEST_F(OpenCellTest, EveryButtonWithACellOpenLeavesNoStrayEditor) {
   for (CodeScreen::Button b : {CodeScreen::Cancel, CodeScreen::Check, CodeScreen::Browse,
                                CodeScreen::Save, CodeScreen::Next, CodeScreen::Exit}) {
     SCOPED_TRACE(std::to_string(how) + " button " + std::to_string(static_cast<int>(b)));
-    CodeEditor* e = openSponsor("9");
+    CodeEditor* e = openSponsor("999");
     ASSERT_TRUE(e);
     typeIntoOpenCell(e, QStringLiteral("新主办"));
     QPushButton* button = e->button(b);

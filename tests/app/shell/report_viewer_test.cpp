@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QListView>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -104,6 +107,83 @@ TEST(ReportModel, AMillionLinesAreShownWithoutConvertingThemAll) {
   ReportModel m(std::move(lines));
   EXPECT_EQ(m.rowCount(), 1000000);
   EXPECT_EQ(m.data(m.index(999999, 0), Qt::DisplayRole).toString().size(), 120);
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+TEST_F(ViewerTest, ALongTitleAndALongFindingShowWholeWithTheVerdictInView) {
+  shell->mainWindow()->showNormal();
+  shell->mainWindow()->resize(1280, 800);
+  QCoreApplication::processEvents();
+  const model::Installation& inst = shell->installation();
+  const std::string title = std::string(45, ' ') + text::fromUtf8("中等职业学校基层统计报表校验报告");
+  model::startReport(inst, title, 45);
+  std::string finding = text::fromUtf8("学校代码1101050001 中职基21 第01行");
+  for (int i = 0; i < 8; ++i) finding += text::fromUtf8("：专业名称与专业代码不相符，请核对后重新输入");
+  std::vector<std::string> findings(60, text::fromUtf8("一般提示"));
+  findings.push_back(finding);
+  model::appendReport(inst, findings);
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("xxerr1", shell->context()));
+  ReportViewer* v = viewer();
+  ASSERT_TRUE(v);
+  QCoreApplication::processEvents();
+
+  // A large window of the workspace, the user may resize it.
+  auto* sub = qobject_cast<QMdiSubWindow*>(v->parentWidget());
+  ASSERT_TRUE(sub);
+  const QSize room = shell->mainWindow()->workspace()->viewport()->size();
+  EXPECT_GE(sub->width(), room.width() * 8 / 10);
+  EXPECT_GE(sub->height(), room.height() * 8 / 10);
+  EXPECT_NE(sub->minimumSize(), sub->maximumSize());
+
+  // Every line can be scrolled to its end and is never elided.
+  QListView* list = v->list();
+  EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+  const QFontMetrics fm(list->font());
+  QAbstractItemModel* m = list->model();
+  int widest = 0;
+  for (int r = 0; r < m->rowCount(); ++r)
+    widest = std::max(widest, fm.horizontalAdvance(m->index(r, 0).data().toString()));
+  EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), widest);
+  EXPECT_GE(list->visualRect(m->index(m->rowCount() - 2, 0)).width(), widest);
+  // One Chinese character takes two Latin columns: the title's blanks line it up.
+  EXPECT_EQ(fm.horizontalAdvance(QStringLiteral("中")), 2 * fm.horizontalAdvance(QLatin1Char(' ')));
+
+  // The verdict, the last line, is in view.
+  const QRect last = list->visualRect(m->index(m->rowCount() - 1, 0));
+  EXPECT_TRUE(list->viewport()->rect().intersects(last));
+  if (qEnvironmentVariableIsSet("VELM_GRAB"))
+    shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/viewer.png");
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+TEST_F(ViewerTest, PrintingGoesThroughThePreviewAndAFailureIsShown) {
+  model::startReport(shell->installation(), text::fromUtf8("报告"), 45);
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("xxerr1", shell->context()));
+  ReportViewer* v = viewer();
+  ASSERT_TRUE(v);
+  // The user prints from the preview to a printer that cannot start.
+  dialogs.onPreview = [](QPrintPreviewDialog& preview) {
+    QPrinter broken;
+    broken.setOutputFormat(QPrinter::PdfFormat);
+    broken.setOutputFileName(QStringLiteral("/nonexistent-folder/x.pdf"));
+    emit preview.paintRequested(&broken);
+  };
+  QTest::mouseClick(v->printButton(), Qt::LeftButton);
+  ASSERT_FALSE(dialogs.shown().empty());
+  EXPECT_EQ(dialogs.shown().front().kind, ScriptedDialogs::Kind::Preview);
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("打印未能完成")));
 }
 
 }  // namespace

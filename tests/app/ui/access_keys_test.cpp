@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <functional>
 
@@ -23,6 +24,7 @@
 #include "shell/setup_screen.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
+#include "ui/browse_window.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
 #include "ui/registry.h"
@@ -133,7 +135,7 @@ TEST_F(AccessKeysTest, EveryButtonOfEveryScreenKindAnswersItsAltKey) {
   const Kind kinds[] = {
       {"school chooser", byName("zjj11a")},
       {"school editor", editor(registerDescriptor(), "1101050001")},
-      {"sponsor editor", editor(sponsorDescriptor(), "1")},
+      {"sponsor editor", editor(sponsorDescriptor(), "999")},
       {"sponsor chooser", byName("xxjbza")},
       {"school set-up",
        [this]() -> Screen* {
@@ -180,6 +182,42 @@ TEST_F(AccessKeysTest, ADisabledPadTakesNoKey) {
   pressAlt(QLatin1Char('B'));
   EXPECT_FALSE(bar->activeAction());
   EXPECT_FALSE(QApplication::activePopupWidget());
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+TEST_F(AccessKeysTest, TheBrowseWindowIsHeadedAsTheEditorHeadsItsColumns) {
+  const CodeEditorDescriptor& d = sponsorDescriptor();
+  model::FlagRecord f(inst(), d.selectionTable);
+  f.set(d.selectionField, "999");
+  if (d.firstSaveGate) f.setLogical("savecod1", true);
+  f.save();
+  ASSERT_TRUE(Registry::instance().open(d.editorName, ctx()));
+  CodeEditor* e = screen<CodeEditor>();
+  ASSERT_TRUE(e);
+  QAbstractItemModel* grid = e->grid()->model();
+  QStringList editorHeads;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    editorHeads << grid->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  // Browsing saves first: give the new school a name.
+  RecordGridModel* m = e->grid()->gridModel();
+  ASSERT_TRUE(m->setData(m->index(0, m->columnOf(d.nameField)), QStringLiteral("其他举办者"),
+                         Qt::EditRole));
+  pressAlt(QLatin1Char('B'));
+  BrowseWindow* b = screen<BrowseWindow>();
+  ASSERT_TRUE(b) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+  QStringList heads;
+  for (int c = 0; c < b->browseModel()->columnCount(); ++c)
+    heads << b->browseModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  for (const QString& h : editorHeads) EXPECT_TRUE(heads.contains(h)) << h.toStdString();
+  EXPECT_FALSE(heads.contains(QString::fromStdString(d.nameField)));
+  EXPECT_EQ(b->view()->textElideMode(), Qt::ElideNone);
+  b->closeScreen();
+  QApplication::processEvents();
 }
 
 }  // namespace
