@@ -23,9 +23,9 @@ bool Operation::run(const std::function<void(Operation&)>& body) {
     cleanups_.clear();
     return true;
   } catch (const velm::Error& e) {
-    fail(QString::fromUtf8(e.what()));
+    fail(QString::fromStdString(inst_ ? inst_->shown(e) : std::string(e.what())));
   } catch (const std::exception& e) {
-    fail(QString::fromUtf8(e.what()));
+    fail(QString::fromStdString(inst_ ? inst_->shownText(e.what()) : std::string(e.what())));
   } catch (...) {
     fail(QStringLiteral("发生未知错误，操作已中止。"));
   }
@@ -44,18 +44,6 @@ void Operation::fail(QString message) {
       message += QLatin1Char('\n') + QString::fromUtf8(e.what());
     } catch (...) {
       message += QStringLiteral("\n清理时发生未知错误。");
-    }
-  }
-  if (inst_) {
-    // Absolute paths of the installation become the form the users know.
-    const QString root = QString::fromStdString(inst_->root().string());
-    for (qsizetype at = message.indexOf(root); at >= 0 && !root.isEmpty();
-         at = message.indexOf(root, at + 1)) {
-      qsizetype end = at;
-      while (end < message.size() && !message[end].isSpace()) ++end;
-      QString shown = QString::fromStdString(
-          inst_->displayPath(std::filesystem::path(message.mid(at, end - at).toStdString())));
-      message.replace(at, end - at, shown);
     }
   }
   lock_.clear();

@@ -1,13 +1,56 @@
 #pragma once
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace velm {
 
 // The one error type of the project. Its message is UTF-8 text meant for the user.
+//
+// An error about a file carries the file's path apart from the words around it, so the
+// program can name the file as its users know it ("\Velmarcorine\data\zjj21.dbf 不存在")
+// without searching the text for a folder name: what() holds the full path, shown() the
+// message with the path given by the caller. Its kind tells a passing failure (a lock held by
+// another program, a read refused) from a file that is damaged.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message) : std::runtime_error(message) {}
+  enum class Kind {
+    General,
+    Io,         // the system refused a read, write, rename, ...
+    Busy,       // another program holds the file
+    Malformed,  // the file is not what it claims to be
+  };
+
+  explicit Error(const std::string& message, Kind kind = Kind::General)
+      : std::runtime_error(message), after_(message), kind_(kind) {}
+
+  // before + path + after, e.g. atPath(p, " 不存在") or atPath(p, "：磁盘已满", Kind::Io, "写入").
+  static Error atPath(const std::filesystem::path& path, const std::string& after,
+                      Kind kind = Kind::General, const std::string& before = {}) {
+    return Error(before, path, after, kind);
+  }
+
+  Kind kind() const { return kind_; }
+  bool hasPath() const { return !path_.empty(); }
+  const std::filesystem::path& path() const { return path_; }
+  // The message with the file named by shownPath (UTF-8) instead of its full path; the message
+  // itself for an error without a path.
+  std::string shown(const std::string& shownPath) const {
+    return hasPath() ? before_ + shownPath + after_ : std::string(what());
+  }
+
+ private:
+  Error(const std::string& before, const std::filesystem::path& path, const std::string& after,
+        Kind kind)
+      : std::runtime_error(before + path.string() + after),
+        before_(before),
+        after_(after),
+        path_(path),
+        kind_(kind) {}
+
+  std::string before_, after_;
+  std::filesystem::path path_;
+  Kind kind_;
 };
 
 }  // namespace velm

@@ -41,10 +41,7 @@ Locked lockForCascade(const model::Installation& inst, std::string_view name,
       if (s.find(f) < 0) throw Error(inst.displayPath(p) + " 缺少字段 " + f);
     return Locked{d.name, p, std::move(lock)};
   } catch (const Error& e) {
-    std::string m = e.what();
-    const std::string abs = p.string();
-    if (auto at = m.find(abs); at != std::string::npos) m.replace(at, abs.size(), inst.displayPath(p));
-    throw Error(m);
+    throw Error(inst.shown(e), e.kind());
   }
 }
 

@@ -54,6 +54,36 @@ std::string Installation::displayPath(const fs::path& p) const {
   return "\\Velmarcorine\\" + rel;
 }
 
+std::string Installation::shown(const Error& e) const {
+  if (e.hasPath()) return e.shown(displayPath(e.path()));
+  return shownText(e.what());
+}
+
+std::string Installation::shownText(std::string message) const {
+  const std::string root = root_.string();
+  if (root.empty()) return message;
+  // Where a path in a message ends: a blank, a line break, a quote, or the full-width colon,
+  // comma or bracket that follows a path in our messages.
+  auto endsAt = [&](std::size_t i) {
+    if (i >= message.size()) return true;
+    const char c = message[i];
+    if (c == ' ' || c == '\n' || c == '"' || c == '\'') return true;
+    for (const char* mark : {"：", "，", "（", "）"})
+      if (message.compare(i, 3, mark) == 0) return true;
+    return false;
+  };
+  for (std::size_t at = message.find(root); at != std::string::npos; at = message.find(root, at + 1)) {
+    std::size_t end = at + root.size();
+    // The root itself or a path below it, not a longer folder name that begins alike.
+    if (!endsAt(end) && message[end] != '/') continue;
+    while (!endsAt(end)) ++end;
+    const std::string shownPath = displayPath(fs::path(message.substr(at, end - at)));
+    message.replace(at, end - at, shownPath);
+    at += shownPath.size() - 1;
+  }
+  return message;
+}
+
 bool Installation::exists(std::string_view relative) const {
   return io_->exists(resolve(relative));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "dbf/io.h"
 
 namespace velm::model {
@@ -32,6 +33,12 @@ class Installation {
   // How messages name a file: "\Velmarcorine\data\zjj21.dbf" (UTF-8).
   std::string displayPath(const fs::path& p) const;
   bool exists(std::string_view relative) const;
+
+  // The message of an error as the users read it: the file it names shown by displayPath().
+  // An error without a path field has each full path under the root in its text shown so
+  // (the root's name may hold blanks; the rest of such a path ends at a blank).
+  std::string shown(const Error& e) const;
+  std::string shownText(std::string message) const;
 
   // The folders every start makes sure of, in the order they are created.
   static const std::vector<std::string>& folders();

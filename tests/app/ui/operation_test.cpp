@@ -112,5 +112,20 @@ TEST(OperationPaths, AFileOfTheInstallationIsNamedAsTheUsersKnowIt) {
   EXPECT_EQ(op.failure(), "\\Velmarcorine\\data\\zjj21.dbf 不是有效的数据表：记录长度不符");
 }
 
+TEST(OperationPaths, ARootWhoseNameHoldsABlank) {
+  ScriptedDialogs dialogs;
+  MenuLock lock;
+  model::Installation inst(std::filesystem::path("/home/li ming/Velmarcorine"));
+  Operation op(dialogs, lock, inst);
+  op.run([&](Operation&) {
+    throw velm::Error::atPath(inst.root() / "data" / "zjj21.dbf", " 不存在");
+  });
+  EXPECT_EQ(op.failure(), "\\Velmarcorine\\data\\zjj21.dbf 不存在");
+  op.run([](Operation&) {
+    throw std::runtime_error("/home/li ming/Velmarcorine/local/flag1.dbf 正被其他程序使用，请稍后再试");
+  });
+  EXPECT_EQ(op.failure(), "\\Velmarcorine\\local\\flag1.dbf 正被其他程序使用，请稍后再试");
+}
+
 }  // namespace
 }  // namespace velm::app

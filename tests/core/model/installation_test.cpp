@@ -30,5 +30,25 @@ TEST(Installation, ResolvesPathsWhateverTheirCaseAndSeparators) {
   EXPECT_EQ(inst.displayPath(dir / "data/zjj21.dbf"), "\\Velmarcorine\\data\\zjj21.dbf");
 }
 
+TEST(Installation, MessagesNameFilesAsTheUsersKnowThem) {
+  // The root's name holds a blank; a subfolder has a Chinese name.
+  Installation inst(fs::path("/home/li ming/Velmarcorine"));
+  const fs::path received = inst.root() / "接收" / "zjj21.dbf";
+  EXPECT_EQ(inst.shown(Error::atPath(received, " 不存在")), "\\Velmarcorine\\接收\\zjj21.dbf 不存在");
+  EXPECT_EQ(inst.shown(Error::atPath(received, "：磁盘已满", Error::Kind::Io, "写入")),
+            "写入\\Velmarcorine\\接收\\zjj21.dbf：磁盘已满");
+  EXPECT_EQ(Error::atPath(received, " 不存在").what(), received.string() + " 不存在");
+  // Without a path field: every full path under the root in the text, and nothing else.
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"/home/li ming/Velmarcorine/data/zjj21.dbf 不存在", "\\Velmarcorine\\data\\zjj21.dbf 不存在"},
+      {"打开 /home/li ming/Velmarcorine/接收/a.dbf：权限不足", "打开 \\Velmarcorine\\接收\\a.dbf：权限不足"},
+      {"/home/li ming/Velmarcorine2/x.dbf 不存在", "/home/li ming/Velmarcorine2/x.dbf 不存在"},
+      {"/tmp/x.dbf 不存在", "/tmp/x.dbf 不存在"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst.shownText(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace velm::model
