@@ -1,0 +1,123 @@
+#pragma once
+// The classification of the summary generators: every source row is routed into numbered
+// buckets of exact sums by its definition's rules, and the buckets are composed into the output
+// rows. Pure: no file work, so the generators, the one-pass batch and the transcriptions (which
+// route each row to an area group as well) share it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aggregate/definition.h"
+#include "dbf/decimal.h"
+#include "dbf/table.h"
+
+namespace velm::aggregate {
+
+inline constexpr int kMaxSourceColumns = 31;  // x1 .. x30 of a source row
+
+// One source row as the rules see it: the key fields as stored (padded), and the value
+// columns decoded once as scaled integers at their own field's decimals.
+struct RowView {
+  std::string_view xxdm, bh, zydm, bxlx, xxjbz;
+  std::array<std::int64_t, kMaxSourceColumns> values{};
+  std::array<std::int8_t, kMaxSourceColumns> scales{};
+  std::uint32_t bad = 0;  // bit x: column x holds no number
+};
+
+// Decodes the rows of one loaded source table into RowViews. Only the value columns in `need`
+// (bit x = column x) are decoded.
+class SourceReader {
+ public:
+  SourceReader(const dbf::Table& t, std::string name);
+  const std::string& name() const { return name_; }
+  const dbf::Table& table() const { return t_; }
+  // Bit x set when the table has a numeric column xN.
+  std::uint32_t numericColumns() const { return numeric_; }
+  void setNeeded(std::uint32_t need) { need_ = need & numeric_; }
+  void read(std::size_t row, RowView& out) const;
+
+ private:
+  const dbf::Table& t_;
+  std::string name_;
+  int xxdm_ = -1, bh_ = -1, zydm_ = -1, bxlx_ = -1, xxjbz_ = -1;
+  std::array<int, kMaxSourceColumns> col_{};
+  std::array<int, kMaxSourceColumns> offset_{}, width_{};
+  std::array<std::int8_t, kMaxSourceColumns> decimals_{};
+  std::uint32_t numeric_ = 0, need_ = 0;
+  int offXxdm_ = 0, wXxdm_ = 0, offBh_ = 0, wBh_ = 0, offZydm_ = 0, wZydm_ = 0, offBxlx_ = 0,
+      wBxlx_ = 0, offXxjbz_ = 0, wXxjbz_ = 0;
+};
+
+// Decodes a numeric field's stored text into units of 10^-decimals. Blank gives 0 and true;
+// text that is no number gives false.
+bool decodeUnits(std::string_view raw, int decimals, std::int64_t& out);
+
+// The working storage of one run: buckets 1..30 of columns 1..20, the primary source's last
+// school code and whether it read any row.
+struct Buckets {
+  std::array<std::array<std::int64_t, kMaxColumns + 1>, kMaxBuckets + 1> v{};
+  std::uint32_t overflow = 0;  // bit j: a sum of column j left the 64-bit range
+  std::string lastCode = std::string(10, ' ');
+  bool anyPrimaryRow = false;
+};
+
+// The classification of one definition. The decimals of the output columns decide the scale
+// of every bucket column.
+class Classifier {
+ public:
+  Classifier(const Definition& d, std::vector<int> outDecimals);
+  const Definition& definition() const { return def_; }
+
+  // The source columns (bit x) that source i reads.
+  std::uint32_t columnsOf(int source) const;
+  // Empty when the table of source i has every column the rules read; otherwise the first
+  // missing column's name.
+  std::string missingColumn(int source, std::uint32_t numericColumns) const;
+
+  // Adds one row of source i (the filter is applied here). Warning lines (GBK) go to `lines`.
+  // Returns whether the row passed the filter.
+  bool add(Buckets& b, int source, const RowView& row, std::string_view tableName,
+           std::vector<std::string>& lines) const;
+
+  // Derived columns, then the N output rows of K values (units at the output decimals).
+  // Returns false when a sum left the 64-bit range (`badColumn` tells which column).
+  bool compose(const Buckets& b, std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,
+               int& badColumn) const;
+
+ private:
+  bool passes(int source, const RowView& row) const;
+  int dimClass(const Dim& d, const RowView& row) const;
+  void addInto(Buckets& b, int bucket, const Rule& r, const RowView& row) const;
+
+  const Definition& def_;
+  std::vector<int> outDecimals_;
+  enum Field { FXxdm, FBh, FZydm, FBxlx, FXxjbz };
+  std::vector<int> filterField_;
+  std::vector<int> dimField_;
+};
+
+std::string_view rowField(const RowView& row, int field);
+
+// A school code's group in a grouped classification (an area prefix of xxdm, say).
+using GroupOf = std::function<std::string(std::string_view xxdm)>;
+
+// Routes every row of the definition's sources to its group and its bucket in one pass over
+// each source. `sources[i]` is the loaded table of source i. The warning lines are those one
+// run per group would write, per group.
+struct GroupResult {
+  Buckets buckets;
+  std::vector<std::string> lines;
+};
+std::map<std::string, GroupResult> classifyByGroup(const Classifier& c,
+                                                   const std::vector<const dbf::Table*>& sources,
+                                                   const GroupOf& groupOf);
+
+// The numeric value of a row code as the system reads it: leading blanks skipped, then the
+// leading digits ("1 " is 1, "0a" is 0).
+int codeValue(std::string_view code);
+
+}  // namespace velm::aggregate

@@ -1,0 +1,568 @@
+#include "aggregate/generate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "aggregate/classify.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/structures.h"
+
+namespace velm::aggregate {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tables the school list of the institution counts is built from, in appending order;
+// after the first, only each school's head row (bh "01") counts.
+const std::vector<std::string>& schoolListTables() {
+  static const std::vector<std::string> t{"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"};
+  return t;
+}
+
+bool isSchools(const Source& s) { return s.table == "schools"; }
+
+std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
+
+std::string pad10(std::string_view s) {
+  std::string out(s.substr(0, std::min<std::size_t>(s.size(), 10)));
+  out.resize(10, ' ');
+  return out;
+}
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// A source table as the plan found it.
+struct Loaded {
+  bool ok = false;
+  std::string failure;  // UTF-8: "<path> 不存在" or the engine's message
+};
+
+struct SchoolEntry {
+  int priority;  // index in schoolListTables()
+  std::size_t order;
+  std::string bxlx, xxjbz;
+};
+
+// The reporting unit's lookups: the department code table and the register, each loaded once.
+class Units {
+ public:
+  explicit Units(const model::Installation& inst) : inst_(inst) {
+    try {
+      level_ = std::string(text::trim(model::readFlag(inst, "flag1", "level1")));
+    } catch (const Error&) {
+      level_.clear();
+    }
+  }
+  const std::string& level() const { return level_; }
+
+  // The level's code sought for a school code, and its level word (UTF-8); false for a level
+  // outside 1..5.
+  bool sought(std::string_view lastCode, std::string& key, std::string& word) const {
+    std::string c = pad10(lastCode);
+    if (level_ == "1") key = "0000000000", word = "国家级";
+    else if (level_ == "2") key = c.substr(0, 2) + "00000000", word = "省级";
+    else if (level_ == "3") key = c.substr(0, 4) + "000000", word = "地市级";
+    else if (level_ == "4") key = c.substr(0, 6) + "0000", word = "县级";
+    else if (level_ == "5") key = c, word = "学校级";
+    else return false;
+    return true;
+  }
+
+  // The first record of the department table (levels 1-4) or of the register (level 5) whose
+  // code equals the key over its ten characters.
+  const dbf::Table* find(const std::string& key, std::size_t& row) {
+    bool school = level_ == "5";
+    Lookup& l = school ? register_ : departments_;
+    if (!l.loaded) load(l, school ? "zjj11" : "xxjdm", school ? "xxdm" : "distcode");
+    if (!l.table) return nullptr;
+    auto it = l.first.find(key);
+    if (it == l.first.end()) return nullptr;
+    row = it->second;
+    return &*l.table;
+  }
+
+ private:
+  struct Lookup {
+    bool loaded = false;
+    std::optional<dbf::Table> table;
+    std::unordered_map<std::string, std::size_t> first;
+  };
+  void load(Lookup& l, std::string_view name, std::string_view field) {
+    l.loaded = true;
+    try {
+      fs::path p = model::tableFile(inst_, name);
+      if (!inst_.io().exists(p)) return;
+      l.table.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
+      int f = l.table->findField(field);
+      if (f < 0) {
+        l.table.reset();
+        return;
+      }
+      l.table->forEachLive([&](std::size_t r) { l.first.emplace(pad10(l.table->raw(r, f)), r); });
+    } catch (const Error&) {
+      l.table.reset();  // unreadable: every lookup fails, so the lines say the unit is missing
+    }
+  }
+
+  const model::Installation& inst_;
+  std::string level_;
+  Lookup departments_, register_;
+};
+
+// One generator of the plan.
+struct Job {
+  const Definition* def = nullptr;
+  std::unique_ptr<Classifier> cls;
+  Buckets buckets;
+  std::vector<std::vector<std::string>> lines;  // per source, GBK
+  std::vector<std::string> columnMissing;       // per source: UTF-8 failure, empty when sound
+  std::string catalogueFailure;                 // UTF-8
+  std::array<std::pair<std::string, std::string>, kMaxSlots + 1> slots;  // bhname, bh (GBK)
+  std::string coverCode = std::string(10, ' ');
+  // Result
+  std::vector<std::string> out;   // the report lines of this generator, GBK
+  std::optional<dbf::Table> table;  // the rebuilt table, when it is to be saved
+  std::size_t tableLinesAt = 0;   // where a save failure's line goes
+};
+
+std::string failureLine(const std::string& why, const std::string& code) {
+  return gbk(why + "，" + code + "表未生成!.");
+}
+
+// Writes the rebuilt tables as one group: every new file written and flushed, then each
+// renamed over its old file, then one flush of the folder. A table whose bytes would not
+// change is left alone. Returns, per table, the failure (UTF-8) or empty.
+std::string tableBytes(const dbf::Table& t) {
+  const dbf::Structure& s = t.structure();
+  const int n = s.fieldCount();
+  const std::size_t hl = 32 + 32 * static_cast<std::size_t>(n) + 1;
+  std::string h(hl, '\0');
+  h[0] = 0x03;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  h[1] = static_cast<char>(tm.tm_year);
+  h[2] = static_cast<char>(tm.tm_mon + 1);
+  h[3] = static_cast<char>(tm.tm_mday);
+  auto le32 = [](char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto le16 = [](char* p, std::uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+  };
+  le32(h.data() + 4, static_cast<std::uint32_t>(t.size()));
+  le16(h.data() + 8, static_cast<std::uint16_t>(hl));
+  le16(h.data() + 10, static_cast<std::uint16_t>(s.recordLength()));
+  h[29] = 0x7A;  // code page 936 (GBK)
+  for (int i = 0; i < n; ++i) {
+    const dbf::Field& f = s.field(i);
+    char* d = h.data() + 32 + 32 * i;
+    std::string up = text::asciiUpper(f.name);
+    std::memcpy(d, up.data(), std::min<std::size_t>(up.size(), 10));
+    d[11] = f.type;
+    le32(d + 12, static_cast<std::uint32_t>(f.offset));
+    d[16] = static_cast<char>(f.width);
+    d[17] = static_cast<char>(f.decimals);
+  }
+  h[hl - 1] = 0x0D;
+  std::string out = std::move(h);
+  for (std::size_t r = 0; r < t.size(); ++r) out += t.record(r);
+  out += '\x1A';
+  return out;
+}
+
+bool sameContent(const model::Installation& inst, const fs::path& p, const dbf::Table& t) {
+  try {
+    if (!inst.io().exists(p)) return false;
+    dbf::Table old = dbf::Table::open(p, dbf::OpenMode::Shared, inst.io());
+    if (old.sourceVersion() != 0x03 || !(old.structure() == t.structure()) || old.size() != t.size())
+      return false;
+    for (std::size_t r = 0; r < t.size(); ++r)
+      if (old.record(r) != t.record(r)) return false;
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::vector<std::string> saveGroup(const model::Installation& inst, std::vector<Job>& jobs) {
+  std::vector<std::string> fail(jobs.size());
+  struct Pending {
+    std::size_t job;
+    fs::path path, tmp;
+    std::unique_ptr<dbf::TableLock> lock;
+  };
+  std::vector<Pending> pending;
+  dbf::Io& io = inst.io();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].table) continue;
+    fs::path p = model::tableFile(inst, jobs[i].def->code);
+    try {
+      auto lock = std::make_unique<dbf::TableLock>(p);
+      if (sameContent(inst, p, *jobs[i].table)) continue;
+      fs::path tmp = p;
+      tmp += ".new";
+      try {
+        std::unique_ptr<dbf::OutFile> f = io.create(tmp);
+        f->write(tableBytes(*jobs[i].table));
+        f->flush();
+      } catch (...) {
+        try { io.remove(tmp); } catch (...) {}
+        throw;
+      }
+      pending.push_back({i, p, tmp, std::move(lock)});
+    } catch (const Error& e) {
+      fail[i] = e.what();
+    }
+  }
+  if (pending.empty()) return fail;
+  for (Pending& w : pending) {
+    try {
+      io.rename(w.tmp, w.path);
+    } catch (const Error& e) {
+      fail[w.job] = e.what();
+      try { io.remove(w.tmp); } catch (...) {}
+    }
+  }
+  try {
+    io.syncDir(pending.front().path.parent_path());
+  } catch (const Error&) {
+    // The files are renamed; a failed folder flush only weakens durability across a crash.
+  }
+  return fail;
+}
+
+void loadCatalogue(const model::Installation& inst, std::vector<Job>& jobs) {
+  std::string failure;
+  std::optional<dbf::Table> t;
+  fs::path p = model::tableFile(inst, "bhzjj");
+  try {
+    if (!inst.io().exists(p)) failure = inst.displayPath(p) + " 不存在";
+    else t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()));
+  } catch (const Error& e) {
+    failure = e.what();
+  }
+  int ftab = -1, fbh = -1, fname = -1;
+  if (t) {
+    ftab = t->findField("tabcode");
+    fbh = t->findField("bh");
+    fname = t->findField("bhname");
+    if (ftab < 0 || fbh < 0 || fname < 0) {
+      failure = inst.displayPath(p) + " 缺少字段 " + (ftab < 0 ? "tabcode" : fbh < 0 ? "bh" : "bhname");
+      t.reset();
+    }
+  }
+  std::unordered_map<std::string, std::vector<Job*>> byCode;
+  for (Job& j : jobs) {
+    if (j.def->kind == DefKind::Cover) continue;
+    if (!t) j.catalogueFailure = failure;
+    else byCode[j.def->code].push_back(&j);
+  }
+  if (!t) return;
+  t->forEachLive([&](std::size_t r) {
+    auto it = byCode.find(std::string(text::trim(t->raw(r, ftab))));
+    if (it == byCode.end()) return;
+    std::string_view bh = t->raw(r, fbh);
+    if (blank(bh)) return;
+    int slot = codeValue(bh);
+    for (Job* j : it->second)
+      if (slot >= 1 && slot <= j->def->slots)
+        j->slots[static_cast<std::size_t>(slot)] = {std::string(t->text(r, fname)), std::string(text::trimRight(bh))};
+  });
+}
+
+// The stamp of a definition's table and its line, if any.
+void stamp(Units& units, Job& j, dbf::Table& out) {
+  std::string key, word;
+  if (!units.sought(j.buckets.lastCode, key, word)) return;
+  std::size_t row = 0;
+  const dbf::Table* src = units.find(key, row);
+  if (!src) {
+    if (blank(j.buckets.lastCode)) j.out.push_back(gbk(j.def->noDataLine));
+    else if (units.level() == "5")
+      j.out.push_back(gbk("请在学校代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
+    else j.out.push_back(gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
+    return;
+  }
+  bool school = units.level() == "5";
+  const char* names[3] = {school ? "xxdm" : "distcode", school ? "xxmc" : "distname", "xz"};
+  const char* to[3] = {"provcode", "provname", "xz"};
+  for (int k = 0; k < 3; ++k) {
+    int f = src->findField(names[k]);
+    int g = out.field(to[k]);
+    std::string v = f >= 0 ? std::string(src->text(row, f)) : std::string();
+    for (std::size_t r = 0; r < out.size(); ++r) out.setText(r, g, v);
+  }
+}
+
+// The cover sheet: one record of the reporting unit's particulars.
+void buildCover(Units& units, Job& j) {
+  dbf::Table out(model::tableDecl("zjz11").structure);
+  std::string key, word;
+  if (!units.sought(j.coverCode, key, word)) {
+    j.table.emplace(std::move(out));  // any other level: the cover stays empty
+    return;
+  }
+  std::size_t row = 0;
+  const dbf::Table* src = units.find(key, row);
+  bool school = units.level() == "5";
+  const std::string table = school ? "学校代码表" : "主管代码表";
+  std::size_t r = out.appendBlank();
+  if (!src) {
+    if (blank(j.coverCode)) j.out.push_back(gbk(j.def->noDataLine));
+    else j.out.push_back(gbk("请在" + table + "中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
+    j.table.emplace(std::move(out));
+    return;
+  }
+  static const char* from4[9] = {"distcode", "distname", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr", "xz"};
+  static const char* from5[9] = {"xxdm", "xxmc", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr", "xz"};
+  static const char* to[9] = {"provcode", "provname", "yzbm", "dwdz", "lxdh", "dzxx", "dwfzr", "tbr", "xz"};
+  std::string values[9];
+  for (int k = 0; k < 9; ++k) {
+    int f = src->findField(school ? from5[k] : from4[k]);
+    if (f >= 0) values[k] = std::string(src->text(row, f));
+    out.setText(r, out.field(to[k]), values[k]);
+  }
+  if (!school && (blank(values[2]) || blank(values[3])))
+    j.out.push_back(gbk("请在" + table + "中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
+  j.table.emplace(std::move(out));
+}
+
+// The rows of an engine definition, stamped; or the line of a total too wide for its column.
+void buildSummary(Units& units, Job& j) {
+  const Definition& d = *j.def;
+  std::vector<std::array<std::int64_t, kMaxColumns + 1>> rows;
+  int bad = 0;
+  const model::TableDecl& decl = model::tableDecl(d.code);
+  auto tooWide = [&](int col) {
+    j.out.push_back(gbk(d.code + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" + d.code + "表未生成!."));
+  };
+  if (!j.cls->compose(j.buckets, rows, bad)) {
+    tooWide(bad);
+    return;
+  }
+  dbf::Table out(decl.structure);
+  int fname = out.field("bhname"), fbh = out.field("bh");
+  std::vector<int> fx(static_cast<std::size_t>(d.k) + 1);
+  std::vector<int> dec(static_cast<std::size_t>(d.k) + 1);
+  for (int c = 1; c <= d.k; ++c) {
+    fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
+    dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::size_t r = out.appendBlank();
+    const auto& slot = j.slots[i + 1];
+    out.setText(r, fname, slot.first);
+    out.setText(r, fbh, slot.second);
+    for (int c = 1; c <= d.k; ++c) {
+      try {
+        out.setNumber(r, fx[static_cast<std::size_t>(c)],
+                      dbf::Decimal(rows[i][static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
+      } catch (const Error&) {
+        tooWide(c);
+        return;
+      }
+    }
+  }
+  stamp(units, j, out);
+  j.table.emplace(std::move(out));
+}
+
+std::vector<int> outputDecimals(const Definition& d) {
+  std::vector<int> dec(kMaxColumns + 1, 0);
+  const model::TableDecl& decl = model::tableDecl(d.code);
+  for (int c = 1; c <= d.k && c <= kMaxColumns; ++c) {
+    int f = decl.structure.find("x" + std::to_string(c));
+    if (f < 0) throw Error(d.code + " 的声明缺少 x" + std::to_string(c));
+    dec[static_cast<std::size_t>(c)] = decl.structure.field(f).decimals;
+  }
+  return dec;
+}
+
+}  // namespace
+
+std::string titleLine(const Definition& d) {
+  int spaces = d.kind == DefKind::Cover ? 30 : 45;
+  return std::string(static_cast<std::size_t>(spaces), ' ') + gbk(d.code + "->数 据 汇 总 报 告");
+}
+
+void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs) {
+  const model::Installation& inst = ctx.installation();
+  std::vector<Job> jobs(defs.size());
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    Job& j = jobs[i];
+    j.def = defs[i];
+    j.lines.resize(defs[i]->sources.size());
+    j.columnMissing.resize(defs[i]->sources.size());
+    if (defs[i]->kind == DefKind::Engine) j.cls = std::make_unique<Classifier>(*defs[i], outputDecimals(*defs[i]));
+  }
+  loadCatalogue(inst, jobs);
+
+  // The source tables in order of first use, each loaded once.
+  std::vector<std::string> order;
+  auto use = [&](const std::string& t) {
+    if (std::find(order.begin(), order.end(), t) == order.end()) order.push_back(t);
+  };
+  for (const Job& j : jobs) {
+    if (!j.catalogueFailure.empty()) continue;
+    for (const Source& s : j.def->sources) {
+      if (isSchools(s))
+        for (const std::string& t : schoolListTables()) use(t);
+      else use(s.table);
+    }
+  }
+  std::map<std::string, Loaded> loaded;
+  std::unordered_map<std::string, SchoolEntry> schools;
+  std::size_t schoolOrder = 0;
+  bool wantSchools = false;
+  for (const Job& j : jobs)
+    if (j.catalogueFailure.empty() && !j.def->sources.empty() && isSchools(j.def->sources[0])) wantSchools = true;
+
+  RowView row;
+  for (std::size_t ti = 0; ti < order.size(); ++ti) {
+    const std::string& name = order[ti];
+    ctx.step(name);
+    ctx.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
+    Loaded& st = loaded[name];
+    fs::path p = model::tableFile(inst, name);
+    std::optional<dbf::Table> t;
+    try {
+      if (!inst.io().exists(p)) st.failure = inst.displayPath(p) + " 不存在";
+      else t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()));
+    } catch (const Error& e) {
+      st.failure = e.what();
+    }
+    if (!t) continue;
+    st.ok = true;
+    SourceReader reader(*t, name);
+    struct Feed {
+      Job* job;
+      int source;
+    };
+    std::vector<Feed> feeds;
+    std::uint32_t need = 0;
+    for (Job& j : jobs) {
+      if (!j.catalogueFailure.empty() || !j.cls) continue;
+      for (std::size_t s = 0; s < j.def->sources.size(); ++s) {
+        if (j.def->sources[s].table != name) continue;
+        std::string miss = j.cls->missingColumn(static_cast<int>(s), reader.numericColumns());
+        if (!miss.empty()) {
+          j.columnMissing[s] = inst.displayPath(p) + " 缺少字段 " + miss;
+          continue;
+        }
+        feeds.push_back({&j, static_cast<int>(s)});
+        need |= j.cls->columnsOf(static_cast<int>(s));
+      }
+    }
+    reader.setNeeded(need);
+    // The cover sheet reads the first record of zjj231 only.
+    if (name == "zjj231") {
+      int f = t->findField("xxdm");
+      for (std::size_t r = 0; r < t->size(); ++r)
+        if (!t->isDeleted(r)) {
+          for (Job& j : jobs)
+            if (j.def->kind == DefKind::Cover && f >= 0) j.coverCode = pad10(t->raw(r, f));
+          break;
+        }
+    }
+    auto sl = std::find(schoolListTables().begin(), schoolListTables().end(), name);
+    int schoolPriority = wantSchools && sl != schoolListTables().end()
+                             ? static_cast<int>(sl - schoolListTables().begin())
+                             : -1;
+    t->forEachLive([&](std::size_t r) {
+      reader.read(r, row);
+      for (const Feed& f : feeds) f.job->cls->add(f.job->buckets, f.source, row, name, f.job->lines[static_cast<std::size_t>(f.source)]);
+      if (schoolPriority >= 0 && (schoolPriority == 0 || (row.bh.size() >= 2 && row.bh.substr(0, 2) == "01"))) {
+        std::string code = pad10(row.xxdm);
+        auto it = schools.find(code);
+        if (it == schools.end() || it->second.priority > schoolPriority)
+          schools[code] = SchoolEntry{schoolPriority, schoolOrder++, std::string(row.bxlx), std::string(row.xxjbz)};
+      }
+    });
+  }
+  ctx.fraction(1.0);
+
+  // The school list: one entry per code, in ascending code order, its attributes those first
+  // seen in appending order.
+  if (wantSchools) {
+    std::vector<const std::pair<const std::string, SchoolEntry>*> list;
+    list.reserve(schools.size());
+    for (const auto& e : schools) list.push_back(&e);
+    std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    for (Job& j : jobs) {
+      if (!j.catalogueFailure.empty() || !j.cls || !isSchools(j.def->sources[0])) continue;
+      for (const auto* e : list) {
+        RowView v;
+        v.xxdm = e->first;
+        v.bxlx = e->second.bxlx;
+        v.xxjbz = e->second.xxjbz;
+        j.cls->add(j.buckets, 0, v, "schools", j.lines[0]);
+      }
+    }
+  }
+
+  Units units(inst);
+  for (Job& j : jobs) {
+    const Definition& d = *j.def;
+    if (!j.catalogueFailure.empty()) {
+      j.out.push_back(failureLine(j.catalogueFailure, d.code));
+      continue;
+    }
+    // The sources in scan order: a failing one ends the run; the lines before it stay.
+    bool failed = false;
+    for (std::size_t s = 0; s < d.sources.size() && !failed; ++s) {
+      std::vector<std::string> tables = isSchools(d.sources[s]) ? schoolListTables()
+                                                                 : std::vector<std::string>{d.sources[s].table};
+      for (const std::string& t : tables) {
+        const Loaded& st = loaded[t];
+        if (!st.ok) {
+          j.out.push_back(failureLine(st.failure, d.code));
+          failed = true;
+          break;
+        }
+      }
+      if (failed) break;
+      if (!j.columnMissing[s].empty()) {
+        j.out.push_back(failureLine(j.columnMissing[s], d.code));
+        failed = true;
+        break;
+      }
+      for (std::string& l : j.lines[s]) j.out.push_back(std::move(l));
+    }
+    if (failed) continue;
+    if (d.kind == DefKind::Cover) buildCover(units, j);
+    else buildSummary(units, j);
+  }
+
+  std::vector<std::string> saveFailures = saveGroup(inst, jobs);
+  model::MessageReport& report = ctx.report();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    for (const std::string& l : jobs[i].out) report.add(l);
+    if (!saveFailures[i].empty()) report.add(failureLine(saveFailures[i], jobs[i].def->code));
+  }
+  ctx.saveReport();
+}
+
+void generateAll(model::RunContext& ctx) {
+  std::vector<const Definition*> defs;
+  for (const Definition& d : definitions()) defs.push_back(&d);
+  generate(ctx, defs);
+}
+
+void generateOne(model::RunContext& ctx, std::string_view code, bool provFlag) {
+  const Definition* d = findDefinition(code);
+  if (!d) throw Error("综表 " + std::string(code) + " 不在生成表中");
+  if (provFlag) ctx.report().start(titleLine(*d), 0);
+  generate(ctx, {d});
+}
+
+}  // namespace velm::aggregate

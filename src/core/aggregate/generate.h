@@ -1,0 +1,34 @@
+#pragma once
+// The summary generators (gen + table code): rebuild summary tables in data\ from the base
+// tables, label their rows from the row catalogue, stamp the reporting unit of the user's level
+// and write their warning lines into the message report.
+//
+// Any set of generators runs as one plan: each base table is loaded once and every row is fed
+// to every definition that reads it; the tables and the report end as the generators run one
+// after another in the given order would leave them. The rebuilt tables are saved as one group.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aggregate/definition.h"
+#include "model/run_context.h"
+
+namespace velm::aggregate {
+
+// Runs the generators of `defs` in that order, appending to the context's message report
+// (which it saves). Progress: one step per source table.
+void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs);
+
+// The eighty-six generators of the generation list, each as within the all-tables batch
+// (the batch has already started the report with its title).
+void generateAll(model::RunContext& ctx);
+
+// One generator, gen + code. With provFlag the report is emptied first and its title line
+// written (45 blanks, or 30 for the cover sheet, the code and "->数 据 汇 总 报 告").
+// Throws velm::Error for a code outside the generation list.
+void generateOne(model::RunContext& ctx, std::string_view code, bool provFlag);
+
+// The title line of a single-table run (GBK).
+std::string titleLine(const Definition& d);
+
+}  // namespace velm::aggregate

@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include "aggregate/classify.h"
+#include "aggregate/definition.h"
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "core/aggregate/aggregate_fixture.h"
+#include "dbf/ops.h"
+
+namespace velm::aggregate::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Col = std::vector<long long>;
+
+const std::string kSchool = "1101010001";  // a school of county 110101
+const std::string kOther = "1101010002";
+
+TEST_F(AggregateTest, RangeRuleTakesOneBlankButNotBlankOneAndSkipsOutside) {
+  department("1101010000", "东城区教委");
+  add("zjj31", {row(kSchool, "74", "01", {"10"}), row(kSchool, "74", "1 ", {"1"}),
+                row(kSchool, "74", " 1", {"100"}), row(kSchool, "74", "15", {"1000"}),
+                row(kSchool, "74", "0a", {"1000"}), row(kSchool, "74", "14", {"7"})});
+  add("zjj32", {row(kSchool, "74", "1 ", {"5"}), row(kSchool, "74", "07", {"3"}), row(kSchool, "74", "08", {"9"})});
+  run("zjz311");
+  EXPECT_EQ(table("zjz311").size(), 14u);
+  EXPECT_EQ(cell("zjz311", 1, 1), "11");  // "01" and "1 "
+  EXPECT_EQ(cell("zjz311", 14, 1), "7");
+  long long all = 0;
+  for (long long v : column("zjz311", 1)) all += v;
+  EXPECT_EQ(all, 18);
+  EXPECT_EQ(lines(), Lines{});
+  EXPECT_EQ(title(), std::string(45, ' ') + "zjz311->数 据 汇 总 报 告");
+  run("zjz321");  // with a last code below "10", "1 " lies outside the range
+  EXPECT_EQ(column("zjz321", 1), (Col{0, 0, 0, 0, 0, 0, 3}));
+}
+
+TEST_F(AggregateTest, LabelSlotsExactCodeLaterRowWinsOutsidePassedOver) {
+  add("bhzjj", {{{"tabcode", "zjz361"}, {"bh", "01"}, {"bhname", "上学年初"}},
+                {{"tabcode", " zjz361"}, {"bh", "02"}, {"bhname", "本学年初"}},
+                {{"tabcode", "zjz3611"}, {"bh", "01"}, {"bhname", "别的表"}},
+                {{"tabcode", "zjz361"}, {"bh", "1"}, {"bhname", "后来的"}},
+                {{"tabcode", "zjz361"}, {"bh", "31"}, {"bhname", "超界"}},
+                {{"tabcode", "zjz361"}, {"bh", ""}, {"bhname", "空编号"}}});
+  run("zjz361");
+  EXPECT_EQ(table("zjz361").size(), 2u);  // N from the definition
+  EXPECT_EQ(text("zjz361", 1, "bhname"), "后来的");
+  EXPECT_EQ(text("zjz361", 1, "bh"), "1");
+  EXPECT_EQ(text("zjz361", 2, "bhname"), "本学年初");
+}
+
+TEST_F(AggregateTest, SpecialtyKindsOfTheStudentTotals) {
+  // One specialty row per category, the category female rows, and rows that add nothing.
+  std::vector<Fields> rows;
+  for (char c = '1'; c <= '6'; ++c) {
+    std::string k(1, c);
+    rows.push_back(zrow(kSchool, "70", k + "2010100", {"1", "0", "2", "0", "0", "3", "0", "0", "0", "0", "4"}));
+    rows.push_back(zrow(kSchool, "70", k + "1", {"10", "0", "20", "0", "0", "30"}));
+    rows.push_back(zrow(kSchool, "70", k + "0", {"500"}));
+  }
+  rows.push_back(zrow(kSchool, "70", "01", {"900"}));
+  rows.push_back(zrow(kSchool, "70", "42", {"900"}));         // specialty blank: nothing
+  rows.push_back(zrow(kSchool, "70", "41050100", {"900"}));   // female kind with a code: nothing in 212
+  add("zjj21", rows);
+  add("zjj25", {row(kSchool, "70", "01", {"10", "4", "30", "12"}), row(kSchool, "70", "02", {"99", "99", "99", "99"})});
+  add("zjj26", {row(kSchool, "70", "01", {"1", "1", "2", "2"})});
+  run("zjz211");
+  // categories 1..6 -> buckets 1,2,3,5,6,7; rows 1-7, 1-7/2, 2-6/4, 1-2, 1, 2, 3, 5-6, 5, 6, 7, 8, 9
+  EXPECT_EQ(column("zjz211", 1), (Col{6, 4, 2, 2, 1, 1, 1, 2, 1, 1, 1, 10, 1}));
+  EXPECT_EQ(column("zjz211", 6), (Col{18, 12, 6, 6, 3, 3, 3, 6, 3, 3, 3, 30, 2}));
+  EXPECT_EQ(column("zjz211", 11), (Col{24, 16, 8, 8, 4, 4, 4, 8, 4, 4, 4, 0, 0}));
+  run("zjz212");
+  EXPECT_EQ(column("zjz212", 1), (Col{60, 40, 20, 20, 10, 10, 10, 20, 10, 10, 10, 4, 1}));
+  EXPECT_EQ(column("zjz212", 6), (Col{180, 120, 60, 60, 30, 30, 30, 60, 30, 30, 30, 12, 2}));
+  // By subject class: the "41" row with a code counts by its class in the total and in category 4.
+  run("zjz231");
+  Col c1 = column("zjz231", 1);
+  EXPECT_EQ(c1[0], 6 + 900);  // row 1: subject classes 01..19
+  EXPECT_EQ(c1[1], 60);       // row 2: the female rows
+  EXPECT_EQ(c1[2], 6);        // class 01
+  EXPECT_EQ(c1[6], 900);      // class 05
+  EXPECT_EQ(column("zjz231", 7)[0], 24);  // x7 takes the source's x11
+  run("zjz235");
+  EXPECT_EQ(column("zjz235", 1)[0], 1 + 900);
+  EXPECT_EQ(column("zjz235", 1)[1], 10);
+}
+
+TEST_F(AggregateTest, SteppedRowsOfTheAgeTable) {
+  std::vector<Fields> rows;
+  const char* odd[] = {"03", "05", "07", "09", "11", "13"};
+  const char* even[] = {"04", "06", "08", "10", "12", "14"};
+  for (int i = 0; i < 6; ++i) {
+    rows.push_back(row(kSchool, "70", odd[i], {std::to_string(1 << i)}));
+    rows.push_back(row(kSchool, "70", even[i], {std::to_string(100 << i)}));
+  }
+  rows.push_back(row(kSchool, "70", "01", {"9999"}));
+  add("zjj22", rows);
+  run("zjz241");
+  // categories 1..6 carry 1,2,4,8,16,32
+  EXPECT_EQ(column("zjz241", 1), (Col{63, 1 + 4 + 8 + 32, 2 + 16, 3, 1, 2, 4, 24, 8, 16, 32}));
+  run("zjz242");
+  EXPECT_EQ(column("zjz242", 1)[8], 800);
+}
+
+TEST_F(AggregateTest, ChangesAndOtherStudentDataRegroupCategories) {
+  add("zjj231", {row(kSchool, "70", "07", {"0", "0", "5"}), row(kOther, "70", "07", {"0", "0", "3"}),
+                 row(kSchool, "70", "09", {"0", "0", "2"}), row(kOther, "70", "09", {"0", "0", "4"}),
+                 row(kSchool, "70", "08", {"0", "0", "50"})});
+  run("zjz251");
+  EXPECT_EQ(column("zjz251", 3), (Col{0, 0, 0, 0, 14, 8, 6, 0}));
+  run("zjz252");
+  EXPECT_EQ(column("zjz252", 3), (Col{0, 0, 0, 0, 50, 50, 0, 0}));
+  add("zjj24", {row(kSchool, "70", "01", {"7"}), row(kSchool, "70", "1 ", {"70"}), row(kSchool, "70", "04", {"2"}),
+                row(kSchool, "70", "06", {"3"})});
+  run("zjz26");
+  EXPECT_EQ(column("zjz26", 1), (Col{7, 0, 2, 0, 2, 0, 3, 3, 0, 0}));
+}
+
+TEST_F(AggregateTest, TypeAndSponsorDimsRefusalOrderAndLines) {
+  add("zjj21", {zrow(kSchool, "72", "12010100", {"1", "0", "2", "0", "0", "3"}, "999"),
+                zrow(kSchool, "72", "11", {"1", "0", "1", "0", "0", "1"}, "999"),
+                zrow(kOther, "75", "22010100", {"10", "0", "20", "0", "0", "30"}, "900"),   // both refused
+                zrow("1101010003", "79", "52010100", {"100", "0", "200", "0", "0", "300"}, "866"),  // sponsor refused
+                zrow("1101010004", "70", "01", {"5"}, "   ")});  // adds nothing, blank sponsor below 800
+  add("zjj31", {row(kSchool, "72", "01", {"40", "0", "0", "0", "0", "0", "0", "0", "4"}, "999"),
+                row(kSchool, "72", "02", {"20", "0", "0", "0", "0", "0", "0", "0", "2"}, "999")});
+  add("zjj35", {row(kSchool, "72", "01", {"8", "0", "1", "2", "3", "4", "5"}, "999")});
+  run("zjz22");
+  EXPECT_EQ(lines(), (Lines{"zjj21->学校(1101010002)的办学类型码==>超界", "zjj21->学校(1101010002)的学校举办者码==>超界",
+                            "zjj21->学校(1101010003)的学校举办者码==>超界", "请在主管代码库中输入[县级 ]代码及相关信息方可生成正确综表!."}));
+  // rows: 1-5, 10, 1, 2, 3, 4, 5, 6, 7-8, 7, 8, 9
+  EXPECT_EQ(column("zjz22", 4), (Col{1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}));      // graduates, categories 1,3,4,6
+  EXPECT_EQ(column("zjz22", 7), (Col{100, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0}));  // type 79 kept, sponsor refused
+  EXPECT_EQ(column("zjz22", 1), (Col{101, 1, 0, 1, 0, 0, 100, 0, 0, 0, 0, 1}));  // derived 4 + 7
+  EXPECT_EQ(column("zjz22", 10), (Col{40, 20, 0, 40, 0, 0, 0, 0, 0, 0, 0, 40}));
+  EXPECT_EQ(column("zjz22", 17), (Col{4, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 4}));
+  EXPECT_EQ(column("zjz22", 16), (Col{5, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 5}));
+}
+
+TEST_F(AggregateTest, InstitutionCountsFromTheSchoolList) {
+  add("zjj231", {row("1101010005", "71", "01", {}, "911"), row("1101010005", "71", "02", {}, "911"),
+                 row("1101010001", "70", "01", {}, "   "), row("1101010009", "7 ", "01", {}, "911"),
+                 row("1101010008", "74", "01", {}, "866")});
+  add("zjj31", {row("1101010005", "74", "01", {}, "999"),  // the zjj231 rows decide
+                row("1101010006", "79", "01", {}, "999"), row("1101010007", "73", "02", {}, "811")});
+  add("zjj42", {row("1101010007", "73", "01", {}, "811")});
+  run("zjz12");
+  EXPECT_EQ(lines(), (Lines{"zjJ231->学校(1101010008)的学校举办者码==>超界", "zjJ231->学校(1101010009)的办学类型代码==>超界",
+                            "请在主管代码库中输入[县级 ]代码及相关信息方可生成正确综表!."}));
+  EXPECT_EQ(table("zjz12").size(), 7u);
+  // rows 1-5, 1, 2, 3, 4, 5, 6; columns: 1 = 2+4+5+6, 2 below 800, 3 = 4+5, 4 911-965, 5 811-865, 6 999
+  EXPECT_EQ(column("zjz12", 1), (Col{3, 1, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(column("zjz12", 2), (Col{1, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(column("zjz12", 3), (Col{2, 0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(column("zjz12", 5), (Col{1, 0, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(column("zjz12", 6), (Col{0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(AggregateTest, SplitMembersAddUpToTheirTotal) {
+  department("1101010000", "东城区教委");
+  const char* types[] = {"70", "71", "72", "73", "74", "79"};
+  std::vector<Fields> r42, r25;
+  for (int i = 0; i < 6; ++i) {
+    std::string code = "11010100" + std::to_string(10 + i);
+    for (int b = 1; b <= 15; ++b) {
+      char bh[12];
+      std::snprintf(bh, sizeof bh, "%02d", b);
+      r42.push_back(row(code, types[i], bh, {std::to_string(b * (i + 1)) + ".25", "1", "2", "3", "4", "500", "300.5", "200"}));
+    }
+    r25.push_back(row(code, types[i], "03", {"0", "0", std::to_string(12 + i)}));
+  }
+  add("zjj42", r42);
+  add("zjj25", r25);
+  runAll();
+  for (int col = 1; col <= 6; ++col) {
+    Col total = column("zjz421", col), sum(15, 0);
+    for (int m = 2; m <= 6; ++m) {
+      Col part = column("zjz42" + std::to_string(m), col);
+      for (std::size_t r = 0; r < 15; ++r) sum[r] += part[r];
+    }
+    EXPECT_EQ(total, sum) << "column " << col;
+  }
+  EXPECT_EQ(cell("zjz421", 1, 1), "22.50");   // 1.25 + 2.25 + ... + 6.25, exactly
+  EXPECT_EQ(cell("zjz421", 1, 6), "1803.00"); // x7 of the source
+  EXPECT_EQ(cell("zjz423", 3, 1), "15.50");   // types 71 and 72 together
+  EXPECT_EQ(column("zjz271", 3)[2], 12 + 13 + 14 + 15 + 16 + 17);
+  EXPECT_EQ(text("zjz425", 1, "provname"), "东城区教委");
+}
+
+TEST_F(AggregateTest, StampByLevelFoundNotFoundAndBlankCode) {
+  department("0000000000", "全国");
+  department("1100000000", "北京市");
+  department("1101000000", "北京市市辖区");
+  department("1101010000", "东城区");
+  add("zjj11", {{{"xxdm", kSchool}, {"xxmc", "第一职业学校"}, {"xz", "2"}}});
+  struct Case {
+    std::string level, code, provcode, line;
+  };
+  const std::string miss = "请在主管代码库中输入[";
+  const std::string tail = " ]代码及相关信息方可生成正确综表!.";
+  const std::string noData = "zjj37 表中无数据，生成后的zjz371表为空!.";
+  std::vector<Case> cases{
+      {"1", kSchool, "0000000000", ""},
+      {"1", "", "0000000000", ""},
+      {"2", kSchool, "1100000000", ""},
+      {"2", "1201010001", "", miss + "省级" + tail},
+      {"2", "", "", noData},
+      {"3", kSchool, "1101000000", ""},
+      {"3", "1102010001", "", miss + "地市级" + tail},
+      {"4", kSchool, "1101010000", ""},
+      {"4", "1101020001", "", miss + "县级" + tail},
+      {"4", "", "", noData},
+      {"5", kSchool, kSchool, ""},
+      {"5", "1101010002", "", "请在学校代码库中输入[学校级" + tail},
+      {"5", "", "", noData},
+      {"", kSchool, "", ""},
+      {"7", kSchool, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + c.level + " code " + c.code);
+    clear("zjj37");
+    if (!c.code.empty()) add("zjj37", {row(c.code, "70", "01", {"1"})});
+    level(c.level);
+    run("zjz371");
+    EXPECT_EQ(text("zjz371", 4, "provcode"), c.provcode);
+    EXPECT_EQ(lines(), c.line.empty() ? Lines{} : Lines{c.line});
+  }
+  // Without the country's record the empty table gives the no-data line at country level.
+  clear("xxjdm");
+  clear("zjj37");
+  level("1");
+  run("zjz371");
+  EXPECT_EQ(lines(), Lines{noData});
+  // The missing department table is a unit not found.
+  std::filesystem::remove(model::tableFile(inst, "xxjdm"));
+  add("zjj37", {row(kSchool, "70", "01", {"1"})});
+  run("zjz371");
+  EXPECT_EQ(lines(), Lines{miss + "国家级" + tail});
+}
+
+TEST_F(AggregateTest, ReportingUnitOfASplitMemberComesFromItsLastRow) {
+  department("1100000000", "北京市");
+  department("1200000000", "天津市");
+  level("2");
+  add("zjj33", {row("1201010001", "74", "01", {"1"}), row("1101010001", "74", "99", {"1"}),
+                row("1201010002", "70", "01", {"1"})});
+  runAll();
+  EXPECT_EQ(text("zjz331", 1, "provname"), "天津市");
+  EXPECT_EQ(text("zjz335", 1, "provname"), "北京市");  // its last row fed no line, yet decides
+  EXPECT_EQ(text("zjz332", 1, "provname"), "天津市");
+  Lines l = lines();
+  EXPECT_NE(std::find(l.begin(), l.end(), "zjj33  表中无普通中专学校数据，生成后的zjz333表为空!."), l.end());
+}
+
+TEST_F(AggregateTest, MissingSourceCatalogueAndTable) {
+  add("zjj21", {zrow(kSchool, "70", "12010100", {"1"}, "9x9")});
+  add("zjj31", {row(kSchool, "70", "01", {"40"}, "9x9")});
+  run("zjz22");  // the sponsor line of zjj21 was written before zjj31 went missing
+  dbf::Table before = table("zjz22");
+  std::filesystem::remove(model::tableFile(inst, "zjj35"));
+  run("zjz22");
+  EXPECT_EQ(lines(), (Lines{"zjj21->学校(1101010001)的学校举办者码==>超界", "zjj31->学校(1101010001)的学校举办者码==>超界",
+                            "\\Velmarcorine\\data\\zjj35.dbf 不存在，zjz22表未生成!."}));
+  EXPECT_EQ(table("zjz22").size(), before.size());
+  // An unreadable source: the engine's message in place of "<path> 不存在".
+  {
+    std::FILE* f = std::fopen(model::tableFile(inst, "zjj35").c_str(), "wb");
+    std::fputs("not a table", f);
+    std::fclose(f);
+  }
+  run("zjz351");
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_NE(lines()[0].find("，zjz351表未生成!."), std::string::npos);
+  EXPECT_EQ(lines()[0].find("不存在"), std::string::npos);
+  // The catalogue missing: every generator but the cover sheet says so.
+  std::filesystem::remove(model::tableFile(inst, "bhzjj"));
+  run("zjz311");
+  EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\local\\bhzjj.dbf 不存在，zjz311表未生成!."});
+  // A missing summary table is created.
+  std::filesystem::path p = model::tableFile(inst, "zjz91");
+  std::filesystem::remove(p);
+  model::install(inst);  // brings the catalogue back (empty)
+  clear("bhzjj");
+  std::filesystem::remove(p);
+  run("zjz91");
+  EXPECT_EQ(table("zjz91").size(), 1u);
+}
+
+TEST_F(AggregateTest, DeletedRowsAreNotTotalledAndNonNumericCountsZeroWithALine) {
+  department("1101010000", "东城区");
+  add("zjj34", {row(kSchool, "70", "01", {"5", "2"}), row(kOther, "70", "01", {"7"})});
+  {
+    dbf::Table t = model::openTable(inst, "zjj34");
+    t.setDeleted(1, true);
+    std::size_t r = t.appendBlank();
+    t.setText(r, t.field("xxdm"), kSchool);
+    t.setText(r, t.field("bh"), "02");
+    std::string rec(t.record(r));
+    int x2 = t.structure().field(t.field("x2")).offset;
+    rec.replace(static_cast<std::size_t>(x2), 3, "1a2");
+    t.setRecord(r, rec);
+    t.save();
+  }
+  run("zjz341");
+  EXPECT_EQ(column("zjz341", 1), (Col{5, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(lines(), Lines{"zjj34->学校(1101010001)->编号(02)->列[2]==>非数值,按0汇总"});
+}
+
+TEST_F(AggregateTest, TotalTooWideLeavesTheTableAndSaysSo) {
+  add("zjj91", {row(kSchool, "70", "01", {"9999999999"}), row(kOther, "70", "01", {"9999999999"})});
+  run("zjz91");
+  dbf::Table before = table("zjz91");
+  // 10002 rows of 9999999999 no longer fit N 14 0.
+  add("zjj91", std::vector<Fields>(10000, row(kSchool, "70", "01", {"9999999999"})));
+  run("zjz91");
+  EXPECT_EQ(lines(), Lines{"zjz91->列[1]==>合计值超出字段宽度，zjz91表未生成!."});
+  dbf::Table after = table("zjz91");
+  EXPECT_EQ(std::string(after.record(0)), std::string(before.record(0)));
+}
+
+TEST_F(AggregateTest, UnchangedTablesAreNotRewritten) {
+  add("zjj37", {row(kSchool, "70", "01", {"1"})});
+  run("zjz371");
+  auto p = model::tableFile(inst, "zjz371");
+  auto ino = [&] {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_ino;
+  };
+  auto first = ino();
+  run("zjz371");
+  EXPECT_EQ(ino(), first);
+  add("zjj37", {row(kSchool, "70", "02", {"1"})});
+  run("zjz371");
+  EXPECT_NE(ino(), first);
+}
+
+TEST_F(AggregateTest, CoverSheetFromTheFirstRecord) {
+  department("1101010000", "东城区", "3");
+  add("zjj231", {row(kSchool, "70", "01", {}), row("1102010001", "70", "01", {})});
+  run("zjz11");
+  EXPECT_EQ(title(), std::string(30, ' ') + "zjz11->数 据 汇 总 报 告");
+  EXPECT_EQ(lines(), Lines{});
+  EXPECT_EQ(text("zjz11", 1, "provname"), "东城区");
+  EXPECT_EQ(text("zjz11", 1, "dwdz"), "某路1号");
+  // Found with a blank address: the line, and the record is still copied.
+  clear("xxjdm");
+  add("xxjdm", {{{"distcode", "1101010000"}, {"distname", "东城区"}, {"yzbm", "100000"}}});
+  run("zjz11");
+  EXPECT_EQ(lines(), Lines{"请在主管代码表中输入[县级 ]代码及相关信息方可生成正确综表!."});
+  EXPECT_EQ(text("zjz11", 1, "provcode"), "1101010000");
+  // Empty source: the no-data line and one blank record.
+  clear("zjj231");
+  run("zjz11");
+  EXPECT_EQ(lines(), Lines{"zjj231 表中无数据，生成后的zjz11表为空!."});
+  EXPECT_EQ(table("zjz11").size(), 1u);
+  // School level copies the register, principal included, without testing the address.
+  level("5");
+  add("zjj231", {row(kSchool, "70", "01", {})});
+  add("zjj11", {{{"xxdm", kSchool}, {"xxmc", "第一职业学校"}, {"xxxz", "王五"}}});
+  run("zjz11");
+  EXPECT_EQ(lines(), Lines{});
+  EXPECT_EQ(text("zjz11", 1, "dwfzr"), "王五");
+  level("9");
+  run("zjz11");
+  EXPECT_EQ(table("zjz11").size(), 0u);
+}
+
+// Builds a data set touching every definition, with warnings of several kinds.
+void fillCountry(AggregateTest&, std::function<void(const std::string&, const std::vector<Fields>&)> add) {
+  const char* types[] = {"70", "71", "72", "73", "74", "79", "75"};
+  const char* sponsors[] = {"911", "811", "999", "100", "866"};
+  std::map<std::string, int> rowsOf{{"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8}, {"zjj25", 11},
+                                    {"zjj26", 10}, {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},
+                                    {"zjj35", 24}, {"zjj36", 2},  {"zjj37", 4},   {"zjj411", 4}, {"zjj412", 4},
+                                    {"zjj42", 15}, {"zjj91", 1}};
+  for (const auto& [table, n] : rowsOf) {
+    std::vector<Fields> rows;
+    for (int s = 0; s < 14; ++s) {
+      std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
+      for (int b = 1; b <= n; ++b) {
+        char bh[12];
+        std::snprintf(bh, sizeof bh, "%02d", b);
+        std::vector<std::string> xs;
+        int k = 0;
+        while (model::tableDecl(table).structure.find("x" + std::to_string(k + 1)) >= 0) ++k;
+        for (int x = 1; x <= k; ++x) xs.push_back(std::to_string((s + 1) * b + x));
+        if (table == "zjj91") xs.resize(9);  // x10 is the history memo
+        rows.push_back(AggregateTest::row(code, types[s % 7], bh, xs, sponsors[s % 5]));
+      }
+    }
+    add(table, rows);
+  }
+  std::vector<Fields> z;
+  for (int s = 0; s < 14; ++s) {
+    std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
+    for (const char* k : {"01", "02", "10", "11", "12", "21", "22", "31", "32", "41", "42", "51", "52", "61", "62"}) {
+      std::string zydm = std::string(k) + (k[1] == '2' ? std::to_string(10 + s % 10) + "0100" : "");
+      z.push_back(AggregateTest::zrow(code, types[s % 7], zydm, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
+                                      sponsors[s % 5]));
+    }
+  }
+  add("zjj21", z);
+}
+
+TEST_F(AggregateTest, OnePassBatchEqualsTheGeneratorsRunOneByOne) {
+  department("1100000000", "北京市");
+  level("2");
+  fillCountry(*this, [this](const std::string& t, const std::vector<Fields>& r) { add(t, r); });
+  std::filesystem::remove(model::tableFile(inst, "zjj36"));  // one source missing as well
+  runAll();
+  std::vector<std::string> batchLines = lines();
+  std::map<std::string, std::string> batchTables;
+  for (const Definition& d : definitions()) {
+    std::string bytes;
+    dbf::Table t = table(d.code);
+    for (std::size_t r = 0; r < t.size(); ++r) bytes += t.record(r);
+    batchTables[d.code] = bytes;
+    // Leave stale rows behind so the single runs must rebuild every table.
+    if (t.size()) {
+      t.setText(0, 0, "stale");
+      t.save();
+    }
+  }
+  model::startReport(inst, text::fromUtf8("[数据汇总报告]"), 45);
+  for (const Definition& d : definitions()) run(d.code, false);
+  EXPECT_EQ(lines(), batchLines);
+  for (const Definition& d : definitions()) {
+    std::string bytes;
+    dbf::Table t = table(d.code);
+    for (std::size_t r = 0; r < t.size(); ++r) bytes += t.record(r);
+    if (d.code.rfind("zjz36", 0) == 0) continue;  // kept their (stale) rows in both runs
+    EXPECT_EQ(bytes, batchTables[d.code]) << d.code;
+  }
+  EXPECT_GT(batchLines.size(), 10u);
+}
+
+TEST_F(AggregateTest, GroupedClassificationEqualsOneRunPerGroup) {
+  fillCountry(*this, [this](const std::string& t, const std::vector<Fields>& r) { add(t, r); });
+  for (const char* code : {"zjz22", "zjz313", "zjz211"}) {
+    SCOPED_TRACE(code);
+    const Definition& d = *findDefinition(code);
+    std::vector<int> dec(kMaxColumns + 1, 0);
+    Classifier c(d, dec);
+    std::vector<dbf::Table> tables;
+    for (const Source& s : d.sources) tables.push_back(model::openTable(inst, s.table));
+    std::vector<const dbf::Table*> ptrs;
+    for (const dbf::Table& t : tables) ptrs.push_back(&t);
+    auto grouped = classifyByGroup(c, ptrs, [](std::string_view x) { return std::string(x.substr(0, 4)); });
+    ASSERT_EQ(grouped.size(), 2u);
+    for (const auto& [group, result] : grouped) {
+      std::vector<dbf::Table> only;
+      for (const dbf::Table& t : tables) {
+        only.push_back(dbf::copyWhere(t, [&](const dbf::Table& s, std::size_t r) {
+          return s.text(r, s.field("xxdm")).substr(0, 4) == group;
+        }));
+      }
+      std::vector<const dbf::Table*> op;
+      for (const dbf::Table& t : only) op.push_back(&t);
+      auto alone = classifyByGroup(c, op, [](std::string_view) { return std::string("all"); });
+      const GroupResult& a = alone.at("all");
+      EXPECT_EQ(a.buckets.v, result.buckets.v);
+      EXPECT_EQ(a.buckets.lastCode, result.buckets.lastCode);
+      EXPECT_EQ(a.lines, result.lines);
+    }
+  }
+}
+
+TEST(CodeValue, LeadingDigitsAfterBlanks) {
+  EXPECT_EQ(codeValue("01"), 1);
+  EXPECT_EQ(codeValue("1 "), 1);
+  EXPECT_EQ(codeValue(" 1"), 1);
+  EXPECT_EQ(codeValue("0a"), 0);
+  EXPECT_EQ(codeValue("15"), 15);
+}
+
+TEST(DecodeUnits, ExactScaledIntegers) {
+  std::int64_t v = 0;
+  EXPECT_TRUE(decodeUnits("     12.50", 2, v));
+  EXPECT_EQ(v, 1250);
+  EXPECT_TRUE(decodeUnits("  -3", 2, v));
+  EXPECT_EQ(v, -300);
+  EXPECT_TRUE(decodeUnits("          ", 0, v));
+  EXPECT_EQ(v, 0);
+  EXPECT_TRUE(decodeUnits("1.255", 2, v));
+  EXPECT_EQ(v, 126);
+  EXPECT_FALSE(decodeUnits("1a2", 0, v));
+  EXPECT_FALSE(decodeUnits("**********", 0, v));
+  EXPECT_FALSE(decodeUnits(" - ", 0, v));
+}
+
+}  // namespace
+}  // namespace velm::aggregate::testing
