@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the application and the tests need, when missing.
+# Real package names only: a virtual name is never reported installed and would call apt-get
+# on every run.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-          qt6-base-dev libqt6svg6-dev libgl-dev libgtest-dev
+          qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libgtest-dev
           libxlsxwriter-dev libfreexl-dev libzip-dev libpugixml-dev libsqlite3-dev
           fonts-noto-cjk python3 python3-dbf)
 missing=()

@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velmarcorine"));
+  velm::app::installQtChinese();
 
   QCommandLineParser args;
   args.setApplicationDescription(QStringLiteral("Velmarcorine"));

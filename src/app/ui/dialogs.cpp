@@ -2,10 +2,27 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 
 namespace velm::app {
+
+bool installQtChinese() {
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  static QTranslator* qtbase = nullptr;
+  if (qtbase) return true;
+  auto* t = new QTranslator(qApp);
+  if (!t->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  qtbase = t;
+  return true;
+}
 
 QString Dialogs::title() { return QStringLiteral("信息窗口"); }
 

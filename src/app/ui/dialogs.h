@@ -15,6 +15,10 @@ class QPrintPreviewDialog;
 
 namespace velm::app {
 
+// Loads Qt's own Chinese translation, so that the stock dialogs (message boxes, printer and
+// file dialogs) read 确定/取消/是/否/打印. False when the translation is not installed.
+bool installQtChinese();
+
 enum class Buttons { YesNo, YesNoCancel, OkCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
