@@ -494,3 +494,29 @@ TEST(DecodeUnits, ExactScaledIntegers) {
 
 }  // namespace
 }  // namespace velm::aggregate::testing
+
+namespace velm::aggregate::testing {
+namespace {
+
+TEST_F(AggregateTest, ShippedCatalogueLabelsEveryRow) {
+  std::filesystem::remove(model::tableFile(inst, "bhzjj"));
+  model::install(inst);
+  runAll();
+  for (const Definition& d : definitions()) {
+    if (d.kind == DefKind::Cover) continue;
+    SCOPED_TRACE(d.code);
+    dbf::Table t = table(d.code);
+    ASSERT_EQ(t.size(), static_cast<std::size_t>(d.n()));
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      char bh[12];
+      std::snprintf(bh, sizeof bh, "%02zu", r + 1);
+      EXPECT_EQ(t.text(r, t.field("bh")), bh);
+      EXPECT_FALSE(t.text(r, t.field("bhname")).empty());
+    }
+  }
+  EXPECT_EQ(text("zjz4111", 2, "bhname"), "非学校产权独立使用");
+  EXPECT_EQ(text("zjz231", 4, "bhname"), "资源环境类");  // class 02
+}
+
+}  // namespace
+}  // namespace velm::aggregate::testing
