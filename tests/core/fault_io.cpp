@@ -67,9 +67,16 @@ void FaultIo::check(Op op, const dbf::fs::path& p, const std::function<void()>& 
 }
 
 bool FaultIo::exists(const dbf::fs::path& p) { return real().exists(p); }
-std::string FaultIo::readAll(const dbf::fs::path& p) { return real().readAll(p); }
+std::string FaultIo::readAll(const dbf::fs::path& p) {
+  std::string b = real().readAll(p);
+  bytesRead_ += b.size();
+  return b;
+}
+
 std::string FaultIo::readPrefix(const dbf::fs::path& p, std::size_t n) {
-  return real().readPrefix(p, n);
+  std::string b = real().readPrefix(p, n);
+  bytesRead_ += b.size();
+  return b;
 }
 
 std::unique_ptr<dbf::OutFile> FaultIo::create(const dbf::fs::path& p) {

@@ -33,6 +33,8 @@ class FaultIo : public dbf::Io {
   bool replaced(const dbf::fs::path& p) const;
   // How the next tryLock calls fail (None: they go to the real file system).
   void failLocks(LockFault f) { lockFault_ = f; }
+  // Bytes read through this Io so far.
+  std::uint64_t bytesRead() const { return bytesRead_; }
   // Calls made of one kind since the last arm() (or since construction).
   int calls(Op op) const { return counts_[static_cast<int>(op)]; }
 
@@ -62,6 +64,7 @@ class FaultIo : public dbf::Io {
   bool crash_ = false, armed_ = false, fired_ = false, crashed_ = false, committed_ = false;
   LockFault lockFault_ = LockFault::None;
   std::vector<dbf::fs::path> renamedTo_;
+  std::uint64_t bytesRead_ = 0;
 };
 
 }  // namespace velm::test

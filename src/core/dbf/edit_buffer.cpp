@@ -1,5 +1,7 @@
 #include "dbf/edit_buffer.h"
 
+#include "base/error.h"
+
 namespace velm::dbf {
 
 EditBuffer::EditBuffer(Table& table) : table_(&table), baseCount_(table.size()) {}
@@ -79,7 +81,10 @@ std::vector<std::size_t> EditBuffer::deleted() const {
 }
 
 void EditBuffer::commit() {
-  table_->save();
+  // A table loaded from a file is saved only over that same file: a row another writer saved
+  // meanwhile is never erased without a word.
+  if (table_->path().empty()) throw Error("数据表没有文件名");
+  table_->saveIfUnchanged();
   saved_.clear();
   baseCount_ = table_->size();
 }

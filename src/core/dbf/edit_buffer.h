@@ -41,7 +41,8 @@ class EditBuffer {
   std::vector<std::size_t> deleted() const;
 
   // Saves the table atomically. On failure throws velm::Error and keeps every change, so the
-  // user can try again or revert.
+  // user can try again or revert. Refused (nothing written) when the table's file was changed
+  // by another writer since the table was loaded or last saved.
   void commit();
   // Puts the table back as it was at the last commit.
   void revert();

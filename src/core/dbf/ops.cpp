@@ -6,6 +6,7 @@
 
 #include "dbf/index.h"
 #include "base/error.h"
+#include "base/text.h"
 
 namespace velm::dbf {
 namespace {
@@ -73,7 +74,7 @@ std::size_t appendFrom(Table& dst, const Table& src, const RowFilter& filter) {
     for (std::size_t r : rows) {
       Decimal v = isNumeric(st) ? src.number(r, sf) : Decimal::parse(src.text(r, sf));
       if (!v.format(to.width, to.decimals, cell))
-        throw Error("数值 " + v.toString() + " 超出字段 " + to.name + " 的宽度");
+        throw Error("数值 " + v.toString() + " 超出字段 " + text::toUtf8(to.name) + " 的宽度");
     }
   }
   for (std::size_t r : rows) {
@@ -134,7 +135,7 @@ Table select(const Table& src, const Select& q) {
     const Field& fd = src.structure().field(f);
     decls.push_back({fd.name, fd.type, fd.width, fd.decimals});
   }
-  Table out{Structure(decls)};
+  Table out{Structure(decls, Structure::WideText::Kept)};
   std::unordered_set<std::string> seen;
   for (std::size_t r : rows) {
     if (q.distinct) {

@@ -5,7 +5,7 @@
 
 namespace velm::dbf {
 
-Structure::Structure(const std::vector<FieldDecl>& decls) {
+Structure::Structure(const std::vector<FieldDecl>& decls, WideText wide) {
   if (decls.empty()) throw Error("表结构没有字段");
   if (decls.size() > 255) throw Error("表结构字段过多");
   for (const FieldDecl& d : decls) {
@@ -21,8 +21,12 @@ Structure::Structure(const std::vector<FieldDecl>& decls) {
     bool ok = true;
     switch (d.type) {
       case 'C':
-        // Widths past 254 are kept in the decimals byte, as FoxPro and Clipper do.
-        ok = d.width >= 1 && d.width <= 65535 && d.decimals == 0;
+        // Widths past 254 (read from other programs' files) are kept in the decimals byte, as
+        // FoxPro and Clipper do.
+        ok = d.width >= 1 && d.width <= (wide == WideText::Kept ? 65535 : 254) && d.decimals == 0;
+        if (d.width > 254 && wide == WideText::Refused)
+          throw Error("字段 " + text::toUtf8(d.name) + " 的宽度 " + std::to_string(d.width) +
+                      " 超过 254");
         break;
       case 'N':
       case 'F':
@@ -58,7 +62,7 @@ int Structure::find(std::string_view name) const {
 
 int Structure::require(std::string_view name) const {
   int i = find(name);
-  if (i < 0) throw Error("字段 " + std::string(name) + " 不存在");
+  if (i < 0) throw Error("字段 " + text::toUtf8(name) + " 不存在");
   return i;
 }
 

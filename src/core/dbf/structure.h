@@ -28,9 +28,12 @@ struct Field {
 class Structure {
  public:
   Structure() = default;
+  // Text fields wider than 254 bytes: refused in declarations (dBASE III readers misread the
+  // width byte); kept when they come from another program's file.
+  enum class WideText { Refused, Kept };
   // Checks the declaration (names, types, widths) and lays the fields out.
   // Throws velm::Error naming the fault.
-  explicit Structure(const std::vector<FieldDecl>& decls);
+  explicit Structure(const std::vector<FieldDecl>& decls, WideText wide = WideText::Refused);
 
   const std::vector<Field>& fields() const { return fields_; }
   int fieldCount() const { return static_cast<int>(fields_.size()); }

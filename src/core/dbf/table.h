@@ -25,7 +25,39 @@ class Index;
 
 enum class OpenMode { Shared, Exclusive };
 
-class Table {
+namespace detail {
+
+// What a table knows of the file it was loaded from or last saved to.
+struct FileStamp {
+  FileInfo info;
+  std::uint64_t changes = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A table's data apart from its indexes: moved as a whole by the table's moves, so a member
+// added here can never be left behind by them.
+struct TableState {
+  Structure structure_;
+  fs::path path_;
+  Io* io_ = nullptr;
+  std::unique_ptr<TableLock> lock_;
+  FileStamp stamp_;
+  // The file's bytes as read (records from dataOffset_), or the records alone.
+  std::string data_;
+  std::size_t dataOffset_ = 0;
+  std::size_t count_ = 0;
+  std::uint8_t sourceVersion_ = 0;
+  // The memo file's bytes when the memo file is ours to append to (FoxPro .fpt).
+  std::string memoData_;
+  std::uint32_t memoBlockSize_ = 64;
+  bool memoAppendable_ = false;
+  std::unordered_map<std::uint64_t, std::string> pendingMemos_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace detail
+
+class Table : private detail::TableState {
  public:
   // An empty table in memory with the given structure; `save(path)` writes it.
   explicit Table(Structure s);
@@ -52,6 +84,12 @@ class Table {
   // memory and the old file on disk are then unchanged.
   void save();
   void save(const fs::path& path);
+  // Saves to the table's own path only when its file is still the one it was loaded from (or
+  // last saved as); else throws velm::Error and writes nothing. Edit buffers commit this way,
+  // so a row another writer saved meanwhile is never overwritten.
+  void saveIfUnchanged();
+  // Whether the file at path() is still the one the table was loaded from or last saved as.
+  bool fileUnchanged() const;
   // Releases the lock (if any); the data stays readable in memory.
   void close();
 
@@ -162,8 +200,17 @@ class Table {
   // Drops built indexes (rows renumbered); tags on memo fields only, when `memoOnly`.
   void dropIndexes(bool memoOnly = false);
   void repointIndexes();
+  // A moved-from table is empty.
+  void clearMoved();
   std::string storedMemo(std::size_t row, int field) const;
-  void saveImpl(const fs::path& path);
+  void saveImpl(const fs::path& path, bool onlyIfUnchanged = false);
+  // Live memo bytes after the next save, blocks and memo file header included; `pending` gets
+  // the part of them held by pending values.
+  std::uint64_t liveMemoBytes(std::uint64_t& pending) const;
+  // Counts a change of the file at `path` in its lock file, before the file is replaced.
+  void bumpChangeCount(const fs::path& path);
+  using FileStamp = detail::FileStamp;
+  static FileStamp stampOf(Io& io, const fs::path& path);
   void saveRewrite(const fs::path& path, const fs::path& memoPath);
   void saveAppendMemo(const fs::path& path, const fs::path& memoPath);
   std::string headerBytes(std::uint8_t version) const;
@@ -171,21 +218,6 @@ class Table {
     return static_cast<std::uint64_t>(row) * 256u + static_cast<std::uint64_t>(field);
   }
 
-  Structure structure_;
-  fs::path path_;
-  Io* io_ = nullptr;
-  std::unique_ptr<TableLock> lock_;
-  // The file's bytes as read (records from dataOffset_), or the records alone.
-  std::string data_;
-  std::size_t dataOffset_ = 0;
-  std::size_t count_ = 0;
-  std::uint8_t sourceVersion_ = 0;
-  // The memo file's bytes when the memo file is ours to append to (FoxPro .fpt).
-  std::string memoData_;
-  std::uint32_t memoBlockSize_ = 64;
-  bool memoAppendable_ = false;
-  std::unordered_map<std::uint64_t, std::string> pendingMemos_;
-  std::uint64_t version_ = 0;
   struct TagDef {
     std::vector<std::string> fields;
     std::vector<int> fieldIdx;

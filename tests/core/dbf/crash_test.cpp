@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,6 +180,96 @@ TEST(Crash, EveryFailedSaveLeavesTheOldOrTheNewTableAndCanBeRetried) {
       }
     }
   }
+}
+
+// Every file of a folder by name, lock files included.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = systemIo().readAll(e.path());
+  return out;
+}
+
+// A folder moved or copied between the crash and the next open (an installation copied to a
+// removable medium, a received folder) finishes the save in its new place, and a copy leaves
+// the original folder as it was.
+TEST(Crash, AFolderMovedOrCopiedAfterACrashFinishesTheSaveInItsNewPlace) {
+  for (const Scenario& sc : kScenarios) {
+    if (!sc.memo) continue;
+    for (Op op : kOps) {
+      for (bool copy : {false, true}) {
+        for (int n = 1;; ++n) {
+          SCOPED_TRACE(std::string(sc.what) + ", " + opName(op) + " #" + std::to_string(n) +
+                       (copy ? ", copied" : ", moved"));
+          ASSERT_LT(n, 50);
+          TempDir top;
+          const fs::path dir = top / "a", other = top / "b";
+          fs::create_directory(dir);
+          const fs::path src = dir / "t.dbf", target = sc.toNewPath ? dir / "u.dbf" : src;
+          writeInitial(src, sc.memo);
+          const Content old = contentOf(Table::open(src));
+          Content fresh;
+          FaultIo io;
+          bool committed = false, replaced = false;
+          {
+            Table t = Table::open(src, OpenMode::Shared, io);
+            sc.change(t);
+            fresh = contentOf(t);
+            io.arm(op, n, true);
+            try {
+              if (sc.toNewPath)
+                t.save(target);
+              else
+                t.save();
+            } catch (const Error&) {
+            }
+            committed = io.committed();
+            replaced = io.replaced(target);
+          }
+          if (!io.fired()) break;
+          const auto left = snapshot(dir);
+          if (copy)
+            fs::copy(dir, other, fs::copy_options::recursive);
+          else
+            fs::rename(dir, other);
+          const fs::path moved = other / target.filename();
+          if (committed || replaced)
+            EXPECT_EQ(contentOf(Table::open(moved)), fresh);
+          else if (sc.toNewPath)
+            EXPECT_FALSE(fs::exists(moved));
+          else
+            EXPECT_EQ(contentOf(Table::open(moved)), old);
+          EXPECT_FALSE(fs::exists(other / (target.filename().string() + ".commit")));
+          if (copy) EXPECT_EQ(snapshot(dir), left) << "the original folder was touched";
+        }
+      }
+    }
+  }
+}
+
+TEST(Crash, AMissingFileOfAPendingCommitRefusesTheOpenAndKeepsTheMarker) {
+  TempDir dir;
+  const fs::path p = dir / "t.dbf";
+  writeInitial(p, true);
+  FaultIo io;
+  {
+    Table t = Table::open(p, OpenMode::Shared, io);
+    t.setDeleted(1, true);
+    t.pack();
+    io.arm(Op::Rename, 2, true);  // the marker is in place, its renames are not done
+    try {
+      t.save();
+    } catch (const Error&) {
+    }
+    ASSERT_TRUE(io.committed());
+  }
+  fs::remove(dir / "t.fpt.tmp");  // lost on the way (a partial copy)
+  try {
+    Table::open(p);
+    ADD_FAILURE() << "opened with half of its commit";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find((dir / "t.fpt.tmp").string()), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::exists(dir / "t.dbf.commit"));
 }
 
 TEST(Lock, SecondExclusiveOpenIsRefusedUntilTheFirstEnds) {

@@ -49,7 +49,9 @@ TEST(Lock, ALockThatCannotBeTakenRefusesTheOperation) {
             t.save();
           })}) {
       EXPECT_EQ(m.rfind(busy, 0), 0u) << m;
-      if (fault == FaultIo::LockFault::CannotCreate) EXPECT_NE(m.find("没有访问权限"), std::string::npos) << m;
+      if (fault == FaultIo::LockFault::CannotCreate) {
+        EXPECT_NE(m.find("没有访问权限"), std::string::npos) << m;
+      }
     }
     EXPECT_EQ(Table::open(p).text(0, 0), "1") << "nothing was written";
   }

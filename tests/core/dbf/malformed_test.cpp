@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/fault_io.h"
 #include "core/test_support.h"
 #include "dbf/table.h"
 #include "base/error.h"
+#include "base/text.h"
+
+#include <cerrno>
 
 namespace velm::dbf {
 namespace {
@@ -184,6 +188,67 @@ TEST(Malformed, HarmlessDeviationsAreAccepted) {
       EXPECT_EQ(t.logical(r, 2), r % 2 == 0);
       EXPECT_FALSE(t.isDeleted(r));
     }
+  }
+}
+
+// A file that claims far more records than it holds is refused from its header and its size,
+// without reading its body (a sparse file of 2 GB cost seconds and its size in memory).
+TEST(Malformed, AHeaderClaimingMoreThanTheFileHoldsIsRefusedWithoutReadingIt) {
+  TempDir dir;
+  std::string b = plainTable(dir).dbf;
+  put32(b, 4, 110000000u);  // 2.2 GB of records
+  writeBytes(dir / "big.dbf", b);
+  fs::resize_file(dir / "big.dbf", 2000000000ull);  // sparse
+  test::FaultIo io;
+  try {
+    Table::open(dir / "big.dbf", OpenMode::Shared, io);
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("记录数超过文件所含记录"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(io.bytesRead(), 4096u);
+  // Bytes after the records a header accounts for are not read either.
+  b = plainTable(dir).dbf;
+  writeBytes(dir / "tail.dbf", b);
+  fs::resize_file(dir / "tail.dbf", 1000000000ull);
+  test::FaultIo io2;
+  EXPECT_EQ(Table::open(dir / "tail.dbf", OpenMode::Shared, io2).size(), kRows);
+  EXPECT_LT(io2.bytesRead(), 4096u);
+}
+
+
+TEST(Malformed, MessagesHoldNoRawBytes) {
+  TempDir dir;
+  std::string b = plainTable(dir).dbf;
+  const std::string name = gbk("名称");  // a GBK field name, as other programs write them
+  b.replace(32, name.size(), name);
+  b[32 + 11] = static_cast<char>(0xC7);  // a type byte that is no letter
+  writeBytes(dir / "bad.dbf", b);
+  try {
+    Table::open(dir / "bad.dbf");
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("字段 名称 的类型 0xC7 不支持"), std::string::npos) << m;
+    EXPECT_FALSE(text::firstUnrepresentable(m)) << m;
+  }
+}
+
+TEST(Malformed, SystemErrorsReadInChinese) {
+  struct Case {
+    int err;
+    const char* text;
+  };
+  for (const Case& c : {Case{ENOENT, "文件或文件夹不存在"}, Case{EACCES, "没有访问权限"},
+                        Case{ENOSPC, "磁盘已满"}, Case{EFBIG, "文件太大"},
+                        Case{EROFS, "磁盘只读，不能写入"}})
+    EXPECT_EQ(systemErrorText(c.err), c.text);
+  TempDir dir;
+  try {
+    systemIo().create(dir / "no-such-folder" / "t.dbf");
+    ADD_FAILURE() << "created";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("文件或文件夹不存在"), std::string::npos) << e.what();
   }
 }
 

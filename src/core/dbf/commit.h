@@ -1,0 +1,42 @@
+#pragma once
+// The save protocol's files (internal). A save that replaces both a table file and its memo
+// file writes both beside the old ones as "<name>.tmp", then a commit marker
+// "<table>.commit" listing the renames (and files to remove after them); the renames follow.
+// The next open finishes a commit left pending. The marker names files relative to its own
+// folder, so a folder moved or copied between the crash and the next open finishes in place.
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/io.h"
+
+namespace velm::dbf::detail {
+
+// Creates (or truncates) a file, writes the parts and flushes it.
+void writeFile(Io& io, const fs::path& p, std::initializer_list<std::string_view> parts);
+
+fs::path markerPath(const fs::path& tablePath);
+
+// One step of a commit: rename `from` (a new file written beside the table) over `to`, whose
+// bytes are `bytes`; or, with an empty `from`, remove `to` once the renames are done.
+struct CommitStep {
+  fs::path from;
+  fs::path to;
+  std::string_view bytes;
+};
+
+// The marker's text for these steps (all in the table's folder).
+std::string markerText(const std::vector<CommitStep>& steps);
+
+// Finishes a commit left pending for the table, if there is one: the caller holds the table's
+// exclusive lock. A listed new file that is neither in place nor already renamed refuses the
+// open with velm::Error naming it, and the marker is kept.
+void finishCommit(Io& io, const fs::path& tablePath);
+
+// Temporary files an interrupted save of the table may have left (existing ones only).
+std::vector<fs::path> staleTemps(Io& io, const fs::path& tablePath);
+
+}  // namespace velm::dbf::detail

@@ -1,0 +1,438 @@
+// Reading table files: the dBASE variants other programs write, checked before any record is
+// taken, and the open protocol (a pending commit finished, stale temporary files removed).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dbf/commit.h"
+#include "dbf/memo_format.h"
+#include "dbf/table.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/bytes.h"
+
+namespace velm::dbf {
+
+using namespace detail;
+
+namespace {
+
+// Date from a Julian day number (the T type of the desktop runtime).
+std::string julianToDate(std::int64_t jdn) {
+  if (jdn <= 0) return {};
+  std::int64_t a = jdn + 32044, b = (4 * a + 3) / 146097, c = a - 146097 * b / 4;
+  std::int64_t d = (4 * c + 3) / 1461, e = c - 1461 * d / 4, m = (5 * e + 2) / 153;
+  std::int64_t day = e - (153 * m + 2) / 5 + 1, month = m + 3 - 12 * (m / 10);
+  std::int64_t year = 100 * b + d - 4800 + m / 10;
+  if (year < 1 || year > 9999) return {};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", static_cast<int>(year), static_cast<int>(month),
+                static_cast<int>(day));
+  return buf;
+}
+
+
+}  // namespace
+
+class TableReader {
+ public:
+  static Table parse(std::string bytes, std::string_view memo, const std::string& name,
+                     char memoKind);
+};
+
+Table TableReader::parse(std::string bytes, std::string_view memo, const std::string& name,
+                         char memoKind) {
+  const std::size_t size = bytes.size();
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (size < 32) malformed(name, "文件头不完整");
+  const std::uint8_t ver = b[0];
+  switch (ver) {
+    case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x83: case 0x8B: case 0xCB:
+    case 0xF5: case 0xFB:
+      break;
+    default:
+      malformed(name, "不支持的文件类型");
+  }
+  const bool vfp = ver == 0x30 || ver == 0x31 || ver == 0x32;
+  const std::uint32_t count = le32(b + 4);
+  const std::size_t headerLen = le16(b + 8);
+  const std::size_t recLen = le16(b + 10);
+
+  struct Src {
+    std::string name;
+    char type;
+    int len;
+    int dec;
+    bool system;
+    bool nullable;
+    std::size_t offset;
+  };
+  std::vector<Src> src;
+  std::size_t pos = 32, sum = 1;
+  for (;;) {
+    if (pos >= size) malformed(name, "字段表不完整");
+    if (b[pos] == 0x0D) break;
+    if (pos + 1 > headerLen || pos + 32 > headerLen) malformed(name, "字段表缺少结束符");
+    if (pos + 32 > size) malformed(name, "字段表不完整");
+    const unsigned char* d = b + pos;
+    std::size_t nlen = 0;
+    while (nlen < 11 && d[nlen] != 0) ++nlen;
+    Src f{std::string(reinterpret_cast<const char*>(d), nlen), static_cast<char>(d[11]), d[16],
+          d[17], (d[18] & 0x01) != 0, vfp && (d[18] & 0x02) != 0, sum};
+    char t = f.type;
+    if (t >= 'a' && t <= 'z') t = static_cast<char>(t - 'a' + 'A');
+    f.type = t;
+    bool ok = true;
+    switch (t) {
+      case 'C':
+        if (!vfp && f.dec > 0) {  // widths past 255 keep their high byte in the decimals byte
+          f.len |= f.dec << 8;
+          f.dec = 0;
+        }
+        ok = f.len >= 1;
+        break;
+      case 'N': case 'F': ok = f.len >= 1 && f.len <= 32 && f.dec <= f.len; break;
+      case 'L': ok = f.len == 1; break;
+      case 'D': ok = f.len == 8; break;
+      case 'M': ok = f.len == 10 || (f.len == 4 && vfp); break;
+      case 'I': ok = f.len == 4; break;
+      case 'Y': case 'B': case 'T': ok = f.len == 8; break;
+      case '0': ok = f.system || vfp; f.system = true; break;
+      default: {
+        // The type byte as a letter when it is one, else in hex: messages hold UTF-8 only.
+        const auto c = static_cast<unsigned char>(d[11]);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", c);
+        malformed(name, "字段 " + text::toUtf8(f.name) + " 的类型 " +
+                            (c > 0x20 && c < 0x7F ? "'" + std::string(1, f.type) + "'" : hex) +
+                            " 不支持");
+      }
+    }
+    if (!ok) malformed(name, "字段 " + text::toUtf8(f.name) + " 的长度不合法");
+    if (f.name.empty() && !f.system) malformed(name, "字段名为空");
+    sum += static_cast<std::size_t>(f.len);
+    src.push_back(std::move(f));
+    pos += 32;
+    if (src.size() > 2048) malformed(name, "字段过多");
+  }
+  if (src.empty()) malformed(name, "没有字段");
+  if (headerLen < pos + 1) malformed(name, "文件头长度不符");
+  if (headerLen > size) malformed(name, "文件头长度超出文件");
+  if (sum > recLen) malformed(name, "字段超出记录长度");
+  if (sum < recLen) malformed(name, "记录长度不符");
+  if (static_cast<std::uint64_t>(count) * recLen > size - headerLen)
+    malformed(name, "记录数超过文件所含记录");
+
+  // A double (B) field keeps the decimals its values need (their shortest exact text, at most
+  // 10), and at least those of the header, which only say how the value is shown: a writer
+  // that leaves them 0 still stores 2.25. The widest whole part must still fit.
+  auto doubleScale = [&](const Src& f) {
+    int scale = std::min(f.dec, 10), whole = 1;
+    for (std::uint32_t r = 0; r < count; ++r) {
+      double dv;
+      std::memcpy(&dv, b + headerLen + static_cast<std::size_t>(r) * recLen + f.offset, 8);
+      char buf[400];
+      auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(dv), std::chars_format::fixed);
+      if (!std::isfinite(dv) || res.ec != std::errc()) continue;
+      std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+      std::size_t dot = s.find('.');
+      if (dot == std::string_view::npos) dot = s.size();
+      else scale = std::max(scale, std::min(static_cast<int>(s.size() - dot - 1), 10));
+      whole = std::max(whole, static_cast<int>(dot));
+    }
+    return std::max(0, std::min(scale, 18 - whole));
+  };
+
+  // The structure in memory: foreign types become N and D; system fields are dropped.
+  std::vector<FieldDecl> decls;
+  bool native = true;
+  bool hasMemo = false;
+  for (const Src& f : src) {
+    if (f.system) {
+      native = false;
+      continue;
+    }
+    FieldDecl d{text::asciiLower(f.name), f.type, f.len, f.dec};
+    switch (f.type) {
+      case 'I': d = {d.name, 'N', 11, 0}; native = false; break;
+      case 'Y': d = {d.name, 'N', 20, 4}; native = false; break;
+      case 'B': d = {d.name, 'N', 20, doubleScale(f)}; native = false; break;
+      case 'T': d = {d.name, 'D', 8, 0}; native = false; break;
+      case 'M':
+        hasMemo = true;
+        if (f.len != 10 || memoKind != 'F') native = false;
+        d.width = 10;
+        break;
+      default: break;
+    }
+    if (f.nullable) native = false;
+    // Duplicate names in foreign files get a numbered name, so every field stays reachable.
+    for (int k = 2; std::any_of(decls.begin(), decls.end(),
+                                [&](const FieldDecl& o) { return o.name == d.name; });
+         ++k)
+      d.name = text::asciiLower(f.name).substr(0, 8) + "_" + std::to_string(k);
+    decls.push_back(std::move(d));
+  }
+  if (decls.empty()) malformed(name, "没有字段");
+  Structure structure;
+  try {
+    structure = Structure(decls, Structure::WideText::Kept);
+  } catch (const Error& e) {
+    malformed(name, e.what());
+  }
+
+  Table t;
+  t.structure_ = std::move(structure);
+  t.sourceVersion_ = ver;
+  t.count_ = count;
+
+  for (std::uint32_t r = 0; r < count; ++r) {
+    unsigned char flag = b[headerLen + static_cast<std::size_t>(r) * recLen];
+    if (flag == 0x1A) malformed(name, "第 " + std::to_string(r + 1) + " 条记录处有文件结束符");
+    if (flag != ' ' && flag != '*')
+      malformed(name, "第 " + std::to_string(r + 1) + " 条记录的删除标志不合法");
+  }
+
+  // FoxPro memo file: kept to read from and to append to.
+  std::uint32_t fptBlock = 0;
+  if (hasMemo && memoKind == 'F') {
+    const auto* m = reinterpret_cast<const unsigned char*>(memo.data());
+    if (memo.size() < kFptHeader) malformed(name, "备注文件不完整");
+    fptBlock = be16(m + 6);
+    if (fptBlock == 0) malformed(name, "备注文件块大小不合法");
+  }
+  auto readMemo = [&](std::size_t row, const Src& f, const unsigned char* p, std::string& out) {
+    std::uint32_t block = 0;
+    if (f.len == 4) {
+      block = le32(p);
+    } else if (!parseBlockText(std::string_view(reinterpret_cast<const char*>(p), 10), block)) {
+      malformed(name, "第 " + std::to_string(row + 1) + " 条记录的备注指针不合法");
+    }
+    if (block == 0) return false;
+    bool ok = memoKind == 'F'   ? fptRead(memo, fptBlock, block, out)
+              : memoKind == 'D' ? dbtRead(memo, ver == 0x8B || ver == 0xCB, block, out)
+                                : false;
+    if (!ok) malformed(name, "第 " + std::to_string(row + 1) + " 条记录的备注指针超出备注文件");
+    return true;
+  };
+
+  if (native) {
+    // Same layout as in memory: keep the file's bytes and read records in place.
+    if (hasMemo) {
+      std::string scratch;
+      for (std::uint32_t r = 0; r < count; ++r)
+        for (const Src& f : src)
+          if (f.type == 'M') {
+            const unsigned char* p = b + headerLen + static_cast<std::size_t>(r) * recLen + f.offset;
+            readMemo(r, f, p, scratch);
+          }
+      t.memoData_.assign(memo);
+      t.memoBlockSize_ = fptBlock;
+      t.memoAppendable_ = true;
+    }
+    bytes.resize(headerLen + static_cast<std::size_t>(count) * recLen);
+    t.data_ = std::move(bytes);
+    t.dataOffset_ = headerLen;
+    return t;
+  }
+
+  // Convert record by record into the layout in memory.
+  const std::size_t outLen = static_cast<std::size_t>(t.structure_.recordLength());
+  t.data_.assign(static_cast<std::size_t>(count) * outLen, ' ');
+  t.dataOffset_ = 0;
+  const Src* nullFlags = nullptr;
+  for (const Src& f : src)
+    if (f.system && f.type == '0') nullFlags = &f;
+  if (memoKind == 'F' && hasMemo) {
+    t.memoData_.assign(memo);
+    t.memoBlockSize_ = fptBlock;
+    t.memoAppendable_ = true;
+  }
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const unsigned char* in = b + headerLen + static_cast<std::size_t>(r) * recLen;
+    char* out = t.data_.data() + static_cast<std::size_t>(r) * outLen;
+    out[0] = static_cast<char>(in[0]);
+    int nullBit = 0;
+    int fi = 0;
+    for (const Src& f : src) {
+      if (f.system) continue;
+      const Field& of = t.structure_.field(fi);
+      char* o = out + of.offset;
+      const unsigned char* p = in + f.offset;
+      bool isNull = false;
+      if (f.nullable) {
+        if (nullFlags) {
+          int byte = nullBit / 8, bit = nullBit % 8;
+          if (byte < nullFlags->len && (in[nullFlags->offset + byte] >> bit) & 1) isNull = true;
+        }
+        ++nullBit;
+      }
+      std::string v;
+      if (!isNull) switch (f.type) {
+          case 'I': {
+            v = std::to_string(static_cast<std::int32_t>(le32(p)));
+            break;
+          }
+          case 'Y': {
+            std::int64_t u = static_cast<std::int64_t>(le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32));
+            v = Decimal(u, 4).toString(4);
+            break;
+          }
+          case 'B': {
+            double dv;
+            std::memcpy(&dv, p, 8);
+            try {
+              v = Decimal::fromDouble(dv, of.decimals).toString(of.decimals);
+            } catch (const Error&) {
+              malformed(name, "第 " + std::to_string(r + 1) + " 条记录的数值超出范围");
+            }
+            break;
+          }
+          case 'T':
+            v = julianToDate(static_cast<std::int32_t>(le32(p)));
+            break;
+          case 'M': {
+            std::string m;
+            if (readMemo(r, f, p, m)) {
+              if (memoKind == 'F' && f.len == 10) {
+                std::memcpy(o, p, 10);
+              } else if (memoKind == 'F') {
+                std::uint32_t block = le32(p);
+                std::memcpy(o, blockText(block).data(), 10);
+              } else {
+                t.pendingMemos_[t.memoKey(r, fi)] = std::move(m);
+              }
+            }
+            ++fi;
+            continue;
+          }
+          default:
+            std::memcpy(o, p, static_cast<std::size_t>(f.len));
+            ++fi;
+            continue;
+        }
+      if (!isNull && !v.empty()) {
+        if (of.type == 'N') {
+          std::string cell;
+          if (!Decimal::parse(v).format(of.width, of.decimals, cell))
+            malformed(name, "第 " + std::to_string(r + 1) + " 条记录的数值超出范围");
+          std::memcpy(o, cell.data(), cell.size());
+        } else {
+          std::memcpy(o, v.data(), std::min(v.size(), static_cast<std::size_t>(of.width)));
+        }
+      }
+      ++fi;
+    }
+  }
+  return t;
+}
+
+
+Table Table::parse(std::string bytes, std::string_view memoBytes, const std::string& name,
+                   char memoKind) {
+  return TableReader::parse(std::move(bytes), memoBytes, name, memoKind);
+}
+
+Table Table::open(const fs::path& path, TableLock lock, Io& io) {
+  return openLocked(path, std::make_unique<TableLock>(std::move(lock)), io);
+}
+
+Structure Table::readStructure(const fs::path& path, Io& io) {
+  if (!io.exists(path)) throw Error(path.string() + " 不存在");
+  std::string head = io.readPrefix(path, 32);
+  if (head.size() < 32) malformed(path.string(), "文件头不完整");
+  std::size_t headerLen = le16(reinterpret_cast<const unsigned char*>(head.data() + 8));
+  head = io.readPrefix(path, headerLen);
+  if (head.size() < headerLen) malformed(path.string(), "文件头长度超出文件");
+  // The header alone, read as a table without records.
+  std::memset(head.data() + 4, 0, 4);
+  return TableReader::parse(std::move(head), {}, path.string(), 0).structure();
+}
+
+Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
+  std::unique_ptr<TableLock> lock;
+  if (mode == OpenMode::Exclusive) lock = std::make_unique<TableLock>(path, io);
+  return openLocked(path, std::move(lock), io);
+}
+
+Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io) {
+  // A commit left pending by an interrupted save is finished before reading, and only under
+  // the table's exclusive lock: a shared open takes it for that moment, and is refused when
+  // another holder has it (that holder may be saving right now).
+  // Temporary files a killed save left are removed under the lock too, when it can be had.
+  const bool pending = io.exists(markerPath(path));
+  std::vector<fs::path> stale = staleTemps(io, path);
+  if (pending || !stale.empty()) {
+    std::unique_ptr<TableLock> temp;
+    if (!lock && pending) temp = std::make_unique<TableLock>(path, io);
+    else if (!lock) try {
+        temp = std::make_unique<TableLock>(path, io);
+      } catch (const Error&) {
+      }
+    if (lock || temp) {
+      finishCommit(io, path);
+      for (const fs::path& p : staleTemps(io, path)) try {
+          io.remove(p);
+        } catch (const Error&) {
+        }
+    }
+  }
+  const FileStamp stamp = stampOf(io, path);
+  if (!stamp.info.exists) throw Error(path.string() + " 不存在");
+  // The header is checked against the file's size before the records are read, so a file
+  // that claims more records than it holds costs nothing to refuse; bytes after the last
+  // record are not read.
+  std::string bytes = io.readPrefix(path, 32);
+  if (bytes.size() == 32) {
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::uint64_t headerLen = le16(h + 8), recLen = le16(h + 10), count = le32(h + 4);
+    const std::uint64_t need = headerLen + count * recLen;
+    bytes = io.readPrefix(path, static_cast<std::size_t>(
+                                    need <= stamp.info.size ? std::max<std::uint64_t>(need, 32)
+                                                            : std::min(headerLen, stamp.info.size)));
+  }
+  char memoKind = 0;
+  std::string memo;
+  // Only tables with a memo field need the memo file; look for it when the header says so.
+  // Visual FoxPro tables: also when the memo flag (byte 28) is unset, as some writers leave
+  // it; the memo file is then only used if a field needs it.
+  if (bytes.size() >= 1) {
+    std::uint8_t ver = static_cast<std::uint8_t>(bytes[0]);
+    bool memoFlag = ver == 0x83 || ver == 0x8B || ver == 0xCB || ver == 0xF5 || ver == 0xFB ||
+                    ver == 0x30 || ver == 0x31 || ver == 0x32;
+    if (memoFlag) {
+      bool dbt = ver == 0x83 || ver == 0x8B || ver == 0xCB;
+      std::string stem = path.stem().string();
+      std::string entry = findEntry(io, path.parent_path(), stem + (dbt ? ".dbt" : ".fpt"));
+      if (!entry.empty()) {
+        memo = io.readAll(path.parent_path() / entry);
+        memoKind = dbt ? 'D' : 'F';
+      }
+    }
+  }
+  Table t;
+  try {
+    t = TableReader::parse(std::move(bytes), memo, path.string(), memoKind);
+  } catch (const Error& e) {
+    if (memoKind == 0 && std::string_view(e.what()).find("备注") != std::string_view::npos)
+      throw Error(memoPathFor(path).string() + " 不存在");
+    throw;
+  }
+  if (t.structure_.hasMemo() && memoKind == 0) {
+    // A memo field without its memo file: readable only if no record points into it.
+    for (std::size_t r = 0; r < t.count_; ++r)
+      for (int f = 0; f < t.structure_.fieldCount(); ++f)
+        if (t.structure_.field(f).type == 'M' && !t.isBlank(r, f) &&
+            t.pendingMemos_.find(t.memoKey(r, f)) == t.pendingMemos_.end())
+          throw Error(memoPathFor(path).string() + " 不存在");
+  }
+  t.path_ = path;
+  t.io_ = &io;
+  t.lock_ = std::move(lock);
+  t.stamp_ = stamp;
+  return t;
+}
+
+}  // namespace velm::dbf

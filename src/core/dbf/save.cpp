@@ -1,0 +1,272 @@
+// Saving: a new file beside the old, flushed and renamed over it; a table with a memo keeps
+// its two files consistent through the commit protocol (dbf/commit.h).
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+
+#include "dbf/commit.h"
+#include "dbf/memo_format.h"
+#include "dbf/table.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/bytes.h"
+
+namespace velm::dbf {
+
+using namespace detail;
+
+namespace {
+
+// Dead memo bytes past which, once they outweigh the live ones, a save rewrites the memo file.
+constexpr std::uint64_t kDeadMemoRewrite = 64 * 1024;
+
+}  // namespace
+
+std::uint64_t Table::liveMemoBytes(std::uint64_t& pending) const {
+  pending = 0;
+  std::uint64_t live = kFptHeader;
+  const std::uint64_t bs = memoBlockSize_ ? memoBlockSize_ : kFptBlock;
+  auto blocks = [&](std::uint64_t bytes) { return (8 + bytes + bs - 1) / bs * bs; };
+  for (std::size_t r = 0; r < count_; ++r)
+    for (int f = 0; f < structure_.fieldCount(); ++f) {
+      if (structure_.field(f).type != 'M') continue;
+      auto it = pendingMemos_.find(memoKey(r, f));
+      if (it != pendingMemos_.end()) {
+        if (!it->second.empty()) pending += blocks(it->second.size());
+        continue;
+      }
+      std::uint32_t block = 0;
+      if (!parseBlockText(raw(r, f), block) || block == 0) continue;
+      const std::uint64_t at = static_cast<std::uint64_t>(block) * bs;
+      if (at + 8 > memoData_.size()) continue;
+      live += blocks(be32(reinterpret_cast<const unsigned char*>(memoData_.data() + at + 4)));
+    }
+  return live + pending;
+}
+
+std::string Table::headerBytes(std::uint8_t version) const {
+  const int n = structure_.fieldCount();
+  const std::size_t hl = 32 + 32 * static_cast<std::size_t>(n) + 1;
+  std::string h(hl, '\0');
+  h[0] = static_cast<char>(version);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  h[1] = static_cast<char>(tm.tm_year);  // years since 1900, as dBASE counts them
+  h[2] = static_cast<char>(tm.tm_mon + 1);
+  h[3] = static_cast<char>(tm.tm_mday);
+  putLe32(h.data() + 4, static_cast<std::uint32_t>(count_));
+  putLe16(h.data() + 8, static_cast<std::uint16_t>(hl));
+  putLe16(h.data() + 10, static_cast<std::uint16_t>(structure_.recordLength()));
+  h[29] = static_cast<char>(kCodePageGbk);
+  for (int i = 0; i < n; ++i) {
+    const Field& f = structure_.field(i);
+    char* d = h.data() + 32 + 32 * i;
+    std::string up = text::asciiUpper(f.name);
+    std::memcpy(d, up.data(), std::min<std::size_t>(up.size(), 10));
+    d[11] = f.type;
+    putLe32(d + 12, static_cast<std::uint32_t>(f.offset));
+    if (f.type == 'C' && f.width > 255) {
+      d[16] = static_cast<char>(f.width & 0xFF);
+      d[17] = static_cast<char>(f.width >> 8);
+    } else {
+      d[16] = static_cast<char>(f.width);
+      d[17] = static_cast<char>(f.decimals);
+    }
+  }
+  h[hl - 1] = 0x0D;
+  return h;
+}
+
+// The change count lives in the table's lock file, written only under the lock: it tells a
+// new file from an old one where modification times are coarse (removable media).
+Table::FileStamp Table::stampOf(Io& io, const fs::path& path) {
+  FileStamp st;
+  st.info = io.info(path);
+  const fs::path lock = TableLock::lockFileFor(path);
+  if (io.exists(lock)) {
+    std::string text = io.readPrefix(lock, 32);
+    std::from_chars(text.data(), text.data() + text.size(), st.changes);
+  }
+  return st;
+}
+
+void Table::bumpChangeCount(const fs::path& path) {
+  const fs::path lock = TableLock::lockFileFor(path);
+  std::uint64_t n = stampOf(*io_, path).changes + 1;
+  std::string text = std::to_string(n);
+  text.resize(20, ' ');
+  io_->openForUpdate(lock)->writeAt(0, text);
+}
+
+bool Table::fileUnchanged() const {
+  if (path_.empty() || !io_) return false;
+  return stampOf(*io_, path_) == stamp_;
+}
+
+void Table::saveIfUnchanged() {
+  if (path_.empty()) throw Error("数据表没有文件名");
+  saveImpl(path_, true);
+}
+
+void Table::save() {
+  if (path_.empty()) throw Error("数据表没有文件名");
+  saveImpl(path_);
+}
+
+void Table::save(const fs::path& path) { saveImpl(path); }
+
+void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
+  if (!io_) io_ = &systemIo();
+  // Hold the lock while writing, unless this table already holds it.
+  std::unique_ptr<TableLock> temp;
+  if (!lock_ || path != path_) temp = std::make_unique<TableLock>(path, *io_);
+  finishCommit(*io_, path);
+  if (onlyIfUnchanged && stampOf(*io_, path) != stamp_)
+    throw Error(path.string() + " 在打开以后已被其他程序修改，这次保存没有进行，请重新打开后再改");
+  // From here, under the lock, the file is this table's whether or not the save gets through
+  // (the old one, or the new one when the fault came after its rename).
+  struct Restamp {
+    Table& t;
+    const fs::path& path;
+    ~Restamp() {
+      if (t.path_ != path) return;
+      try {
+        t.stamp_ = stampOf(*t.io_, path);
+      } catch (const Error&) {
+      }
+    }
+  } restamp{*this, path};
+  bumpChangeCount(path);
+  if (!structure_.hasMemo()) {
+    fs::path tmp = withSuffix(path, ".tmp");
+    std::string_view records(data_.data() + dataOffset_,
+                             count_ * static_cast<std::size_t>(structure_.recordLength()));
+    try {
+      writeFile(*io_, tmp, {headerBytes(0x03), records, "\x1A"});
+      io_->rename(tmp, path);
+    } catch (...) {
+      try { io_->remove(tmp); } catch (...) {}
+      throw;
+    }
+    io_->syncDir(path.parent_path());
+  } else {
+    std::string entry = findEntry(*io_, path.parent_path(), path.stem().string() + ".fpt");
+    fs::path memoPath = entry.empty() ? memoPathFor(path) : path.parent_path() / entry;
+    bool append = memoAppendable_ && path == path_ && !entry.empty() &&
+                  io_->info(memoPath).size == memoData_.size();
+    // A memo file that appended saves have left mostly dead is rewritten instead.
+    if (append) {
+      std::uint64_t added = 0;
+      const std::uint64_t live = liveMemoBytes(added);
+      const std::uint64_t size = memoData_.size() + added;
+      const std::uint64_t dead = size > live ? size - live : 0;
+      if (dead > live && dead >= kDeadMemoRewrite) append = false;
+    }
+    if (append) saveAppendMemo(path, memoPath);
+    else saveRewrite(path, memoPath);
+  }
+  path_ = path;
+}
+
+// The memo file gets new blocks appended after the blocks the old table file points to; then
+// the table file is replaced. A crash leaves the old table with its memos intact.
+void Table::saveAppendMemo(const fs::path& path, const fs::path& memoPath) {
+  const auto* m = reinterpret_cast<const unsigned char*>(memoData_.data());
+  std::uint32_t nextFree = be32(m);
+  std::uint64_t end = (memoData_.size() + memoBlockSize_ - 1) / memoBlockSize_;
+  if (nextFree < end) nextFree = static_cast<std::uint32_t>(end);
+  std::uint32_t next = nextFree;
+  std::string blocks;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> placed;
+  for (const auto& [key, value] : pendingMemos_) {
+    if (key / 256u >= count_) continue;
+    placed.push_back({key, value.empty() ? 0 : fptAppend(blocks, next, memoBlockSize_, value)});
+  }
+  if (!blocks.empty()) {
+    auto f = io_->openForUpdate(memoPath);
+    std::uint64_t at = static_cast<std::uint64_t>(nextFree) * memoBlockSize_;
+    f->writeAt(at, blocks);
+    char head[4];
+    putBe32(head, next);
+    f->flush();
+    f->writeAt(0, std::string_view(head, 4));
+    f->flush();
+    memoData_.resize(at, '\0');
+    memoData_ += blocks;
+    std::memcpy(memoData_.data(), head, 4);
+  }
+  for (const auto& [key, block] : placed)
+    writeField(key / 256u, static_cast<int>(key % 256u), blockText(block).data());
+  pendingMemos_.clear();
+  touch();
+  fs::path tmp = withSuffix(path, ".tmp");
+  std::string_view records(data_.data() + dataOffset_,
+                           count_ * static_cast<std::size_t>(structure_.recordLength()));
+  try {
+    writeFile(*io_, tmp, {headerBytes(0xF5), records, "\x1A"});
+    io_->rename(tmp, path);
+  } catch (...) {
+    try { io_->remove(tmp); } catch (...) {}
+    throw;
+  }
+  io_->syncDir(path.parent_path());
+}
+
+// Writes a new table file and a new memo file beside the old ones, commits both renames
+// through a marker file, and finishes the renames.
+void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
+  const std::size_t rl = static_cast<std::size_t>(structure_.recordLength());
+  std::string records(data_.data() + dataOffset_, count_ * rl);
+  std::string memo;
+  std::uint32_t next = static_cast<std::uint32_t>(kFptHeader / kFptBlock);
+  std::string blocks;
+  for (std::size_t r = 0; r < count_; ++r)
+    for (int f = 0; f < structure_.fieldCount(); ++f) {
+      if (structure_.field(f).type != 'M') continue;
+      std::string v = this->memo(r, f);
+      std::uint32_t block = v.empty() ? 0 : fptAppend(blocks, next, kFptBlock, v);
+      std::memcpy(records.data() + r * rl + structure_.field(f).offset, blockText(block).data(), 10);
+    }
+  memo = fptHeader(next, kFptBlock) + blocks;
+  fs::path tmpTable = withSuffix(path, ".tmp"), tmpMemo = withSuffix(memoPath, ".tmp");
+  fs::path marker = markerPath(path), tmpMarker = withSuffix(marker, ".tmp");
+  const std::string header = headerBytes(0xF5);
+  std::string tableBytes = header + records + "\x1A";
+  std::vector<CommitStep> steps{{tmpMemo, memoPath, memo}, {tmpTable, path, tableBytes}};
+  // A dBASE III memo file the table had is replaced by the FoxPro one: removed once committed.
+  std::string dbt = findEntry(*io_, path.parent_path(), path.stem().string() + ".dbt");
+  if (!dbt.empty()) steps.push_back({{}, path.parent_path() / dbt, {}});
+  try {
+    writeFile(*io_, tmpMemo, {memo});
+    writeFile(*io_, tmpTable, {tableBytes});
+    writeFile(*io_, tmpMarker, {markerText(steps)});
+    io_->rename(tmpMarker, marker);
+  } catch (...) {
+    for (const fs::path& p : {tmpTable, tmpMemo, tmpMarker}) try { io_->remove(p); } catch (...) {}
+    throw;
+  }
+  // Committed: from here the new files are the table, even if a rename below fails (the next
+  // open finishes it).
+  data_ = std::move(records);
+  dataOffset_ = 0;
+  dropIndexes(true);  // only memo pointers changed
+  memoData_ = std::move(memo);
+  memoBlockSize_ = kFptBlock;
+  memoAppendable_ = true;
+  pendingMemos_.clear();
+  touch();
+  path_ = path;
+  // The marker must be durable before the save counts as done: a failed folder flush is an
+  // error of the save (the next open finishes the commit either way). The renames after it
+  // are finished by the next open or save when one fails here.
+  io_->syncDir(path.parent_path());
+  try {
+    finishCommit(*io_, path);
+  } catch (const Error&) {
+  }
+}
+
+}  // namespace velm::dbf
+
