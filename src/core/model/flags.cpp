@@ -1,6 +1,9 @@
 #include "model/flags.h"
 
+#include <optional>
+
 #include "base/error.h"
+#include "dbf/decimal.h"
 #include "model/structures.h"
 #include "base/text.h"
 
@@ -15,17 +18,85 @@ bool isFlagTable(std::string_view name) {
   return false;
 }
 
-std::string checkFlagTable(const Installation& inst, std::string_view name) {
-  const TableDecl& d = tableDecl(name);
-  try {
-    dbf::Table t = dbf::Table::open(inst.tablePath(d.folder, d.name), dbf::OpenMode::Shared, inst.io());
-    for (const dbf::Field& f : d.structure.fields())
-      if (t.findField(f.name) < 0) return "缺少字段 " + f.name;
-    if (t.liveCount() == 0) return "没有记录";
-  } catch (const Error&) {
-    return "已损坏";
+namespace {
+
+// Whether a stored value is one its field's type can hold: a number, a logical mark, a date.
+bool holdable(const dbf::Field& f, std::string_view raw) {
+  switch (f.type) {
+    case 'N':
+    case 'F': {
+      dbf::Decimal d;
+      return dbf::Decimal::tryParse(raw, d);
+    }
+    case 'L':
+      return raw.size() == 1 && std::string_view(" ?TtFfYyNn").find(raw[0]) != std::string_view::npos;
+    case 'D': {
+      if (text::trim(raw).empty()) return true;
+      if (raw.size() != 8) return false;
+      for (char c : raw)
+        if (c < '0' || c > '9') return false;
+      const int month = (raw[4] - '0') * 10 + (raw[5] - '0'), day = (raw[6] - '0') * 10 + (raw[7] - '0');
+      return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    }
+    default:
+      return true;
   }
-  return {};
+}
+
+}  // namespace
+
+FlagTableState inspectFlagTable(const Installation& inst, std::string_view name) {
+  using V = FlagTableState::Verdict;
+  const TableDecl& d = tableDecl(name);
+  const fs::path path = inst.tablePath(d.folder, d.name);
+  FlagTableState st;
+  std::string bytes;
+  try {
+    bytes = inst.io().readAll(path);
+  } catch (const Error& e) {
+    st.verdict = V::Unreadable;
+    st.problem = inst.shown(e);
+    return st;
+  }
+  std::optional<dbf::Table> t;
+  try {
+    t.emplace(dbf::Table::parse(std::move(bytes), {}, path.string()));
+  } catch (const Error&) {
+    st.verdict = V::Damaged;
+    st.problem = "已损坏";
+    return st;
+  }
+  const std::vector<std::size_t> live = t->live();
+  if (live.empty()) {
+    st.verdict = V::Damaged;
+    st.problem = "没有记录";
+    return st;
+  }
+  for (const dbf::Field& f : d.structure.fields()) {
+    const int i = t->findField(f.name);
+    if (i < 0) {
+      st.missingFields.push_back(f.name);
+      continue;
+    }
+    const dbf::Field& stored = t->structure().field(i);
+    if (!holdable(stored, t->raw(live.front(), i))) st.badFields.push_back(f.name);
+  }
+  if (!st.missingFields.empty() || !st.badFields.empty()) {
+    st.verdict = V::Outdated;
+    if (!st.badFields.empty()) {
+      st.problem = "字段";
+      for (const std::string& f : st.badFields) st.problem += " " + f;
+      st.problem += " 的值无效";
+    } else {
+      st.problem = "缺少字段";
+      for (const std::string& f : st.missingFields) st.problem += " " + f;
+    }
+  }
+  return st;
+}
+
+std::string checkFlagTable(const Installation& inst, std::string_view name) {
+  return inspectFlagTable(inst, name).problem;
 }
 
 FlagRecord::FlagRecord(const Installation& inst, std::string_view table)

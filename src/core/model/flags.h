@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/table.h"
 #include "model/installation.h"
@@ -12,6 +13,21 @@
 namespace velm::model {
 
 bool isFlagTable(std::string_view name);
+
+// What start finds in an existing settings table.
+struct FlagTableState {
+  enum class Verdict {
+    Sound,
+    Unreadable,  // the system refused the read (permission, I/O): leave it alone
+    Damaged,     // not a table, or no record: keep it aside and recreate it
+    Outdated,    // sound, but fields are missing or hold values their type cannot hold
+  };
+  Verdict verdict = Verdict::Sound;
+  std::string problem;  // UTF-8, for the user; empty when sound
+  std::vector<std::string> missingFields;  // declared fields the file lacks
+  std::vector<std::string> badFields;      // fields whose stored value their type cannot hold
+};
+FlagTableState inspectFlagTable(const Installation& inst, std::string_view name);
 
 // "" when the table is sound; otherwise what is wrong with it (for the user).
 std::string checkFlagTable(const Installation& inst, std::string_view name);

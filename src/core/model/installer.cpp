@@ -61,7 +61,17 @@ const std::map<std::string, std::function<TextTable(const TableDecl&)>>& derived
   return m;
 }
 
-void createTable(const Installation& inst, const TableDecl& d, const fs::path& path) {
+// A table as shipped: its declared structure with its shipped or derived rows, a settings
+// table with its one record of defaults.
+bool hasShippedRows(const TableDecl& d) {
+  const std::string stem = "tables/" + d.name;
+  if (hasShippedFile(stem + ".txt") || derivedTables().count(d.name)) return true;
+  for (const auto& [name, bytes] : embeddedData())
+    if (name.rfind(stem + "-", 0) == 0) return true;
+  return false;
+}
+
+dbf::Table buildTable(const TableDecl& d) {
   dbf::Table t(d.structure);
   // A shipped table's rows: tables/<name>.txt, then tables/<name>-<part>.txt in name order
   // (each subsystem adds its own rows to a shared catalogue in a file of its own).
@@ -81,8 +91,116 @@ void createTable(const Installation& inst, const TableDecl& d, const fs::path& p
   if (!shippedRows && derived != derivedTables().end()) fillFromText(t, derived->second(d));
   // A one-record settings table always has its record.
   if (isFlagTable(d.name) && t.size() == 0) t.appendBlank();
-  (void)inst;
-  t.save(path);
+  return t;
+}
+
+void createTable(const TableDecl& d, const fs::path& path) { buildTable(d).save(path); }
+
+// Where a file that cannot be used is kept: <name>.dbf.bad, or .bad2, .bad3, ... when an
+// earlier one is there, so no kept file is ever overwritten.
+fs::path asideName(dbf::Io& io, const fs::path& p) {
+  for (int n = 1;; ++n) {
+    fs::path keep = p;
+    keep += n == 1 ? std::string(".bad") : ".bad" + std::to_string(n);
+    if (!io.exists(keep)) return keep;
+  }
+}
+
+// The table brought to its declaration, values taken by field name. A settings table keeps
+// its one record of defaults for the fields the old one lacks and for the fields in `reset`;
+// other tables take every live record, new fields blank.
+dbf::Table migrated(const TableDecl& d, const dbf::Table& old, const std::vector<std::string>& reset) {
+  const bool flag = isFlagTable(d.name);
+  dbf::Table fresh = flag ? buildTable(d) : dbf::Table(d.structure);
+  std::vector<std::pair<int, int>> copy;  // (fresh field, old field)
+  for (int f = 0; f < fresh.structure().fieldCount(); ++f) {
+    const std::string& name = fresh.structure().field(f).name;
+    if (std::find(reset.begin(), reset.end(), name) != reset.end()) continue;
+    const int o = old.findField(name);
+    if (o >= 0) copy.push_back({f, o});
+  }
+  std::vector<std::size_t> rows = old.live();
+  if (flag && rows.size() > 1) rows.resize(1);
+  for (std::size_t r : rows) {
+    const std::size_t to = flag ? 0 : fresh.appendBlank();
+    for (auto [f, o] : copy) fresh.setFrom(to, f, old, r, o);
+  }
+  return fresh;
+}
+
+// A settings table found at start: sound ones are left alone, so are ones the system would
+// not let us read (a passing error must not reset the user's settings); a damaged one is
+// kept aside and recreated; one that lacks declared fields or holds values its fields cannot
+// hold is rewritten by field name, the values kept.
+void repairFlagTable(const Installation& inst, const TableDecl& d, const fs::path& p,
+                     InstallReport& rep) {
+  using V = FlagTableState::Verdict;
+  dbf::Io& io = inst.io();
+  const FlagTableState st = inspectFlagTable(inst, d.name);
+  const std::string shown = inst.displayPath(p);
+  switch (st.verdict) {
+    case V::Sound:
+      return;
+    case V::Unreadable:
+      rep.notices.push_back(shown + " 无法读取，未作改动：" + st.problem);
+      return;
+    case V::Damaged:
+      try {
+        io.rename(p, asideName(io, p));
+        createTable(d, p);
+      } catch (const Error& e) {
+        rep.notices.push_back(shown + " " + st.problem + "，无法重建：" + inst.shown(e));
+        return;
+      }
+      rep.notices.push_back(shown + " " + st.problem + "，已按默认值重建");
+      rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
+      return;
+    case V::Outdated:
+      try {
+        dbf::Table fresh = [&] {
+          dbf::Table old = dbf::Table::open(p, dbf::OpenMode::Shared, io);
+          return migrated(d, old, st.badFields);
+        }();
+        if (!st.badFields.empty()) {
+          // The values given up are kept aside with the file that held them.
+          const std::string bytes = io.readAll(p);
+          auto out = io.create(asideName(io, p));
+          out->write(bytes);
+          out->flush();
+        }
+        fresh.save(p);
+      } catch (const Error& e) {
+        rep.notices.push_back(shown + " 无法更新，未作改动：" + inst.shown(e));
+        return;
+      }
+      if (!st.badFields.empty()) rep.notices.push_back(shown + " " + st.problem + "，已改为默认值");
+      return;
+  }
+}
+
+// A shipped table (code table, catalogue) whose declaration gained fields is rewritten by
+// field name; its records are kept. One that cannot be read is left to the operation that
+// opens it, which says why.
+void migrateShippedTable(const Installation& inst, const TableDecl& d, const fs::path& p,
+                         InstallReport& rep) {
+  dbf::Io& io = inst.io();
+  bool outdated = false;
+  try {
+    const dbf::Structure s = dbf::Table::readStructure(p, io);
+    for (const dbf::Field& f : d.structure.fields()) outdated = outdated || s.find(f.name) < 0;
+  } catch (const Error&) {
+    return;
+  }
+  if (!outdated) return;
+  try {
+    dbf::Table fresh = [&] {
+      dbf::Table old = dbf::Table::open(p, dbf::OpenMode::Shared, io);
+      return migrated(d, old, {});
+    }();
+    fresh.save(p);
+  } catch (const Error& e) {
+    rep.notices.push_back(inst.displayPath(p) + " 无法更新，未作改动：" + inst.shown(e));
+  }
 }
 
 }  // namespace
@@ -106,20 +224,11 @@ InstallReport install(const Installation& inst) {
     if (d.folder == "temp") continue;
     fs::path p = inst.tablePath(d.folder, d.name);
     if (io.exists(p)) {
-      if (isFlagTable(d.name)) {
-        std::string problem = checkFlagTable(inst, d.name);
-        if (problem.empty()) continue;
-        // Keep the damaged file beside the new one, so nothing is lost.
-        fs::path keep = p;
-        keep += ".bad";
-        io.rename(p, keep);
-        createTable(inst, d, p);
-        rep.notices.push_back(inst.displayPath(p) + " " + problem + "，已按默认值重建");
-        rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
-      }
+      if (isFlagTable(d.name)) repairFlagTable(inst, d, p, rep);
+      else if (hasShippedRows(d)) migrateShippedTable(inst, d, p, rep);
       continue;
     }
-    createTable(inst, d, p);
+    createTable(d, p);
     rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
     // A settings table gone from an installation that was already there: the user's choices
     // are back at their defaults, so say so.

@@ -1,6 +1,9 @@
 #pragma once
 // Every start makes the installation whole: the missing folders and the missing shipped
-// tables and files are created; nothing that exists is ever overwritten.
+// tables and files are created; nothing that exists is ever overwritten. A settings or
+// shipped table whose declaration gained fields is rewritten by field name, its values kept;
+// a damaged settings table is kept aside (<name>.dbf.bad, .bad2, ...) and recreated; one that
+// cannot be read is left alone and the user told.
 #include <string>
 #include <vector>
 
@@ -11,8 +14,8 @@ namespace velm::model {
 struct InstallReport {
   std::vector<std::string> createdFolders;  // relative to the root
   std::vector<std::string> createdFiles;    // relative to the root
-  // Settings records that were damaged and have been recreated with their defaults (UTF-8
-  // messages to show the user).
+  // What the user is told (UTF-8): settings records recreated or repaired, tables that could
+  // not be read or brought up to date.
   std::vector<std::string> notices;
 };
 
