@@ -1,5 +1,6 @@
 #include <QProcess>
 
+#include "aggregate/generation.h"
 #include "codes/department_check.h"
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
@@ -75,6 +76,7 @@ void registerAll() {
   r.addAction("chkxxjdmzp", check([](model::RunContext& run, const Invocation& how) {
     codes::chkxxjdmzp(run, flag(how, 0, true));
   }));
+  registerAggregate(r);
   registerCodeViews(r);
   registerCodeScreens(r);
   r.add("commdlog", openPrinterSetup);

@@ -201,9 +201,9 @@ void validate(const Definition& d) {
   auto fail = [&](const std::string& what) { throw Error(d.code + ": " + what); };
   if (d.kind == DefKind::Cover) return;
   if (d.k < 1 || d.k > kMaxColumns) fail("k 不合法");
-  if (d.slots < 1 || d.slots > kMaxSlots) fail("slots 不合法");
+  if (d.labelSlots < 1 || d.labelSlots > kMaxSlots) fail("slots 不合法");
   if (d.sources.empty()) fail("没有来源表");
-  if (d.rows.empty() || d.n() > d.slots) fail("输出行数不合法");
+  if (d.rows.empty() || d.n() > d.labelSlots) fail("输出行数不合法");
   bool hasDimsRule = false;
   for (const Source& s : d.sources)
     for (const Rule& r : s.rules) {
@@ -322,7 +322,7 @@ std::vector<Definition> parseDefinitions(std::string_view text) {
         continue;
       }
       if (key == "k" && w.size() == 2) cur.k = number(w[1]);
-      else if (key == "slots" && w.size() == 2) cur.slots = number(w[1]);
+      else if (key == "slots" && w.size() == 2) cur.labelSlots = number(w[1]);
       else if (key == "n" && w.size() == 2) {
         haveN = true;
         n = number(w[1]);
@@ -390,7 +390,7 @@ std::string describe(const Definition& d) {
     o << " | cover from " << d.primary() << " | " << d.noDataLine << "\n";
     return o.str();
   }
-  o << " | N=" << d.n() << " K=" << d.k << " slots=" << d.slots << "\n";
+  o << " | N=" << d.n() << " K=" << d.k << " slots=" << d.labelSlots << "\n";
   for (const Source& s : d.sources) {
     o << "  source " << s.table;
     if (!s.filter.field.empty()) {

@@ -79,7 +79,7 @@ struct Definition {
   std::string code;   // zjz311
   std::string title;  // as the single-table screen lists it (UTF-8)
   int k = 0;
-  int slots = kMaxSlots;
+  int labelSlots = kMaxSlots;
   std::vector<Source> sources;
   std::vector<Dim> dims;
   bool dimsBoth = true;  // false: column mode (the second dim chooses the column)

@@ -125,7 +125,7 @@ struct Job {
   std::vector<std::vector<std::string>> lines;  // per source, GBK
   std::vector<std::string> columnMissing;       // per source: UTF-8 failure, empty when sound
   std::string catalogueFailure;                 // UTF-8
-  std::array<std::pair<std::string, std::string>, kMaxSlots + 1> slots;  // bhname, bh (GBK)
+  std::array<std::pair<std::string, std::string>, kMaxSlots + 1> labelSlots;  // bhname, bh (GBK)
   std::string coverCode = std::string(10, ' ');
   // Result
   std::vector<std::string> out;   // the report lines of this generator, GBK
@@ -275,8 +275,8 @@ void loadCatalogue(const model::Installation& inst, std::vector<Job>& jobs) {
     if (blank(bh)) return;
     int slot = codeValue(bh);
     for (Job* j : it->second)
-      if (slot >= 1 && slot <= j->def->slots)
-        j->slots[static_cast<std::size_t>(slot)] = {std::string(t->text(r, fname)), std::string(text::trimRight(bh))};
+      if (slot >= 1 && slot <= j->def->labelSlots)
+        j->labelSlots[static_cast<std::size_t>(slot)] = {std::string(t->text(r, fname)), std::string(text::trimRight(bh))};
   });
 }
 
@@ -360,7 +360,7 @@ void buildSummary(Units& units, Job& j) {
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::size_t r = out.appendBlank();
-    const auto& slot = j.slots[i + 1];
+    const auto& slot = j.labelSlots[i + 1];
     out.setText(r, fname, slot.first);
     out.setText(r, fbh, slot.second);
     for (int c = 1; c <= d.k; ++c) {

@@ -67,7 +67,7 @@ TEST(SummaryDefinitions, FitTheirDeclaredTables) {
     EXPECT_EQ(s.field(s.find("bh")).width, 2);
     for (int j = 1; j <= d.k; ++j) EXPECT_GE(s.find("x" + std::to_string(j)), 0) << j;
     EXPECT_LT(s.find("x" + std::to_string(d.k + 1)), 0);
-    EXPECT_LE(d.n(), d.slots);
+    EXPECT_LE(d.n(), d.labelSlots);
     for (const OutputRule& r : d.rows) EXPECT_LE(r.last, kMaxBuckets);
     for (const Source& src : d.sources) {
       if (src.table == "schools") continue;

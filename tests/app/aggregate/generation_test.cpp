@@ -1,0 +1,142 @@
+#include "aggregate/generation.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/report_viewer.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class GenerationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    const model::Installation& inst = shell->installation();
+    model::writeFlags(inst, "flag1", {{"level1", "4"}});
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    dbf::Table t = model::openTable(inst, "zjj37");
+    std::size_t r = t.appendBlank();
+    t.setText(r, t.field("xxdm"), "1101010001");
+    t.setText(r, t.field("bxlx"), "74");
+    t.setText(r, t.field("bh"), "01");
+    t.setNumber(r, t.field("x1"), dbf::Decimal::fromInt(12));
+    t.save();
+  }
+  template <class W>
+  W* find() {
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* w = qobject_cast<W*>(sub->widget())) return w;
+    return nullptr;
+  }
+  QStringList reportLines() {
+    QStringList out;
+    for (const std::string& l : model::readReport(shell->installation())) out << QString::fromStdString(text::toUtf8(l));
+    return out;
+  }
+  void TearDown() override {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
+  void pressAlt(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = shell->mainWindow();
+    QTest::keyClick(target, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  }
+  void grab(const QString& name) {
+    if (qEnvironmentVariableIsSet("VELM_GRAB"))
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + name);
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(GenerationTest, TheBatchEndsInTheGenerationReportViewer) {
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("genzall", shell->context()));
+  ReportViewer* v = find<ReportViewer>();
+  ASSERT_TRUE(v);
+  QStringList lines = reportLines();
+  EXPECT_EQ(lines.first(), QString(45, ' ') + QStringLiteral("[数据汇总报告]"));
+  // Empty tables, split members without their class, and a county missing from the codes.
+  EXPECT_TRUE(lines.contains(QStringLiteral("zjj37 表中无调整后中等职业学校数据，生成后的zjz372表为空!.")));
+  EXPECT_TRUE(lines.last().contains(QStringLiteral("]条警示信息，未生成正确综表！***")));
+  EXPECT_EQ(model::openTable(shell->installation(), "zjz375").number(0, 5).toInt(), 12);
+  EXPECT_TRUE(shell->lock().isSet());
+  grab("genzall.png");
+  pressAlt(Qt::Key_R);
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(GenerationTest, SingleTableScreenRefusesNoChoiceThenRunsTheChosenGenerator) {
+  model::startReport(shell->installation(), text::fromUtf8("[数据汇总报告]"), 45);
+  model::appendReport(shell->installation(), {text::fromUtf8("旧的一行")});
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
+  auto* s = find<SummaryChoiceScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->windowTitle(), QStringLiteral("综表单表生成"));
+  EXPECT_FALSE(s->parentWidget()->windowFlags() & Qt::WindowCloseButtonHint);
+  ASSERT_EQ(s->list()->count(), 86);
+  EXPECT_EQ(s->list()->currentIndex(), -1);
+  EXPECT_EQ(s->list()->itemText(0), QStringLiteral("zjz11   基本情况"));
+  EXPECT_EQ(s->list()->itemText(73), QStringLiteral("zjz4121 资产情况（总计）"));
+  grab("genz1.png");
+
+  pressAlt(Qt::Key_G);
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("请选择表！")));
+  EXPECT_EQ(dialogs.shown().back().kind, ScriptedDialogs::Kind::Information);
+  EXPECT_EQ(find<SummaryChoiceScreen>(), s);
+
+  s->list()->setCurrentIndex(s->list()->findData(QStringLiteral("zjz375")));
+  grab("genz1-chosen.png");
+  QTest::mouseClick(s->generateButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(find<SummaryChoiceScreen>());
+  ReportViewer* v = find<ReportViewer>();
+  ASSERT_TRUE(v);
+  QStringList lines = reportLines();
+  EXPECT_EQ(lines.first(), QString(45, ' ') + QStringLiteral("zjz375->数 据 汇 总 报 告"));
+  EXPECT_FALSE(lines.contains(QStringLiteral("旧的一行")));
+  EXPECT_TRUE(shell->lock().isSet());
+}
+
+TEST_F(GenerationTest, ReturnClosesTheScreenAndClearsTheLock) {
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
+  auto* s = find<SummaryChoiceScreen>();
+  ASSERT_TRUE(s);
+  s->list()->setFocus();
+  QCoreApplication::processEvents();
+  QTest::qWait(20);
+  EXPECT_TRUE(s->list()->view()->isVisible());  // the entries open on focus
+  s->list()->hidePopup();
+  pressAlt(Qt::Key_X);
+  EXPECT_FALSE(find<SummaryChoiceScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+}  // namespace
+}  // namespace velm::app
