@@ -35,17 +35,11 @@ GridColumn column(const char* field, const char* header, int width,
 
 
 // The register editor offers the sponsors of the sponsor list, code and name run together.
+// A list that cannot be read fails the editor's opening with its message.
 QStringList sponsorEntries(const model::Installation& inst) {
   QStringList out;
-  try {
-    dbf::Table t = model::openTable(inst, "xxjbzcode");
-    const int f = t.field("xxjbzname");
-    t.forEachLive([&](std::size_t r) {
-      out << QString::fromStdString(text::toUtf8(text::trim(t.text(r, f))));
-    });
-  } catch (const std::exception&) {
-    // No sponsor list yet: the list stays empty and the stored value stands.
-  }
+  for (const std::string& s : codes::sponsorChoices(inst))
+    out << QString::fromStdString(text::toUtf8(s));
   return out;
 }
 

@@ -274,4 +274,13 @@ std::size_t rebuildSponsorList(const model::Installation& inst) {
   return out.size();
 }
 
+std::vector<std::string> sponsorChoices(const model::Installation& inst) {
+  if (!inst.io().exists(model::tableFile(inst, "xxjbzcode"))) rebuildSponsorList(inst);
+  dbf::Table t = model::openTable(inst, "xxjbzcode");
+  const int f = t.field("xxjbzname");
+  std::vector<std::string> out;
+  t.forEachLive([&](std::size_t r) { out.emplace_back(text::trim(t.text(r, f))); });
+  return out;
+}
+
 }  // namespace velm::codes

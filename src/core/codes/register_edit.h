@@ -96,5 +96,9 @@ std::size_t deleteSchool(model::RunContext& run, std::string_view codeGbk);
 // xxjbzname the trimmed code and the trimmed name run together, cut at the declared width.
 // Replaces the previous list atomically. Returns the number of records.
 std::size_t rebuildSponsorList(const model::Installation& inst);
+// The entries the register editor's sponsor list offers: xxjbzname of every live record of
+// local\xxjbzcode in stored order (GBK, trimmed); the list is built first when it is missing.
+// A list that cannot be read is an error (velm::Error), never an empty list.
+std::vector<std::string> sponsorChoices(const model::Installation& inst);
 
 }  // namespace velm::codes

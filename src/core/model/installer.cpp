@@ -96,6 +96,26 @@ dbf::Table buildTable(const TableDecl& d) {
 
 void createTable(const TableDecl& d, const fs::path& path) { buildTable(d).save(path); }
 
+// A file written beside its place, flushed and renamed over it, as tables are saved.
+void writeAtomically(dbf::Io& io, const fs::path& p, std::string_view bytes) {
+  fs::path tmp = p;
+  tmp += ".tmp";
+  try {
+    auto out = io.create(tmp);
+    out->write(bytes);
+    out->flush();
+    out.reset();
+    io.rename(tmp, p);
+  } catch (...) {
+    try {
+      if (io.exists(tmp)) io.remove(tmp);
+    } catch (...) {
+    }
+    throw;
+  }
+  io.syncDir(p.parent_path());
+}
+
 // Where a file that cannot be used is kept: <name>.dbf.bad, or .bad2, .bad3, ... when an
 // earlier one is there, so no kept file is ever overwritten.
 fs::path asideName(dbf::Io& io, const fs::path& p) {
@@ -237,18 +257,22 @@ InstallReport install(const Installation& inst) {
     if (isFlagTable(d.name) && !folderIsNew)
       rep.notices.push_back(inst.displayPath(p) + " 不存在，已按默认值重建");
   }
-  // Pictures, help pages, report layouts and templates are copied as they are shipped.
+  // Pictures, help pages, report layouts and templates are copied as they are shipped, each
+  // written beside its place and renamed over it, so a crash never leaves half a file; one
+  // found cut short (a file that is the beginning of the shipped one) is written again.
   for (const auto& [name, bytes] : embeddedData()) {
     std::size_t slash = name.find('/');
     if (slash == std::string::npos) continue;
     std::string top = name.substr(0, slash);
     if (top != "graphics" && top != "help" && top != "reports") continue;
     fs::path p = inst.resolve(name);
-    if (io.exists(p)) continue;
+    if (io.exists(p)) {
+      const dbf::FileInfo info = io.info(p);
+      if (info.size >= bytes.size()) continue;
+      if (bytes.compare(0, info.size, io.readAll(p)) != 0) continue;  // the user's own file
+    }
     fs::create_directories(p.parent_path(), ec);
-    auto out = io.create(p);
-    out->write(bytes);
-    out->flush();
+    writeAtomically(io, p, bytes);
     rep.createdFiles.push_back(name);
   }
   return rep;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -316,6 +318,15 @@ TEST_F(RegisterFixture, SponsorListJoinsTrimmedCodeAndName) {
   EXPECT_EQ(names, (std::vector<std::string>{"360Ostrel", "811地方非教育部门", "911地方教育部门",
                                              "999民办", "12某部委"}));
   EXPECT_EQ(field(list, 4, "xxjbz"), "12");
+}
+
+TEST_F(RegisterFixture, TheSponsorChoicesAreBuiltWhenMissingAndNeverSilentlyEmpty) {
+  const fs::path list = model::tableFile(inst, "xxjbzcode");
+  if (fs::exists(list)) fs::remove(list);
+  EXPECT_EQ(sponsorChoices(inst).size(), 4u);  // built from the shipped sponsor codes
+  EXPECT_TRUE(fs::exists(list));
+  std::ofstream(list, std::ios::trunc) << "garbage";
+  EXPECT_THROW(sponsorChoices(inst), Error);
 }
 
 TEST_F(RegisterFixture, HandOverWritesTheSelectionAndCleansTheRegister) {

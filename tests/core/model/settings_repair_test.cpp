@@ -138,5 +138,32 @@ TEST_F(SettingsRepair, AShippedTableThatGainedAFieldKeepsItsRecords) {
   EXPECT_EQ(t.text(1, t.field("xxjbzname")), "");
 }
 
+TEST_F(SettingsRepair, AShippedPictureCutShortIsWrittenAgainAndTheUsersOwnIsKept) {
+  const fs::path picture = inst.resolve("graphics/aaaa.gif");
+  const std::string shipped = read(picture);
+  ASSERT_GT(shipped.size(), 10u);
+  std::ofstream(picture, std::ios::binary | std::ios::trunc) << shipped.substr(0, 10);
+  InstallReport rep = install(inst);
+  EXPECT_EQ(read(picture), shipped);
+  EXPECT_EQ(rep.createdFiles, std::vector<std::string>{"graphics/aaaa.gif"});
+  EXPECT_FALSE(fs::exists(picture.string() + ".tmp"));
+  // A file of the user's own in its place is not shipped content cut short: left alone.
+  std::ofstream(picture, std::ios::binary | std::ios::trunc) << "GIF89a mine";
+  install(inst);
+  EXPECT_EQ(read(picture), "GIF89a mine");
+}
+
+TEST_F(SettingsRepair, AShippedFileIsWrittenBesideItsPlaceAndRenamedOverIt) {
+  const fs::path help = inst.resolve("help/index.html");
+  fs::remove(help);
+  test::FaultIo io;
+  io.arm(test::Op::Write, 1, false);
+  Installation failing(dir.path(), io);
+  EXPECT_THROW(install(failing), Error);
+  EXPECT_FALSE(fs::exists(help)) << "never half a page in its place";
+  install(inst);
+  EXPECT_TRUE(fs::exists(help));
+}
+
 }  // namespace
 }  // namespace velm::model
