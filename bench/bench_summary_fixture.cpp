@@ -1,0 +1,94 @@
+// Summary-generation measurement on a generated country: the whole country's installation
+// (made once by the country generator, kept in the folder given), then, in one run, the time to
+// read the eighteen base tables once (load every file and decode every value column of every
+// record, as the generators must) and the time of the all-tables batch (86 generators), with
+// their ratio.
+//
+//   bench_summary_fixture [--root DIR] [--schools N] [--seed S] [--repeat R]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "aggregate/classify.h"
+#include "aggregate/generate.h"
+#include "country/country.h"
+#include "country/write.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+
+using namespace velm;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+const char* kBaseTables[] = {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32",
+                             "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
+
+// Loads each base table once and decodes every value column of every live record.
+std::int64_t readOnce(const model::Installation& inst, std::size_t& rows) {
+  std::int64_t sum = 0;
+  rows = 0;
+  for (const char* name : kBaseTables) {
+    dbf::Table t = dbf::Table::open(model::tableFile(inst, name));
+    aggregate::SourceReader reader(t, name);
+    reader.setNeeded(reader.numericColumns());
+    aggregate::RowView row;
+    t.forEachLive([&](std::size_t r) {
+      reader.read(r, row);
+      for (std::int64_t v : row.values) sum += v;
+      ++rows;
+    });
+  }
+  return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::CountryConfig cfg;
+  fs::path root = fs::temp_directory_path() / "velm-bench-summary";
+  int repeat = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string opt = argv[i], val = argv[i + 1];
+    if (opt == "--root") root = val;
+    else if (opt == "--schools") cfg.schools = std::atoi(val.c_str());
+    else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
+    else if (opt == "--repeat") repeat = std::atoi(val.c_str());
+  }
+  if (!bench::holdsCountry(root, cfg)) {
+    std::string why = bench::checkInstallationRoot(root, cfg);
+    if (!why.empty()) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    auto t = Clock::now();
+    bench::CountryLayout layout(cfg);
+    bench::writeInstallation(root, layout, bench::AreaChoice{});
+    std::printf("generated %d schools in %.1f s\n", cfg.schools, since(t));
+  }
+  model::Installation inst(root);
+  model::writeFlags(inst, "flag1", {{"level1", "1"}});
+  for (int r = 0; r < repeat; ++r) {
+    std::size_t rows = 0;
+    auto t0 = Clock::now();
+    std::int64_t sum = readOnce(inst, rows);
+    double read = since(t0);
+    model::startReport(inst, "[summary]", 45);
+    auto t1 = Clock::now();
+    model::RunContext ctx(inst);
+    aggregate::generateAll(ctx);
+    double gen = since(t1);
+    std::size_t lines = model::readReport(inst).size() - 1;
+    std::printf("run %d: %zu base rows; read once %.3f s; all 86 summaries %.3f s; ratio %.2f; %zu report lines "
+                "(checksum %lld)\n",
+                r + 1, rows, read, gen, gen / read, lines, static_cast<long long>(sum));
+  }
+  return 0;
+}
