@@ -207,7 +207,7 @@ std::vector<std::string> saveGroup(const model::Installation& inst, std::vector<
     if (!jobs[i].table) continue;
     fs::path p = model::tableFile(inst, jobs[i].def->code);
     try {
-      auto lock = std::make_unique<dbf::TableLock>(p);
+      auto lock = std::make_unique<dbf::TableLock>(p, io);
       if (sameContent(inst, p, *jobs[i].table)) continue;
       fs::path tmp = p;
       tmp += ".new";
