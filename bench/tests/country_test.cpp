@@ -14,6 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#if __has_include("checks/programs.h")
+#include "checks/programs.h"
+#define VELM_HAVE_CHECKS 1
+#endif
+#if __has_include("aggregate/generate.h")
+#include "aggregate/generate.h"
+#define VELM_HAVE_AGGREGATE 1
+#endif
+#include "country/sqlite_peer.h"
 #include "country/write.h"
 #include "model/installation.h"
 #include "model/structures.h"
@@ -284,6 +295,65 @@ TEST_F(CountryTest, BadInputWritesNothingAndExitsTwo) {
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_FALSE(fs::exists(foreign / "local"));
 }
+
+// A generated country is plausible to the system itself: at country level the check run and
+// the generation of every summary leave their title lines only, for both seeds.
+std::string firstLines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (std::size_t i = 0; i < lines.size() && i < 25; ++i) s += text::toUtf8(lines[i]) + "\n";
+  return s;
+}
+
+#ifdef VELM_HAVE_CHECKS
+TEST_F(CountryTest, CheckRunLeavesTheTitleLineOnly) {
+  for (std::uint64_t seed : {7, 8}) {
+    fs::path root = seed == 7 ? country() : *dir_ / "seed8";
+    if (seed != 7) writeInstallation(root, CountryLayout(CountryConfig{seed, kSchools}), AreaChoice{});
+    model::Installation inst(root);
+    model::RunContext ctx(inst);
+    checks::CheckRun run(ctx);
+    checks::checkAllTables(run, true);
+    ctx.saveReport();
+    auto lines = model::readReport(inst);
+    EXPECT_EQ(lines.size(), 1u) << "seed " << seed << ":\n" << firstLines(lines);
+    if (seed != 7) fs::remove_all(root);
+  }
+}
+#endif
+
+#ifdef VELM_HAVE_AGGREGATE
+TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
+  for (std::uint64_t seed : {7, 8}) {
+    fs::path root = *dir_ / ("gen" + std::to_string(seed));
+    writeInstallation(root, CountryLayout(CountryConfig{seed, kSchools}), AreaChoice{});
+    model::Installation inst(root);
+    model::RunContext ctx(inst);
+    ctx.report().start(text::fromUtf8("[综表数据汇总报告]"), 45);
+    aggregate::generateAll(ctx);
+    ctx.saveReport();
+    auto lines = model::readReport(inst);
+    EXPECT_EQ(lines.size(), 1u) << "seed " << seed << ":\n" << firstLines(lines);
+#ifdef VELM_HAVE_SQLITE_PEER
+    // SQLite's GROUP BYs over the same rows give the summary tables cell by cell.
+    std::map<std::string, dbf::Table> loaded;
+    std::map<std::string, const dbf::Table*> tables;
+    for (const std::string& t : setTables())
+      if (t != "zjj11") tables[t] = &loaded.emplace(t, model::openTable(inst, t)).first->second;
+    SqlitePeer peer;
+    peer.load(tables);
+    peer.prepare();
+    EXPECT_EQ(peer.queries(), 85u);
+    peer.run();
+    SqlitePeer::Comparison c = peer.compare(inst);
+    EXPECT_GT(c.cells, 6000u);
+    std::string faults;
+    for (const std::string& f : c.faults) faults += f + "\n";
+    EXPECT_EQ(c.wrong, 0u) << faults;
+#endif
+    fs::remove_all(root);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace velm::bench

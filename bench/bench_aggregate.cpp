@@ -1,0 +1,257 @@
+// Checking and summarising a country, set against reading its data once and against SQLite:
+//
+//   bench_aggregate --root DIR [--seed S] [--schools N]
+//
+// Makes the country once (bench_country's generator; a root holding the same seed and size is
+// reused), warms the cache, and prints, each step the best of three: reading the bytes of the
+// eighteen base tables (and zjj91's memo) once, loading them through the engine, the full check
+// run, the generation of all summaries, the same aggregation over the tables in memory, and
+// SQLite's GROUP BY queries over the same rows in an in-memory database (its load printed, not
+// counted). SQLite's results must equal the summary tables cell by cell, else exit code 1.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "country/sqlite_peer.h"
+#include "country/write.h"
+#include "dbf/table.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+#if __has_include("checks/programs.h")
+#include "checks/programs.h"
+#define VELM_HAVE_CHECKS 1
+#endif
+#if __has_include("aggregate/generate.h")
+#include "aggregate/classify.h"
+#include "aggregate/definition.h"
+#include "aggregate/generate.h"
+#define VELM_HAVE_AGGREGATE 1
+#endif
+
+using namespace velm;
+using namespace velm::bench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::vector<std::string>& baseTables() {
+  static const std::vector<std::string> v(setTables().begin() + 1, setTables().end());
+  return v;
+}
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The best of three runs of f, in seconds.
+double best3(const std::function<void()>& f) {
+  double best = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    auto t = Clock::now();
+    f();
+    best = std::min(best, since(t));
+  }
+  return best;
+}
+
+std::string readRaw(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY);
+  if (fd < 0) throw Error("cannot read " + p.string());
+  std::string buf(fs::file_size(p), '\0');
+  std::size_t got = 0;
+  while (got < buf.size()) {
+    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return buf;
+}
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "bench_aggregate: %s\n", why.c_str());
+  return 2;
+}
+
+void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
+void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root;
+  CountryConfig cfg;
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    if (i + 1 >= argc) return usage("option " + opt + " needs a value");
+    std::string val = argv[++i];
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(val.c_str(), &end, 10);
+    bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
+    if (opt == "--root") root = val;
+    else if (opt == "--seed" && num) cfg.seed = n;
+    else if (opt == "--schools" && num && n >= 31 && n <= 200000) cfg.schools = static_cast<int>(n);
+    else return usage("bad option " + opt + " " + val);
+  }
+  if (root.empty()) return usage("--root DIR is needed");
+  try {
+    CountryLayout layout(cfg);
+    if (!holdsCountry(root, cfg)) {
+      std::string why = checkInstallationRoot(root, cfg);
+      if (!why.empty()) return usage(why);
+      auto t = Clock::now();
+      WriteStats st = writeInstallation(root, layout, AreaChoice{});
+      std::printf("made the country: %zu schools in %.2f s\n", st.schools, since(t));
+    } else {
+      std::printf("reusing the country in %s\n", root.c_str());
+    }
+    model::Installation inst(root);
+    std::vector<fs::path> files;
+    for (const std::string& t : baseTables()) files.push_back(model::tableFile(inst, t));
+    fs::path memo = files.back();
+    memo.replace_extension(".fpt");
+    files.push_back(memo);
+
+    std::size_t rows = 0;
+    std::uintmax_t bytes = 0;
+    std::map<std::string, dbf::Table> loaded;
+    for (const std::string& t : baseTables()) loaded.emplace(t, dbf::Table::open(model::tableFile(inst, t)));
+    for (auto& [n, t] : loaded) rows += t.liveCount();
+    for (const fs::path& p : files) bytes += fs::file_size(p);
+    for (const fs::path& p : files) readRaw(p);  // warm the cache
+
+    std::printf("country: seed %llu, %d schools, %zu base-table rows, %.1f MB in %zu files\n",
+                static_cast<unsigned long long>(cfg.seed), cfg.schools, rows, static_cast<double>(bytes) / 1e6, files.size());
+    std::size_t sink = 0;
+    double tRead = best3([&] {
+      for (const fs::path& p : files) sink += readRaw(p).size();
+    });
+    double tLoad = best3([&] {
+      for (const std::string& t : baseTables()) sink += dbf::Table::open(model::tableFile(inst, t)).size();
+    });
+    line("read the bytes of the base tables once (the limit)", tRead);
+    line("load them through the engine", tLoad);
+    double tCheck = -1, tGen = -1, tMem = -1, tSql = -1;
+#ifdef VELM_HAVE_CHECKS
+    std::size_t checkLines = 0;
+    tCheck = best3([&] {
+      model::RunContext ctx(inst);
+      checks::CheckRun run(ctx);
+      checks::checkAllTables(run, true);
+      ctx.saveReport();
+      checkLines = model::readReport(inst).size();
+    });
+    line("check run (chkzjj11 and the eighteen base-table checks)", tCheck);
+    std::printf("  %-60s %9zu\n", "  report lines after the title", checkLines - 1);
+#else
+    std::printf("  check run: not in this build (no checks engine yet)\n");
+#endif
+#ifdef VELM_HAVE_AGGREGATE
+    std::size_t genLines = 0, wrong = 0;
+    tGen = best3([&] {
+      model::RunContext ctx(inst);
+      ctx.report().start(text::fromUtf8("[综表数据汇总报告]"), 45);
+      aggregate::generateAll(ctx);
+      ctx.saveReport();
+      genLines = model::readReport(inst).size();
+    });
+    line("generation of all summaries (files in, tables and report out)", tGen);
+    std::printf("  %-60s %9zu\n", "  report lines after the title", genLines - 1);
+
+    // The same aggregation over the tables in memory: classification and composition.
+    std::vector<const aggregate::Definition*> defs;
+    for (const auto& d : aggregate::definitions())
+      if (d.kind == aggregate::DefKind::Engine) defs.push_back(&d);
+    std::map<std::string, const dbf::Table*> tables;
+    for (auto& [n, t] : loaded) tables[n] = &t;
+    std::vector<aggregate::Classifier> classifiers;
+    for (const auto* d : defs) classifiers.emplace_back(*d, summaryDecimals(d->code, d->k));
+    // One pass over each base table feeds every definition that reads it, as the batch does.
+    struct Job {
+      const aggregate::Classifier* c;
+      int source;
+      aggregate::Buckets* b;
+    };
+    std::map<std::string, std::vector<Job>> jobsByTable;
+    std::vector<aggregate::Buckets> buckets(classifiers.size());
+    std::size_t memDefs = 0;
+    for (std::size_t i = 0; i < classifiers.size(); ++i) {
+      const auto& srcs = classifiers[i].definition().sources;
+      bool ok = std::all_of(srcs.begin(), srcs.end(), [&](const auto& s) { return tables.count(s.table) > 0; });
+      if (!ok) continue;  // the school list (zjz12) is built by the generator itself
+      ++memDefs;
+      for (std::size_t k = 0; k < srcs.size(); ++k)
+        jobsByTable[srcs[k].table].push_back({&classifiers[i], static_cast<int>(k), &buckets[i]});
+    }
+    tMem = best3([&] {
+      for (auto& b : buckets) b = aggregate::Buckets{};
+      std::vector<std::string> lines;
+      // Sources in the order the definitions name them, so the primary source's last code is
+      // the one a run of each definition alone would note.
+      for (auto& [name, jobs] : jobsByTable) {
+        aggregate::SourceReader reader(*tables.at(name), name);
+        std::uint32_t need = 0;
+        for (const Job& j : jobs) need |= j.c->columnsOf(j.source);
+        reader.setNeeded(need);
+        aggregate::RowView row;
+        tables.at(name)->forEachLive([&](std::size_t r) {
+          reader.read(r, row);
+          for (const Job& j : jobs) j.c->add(*j.b, j.source, row, name, lines);
+        });
+      }
+      for (std::size_t i = 0; i < classifiers.size(); ++i) {
+        std::vector<std::array<std::int64_t, aggregate::kMaxColumns + 1>> out;
+        int bad = 0;
+        classifiers[i].compose(buckets[i], out, bad);
+        sink += out.size();
+      }
+    });
+    line("the same aggregation over the tables in memory", tMem);
+    std::printf("  %-60s %9zu\n", "  definitions aggregated in memory", memDefs);
+
+    // SQLite over the same live rows.
+    SqlitePeer peer;
+    auto tl = Clock::now();
+    peer.load(tables);
+    line("SQLite: load the rows into memory (not counted)", since(tl));
+    peer.prepare();
+    tSql = best3([&] { peer.run(); });
+    line("SQLite: one GROUP BY query per summary definition", tSql);
+    std::printf("  %-60s %9zu\n", "  queries", peer.queries());
+    SqlitePeer::Comparison cmp = peer.compare(inst);
+    wrong = cmp.wrong;
+    for (const std::string& f : cmp.faults) std::printf("  %s\n", f.c_str());
+    std::printf("  %-60s %9zu cells, %zu differ\n", "SQLite against the summary tables", cmp.cells, cmp.wrong);
+#else
+    std::printf("  summary generation, in-memory aggregation, SQLite: not in this build (no summary engine yet)\n");
+#endif
+    std::printf("ratios\n");
+    if (tGen >= 0) ratio("generation / read", tGen, tRead);
+    if (tCheck >= 0) ratio("checks / read", tCheck, tRead);
+    if (tSql >= 0 && tMem > 0) ratio("SQLite / in-memory aggregation", tSql, tMem);
+    if (tSql >= 0 && tGen > 0) ratio("SQLite / whole generation", tSql, tGen);
+    ratio("load / read", tLoad, tRead);
+    if (sink == 42) std::printf("\n");
+#ifdef VELM_HAVE_AGGREGATE
+    if (wrong) {
+      std::fprintf(stderr, "bench_aggregate: SQLite's results differ from the summary tables\n");
+      return 1;
+    }
+#endif
+  } catch (const Error& e) {
+    std::fprintf(stderr, "bench_aggregate: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
