@@ -29,16 +29,10 @@
 #include "model/report.h"
 #include "model/run_context.h"
 #include "model/structures.h"
-#if __has_include("checks/programs.h")
 #include "checks/programs.h"
-#define VELM_HAVE_CHECKS 1
-#endif
-#if __has_include("aggregate/generate.h")
 #include "aggregate/classify.h"
 #include "aggregate/definition.h"
 #include "aggregate/generate.h"
-#define VELM_HAVE_AGGREGATE 1
-#endif
 
 using namespace velm;
 using namespace velm::bench;
@@ -143,7 +137,6 @@ int main(int argc, char** argv) {
     line("read the bytes of the base tables once (the limit)", tRead);
     line("load them through the engine", tLoad);
     double tCheck = -1, tGen = -1, tMem = -1, tSql = -1;
-#ifdef VELM_HAVE_CHECKS
     std::size_t checkLines = 0;
     tCheck = best3([&] {
       model::RunContext ctx(inst);
@@ -154,10 +147,6 @@ int main(int argc, char** argv) {
     });
     line("check run (chkzjj11 and the eighteen base-table checks)", tCheck);
     std::printf("  %-60s %9zu\n", "  report lines after the title", checkLines - 1);
-#else
-    std::printf("  check run: not in this build (no checks engine yet)\n");
-#endif
-#ifdef VELM_HAVE_AGGREGATE
     std::size_t genLines = 0, wrong = 0;
     tGen = best3([&] {
       model::RunContext ctx(inst);
@@ -233,9 +222,6 @@ int main(int argc, char** argv) {
     wrong = cmp.wrong;
     for (const std::string& f : cmp.faults) std::printf("  %s\n", f.c_str());
     std::printf("  %-60s %9zu cells, %zu differ\n", "SQLite against the summary tables", cmp.cells, cmp.wrong);
-#else
-    std::printf("  summary generation, in-memory aggregation, SQLite: not in this build (no summary engine yet)\n");
-#endif
     std::printf("ratios\n");
     if (tGen >= 0) ratio("generation / read", tGen, tRead);
     if (tCheck >= 0) ratio("checks / read", tCheck, tRead);
@@ -243,12 +229,10 @@ int main(int argc, char** argv) {
     if (tSql >= 0 && tGen > 0) ratio("SQLite / whole generation", tSql, tGen);
     ratio("load / read", tLoad, tRead);
     if (sink == 42) std::printf("\n");
-#ifdef VELM_HAVE_AGGREGATE
     if (wrong) {
       std::fprintf(stderr, "bench_aggregate: SQLite's results differ from the summary tables\n");
       return 1;
     }
-#endif
   } catch (const Error& e) {
     std::fprintf(stderr, "bench_aggregate: %s\n", e.what());
     return 1;

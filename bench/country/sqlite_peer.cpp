@@ -1,6 +1,5 @@
 #include "country/sqlite_peer.h"
 
-#ifdef VELM_HAVE_SQLITE_PEER
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -326,4 +325,3 @@ SqlitePeer::Comparison SqlitePeer::compare(const model::Installation& inst) cons
 }
 
 }  // namespace velm::bench
-#endif

@@ -3,8 +3,6 @@
 // (numbers as integers of the field's units, so sums are exact) and one GROUP BY query per
 // summary definition in its own terms, whose results are composed into the summary's output
 // rows and compared with the summary tables cell by cell. Needs the summary engine.
-#if __has_include("aggregate/definition.h")
-#define VELM_HAVE_SQLITE_PEER 1
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,4 +52,3 @@ class SqlitePeer {
 };
 
 }  // namespace velm::bench
-#endif

@@ -1,6 +1,8 @@
 // The synthetic country on a small scale: one seed gives the same bytes, another seed other
 // bytes; python3-dbf reads every table back; an area's installation and report set hold
 // exactly the records the whole country holds for it; bad input writes nothing.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +18,8 @@
 #include "base/text.h"
 #include "model/report.h"
 #include "model/run_context.h"
-#if __has_include("checks/programs.h")
 #include "checks/programs.h"
-#define VELM_HAVE_CHECKS 1
-#endif
-#if __has_include("aggregate/generate.h")
 #include "aggregate/generate.h"
-#define VELM_HAVE_AGGREGATE 1
-#endif
 #include "country/sqlite_peer.h"
 #include "country/write.h"
 #include "model/installation.h"
@@ -122,30 +118,53 @@ std::set<std::string> codesOf(const fs::path& table) {
 
 constexpr int kSchools = 300;
 
-// One whole country shared by the tests of this file.
+// The countries of both seeds, made once per build of the test program and shared by its
+// test processes (ctest runs each test apart): the first to come makes it under a lock, the
+// others wait for it. Tests only read them, or work on copies.
+fs::path sharedCountry(std::uint64_t seed) {
+  fs::path base = fs::path(VELM_BENCH_BINARY_DIR) / "test-countries";
+  fs::create_directories(base);
+  int fd = ::open((base / ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ::flock(fd, LOCK_EX);
+  auto exe = fs::last_write_time("/proc/self/exe").time_since_epoch().count();
+  std::string stamp = std::to_string(exe) + " " + std::to_string(kSchools);
+  fs::path root = base / ("seed" + std::to_string(seed));
+  if (bytesOf(root / "stamp") != stamp) {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    writeInstallation(root / "country", CountryLayout(CountryConfig{seed, kSchools}), AreaChoice{});
+    std::ofstream(root / "stamp") << stamp;
+  }
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  return root / "country";
+}
+
+// A private copy of a shared country, for a test that writes into it.
+fs::path copyOf(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to, fs::copy_options::recursive);
+  return to;
+}
+
 class CountryTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     layout_ = new CountryLayout(CountryConfig{7, kSchools});
-    stats_ = new WriteStats(writeInstallation(*dir_ / "country", *layout_, AreaChoice{}));
   }
   static void TearDownTestSuite() {
-    delete stats_;
     delete layout_;
     delete dir_;
   }
-  static fs::path country() { return *dir_ / "country"; }
+  static fs::path country() { return sharedCountry(7); }
   static TempDir* dir_;
   static CountryLayout* layout_;
-  static WriteStats* stats_;
 };
 TempDir* CountryTest::dir_ = nullptr;
 CountryLayout* CountryTest::layout_ = nullptr;
-WriteStats* CountryTest::stats_ = nullptr;
 
 TEST_F(CountryTest, EveryProvinceHasSchoolsAndCodesAreCountySerials) {
-  EXPECT_EQ(stats_->schools, static_cast<std::size_t>(kSchools));
+  EXPECT_EQ(records(country() / "data" / "zjj11.dbf").size(), static_cast<std::size_t>(kSchools));
   std::set<std::string> provinces;
   for (const std::string& c : layout_->schoolCodes()) {
     ASSERT_EQ(c.size(), 10u);
@@ -171,17 +190,13 @@ TEST_F(CountryTest, SameSeedSameBytesOtherSeedOtherBytes) {
   auto a = writtenFiles(country()), b = writtenFiles(again);
   EXPECT_GE(a.size(), 21u);
   EXPECT_TRUE(a == b);
-  fs::path other = *dir_ / "other";
-  CountryLayout otherLayout(CountryConfig{8, kSchools});
-  writeInstallation(other, otherLayout, AreaChoice{});
-  auto c = writtenFiles(other);
+  auto c = writtenFiles(sharedCountry(8));
   for (const std::string& t : setTables()) {
     std::string rel = "data/" + t + ".dbf";
     if (t == "zjj26") continue;  // zjj26 holds only zeros
     EXPECT_NE(a[rel], c[rel]) << rel;
   }
   fs::remove_all(again);
-  fs::remove_all(other);
 }
 
 TEST_F(CountryTest, PythonDbfReadsEveryTableBack) {
@@ -190,14 +205,13 @@ TEST_F(CountryTest, PythonDbfReadsEveryTableBack) {
   ASSERT_NE(r.code, 3) << "the test needs Debian's python3-dbf: " << r.out;
   ASSERT_EQ(r.code, 0) << r.out;
   ASSERT_NE(r.out.find("OK"), std::string::npos) << r.out;
-  for (const TableStat& t : stats_->tables) {
-    std::string line = t.name + " " + std::to_string(t.rows) + " " +
-                       std::to_string(model::tableDecl(t.name).structure.fieldCount());
+  std::size_t baseRows = 0;
+  for (const std::string& t : setTables()) {
+    std::size_t n = records(country() / "data" / (t + ".dbf")).size();
+    if (t != "zjj11") baseRows += n;
+    std::string line = t + " " + std::to_string(n) + " " + std::to_string(model::tableDecl(t).structure.fieldCount());
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
   }
-  std::size_t baseRows = 0;
-  for (const TableStat& t : stats_->tables)
-    if (t.name != "zjj11") baseRows += t.rows;
   EXPECT_GT(baseRows, static_cast<std::size_t>(kSchools) * 160);
 }
 
@@ -304,11 +318,9 @@ std::string firstLines(const std::vector<std::string>& lines) {
   return s;
 }
 
-#ifdef VELM_HAVE_CHECKS
 TEST_F(CountryTest, CheckRunLeavesTheTitleLineOnly) {
   for (std::uint64_t seed : {7, 8}) {
-    fs::path root = seed == 7 ? country() : *dir_ / "seed8";
-    if (seed != 7) writeInstallation(root, CountryLayout(CountryConfig{seed, kSchools}), AreaChoice{});
+    fs::path root = copyOf(sharedCountry(seed), *dir_ / ("check" + std::to_string(seed)));
     model::Installation inst(root);
     model::RunContext ctx(inst);
     checks::CheckRun run(ctx);
@@ -316,16 +328,13 @@ TEST_F(CountryTest, CheckRunLeavesTheTitleLineOnly) {
     ctx.saveReport();
     auto lines = model::readReport(inst);
     EXPECT_EQ(lines.size(), 1u) << "seed " << seed << ":\n" << firstLines(lines);
-    if (seed != 7) fs::remove_all(root);
+    fs::remove_all(root);
   }
 }
-#endif
 
-#ifdef VELM_HAVE_AGGREGATE
 TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
   for (std::uint64_t seed : {7, 8}) {
-    fs::path root = *dir_ / ("gen" + std::to_string(seed));
-    writeInstallation(root, CountryLayout(CountryConfig{seed, kSchools}), AreaChoice{});
+    fs::path root = copyOf(sharedCountry(seed), *dir_ / ("gen" + std::to_string(seed)));
     model::Installation inst(root);
     model::RunContext ctx(inst);
     ctx.report().start(text::fromUtf8("[综表数据汇总报告]"), 45);
@@ -333,7 +342,6 @@ TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
     ctx.saveReport();
     auto lines = model::readReport(inst);
     EXPECT_EQ(lines.size(), 1u) << "seed " << seed << ":\n" << firstLines(lines);
-#ifdef VELM_HAVE_SQLITE_PEER
     // SQLite's GROUP BYs over the same rows give the summary tables cell by cell.
     std::map<std::string, dbf::Table> loaded;
     std::map<std::string, const dbf::Table*> tables;
@@ -349,11 +357,9 @@ TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
     std::string faults;
     for (const std::string& f : c.faults) faults += f + "\n";
     EXPECT_EQ(c.wrong, 0u) << faults;
-#endif
     fs::remove_all(root);
   }
 }
-#endif
 
 }  // namespace
 }  // namespace velm::bench
