@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include "aggregate/generation.h"
+#include "checks/check_screens.h"
 #include "codes/department_check.h"
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
@@ -78,6 +79,7 @@ void registerAll() {
   }));
   registerAggregate(r);
   registerCodeViews(r);
+  registerCheckScreens(r);
   registerCodeScreens(r);
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);

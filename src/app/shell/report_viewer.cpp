@@ -82,6 +82,16 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* paren
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  if (viewer == model::Viewer::Sderrzjj) {
+    // The report before reporting upward goes on to the sending screen, the lock still set.
+    print_->hide();
+    send_ = new QPushButton(QStringLiteral("数据上报(&S)"), this);
+    connect(send_, &QPushButton::clicked, this, [this] {
+      closeScreen();
+      Registry::instance().open("sendzjj", ctx_);
+    });
+    buttons->addWidget(send_);
+  }
   buttons->addWidget(print_);
   buttons->addSpacing(24);
   buttons->addWidget(close_);

@@ -45,6 +45,7 @@ class ReportViewer : public Screen {
   QListView* list() const { return list_; }
   QPushButton* printButton() const { return print_; }
   QPushButton* closeButton() const { return close_; }
+  QPushButton* sendButton() const { return send_; }  // sderrzjj only
   const ReportModel* model() const { return model_; }
 
   // Opens the viewer of a kind in the main window.
@@ -59,6 +60,7 @@ class ReportViewer : public Screen {
   QListView* list_;
   QPushButton* print_;
   QPushButton* close_;
+  QPushButton* send_ = nullptr;
 };
 
 }  // namespace velm::app

@@ -77,6 +77,8 @@ const std::vector<VerdictRule>& verdictRules() {
        "***本次校验共有[ ", " ]条警示信息***", "返回到本表数据编辑", 'R'},
       {Viewer::Bxxerrzp1, "bxxerrzp1", true, false, 45, "***本次校验没有发现错误***", 40,
        "***本次校验共有[ ", " ]条警示信息***", "返回到本表数据编辑", 'R'},
+      {Viewer::Sderrzjj, "sderrzjj", true, false, 30, "***本次校验没有发现错误***", 26,
+       "***本次校验共有[ ", " ]条警示信息***", "退出", 'X'},
   };
   return rules;
 }

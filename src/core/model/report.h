@@ -42,7 +42,8 @@ void appendReport(const Installation& inst, const std::vector<std::string>& line
 std::vector<std::string> readReport(const Installation& inst);
 
 // The eleven viewers of the report and their verdict rules.
-enum class Viewer { Xxerr1, Xxerr2, Xxerr3, Xxerr4, Xxerr5, Xxerr6, Xxerr7, Xxerr8, Xxerr9, Bxxerr1, Bxxerrzp1 };
+// Sderrzjj: the report of the check before reporting upward, which goes on to sending.
+enum class Viewer { Xxerr1, Xxerr2, Xxerr3, Xxerr4, Xxerr5, Xxerr6, Xxerr7, Xxerr8, Xxerr9, Bxxerr1, Bxxerrzp1, Sderrzjj };
 
 struct VerdictRule {
   Viewer viewer;

@@ -1,0 +1,355 @@
+#include "checks/check_screens.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/text.h"
+#include "checks/export.h"
+#include "checks/programs.h"
+#include "dbf/index.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "ui/app_context.h"
+#include "ui/batch.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+const QString kWait = QStringLiteral("正在进行数据校验,请稍候...");
+
+QString u(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+std::string g(const QString& s) { return text::fromUtf8(s.toStdString()); }
+
+// Runs checks in a batch: the wait window while they write the report, then a viewer, which
+// takes the menu lock over and clears it on its exit.
+void runChecks(AppContext& ctx, std::function<void(checks::CheckRun&)> body,
+               model::Viewer viewer = model::Viewer::Xxerr1, const QString& picture = {}) {
+  ReportBatch b;
+  b.title.clear();  // the drivers write their own title
+  b.picture = picture;
+  b.waitText = kWait;
+  b.steps.push_back({QString(), [body = std::move(body)](model::RunContext& run) {
+                       checks::CheckRun cr(run);
+                       body(cr);
+                     }});
+  b.viewer = viewer;
+  runReportBatch(ctx, b);
+}
+
+// A grey heading while its list is disabled, black when enabled.
+void shade(QLabel* heading, bool enabled) {
+  heading->setStyleSheet(enabled ? QStringLiteral("color: black;") : QStringLiteral("color: gray;"));
+}
+
+}  // namespace
+
+CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath, QWidget* parent)
+    : Screen(parent), ctx_(ctx), kind_(kind) {
+  setWindowTitle(kind == Kind::School ? QStringLiteral("单一学校数据校验") : QStringLiteral("全部数据校验"));
+  auto* layout = new QVBoxLayout(this);
+
+  if (kind == Kind::School) {
+    runOperation(ctx, [&](Operation&) {
+      model::writeFlags(ctx.installation, "xxflag1", {{"deltab", g(registerPath)}});
+    });
+    layout->addWidget(new QLabel(QStringLiteral("请选择校验哪一所学校："), this));
+    schools_ = new QComboBox(this);
+    schools_->setMinimumWidth(420);
+    runOperation(ctx, [&](Operation&) {
+      dbf::Table list = model::openTable(ctx.installation, "combtemp");
+      int fc = list.field("xxdm"), fn = list.field("xxmc");
+      list.forEachLive([&](std::size_t r) {
+        QString code = u(text::toUtf8(list.text(r, fc)));
+        schools_->addItem(code + QStringLiteral("  ") + u(text::toUtf8(list.text(r, fn))), code);
+      });
+    });
+    schools_->setCurrentIndex(-1);
+    schools_->installEventFilter(this);
+    layout->addWidget(schools_);
+  }
+
+  auto* scope = new QGroupBox(QStringLiteral("请选择校验范围："), this);
+  auto* scopeLayout = new QVBoxLayout(scope);
+  all_ = new QRadioButton(kind == Kind::AllWithoutInstitutionCodes ? QStringLiteral("校验所有表(不校验机构代码)")
+                                                                   : QStringLiteral("校验所有表"),
+                          scope);
+  one_ = new QRadioButton(QStringLiteral("校验单表"), scope);
+  all_->setChecked(true);
+  scopeLayout->addWidget(all_);
+  scopeLayout->addWidget(one_);
+  auto* group = new QButtonGroup(this);
+  group->addButton(all_);
+  group->addButton(one_);
+  layout->addWidget(scope);
+
+  tableHeading_ = new QLabel(QStringLiteral("请选择要校验哪一张基表的数据："), this);
+  layout->addWidget(tableHeading_);
+  tables_ = new QComboBox(this);
+  for (const checks::TableEntry& e : checks::tableList()) tables_->addItem(u(e.text), u(e.code));
+  tables_->setCurrentIndex(-1);
+  tables_->setEnabled(false);
+  tables_->installEventFilter(this);
+  shade(tableHeading_, false);
+  layout->addWidget(tables_);
+  connect(all_, &QRadioButton::toggled, this, [this] { chooseScope(); });
+
+  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
+  back_ = new QPushButton(QStringLiteral("返回(&R)"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addSpacing(24);
+  buttons->addWidget(back_);
+  buttons->addStretch();
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, &CheckScreen::confirm);
+  connect(back_, &QPushButton::clicked, this, &CheckScreen::back);
+  if (schools_) setTabOrder(schools_, all_);
+  resize(480, kind == Kind::School ? 300 : 240);
+}
+
+void CheckScreen::chooseScope() {
+  const bool single = one_->isChecked();
+  tables_->setEnabled(single);
+  shade(tableHeading_, single);
+}
+
+bool CheckScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    auto* box = static_cast<QComboBox*>(watched);
+    if (box == schools_) {
+      if (schools_->count() == 0) {
+        schools_->setCurrentIndex(-1);
+        return false;
+      }
+      if (schools_->currentIndex() < 0) {
+        QString last;
+        runOperation(ctx_, [&](Operation&) {
+          last = u(text::toUtf8(model::readFlag(ctx_.installation, "xxflag1", "combxxdm")));
+        });
+        int at = schools_->findData(last.trimmed());
+        schools_->setCurrentIndex(at);
+      }
+    }
+    // The queued space: the list opens as if the space bar had been pressed in it.
+    if (box == schools_ || box == tables_)
+      QTimer::singleShot(0, box, [box] {
+        if (box->hasFocus() && box->isEnabled()) box->showPopup();
+      });
+  }
+  if (event->type() == QEvent::FocusOut && watched == schools_ &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+    recordSchool();
+  return Screen::eventFilter(watched, event);
+}
+
+QString CheckScreen::chosenSchool() const {
+  if (!schools_ || schools_->currentIndex() < 0) return {};
+  return schools_->currentData().toString().trimmed();
+}
+
+bool CheckScreen::recordSchool() {
+  const QString code = chosenSchool();
+  if (code.isEmpty()) return false;
+  if (code == recorded_) return true;
+  bool found = false;
+  bool ok = runOperation(ctx_, [&](Operation&) {
+    // The register of the installation, whatever path the screen was opened with.
+    dbf::Table reg = model::openTable(ctx_.installation, "zjj11");
+    std::string key = g(code);
+    reg.defineTag("zjj11", {"xxdm"});
+    found = reg.tag("zjj11").find(key) != dbf::Index::npos;
+    if (!found) return;
+    model::writeFlags(ctx_.installation, "xxdm1", {{"chkxxdm", key}, {"delxxdm", key}, {"xxdm", key}});
+    model::writeFlags(ctx_.installation, "flag1", {{"xxdm", key}});
+    model::writeFlags(ctx_.installation, "xxflag2", {{"xxdm", key}});
+  });
+  if (!ok) return false;
+  if (!found) {
+    ctx_.dialogs.information(QStringLiteral("您所设定的学校代码不存在，请在学校代码编辑中输入！"));
+    return false;
+  }
+  recorded_ = code;
+  return true;
+}
+
+void CheckScreen::back() {
+  if (schools_) recordSchool();
+  closeScreen();
+  ctx_.lock.clear();
+}
+
+void CheckScreen::confirm() {
+  if (kind_ == Kind::School) {
+    if (chosenSchool().isEmpty()) {
+      ctx_.dialogs.information(QStringLiteral("请选择学校代码！"));
+      return;
+    }
+    if (!recordSchool()) return;
+  }
+  QString code;
+  if (one_->isChecked()) {
+    if (tables_->currentIndex() < 0) {
+      ctx_.dialogs.information(QStringLiteral("请选择基表！"));
+      return;
+    }
+    code = tables_->currentData().toString();
+    if (kind_ == Kind::School) {
+      std::string entry = g(tables_->currentText());
+      runOperation(ctx_, [&](Operation&) { model::writeFlags(ctx_.installation, "xxflag1", {{"combt1na", entry}}); });
+    }
+  }
+  AppContext& ctx = ctx_;
+  const Kind kind = kind_;
+  closeScreen();
+  const std::string table = code.toStdString();
+  if (table.empty()) {
+    if (kind == Kind::School) runChecks(ctx, [](checks::CheckRun& r) { checks::checkSchoolAllTables(r); });
+    else
+      runChecks(ctx, [kind](checks::CheckRun& r) { checks::checkAllTables(r, kind == Kind::All); });
+  } else if (kind == Kind::School) {
+    runChecks(ctx, [table](checks::CheckRun& r) { checks::checkSchoolOneTable(r, table); });
+  } else {
+    runChecks(ctx, [table](checks::CheckRun& r) { checks::checkOneTable(r, table); });
+  }
+}
+
+ExportScreen::ExportScreen(AppContext& ctx, QWidget* parent) : Screen(parent), ctx_(ctx) {
+  setWindowTitle(QStringLiteral("数据传送到EXCEL"));
+  auto* layout = new QVBoxLayout(this);
+  auto* heading = new QLabel(QStringLiteral("将数据校验信息传送到EXCEL"), this);
+  QFont f = heading->font();
+  f.setPointSize(f.pointSize() + 4);
+  f.setBold(true);
+  heading->setFont(f);
+  heading->setAlignment(Qt::AlignCenter);
+  layout->addWidget(heading);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("数据传送到："), this));
+  folder_ = new QLineEdit(this);
+  folder_->setMinimumWidth(300);
+  row->addWidget(folder_);
+  browse_ = new QPushButton(QStringLiteral("浏览..."), this);
+  row->addWidget(browse_);
+  layout->addLayout(row);
+  auto* note = new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this);
+  note->setStyleSheet(QStringLiteral("color: red;"));
+  layout->addWidget(note);
+  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
+  back_ = new QPushButton(QStringLiteral("返回(&R)"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addSpacing(24);
+  buttons->addWidget(back_);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  connect(browse_, &QPushButton::clicked, this, &ExportScreen::browse);
+  connect(ok_, &QPushButton::clicked, this, &ExportScreen::confirm);
+  connect(back_, &QPushButton::clicked, this, [this] {
+    closeScreen();
+    ctx_.lock.clear();
+  });
+  resize(540, 200);
+}
+
+void ExportScreen::browse() {
+  QString start = QString::fromStdString((ctx_.installation.root() / "xls").string());
+  folder_->setText(ctx_.dialogs.chooseFolder(QStringLiteral("数据传送到："), start));
+}
+
+void ExportScreen::confirm() {
+  const QString folder = folder_->text().trimmed();
+  if (folder.isEmpty()) {
+    ctx_.dialogs.warning(QStringLiteral("请按《浏览》按钮，选择数据存放路径！"));
+    return;
+  }
+  if (!QDir(folder).exists()) {
+    ctx_.dialogs.warning(QStringLiteral("目录不存在,请重新选择数据存放路径！"));
+    return;
+  }
+  AppContext& ctx = ctx_;
+  closeScreen();
+  const std::filesystem::path target = checks::reportWorkbook(std::filesystem::u8path(folder.toStdString()));
+  const QString targetText = QString::fromStdString(target.string());
+  bool write = true;
+  if (std::filesystem::exists(target)) {
+    Answer a = ctx.dialogs.question(QStringLiteral("数据校验信息的EXCEL文件已存在！是否覆盖？"), Buttons::YesNoCancel,
+                                    Answer::No);
+    if (a == Answer::Cancel) write = false;
+    else if (a == Answer::Yes) {
+      if (!QFile::moveToTrash(targetText)) {
+        ctx.dialogs.warning(QStringLiteral("原有的数据校验信息文件无法移到回收站，未写入。"));
+        write = false;
+      }
+    } else {
+      write = ctx.dialogs.question(QStringLiteral("文件已存在，是否替换？"), Buttons::YesNo, Answer::No) == Answer::Yes;
+    }
+  }
+  if (write && runOperation(ctx, [&](Operation&) { checks::exportReport(ctx.installation, target); }))
+    ctx.dialogs.information(QStringLiteral("完成！"));
+  ctx.lock.clear();
+}
+
+void askPreUploadCheck(AppContext& ctx) {
+  Answer a = ctx.dialogs.question(QStringLiteral("上报前是否进行数据校验?"), Buttons::YesNoCancel, Answer::No);
+  if (a == Answer::Cancel) return;
+  ctx.lock.set();
+  if (a == Answer::No) {
+    Registry::instance().open("sendzjj", ctx);
+    return;
+  }
+  runChecks(ctx, [](checks::CheckRun& r) { checks::preUploadCheck(r); }, model::Viewer::Sderrzjj,
+            QStringLiteral("graphics\\cccc.gif"));
+}
+
+void registerCheckScreens(Registry& r) {
+  r.add("check1", [](AppContext& ctx) {
+    showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::All), Frame::CaptionOnly);
+  });
+  r.add("check1_nj", [](AppContext& ctx) {
+    showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::AllWithoutInstitutionCodes), Frame::CaptionOnly);
+  });
+  r.addAction("dmcheckx", [](AppContext& ctx, const Invocation& how) {
+    QString path = how.args.empty() ? QStringLiteral("data\\zjj11") : QString::fromStdString(how.args[0]);
+    showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::School, path), Frame::CaptionOnly);
+  });
+  r.add("excelxxerr", [](AppContext& ctx) { showScreen(ctx, new ExportScreen(ctx), Frame::CaptionOnly); });
+  r.add("sendzjjask", askPreUploadCheck);
+  // The check programs by name, for the menus and the row editors' check key: they write the
+  // report; the caller opens the viewer.
+  for (const checks::TableEntry& e : checks::tableList()) {
+    if (e.code == "zjj11") continue;
+    for (const std::string& name : {"chk" + e.code, "bchk" + e.code}) {
+      const bool single = name[0] == 'b';
+      r.addAction(name, [name, single](AppContext& ctx, const Invocation& how) {
+        auto flag = [&](std::size_t i, bool d) { return i < how.args.size() ? how.args[i] == "true" : d; };
+        bool chk = flag(0, true), all = flag(1, !single);
+        runSteps(ctx, QString(), kWait, {{QString(), [&](model::RunContext& run) {
+                                            checks::CheckRun cr(run);
+                                            checks::runCheck(name, cr, chk, all);
+                                          }}});
+      });
+    }
+  }
+}
+
+}  // namespace velm::app

@@ -1,0 +1,87 @@
+#pragma once
+// The screens of base-table validation: the all-tables check screens check1 and check1_nj, the
+// single-school check screen dmcheckx, the check-message export excelxxerr, and the check
+// before reporting all base tables upward.
+#include <QString>
+
+#include "ui/screen.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velm::app {
+
+struct AppContext;
+class Registry;
+
+class CheckScreen : public Screen {
+  Q_OBJECT
+ public:
+  enum class Kind { All, AllWithoutInstitutionCodes, School };
+  // `registerPath`: dmcheckx's argument, kept in xxflag1.deltab.
+  CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath = {}, QWidget* parent = nullptr);
+
+  QComboBox* schoolList() const { return schools_; }  // dmcheckx only
+  QRadioButton* allTables() const { return all_; }
+  QRadioButton* oneTable() const { return one_; }
+  QComboBox* tableList() const { return tables_; }
+  QLabel* tableHeading() const { return tableHeading_; }
+  QPushButton* okButton() const { return ok_; }
+  QPushButton* backButton() const { return back_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void chooseScope();
+  void confirm();
+  void back();
+  // Looks the school of the list up in the register and records it as the school to check;
+  // false (with its message) when the register does not hold it. An empty list records nothing.
+  bool recordSchool();
+  QString chosenSchool() const;
+
+  AppContext& ctx_;
+  Kind kind_;
+  QComboBox* schools_ = nullptr;
+  QRadioButton* all_;
+  QRadioButton* one_;
+  QComboBox* tables_;
+  QLabel* tableHeading_;
+  QPushButton* ok_;
+  QPushButton* back_;
+  QString recorded_;  // the school last recorded by leaving the list
+};
+
+class ExportScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit ExportScreen(AppContext& ctx, QWidget* parent = nullptr);
+  QLineEdit* folder() const { return folder_; }
+  QPushButton* browseButton() const { return browse_; }
+  QPushButton* okButton() const { return ok_; }
+  QPushButton* backButton() const { return back_; }
+
+ private:
+  void browse();
+  void confirm();
+
+  AppContext& ctx_;
+  QLineEdit* folder_;
+  QPushButton* browse_;
+  QPushButton* ok_;
+  QPushButton* back_;
+};
+
+// "数据管理" > "数据上报" > "全部基表数据上报": the question, then the checks and sderrzjj, or
+// sendzjj at once.
+void askPreUploadCheck(AppContext& ctx);
+
+// Registers check1, check1_nj, dmcheckx, excelxxerr, sendzjjask and the check programs.
+void registerCheckScreens(Registry& r);
+
+}  // namespace velm::app

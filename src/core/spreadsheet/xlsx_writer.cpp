@@ -1,0 +1,86 @@
+#include "spreadsheet/xlsx_writer.h"
+
+#include <xlsxwriter.h>
+
+#include <unistd.h>
+
+#include "base/error.h"
+
+namespace velm::spreadsheet {
+
+struct XlsxWriter::Impl {
+  fs::path target, temp;
+  lxw_workbook* book = nullptr;
+  lxw_worksheet* sheet = nullptr;
+  lxw_format* textFormat = nullptr;
+  bool failed = false;
+};
+
+XlsxWriter::XlsxWriter(fs::path target) : impl_(std::make_unique<Impl>()) {
+  impl_->target = std::move(target);
+  impl_->temp = impl_->target;
+  impl_->temp += ".part-" + std::to_string(::getpid());
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
+  options.tmpdir = nullptr;
+  options.use_zip64 = LXW_TRUE;
+  impl_->book = workbook_new_opt(impl_->temp.c_str(), &options);
+  if (!impl_->book) throw Error(impl_->target.string() + " 无法写入");
+  impl_->textFormat = workbook_add_format(impl_->book);
+  format_set_num_format(impl_->textFormat, "@");
+}
+
+XlsxWriter::~XlsxWriter() {
+  if (impl_->book) {
+    // Not closed: drop the half-written file, keep the target.
+    workbook_close(impl_->book);
+    std::error_code ec;
+    fs::remove(impl_->temp, ec);
+  }
+}
+
+void XlsxWriter::addSheet(std::string_view name) {
+  impl_->sheet = workbook_add_worksheet(impl_->book, std::string(name).c_str());
+  if (!impl_->sheet) impl_->failed = true;
+}
+
+void XlsxWriter::text(std::uint32_t row, std::uint16_t col, std::string_view utf8) {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (!impl_->sheet) return;
+  if (worksheet_write_string(impl_->sheet, row, col, std::string(utf8).c_str(), impl_->textFormat) !=
+      LXW_NO_ERROR)
+    impl_->failed = true;
+}
+
+void XlsxWriter::close() {
+  lxw_error e = workbook_close(impl_->book);
+  impl_->book = nullptr;
+  std::error_code ec;
+  if (e != LXW_NO_ERROR || impl_->failed) {
+    fs::remove(impl_->temp, ec);
+    throw Error(impl_->target.string() + " 写入失败：" + lxw_strerror(e));
+  }
+  fs::rename(impl_->temp, impl_->target, ec);
+  if (ec) {
+    fs::remove(impl_->temp, ec);
+    throw Error(impl_->target.string() + " 写入失败");
+  }
+}
+
+void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines) {
+  XlsxWriter w(target);
+  int sheet = 1;
+  w.addSheet("Sheet1");
+  w.text(0, 0, header);
+  std::uint32_t row = 1;
+  for (const std::string& line : utf8Lines) {
+    if (row > XlsxWriter::kMaxRow) {
+      w.addSheet("Sheet" + std::to_string(++sheet));
+      row = 0;
+    }
+    w.text(row++, 0, line);
+  }
+  w.close();
+}
+
+}  // namespace velm::spreadsheet

@@ -1,0 +1,43 @@
+#pragma once
+// A small writer of .xlsx workbooks (on libxlsxwriter): sheets of text cells. The workbook is
+// written beside its target and renamed over it when complete, so a failed write leaves the
+// old file as it was.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velm::spreadsheet {
+
+namespace fs = std::filesystem;
+
+class XlsxWriter {
+ public:
+  // The last row a sheet holds (rows counted from 0).
+  static constexpr std::uint32_t kMaxRow = 1048575;
+
+  explicit XlsxWriter(fs::path target);
+  ~XlsxWriter();
+  XlsxWriter(const XlsxWriter&) = delete;
+  XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+  // Starts a sheet; later cells go into it. Names are UTF-8.
+  void addSheet(std::string_view name);
+  // A text cell (UTF-8), written as text whatever it looks like; leading blanks are kept.
+  void text(std::uint32_t row, std::uint16_t col, std::string_view utf8);
+  // Writes the workbook and renames it over the target. Throws velm::Error on failure (the
+  // target is then unchanged).
+  void close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writes lines as a one-column workbook: row 1 the header, then one line a row; past a sheet's
+// last row the lines go on in the next sheet ("Sheet1", "Sheet2" ...).
+void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines);
+
+}  // namespace velm::spreadsheet

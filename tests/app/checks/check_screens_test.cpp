@@ -1,0 +1,217 @@
+#include "checks/check_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <fstream>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/report_viewer.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class CheckScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  template <class T>
+  T* find() {
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* v = qobject_cast<T*>(sub->widget())) return v;
+    return nullptr;
+  }
+  CheckScreen* open(const std::string& name, const Invocation& how = {}) {
+    shell->lock().set();
+    EXPECT_TRUE(Registry::instance().open(name, shell->context(), how));
+    return find<CheckScreen>();
+  }
+  std::vector<std::string> report() {
+    std::vector<std::string> out;
+    for (const std::string& l : model::readReport(inst())) out.push_back(text::toUtf8(l));
+    return out;
+  }
+  void addSchool(const std::string& code, const std::string& name) {
+    for (const char* t : {"zjj11", "combtemp"}) {
+      dbf::Table tab = model::openTable(inst(), t);
+      std::size_t r = tab.appendBlank();
+      tab.setText(r, tab.field("xxdm"), code);
+      tab.setText(r, tab.field("xxmc"), text::fromUtf8(name));
+      tab.save();
+    }
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(CheckScreens, AllTablesRunHandsTheLockToTheViewer) {
+  CheckScreen* s = open("check1");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->windowTitle(), "全部数据校验");
+  EXPECT_FALSE(s->tableList()->isEnabled());
+  EXPECT_EQ(s->tableList()->count(), 19);
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  ReportViewer* v = find<ReportViewer>();
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(find<CheckScreen>());
+  EXPECT_TRUE(shell->lock().isSet());
+  std::vector<std::string> lines = report();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], std::string(45, ' ') + "[基表数据检测报告]");
+  QTest::mouseClick(v->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(CheckScreens, SingleTableRefusalsAndTheRegisterCheckOnBothScreens) {
+  for (const char* name : {"check1", "check1_nj"}) {
+    SCOPED_TRACE(name);
+    dialogs.clear();
+    CheckScreen* s = open(name);
+    ASSERT_TRUE(s);
+    s->oneTable()->setChecked(true);
+    EXPECT_TRUE(s->tableList()->isEnabled());
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.showed("请选择基表！"));
+    ASSERT_EQ(find<CheckScreen>(), s) << "the screen stays";
+    EXPECT_TRUE(shell->lock().isSet());
+    s->tableList()->setCurrentIndex(0);  // "zjj11   基本情况"
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    EXPECT_EQ(report()[0], std::string(45, ' ') + "zjj11->数 据 检 测 报 告");
+    ReportViewer* v = find<ReportViewer>();
+    ASSERT_TRUE(v);
+    QTest::mouseClick(v->closeButton(), Qt::LeftButton);
+  }
+}
+
+TEST_F(CheckScreens, OneSchoolScreenRecordsTheSchoolItChecks) {
+  addSchool("1101050001", "一校");
+  addSchool("1101050002", "二校");
+  model::writeFlags(inst(), "xxflag1", {{"combxxdm", "1101050002"}});
+  Invocation how;
+  how.args = {"data\\zjj11"};
+  CheckScreen* s = open("dmcheckx", how);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->windowTitle(), "单一学校数据校验");
+  EXPECT_EQ(model::readFlag(inst(), "xxflag1", "deltab"), "data\\zjj11");
+  s->schoolList()->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s->schoolList()->currentData().toString(), "1101050002") << "the last school chosen";
+  s->schoolList()->hidePopup();
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  EXPECT_EQ(model::readFlag(inst(), "xxdm1", "chkxxdm"), "1101050002");
+  EXPECT_EQ(model::readFlag(inst(), "flag1", "xxdm"), "1101050002");
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(CheckScreens, OneSchoolScreenRefusesWithoutASchool) {
+  CheckScreen* s = open("dmcheckx");
+  ASSERT_TRUE(s);
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("请选择学校代码！"));
+  EXPECT_EQ(find<CheckScreen>(), s);
+  // A school of the list that the register no longer holds is refused and not recorded.
+  s->schoolList()->addItem("9999999999  x", "9999999999");
+  s->schoolList()->setCurrentIndex(0);
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("您所设定的学校代码不存在，请在学校代码编辑中输入！"));
+  EXPECT_EQ(model::readFlag(inst(), "xxdm1", "chkxxdm"), "");
+  EXPECT_EQ(find<CheckScreen>(), s);
+}
+
+TEST_F(CheckScreens, PreUploadQuestion) {
+  int sent = 0;
+  ScopedOpener stub("sendzjj", [&](AppContext&) { ++sent; });
+  shell->lock().clear();
+  dialogs.queueAnswer(Answer::Cancel);
+  Registry::instance().open("sendzjjask", shell->context());
+  EXPECT_EQ(sent, 0);
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_EQ(dialogs.shown().back().text, "上报前是否进行数据校验?");
+
+  dialogs.queueAnswer(Answer::No);
+  Registry::instance().open("sendzjjask", shell->context());
+  EXPECT_EQ(sent, 1);
+  EXPECT_TRUE(shell->lock().isSet());
+
+  shell->lock().clear();
+  dialogs.queueAnswer(Answer::Yes);
+  Registry::instance().open("sendzjjask", shell->context());
+  ReportViewer* v = find<ReportViewer>();
+  ASSERT_TRUE(v);
+  EXPECT_EQ(report()[0], std::string(25, ' ') + "[基表数据检测报告]");
+  ASSERT_TRUE(v->sendButton());
+  QTest::mouseClick(v->sendButton(), Qt::LeftButton);
+  EXPECT_EQ(sent, 2);
+  EXPECT_TRUE(shell->lock().isSet()) << "sending takes the lock over";
+}
+
+TEST_F(CheckScreens, ExportRefusalsQuestionsAndTheWorkbook) {
+  model::startReport(inst(), text::fromUtf8("[基表数据检测报告]"), 45);
+  auto openExport = [&] {
+    shell->lock().set();
+    Registry::instance().open("excelxxerr", shell->context());
+    return find<ExportScreen>();
+  };
+  ExportScreen* s = openExport();
+  ASSERT_TRUE(s);
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("请按《浏览》按钮，选择数据存放路径！"));
+  s->folder()->setText(root.qpath() + "/nosuch");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("目录不存在,请重新选择数据存放路径！"));
+
+  std::filesystem::path target = root.path() / std::filesystem::u8path("数据校验信息.xlsx");
+  s->folder()->setText(root.qpath());
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("完成！"));
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_FALSE(shell->lock().isSet());
+
+  // Cancel and No-then-No leave the old file and say nothing is done.
+  { std::ofstream(target) << "old"; }
+  for (std::vector<Answer> answers : {std::vector<Answer>{Answer::Cancel}, std::vector<Answer>{Answer::No, Answer::No}}) {
+    dialogs.clear();
+    for (Answer a : answers) dialogs.queueAnswer(a);
+    s = openExport();
+    s->folder()->setText(root.qpath());
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.showed("数据校验信息的EXCEL文件已存在！是否覆盖？"));
+    EXPECT_FALSE(dialogs.showed("完成！"));
+    EXPECT_EQ(std::filesystem::file_size(target), 3u);
+  }
+  dialogs.clear();
+  dialogs.queueAnswer(Answer::No);
+  dialogs.queueAnswer(Answer::Yes);
+  s = openExport();
+  s->folder()->setText(root.qpath());
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("文件已存在，是否替换？"));
+  EXPECT_TRUE(dialogs.showed("完成！"));
+  EXPECT_GT(std::filesystem::file_size(target), 3u);
+}
+
+}  // namespace
+}  // namespace velm::app
