@@ -6,6 +6,7 @@
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
 #include "codes/register_check.h"
+#include "entry/entry_screens.h"
 #include "model/report.h"
 #include "ui/batch.h"
 #include "model/tools.h"
@@ -81,6 +82,7 @@ void registerAll() {
   registerCodeViews(r);
   registerCheckScreens(r);
   registerCodeScreens(r);
+  registerEntryScreens(r);
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);
   r.add("year1", openSurveyYear);

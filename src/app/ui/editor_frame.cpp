@@ -101,7 +101,7 @@ bool EditorFrame::pressFunctionKey(int key) {
     // Leaving a cell editor or a box takes its value in (and may run its focus-out test,
     // which can close the screen: then nothing is pressed).
     button->setFocus(Qt::ShortcutFocusReason);
-    if (!button->isVisible() || !button->isEnabled()) return false;
+    if (!button->isVisible() || !button->isEnabled() || editHeld()) return false;
     button->click();
     return true;
   }

@@ -78,6 +78,8 @@ class EditorFrame : public Screen {
   void paintEvent(QPaintEvent* event) override;
 
   QPushButton* makeButton(const ButtonDef& def);
+  // True while a cell holds a refused value in editing: a function key then presses nothing.
+  virtual bool editHeld() const { return false; }
   // Starts the system calculator without waiting for it; a message when there is none.
   void startCalculator();
   // Runs a button's work at the operation boundary. A failure closes the screen (after the

@@ -4,7 +4,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTimer>
 
 #include "dbf/edit_buffer.h"
 #include "dbf/table.h"
@@ -19,6 +22,9 @@ std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
 
 bool takes(InputKind kind, QChar c) {
   switch (kind) {
+    case InputKind::Number:
+      return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+             c == QLatin1Char('.');
     case InputKind::Text:
       return true;
     case InputKind::Digits:
@@ -32,9 +38,29 @@ bool takes(InputKind kind, QChar c) {
 
 }  // namespace
 
+const char* const kUnsavableText = "含有无法保存的字符，请重新输入！";
+const char* const kNumberTooWide = "输入的数值超出本栏宽度，请重新输入！";
+
 QValidator::State GbkValidator::validate(QString& input, int&) const {
+  if (!text::representable(input.toStdString())) {
+    // The message waits until the keystroke or paste is over: no box inside validation.
+    QTimer::singleShot(0, this, [this] { emit refused(QString::fromUtf8(kUnsavableText)); });
+    return Invalid;
+  }
   for (QChar c : input)
-    if (!takes(kind_, c)) return Invalid;
+    if (!takes(kind_, c) || (!allowed_.isEmpty() && !allowed_.contains(c))) return Invalid;
+  if (kind_ == InputKind::Number) {
+    qsizetype point = input.indexOf(QLatin1Char('.'));
+    if (input.lastIndexOf(QLatin1Char('-')) > 0) return Invalid;
+    if (point >= 0 && (decimals_ == 0 || input.indexOf(QLatin1Char('.'), point + 1) >= 0 ||
+                       input.size() - point - 1 > decimals_))
+      return Invalid;
+    int digits = 0;
+    for (QChar c : input) digits += c.isDigit() ? 1 : 0;
+    if (digits > 18) return Invalid;  // beyond any numeric field
+    if (input == QLatin1String("-") || input.endsWith(QLatin1Char('.'))) return Intermediate;
+    return Acceptable;
+  }
   if (maxBytes_ > 0 && static_cast<int>(toGbk(input).size()) > maxBytes_) return Invalid;
   return Acceptable;
 }
@@ -255,6 +281,134 @@ void RecordGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CaptionBand::CaptionBand(QTableView* view, std::vector<model::BandCell> cells, int depth,
+                         QWidget* parent)
+    : QWidget(parent), view_(view), cells_(std::move(cells)) {
+  const int line = fontMetrics().height();
+  rowHeights_.assign(static_cast<std::size_t>(std::max(depth, 0)), line + 6);
+  for (const model::BandCell& c : cells_) {
+    if (c.rowSpan != 1) continue;
+    int lines = static_cast<int>(QString::fromStdString(c.text).count(QLatin1Char('\n'))) + 1;
+    int& h = rowHeights_[static_cast<std::size_t>(c.row)];
+    h = std::max(h, lines * line + 6);
+  }
+  setFixedHeight(sizeHint().height());
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { update(); });
+}
+
+QSize CaptionBand::sizeHint() const {
+  int h = 0;
+  for (int r : rowHeights_) h += r;
+  return {view_->width(), h + 1};
+}
+
+int CaptionBand::rowTop(int row) const {
+  int y = 0;
+  for (int r = 0; r < row; ++r) y += rowHeights_[static_cast<std::size_t>(r)];
+  return y;
+}
+
+void CaptionBand::setFrozenWidth(int width) {
+  if (frozen_ == width) return;
+  frozen_ = width;
+  update();
+}
+
+void CaptionBand::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const int left = view_->frameWidth();
+  const int right = left + view_->viewport()->width();
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  auto draw = [&](const model::BandCell& c, int x, int clipLeft, int clipRight) {
+    int w = 0;
+    for (int k = c.col; k < c.col + c.colSpan; ++k) w += view_->columnWidth(k);
+    int h = 0;
+    for (int r = c.row; r < c.row + c.rowSpan; ++r) h += rowHeights_[static_cast<std::size_t>(r)];
+    QRect cell(x, rowTop(c.row), w, h);
+    p.save();
+    p.setClipRect(QRect(clipLeft, 0, clipRight - clipLeft, height()));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(cell.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap,
+               QString::fromStdString(c.text));
+    p.restore();
+  };
+  for (const model::BandCell& c : cells_)
+    draw(c, left + view_->columnViewportPosition(c.col), left, right);
+  if (frozen_ > 0) {
+    const int edge = std::min(right, left + frozen_);
+    p.fillRect(QRect(left, 0, edge - left, height()), palette().color(QPalette::Window));
+    for (const model::BandCell& c : cells_) {
+      int x = left;
+      for (int k = 0; k < c.col; ++k) x += view_->columnWidth(k);
+      if (x < edge) draw(c, x, left, edge);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FrozenSplit::FrozenSplit(QTableView* view, int width, CaptionBand* band)
+    : QObject(view), view_(view), pane_(new QTableView(view)), band_(band), width_(width) {
+  pane_->setObjectName(QStringLiteral("frozenPane"));
+  pane_->setModel(view->model());
+  pane_->setSelectionModel(view->selectionModel());
+  pane_->setFocusPolicy(Qt::NoFocus);
+  pane_->setAutoScroll(false);  // the pane stays on the first columns whatever is current
+  pane_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  pane_->verticalHeader()->hide();
+  pane_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  pane_->verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
+  pane_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  pane_->horizontalHeader()->setHighlightSections(false);
+  pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  pane_->setFrameShape(QFrame::NoFrame);
+  pane_->setStyleSheet(QStringLiteral("QTableView#frozenPane { border-right: 2px solid #606060; }"));
+  for (int c = 0; c < view->model()->columnCount(); ++c) pane_->setColumnWidth(c, view->columnWidth(c));
+  pane_->hide();
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, pane_->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+  connect(view->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { update(); });
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { update(); });
+  viewport_ = view->viewport();
+  viewport_->installEventFilter(this);
+}
+
+bool FrozenSplit::isSplit() const { return pane_->isVisible(); }
+
+void FrozenSplit::place() {
+  const int f = view_->frameWidth();
+  pane_->setGeometry(f, f, std::min(width_, view_->viewport()->width()),
+                     view_->horizontalHeader()->height() + view_->viewport()->height());
+  pane_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+  pane_->horizontalScrollBar()->setValue(0);
+}
+
+void FrozenSplit::update() {
+  // Scrolled sideways: the active column stands elsewhere among the columns in view than in the
+  // grid.
+  const bool split = width_ > 0 && view_->horizontalScrollBar()->value() > 0;
+  if (split) {
+    place();
+    pane_->show();
+    pane_->raise();
+  } else {
+    pane_->hide();
+  }
+  if (band_) band_->setFrozenWidth(split ? width_ : 0);
+}
+
+bool FrozenSplit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == viewport_ && pane_->isVisible()) place();
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace velm::app

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "model/form.h"
+
 namespace velm::dbf {
 class EditBuffer;
 class Table;
@@ -25,18 +27,35 @@ enum class InputKind {
   Text,    // anything, up to the width in bytes
   Digits,  // 0-9 only
   Phone,   // digits, blanks and the signs of phone numbers
+  Number,  // a leading minus, digits and, with decimals, a point and at most that many
 };
 
-// Refuses input longer than maxBytes GBK bytes, or with characters its kind does not take.
+// "含有无法保存的字符，请重新输入！"
+extern const char* const kUnsavableText;
+// "输入的数值超出本栏宽度，请重新输入！"
+extern const char* const kNumberTooWide;
+
+// Refuses input longer than maxBytes GBK bytes, with characters its kind does not take, or
+// with a character GBK cannot hold (typed or pasted): then it reports `refused` with the
+// message, once the keystroke is over.
 class GbkValidator : public QValidator {
+  Q_OBJECT
  public:
   GbkValidator(InputKind kind, int maxBytes, QObject* parent = nullptr)
       : QValidator(parent), kind_(kind), maxBytes_(maxBytes) {}
   State validate(QString& input, int& pos) const override;
+  void setDecimals(int decimals) { decimals_ = decimals; }
+  // Only these characters are taken (empty: any the kind takes).
+  void setAllowed(const QString& chars) { allowed_ = chars; }
+
+ signals:
+  void refused(const QString& message) const;
 
  private:
   InputKind kind_;
   int maxBytes_;
+  int decimals_ = 0;
+  QString allowed_;
 };
 
 // One column of a record grid.
@@ -133,6 +152,52 @@ class RecordGrid : public QTableView {
   void dropOpenEditor();
 
   RecordGridModel* model_;
+};
+
+// The caption band over a grid: the form's labels, neighbours that agree sharing one cell,
+// kept over their columns while the grid scrolls sideways and resizes them.
+class CaptionBand : public QWidget {
+  Q_OBJECT
+ public:
+  CaptionBand(QTableView* view, std::vector<model::BandCell> cells, int depth,
+              QWidget* parent = nullptr);
+  // While the grid is split, the band's left `width` pixels show the first columns unscrolled.
+  void setFrozenWidth(int width);
+  const std::vector<model::BandCell>& cells() const { return cells_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int rowTop(int row) const;
+  QTableView* view_;
+  std::vector<model::BandCell> cells_;
+  std::vector<int> rowHeights_;
+  int frozen_ = 0;
+};
+
+// The frozen left pane of a grid: while the grid is scrolled sideways, a pane `width` pixels
+// wide over its left edge shows the first columns (row captions and codes) unscrolled.
+class FrozenSplit : public QObject {
+  Q_OBJECT
+ public:
+  FrozenSplit(QTableView* view, int width, CaptionBand* band = nullptr);
+  bool isSplit() const;
+  QTableView* pane() const { return pane_; }
+  // Shows or removes the split as the grid stands now.
+  void update();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+  QTableView* view_;
+  QTableView* pane_;
+  QObject* viewport_ = nullptr;
+  CaptionBand* band_;
+  int width_;
 };
 
 }  // namespace velm::app

@@ -1,0 +1,316 @@
+#include "entry/entry_grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+
+#include "base/text.h"
+#include "dbf/decimal.h"
+#include "dbf/table.h"
+#include "entry/school_rows.h"
+#include "ui/record_grid.h"
+
+namespace velm::app {
+
+namespace {
+
+QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
+std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
+
+QColor grey() { return QColor(0xE4, 0xE4, 0xE4); }
+
+}  // namespace
+
+EntryGridModel::EntryGridModel(const model::FormDescription& form, QObject* parent)
+    : QAbstractTableModel(parent), form_(&form) {}
+
+dbf::Table* EntryGridModel::table() const {
+  if (rows_) return &rows_->rows();
+  return blank_;
+}
+
+void EntryGridModel::attach(entry::SchoolRows* rows) {
+  beginResetModel();
+  rows_ = rows;
+  blank_ = nullptr;
+  fields_.clear();
+  for (const model::FormColumn& c : form_->columns) fields_.push_back(rows->rows().field(c.field));
+  endResetModel();
+}
+
+void EntryGridModel::attachBlank(dbf::Table* blank) {
+  beginResetModel();
+  rows_ = nullptr;
+  blank_ = blank;
+  fields_.clear();
+  for (const model::FormColumn& c : form_->columns) fields_.push_back(blank->field(c.field));
+  endResetModel();
+}
+
+void EntryGridModel::detach() {
+  beginResetModel();
+  rows_ = nullptr;
+  blank_ = nullptr;
+  endResetModel();
+}
+
+void EntryGridModel::refresh() {
+  beginResetModel();
+  endResetModel();
+}
+
+void EntryGridModel::setProtected(bool on) { protected_ = on; }
+
+void EntryGridModel::setOwnNameOpen(bool open) {
+  if (ownOpen_ == open) return;
+  ownOpen_ = open;
+  int col = -1;
+  for (std::size_t i = 0; i < form_->columns.size(); ++i)
+    if (form_->columns[i].role == model::ColumnRole::OwnName) col = static_cast<int>(i);
+  if (col >= 0 && rowCount() > 0) emit dataChanged(index(0, col), index(rowCount() - 1, col));
+}
+
+int EntryGridModel::fieldWidth(int column) const {
+  const dbf::Table* t = table();
+  return t ? t->structure().field(fields_.at(static_cast<std::size_t>(column))).width : 0;
+}
+
+int EntryGridModel::decimals(int column) const {
+  const dbf::Table* t = table();
+  return t ? t->structure().field(fields_.at(static_cast<std::size_t>(column))).decimals : 0;
+}
+
+bool EntryGridModel::fits(int column, const QString& s) const {
+  const model::FormColumn& c = form_->columns.at(static_cast<std::size_t>(column));
+  if (c.role != model::ColumnRole::Value) return true;
+  dbf::Decimal d;
+  if (!dbf::Decimal::tryParse(s.trimmed().toStdString(), d)) return s.trimmed().isEmpty();
+  std::string out;
+  if (c.maskDigits > 0 && s.trimmed().size() > c.maskDigits) return false;
+  return d.format(fieldWidth(column), decimals(column), out);
+}
+
+int EntryGridModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  if (rows_) return static_cast<int>(rows_->viewRows());
+  return blank_ ? static_cast<int>(blank_->size()) : 0;
+}
+
+int EntryGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(form_->columns.size());
+}
+
+QVariant EntryGridModel::data(const QModelIndex& index, int role) const {
+  const dbf::Table* t = table();
+  if (!t || !index.isValid()) return {};
+  const model::FormColumn& c = form_->columns.at(static_cast<std::size_t>(index.column()));
+  const std::size_t row = static_cast<std::size_t>(index.row());
+  const int field = fields_.at(static_cast<std::size_t>(index.column()));
+  const bool value = c.role == model::ColumnRole::Value;
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+      if (row >= t->size() || t->isBlank(row, field)) return QString();
+      if (!value) return toQ(t->text(row, field));
+      dbf::Decimal d;
+      if (!dbf::Decimal::tryParse(t->raw(row, field), d)) return toQ(text::trim(t->raw(row, field)));
+      if (d.isZero() && (c.zeroBlank || role == Qt::EditRole)) return QString();
+      return QString::fromStdString(d.toString(t->structure().field(field).decimals));
+    }
+    case Qt::TextAlignmentRole:
+      return int((value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+      if (!rows_ || c.readOnly() ||
+          (c.role == model::ColumnRole::OwnName && !ownOpen_))
+        return grey();
+      return {};
+    case Qt::ForegroundRole:
+      return QColor(Qt::black);
+    default:
+      return {};
+  }
+}
+
+QVariant EntryGridModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role == Qt::DisplayRole)
+    return QString::fromStdString(form_->columns[static_cast<std::size_t>(section)].header);
+  if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  return {};
+}
+
+Qt::ItemFlags EntryGridModel::flags(const QModelIndex& index) const {
+  if (!rows_) return Qt::ItemIsSelectable;  // the chooser's cells are disabled
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (!index.isValid()) return f;
+  const model::FormColumn& c = form_->columns.at(static_cast<std::size_t>(index.column()));
+  if (protected_ || c.readOnly()) return f;
+  if (c.role == model::ColumnRole::OwnName && !ownOpen_) return f;
+  return f | Qt::ItemIsEditable;
+}
+
+bool EntryGridModel::setData(const QModelIndex& index, const QVariant& v, int role) {
+  if (role != Qt::EditRole || !rows_ || !(flags(index) & Qt::ItemIsEditable)) return false;
+  const model::FormColumn& c = form_->columns.at(static_cast<std::size_t>(index.column()));
+  const int field = fields_.at(static_cast<std::size_t>(index.column()));
+  const std::size_t viewRow = static_cast<std::size_t>(index.row());
+  const QString s = v.toString();
+  dbf::Table& t = rows_->rows();
+  const bool buffered = rows_->isBuffered(viewRow);
+  if (c.role == model::ColumnRole::Value) {
+    dbf::Decimal d;
+    if (!s.trimmed().isEmpty() && !dbf::Decimal::tryParse(s.trimmed().toStdString(), d)) return false;
+    if (!fits(index.column(), s)) return false;
+    if (!buffered && d.isZero()) return true;  // nothing typed into a blank row
+    const std::size_t r = rows_->materialize(viewRow);
+    if (!t.isBlank(r, field) && t.number(r, field) == d) return true;
+    t.setNumber(r, field, d);
+  } else {
+    if (!text::representable(s.toStdString())) return false;
+    std::string gbk = toGbk(s);
+    if (c.role == model::ColumnRole::Key) gbk = std::string(text::trim(gbk));
+    if (!buffered && text::trim(gbk).empty()) return true;
+    const std::size_t r = rows_->materialize(viewRow);
+    if (t.text(r, field) != std::string_view(gbk)) t.setText(r, field, gbk);
+    if (c.role == model::ColumnRole::Key && keyTaken) keyTaken(index.row());
+  }
+  if (!buffered) {
+    // Rows up to this one became rows; the view shows as many as before.
+    emit dataChanged(this->index(0, 0), this->index(index.row(), columnCount() - 1));
+  } else {
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                         const QModelIndex& index) const {
+  const model::FormColumn& c = model_->form().columns.at(static_cast<std::size_t>(index.column()));
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame(false);
+  edit->setProperty("column", index.column());
+  edit->setProperty("gridCell", QPoint(index.column(), index.row()));
+  GbkValidator* v;
+  if (c.role == model::ColumnRole::Value) {
+    v = new GbkValidator(InputKind::Number, 0, edit);
+    v->setDecimals(model_->decimals(index.column()));
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  } else {
+    v = new GbkValidator(InputKind::Text, model_->fieldWidth(index.column()), edit);
+    if (!c.allowed.empty()) v->setAllowed(QString::fromStdString(c.allowed));
+  }
+  if (c.maskDigits > 0) edit->setMaxLength(c.maskDigits);
+  edit->setValidator(v);
+  connect(v, &GbkValidator::refused, this, &EntryCellDelegate::refused);
+  return edit;
+}
+
+void EntryCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(index.data(Qt::EditRole).toString());
+}
+
+void EntryCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const {
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) model->setData(index, e->text());
+}
+
+bool EntryCellDelegate::eventFilter(QObject* watched, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit) {
+    bool leaving = event->type() == QEvent::FocusOut;
+    if (event->type() == QEvent::KeyPress) {
+      int key = static_cast<QKeyEvent*>(event)->key();
+      leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
+                key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down;
+    }
+    if (leaving) {
+      const int column = edit->property("column").toInt();
+      if (!model_->fits(column, edit->text())) {
+        // The typed text stays in the open cell; the message follows the keystroke.
+        holding_ = edit;
+        QPointer<QLineEdit> keep(edit);
+        QTimer::singleShot(0, this, [this, keep] {
+          if (keep) keep->setFocus(Qt::OtherFocusReason);
+          emit refused(QString::fromUtf8(kNumberTooWide));
+        });
+        return true;
+      }
+      if (holding_ == edit) holding_ = nullptr;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EntryGrid::EntryGrid(const model::FormDescription& form, QWidget* parent)
+    : QTableView(parent),
+      model_(new EntryGridModel(form, this)),
+      delegate_(new EntryCellDelegate(model_, this)) {
+  setModel(model_);
+  setItemDelegate(delegate_);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  setTabKeyNavigation(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  for (std::size_t i = 0; i < form.columns.size(); ++i)
+    setColumnWidth(static_cast<int>(i), form.columns[i].width);
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &EntryGrid::dropOpenEditor);
+}
+
+bool EntryGrid::ownsEditor(QWidget* editor) const {
+  const QVariant cell = editor ? editor->property("gridCell") : QVariant();
+  if (!cell.isValid()) return false;
+  const QPoint at = cell.toPoint();
+  return indexWidget(model_->index(at.y(), at.x())) == editor;
+}
+
+void EntryGrid::dropOpenEditor() {
+  if (state() != EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex()))
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void EntryGrid::commitData(QWidget* editor) {
+  if (ownsEditor(editor)) QTableView::commitData(editor);
+}
+
+void EntryGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (ownsEditor(editor)) QTableView::closeEditor(editor, hint);
+}
+
+void EntryGrid::setDisabledLook(bool on) {
+  setFocusPolicy(on ? Qt::NoFocus : Qt::StrongFocus);
+  setEditTriggers(on ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+}
+
+void EntryGrid::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && currentIndex().isValid()) {
+    const int col = currentIndex().column();
+    if (col == model_->form().columnOf(model_->form().enterField)) {
+      emit enterInLastColumn(currentIndex().row());
+    } else {
+      const int to = enterTarget ? enterTarget(col) : col + 1;
+      if (to >= 0 && to < model_->columnCount()) setCurrentIndex(model_->index(currentIndex().row(), to));
+    }
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+}  // namespace velm::app

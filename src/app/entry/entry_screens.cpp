@@ -1,0 +1,674 @@
+#include "entry/entry_screens.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "base/text.h"
+#include "entry/choice.h"
+#include "entry/subtotal.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "ui/app_context.h"
+#include "ui/browse_window.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/record_grid.h"
+#include "ui/registry.h"
+#include "ui/short_menu.h"
+#include "shell/main_window.h"
+#include "ui/wait_window.h"
+
+namespace velm::app {
+
+namespace {
+
+QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
+
+const QString kNotYet = QStringLiteral("尚未提供");
+const QString kSaving = QStringLiteral("正在保存数据，请稍候。。。");
+
+bool byUser(Qt::FocusReason r) {
+  return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason &&
+         r != Qt::MenuBarFocusReason;
+}
+
+void greyBox(QLineEdit* box, bool editable) {
+  box->setReadOnly(!editable);
+  if (!editable) box->setFocusPolicy(Qt::NoFocus);
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, QColor(0xE4, 0xE4, 0xE4));
+  p.setColor(QPalette::Text, Qt::black);
+  box->setPalette(p);
+}
+
+struct KeyButton {
+  int key;
+  const char* caption;  // UTF-8, with its leading blank where the form has one
+  char letter;
+  const char* tag;
+  const char* tooltip;
+};
+
+const KeyButton kButtons[] = {
+    {Qt::Key_F2, "", 0, "", "计算器，功能键F2"},
+    {Qt::Key_F3, " 浏览", 'B', "|F3", "保存并浏览表中全部数据，功能键F3或ALT+B"},
+    {Qt::Key_F4, "下一所", 'N', "|F4", "保存，进入下一所学校，功能键F4或ALT+N"},
+    {Qt::Key_F5, "上一张表", 'L', "|F5", "保存，进入上一张表，功能键F5或ALT+L"},
+    {Qt::Key_F6, "下一张表", 'T', "|F6", "保存，进入下一张表，功能键F6或ALT+T"},
+    {Qt::Key_F7, "保存", 'S', "|F7", "保存，功能键F7或ALT+S"},
+    {Qt::Key_F8, " 校验", 'C', "|F8", "保存，进行数据校验，功能键F8或ALT+C"},
+    {Qt::Key_F9, " 退出", 'X', "|F9", "不保存退出本表，功能键F9或ALT+X"},
+    {Qt::Key_F11, " 打印", 'P', "|F11", "保存，预览打印此学校基表，功能键F11或ALT+P"},
+    {Qt::Key_F12, "第一张表", 'U', "|F12", "保存，进入第一张表，功能键F12或ALT+U"},
+};
+const KeyButton kSubtotal{Qt::Key_F12, "生成小计", 'U', "|F12", "保存，自动求小计、总计，功能键F12或ALT+U"};
+
+const char* keyName(int key) {
+  switch (key) {
+    case Qt::Key_F3: return "F3";
+    case Qt::Key_F4: return "F4";
+    case Qt::Key_F5: return "F5";
+    case Qt::Key_F6: return "F6";
+    case Qt::Key_F7: return "F7";
+    case Qt::Key_F8: return "F8";
+    case Qt::Key_F11: return "F11";
+    case Qt::Key_F12: return "F12";
+    default: return "";
+  }
+}
+
+struct Held {
+  const model::Installation* inst = nullptr;
+  std::unique_ptr<entry::EntryTables> tables;
+};
+Held& held() {
+  static Held h;
+  return h;
+}
+
+}  // namespace
+
+entry::EntryTables& entryTables(AppContext& ctx) {
+  Held& h = held();
+  if (!h.tables || h.inst != &ctx.installation) {
+    h.tables = std::make_unique<entry::EntryTables>(ctx.installation);
+    h.inst = &ctx.installation;
+  }
+  return *h.tables;
+}
+
+void releaseEntryTables() {
+  held().tables.reset();
+  held().inst = nullptr;
+}
+
+bool entryTablesHeld() { return held().tables != nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+
+EntryScreen::EntryScreen(AppContext& ctx, const model::FormDescription& form, bool chooser)
+    : EditorFrame(ctx), form_(form), chooser_(chooser) {
+  setWindowTitle(q(form.caption()));
+}
+
+QPushButton* EntryScreen::button(int key) const {
+  auto it = buttons_.find(key);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+bool EntryScreen::editHeld() const { return grid_ && grid_->cellDelegate()->holding(); }
+
+void EntryScreen::buildLayout(QWidget* codeWidget) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(14, 12, 14, 12);
+  layout->setSpacing(6);
+
+  name_ = new QLineEdit(this);
+  name_->setObjectName(QStringLiteral("nameBox"));
+  name_->setFixedWidth(300);
+  type_ = new QLineEdit(this);
+  type_->setObjectName(QStringLiteral("typeBox"));
+  type_->setFixedWidth(44);
+  sponsor_ = new QLineEdit(this);
+  sponsor_->setObjectName(QStringLiteral("sponsorBox"));
+  sponsor_->setFixedWidth(56);
+  greyBox(name_, !chooser_);
+  greyBox(type_, false);
+  greyBox(sponsor_, false);
+  if (chooser_) {
+    name_->setEnabled(false);
+    type_->setEnabled(false);
+    sponsor_->setEnabled(false);
+  } else {
+    auto* v = new GbkValidator(InputKind::Text,
+                               model::tableDecl(form_.table).structure.field(
+                                   model::tableDecl(form_.table).structure.require("xxmc")).width,
+                               name_);
+    name_->setValidator(v);
+    connect(v, &GbkValidator::refused, this, [this](const QString& m) { ctx_.dialogs.information(m); });
+  }
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  top->addWidget(new QLabel(QStringLiteral("学校代码"), this));
+  top->addWidget(codeWidget);
+  top->addSpacing(10);
+  top->addWidget(new QLabel(QStringLiteral("学校名称"), this));
+  top->addWidget(name_);
+  top->addSpacing(10);
+  top->addWidget(new QLabel(QStringLiteral("办学类型"), this));
+  top->addWidget(type_);
+  top->addSpacing(10);
+  top->addWidget(new QLabel(QStringLiteral("学校举办者"), this));
+  top->addWidget(sponsor_);
+  top->addStretch();
+  layout->addLayout(top);
+  layout->addSpacing(4);
+
+  grid_ = new EntryGrid(form_, this);
+  grid_->setObjectName(QStringLiteral("grid"));
+  band_ = new CaptionBand(grid_, model::bandCells(form_), form_.bandDepth(), this);
+  band_->setObjectName(QStringLiteral("band"));
+  int gridWidth = 2 * grid_->frameWidth() + 2;
+  for (const model::FormColumn& c : form_.columns) gridWidth += c.width;
+  const int visibleWidth = std::min(gridWidth + 18, 1000);
+  grid_->setFixedWidth(visibleWidth);
+  band_->setFixedWidth(visibleWidth);
+  const int rowH = grid_->verticalHeader()->defaultSectionSize();
+  int shownRows = form_.rowModel == model::RowModel::Free ? 14 : 16;
+  if (form_.rowModel == model::RowModel::Catalogue) {
+    std::size_t n = 0;
+    runOperation(ctx_, [&](Operation&) {
+      n = entry::catalogueRows(ctx_.installation, form_.catalogueCode).size();
+    });
+    shownRows = std::clamp(static_cast<int>(n), 1, 16);
+  }
+  grid_->setFixedHeight(rowH * shownRows + grid_->horizontalHeader()->sizeHint().height() +
+                        2 * grid_->frameWidth() + (gridWidth + 18 > 1000 ? 20 : 2));
+  layout->addWidget(band_, 0, Qt::AlignLeft);
+  layout->addWidget(grid_, 0, Qt::AlignLeft);
+  layout->setSpacing(0);
+  const int split = chooser_ ? form_.splitChooser : form_.splitEditor;
+  if (split > 0) split_ = new FrozenSplit(grid_, split, band_);
+  if (form_.gridShortMenu) attachShortMenu(grid_);
+  else grid_->setContextMenuPolicy(Qt::PreventContextMenu);
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  row->addStretch();
+  for (const KeyButton& kb0 : kButtons) {
+    const KeyButton& kb = (kb0.key == Qt::Key_F12 && form_.first.empty()) ? kSubtotal : kb0;
+    if (chooser_ && kb.key == Qt::Key_F11 && !form_.chooserPrint) continue;
+    ButtonDef def;
+    def.tooltip = q(kb.tooltip);
+    def.objectName = QString::fromLatin1(keyName(kb.key)).isEmpty()
+                         ? QStringLiteral("calc")
+                         : QString::fromLatin1(keyName(kb.key));
+    if (kb.key == Qt::Key_F9) def.objectName = QStringLiteral("F9");
+    if (kb.letter == 0) def.picture = QStringLiteral("graphics\\calc2.ico");
+    QPushButton* b = makeButton(def);
+    if (kb.letter != 0) {
+      if (chooser_ && kb.key == Qt::Key_F9) {
+        b->setText(QStringLiteral("退出(&X)"));
+        b->setToolTip(QStringLiteral("不保存退出本表，功能键ALT+X"));
+      } else {
+        b->setText(q(kb.caption) + QStringLiteral("(&") + QChar(kb.letter) + QLatin1Char(')') +
+                   q(kb.tag));
+      }
+    }
+    b->setMinimumWidth(kb.letter == 0 ? 52 : 88);
+    buttons_[kb.key] = b;
+    row->addWidget(b);
+  }
+  row->addStretch();
+  layout->addSpacing(10);
+  layout->addLayout(row);
+  setFixedWidth(std::max(visibleWidth + 28, 1000));
+  adjustSize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chooser.
+
+EntryChooser::EntryChooser(AppContext& ctx, const model::FormDescription& form, QWidget* parent)
+    : EntryScreen(ctx, form, true), list_(new QComboBox(this)), items_(new QStandardItemModel(0, 2, this)) {
+  if (parent) setParent(parent);
+  list_->setObjectName(QStringLiteral("schoolList"));
+  list_->setEditable(false);
+  list_->setModel(items_);
+  auto* popup = new QTableView(list_);
+  popup->horizontalHeader()->hide();
+  popup->verticalHeader()->hide();
+  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  popup->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+  popup->setShowGrid(false);
+  popup->setColumnWidth(0, 100);
+  popup->setColumnWidth(1, 260);
+  popup->setMinimumWidth(380);
+  list_->setView(popup);
+  list_->setModelColumn(0);
+  list_->setMaxVisibleItems(16);
+  list_->setFixedWidth(120);
+  buildLayout(list_);
+  setFocusPolicy(Qt::ClickFocus);  // a click on the screen takes the focus from the list
+
+  for (auto& [key, b] : buttons_) b->setEnabled(false);
+  exit_ = button(Qt::Key_F9);
+  exit_->setObjectName(QStringLiteral("chooserExit"));
+  exit_->setEnabled(true);
+  connect(exit_, &QPushButton::clicked, this, [this] { choose(); });
+  if (form.chooserKeys)
+    for (auto& [key, b] : buttons_) bindFunctionKey(key, b);
+
+  blank_ = std::make_unique<dbf::Table>(model::tableDecl(form.table).structure);
+  blank_->appendBlank();
+  grid_->gridModel()->attachBlank(blank_.get());
+  grid_->setDisabledLook(true);
+  list_->installEventFilter(this);
+  setTabOrder(list_, exit_);
+}
+
+EntryChooser* EntryChooser::open(AppContext& ctx, const model::FormDescription& form) {
+  static std::set<const model::Installation*> filled;
+  if (!filled.count(&ctx.installation)) {
+    entry::fillEmptyCatalogues(ctx.installation);
+    filled.insert(&ctx.installation);
+  }
+  auto* c = new EntryChooser(ctx, form);
+  try {
+    c->loadList();
+  } catch (...) {
+    delete c;
+    throw;
+  }
+  showScreen(ctx, c, Frame::CaptionOnly);
+  c->list_->setFocus(Qt::OtherFocusReason);
+  c->listFocused();
+  return c;
+}
+
+void EntryChooser::loadList() {
+  dbf::Table t = model::openTable(ctx_.installation, "combtemp");
+  items_->removeRows(0, items_->rowCount());
+  t.forEachLive([&](std::size_t r) {
+    items_->appendRow({new QStandardItem(toQ(text::trim(t.text(r, 0)))),
+                       new QStandardItem(toQ(text::trim(t.text(r, 1))))});
+  });
+  list_->setCurrentIndex(-1);
+  connect(list_, &QComboBox::activated, this, [this] { preset_.clear(); });
+}
+
+std::string EntryChooser::chosenCode() const {
+  int i = list_->currentIndex();
+  if (i >= 0) return toGbk(items_->item(i, 0)->text());
+  return preset_;
+}
+
+bool EntryChooser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && !done_) {
+    if (event->type() == QEvent::FocusIn && byUser(static_cast<QFocusEvent*>(event)->reason())) {
+      listFocused();
+    } else if (event->type() == QEvent::FocusOut && isVisible() &&
+               byUser(static_cast<QFocusEvent*>(event)->reason())) {
+      choose();
+    } else if (event->type() == QEvent::KeyPress) {
+      int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        choose();
+        return true;
+      }
+    }
+  }
+  return EntryScreen::eventFilter(watched, event);
+}
+
+void EntryChooser::listFocused() {
+  if (done_) return;
+  if (items_->rowCount() == 0) {
+    list_->setCurrentIndex(-1);
+    return;
+  }
+  // From here on the user leaves by choosing a school.
+  exit_->setEnabled(false);
+  runOperation(ctx_, [&](Operation&) {
+    std::string level = model::readFlag(ctx_.installation, "flag1", "level1");
+    std::string last = model::readFlag(ctx_.installation, "xxflag1", "combxxdm");
+    std::string first = toGbk(items_->item(0, 0)->text());
+    std::string want = entry::presetSchool(level, last, first, false);
+    int at = want.empty() ? -1 : list_->findText(toQ(want));
+    list_->setCurrentIndex(at);
+    preset_ = at >= 0 ? std::string() : want;
+  });
+  QTimer::singleShot(0, list_, [l = list_] {
+    if (l->hasFocus() && l->isVisible()) l->showPopup();
+  });
+}
+
+void EntryChooser::choose() {
+  if (done_) return;
+  done_ = true;
+  const std::string code = chosenCode();
+  act([&](Operation& op) {
+    op.onFailure([] { releaseEntryTables(); });
+    entry::EntryTables& tables = entryTables(ctx_);
+    if (!entry::chooseSchool(tables, code, form_.table, form_.keyField)) {
+      ctx_.dialogs.information(QString::fromUtf8(entry::kSchoolNotFound));
+      // The clean-up of a leaving chooser: stray rows of the table go, as at every leave.
+      tables.get(form_.table, form_.keyField).purge();
+      closeScreen();
+      ctx_.lock.clear();
+      releaseEntryTables();
+      return;
+    }
+    closeScreen();
+    Registry::instance().open(form_.editorName(), ctx_);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor.
+
+RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidget* parent)
+    : EntryScreen(ctx, form, false), code_(new QLineEdit(this)) {
+  if (parent) setParent(parent);
+  code_->setObjectName(QStringLiteral("codeBox"));
+  code_->setFixedWidth(120);
+  greyBox(code_, false);
+  buildLayout(code_);
+  connect(name_, &QLineEdit::editingFinished, this, [this] { name_->setText(name_->text().trimmed()); });
+
+  for (auto& [key, b] : buttons_) bindFunctionKey(key, b);
+  connect(button(Qt::Key_F2), &QPushButton::clicked, this, [this] { startCalculator(); });
+  connect(button(Qt::Key_F3), &QPushButton::clicked, this, [this] { keyAct("F3", [this] { browse(); }); });
+  connect(button(Qt::Key_F4), &QPushButton::clicked, this, [this] { keyAct("F4", [this] { nextSchool(); }); });
+  connect(button(Qt::Key_F5), &QPushButton::clicked, this, [this] { keyAct("F5", [this] { chain(form_.prev); }); });
+  connect(button(Qt::Key_F6), &QPushButton::clicked, this, [this] { keyAct("F6", [this] { chain(form_.next); }); });
+  connect(button(Qt::Key_F7), &QPushButton::clicked, this, [this] { keyAct("F7", [this] { save(); }); });
+  connect(button(Qt::Key_F8), &QPushButton::clicked, this, [this] { keyAct("F8", [this] { check(); }); });
+  connect(button(Qt::Key_F9), &QPushButton::clicked, this, [this] { keyAct("F9", [this] { exitEditor(); }); });
+  connect(button(Qt::Key_F11), &QPushButton::clicked, this, [this] { keyAct("F11", [this] { print(); }); });
+  connect(button(Qt::Key_F12), &QPushButton::clicked, this, [this] { keyAct("F12", [this] { key12(); }); });
+
+  // Keys whose target is not there yet.
+  auto gate = [&](int key, bool there) {
+    if (!there) {
+      button(key)->setEnabled(false);
+      button(key)->setToolTip(kNotYet);
+    }
+  };
+  gate(Qt::Key_F5, hasTarget(form_.prev));
+  gate(Qt::Key_F6, hasTarget(form_.next));
+  gate(Qt::Key_F8, !form_.check.empty() && Registry::instance().has(form_.check));
+  gate(Qt::Key_F11, !form_.print.empty() && Registry::instance().has(form_.print));
+  if (!form_.first.empty()) gate(Qt::Key_F12, hasTarget(form_.first));
+
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &RowEditor::currentMoved);
+  connect(grid_, &EntryGrid::enterInLastColumn, this, [this](int row) { enterInLastColumn(row); });
+  connect(grid_->cellDelegate(), &EntryCellDelegate::refused, this,
+          [this](const QString& m) { ctx_.dialogs.information(m); });
+
+  setTabOrder(name_, grid_);
+  setTabOrder(grid_, button(Qt::Key_F7));
+}
+
+RowEditor::~RowEditor() { grid_->gridModel()->detach(); }
+
+bool RowEditor::hasTarget(const std::string& screen) const {
+  return !screen.empty() && Registry::instance().has(screen);
+}
+
+RowEditor* RowEditor::open(AppContext& ctx, const model::FormDescription& form) {
+  RowEditor* e = form.rowModel == model::RowModel::Free ? new SpecialtyEditor(ctx, form)
+                                                        : new RowEditor(ctx, form);
+  try {
+    e->load();
+  } catch (...) {
+    delete e;
+    releaseEntryTables();
+    throw;
+  }
+  showScreen(ctx, e, Frame::CaptionOnly);
+  e->name_->setFocus(Qt::OtherFocusReason);
+  return e;
+}
+
+void RowEditor::load() {
+  entry::SchoolHeader header = entry::readSelection(ctx_.installation);
+  rows_ = std::make_unique<entry::SchoolRows>(entryTables(ctx_), form_, header);
+  grid_->gridModel()->attach(rows_.get());
+  showRows();
+}
+
+void RowEditor::showRows() {
+  const entry::SchoolHeader& h = rows_->header();
+  code_->setText(toQ(h.xxdm));
+  name_->setText(toQ(h.xxmc));
+  type_->setText(toQ(h.bxlx));
+  sponsor_->setText(toQ(h.xxjbz));
+  grid_->gridModel()->refresh();
+  int first = 0;
+  for (std::size_t i = 0; i < form_.columns.size(); ++i)
+    if (!form_.columns[i].readOnly()) {
+      first = static_cast<int>(i);
+      break;
+    }
+  if (grid_->gridModel()->rowCount() > 0) grid_->setCurrentIndex(grid_->gridModel()->index(0, first));
+}
+
+bool RowEditor::saveStep(bool sortToEnd) {
+  name_->setText(name_->text().trimmed());
+  try {
+    rows_->save(toGbk(name_->text()), sortToEnd);
+  } catch (const std::exception& e) {
+    // Everything typed stays on the screen; no leave, no move.
+    grid_->gridModel()->refresh();
+    ctx_.dialogs.information(QStringLiteral("数据未能保存，本次输入仍保留在屏幕上。\n") +
+                             QString::fromUtf8(e.what()));
+    return false;
+  }
+  showRows();
+  return true;
+}
+
+void RowEditor::leave() {
+  grid_->gridModel()->detach();
+  rows_->leave();
+  closeScreen();
+}
+
+void RowEditor::currentMoved(const QModelIndex& now, const QModelIndex& before) {
+  if (!now.isValid()) return;
+  // The protected cells: on one of them the whole grid refuses edits.
+  bool on = false;
+  for (const model::CellRange& r : form_.readOnlyCells)
+    if (r.contains(now.row() + 1, now.column() + 1)) on = true;
+  grid_->gridModel()->setProtected(on);
+  afterMove(now, before);
+}
+
+void RowEditor::afterMove(const QModelIndex&, const QModelIndex&) {}
+
+void RowEditor::moveToNextRow(int viewRow) {
+  int first = 0;
+  for (std::size_t i = 0; i < form_.columns.size(); ++i)
+    if (form_.columns[i].role == model::ColumnRole::Value) {
+      first = static_cast<int>(i);
+      break;
+    }
+  // The value typed stays in its row; on the last row the cursor stays where it is.
+  if (viewRow + 1 < grid_->gridModel()->rowCount())
+    grid_->setCurrentIndex(grid_->gridModel()->index(viewRow + 1, first));
+  else if (QWidget* ed = grid_->indexWidget(grid_->currentIndex()))
+    ed->setFocus();
+}
+
+void RowEditor::enterInLastColumn(int viewRow) { moveToNextRow(viewRow); }
+
+void RowEditor::keyAct(const char* key, const std::function<void()>& body) {
+  std::unique_ptr<WaitWindow> wait;
+  if (form_.waitKeys.count(key)) {
+    wait = std::make_unique<WaitWindow>(kSaving, ctx_.mainWindow);
+    wait->bar()->hide();
+  }
+  act([&](Operation& op) {
+    op.onFailure([] { releaseEntryTables(); });
+    body();
+  });
+}
+
+void RowEditor::browse() {
+  if (!saveStep()) return;
+  entry::EntryTables& tables = entryTables(ctx_);
+  std::size_t start = 0;
+  if (!form_.browseFromTop) {
+    const auto& rows = tables.get(form_.table, form_.keyField).rowsOf(rows_->header().xxdm);
+    if (!rows.empty()) start = rows.front();
+  }
+  leave();
+  dbf::Table t = model::openTable(ctx_.installation, form_.table);
+  AppContext* ctx = &ctx_;
+  const std::string editor = form_.editorName();
+  BrowseWindow::open(ctx_, std::move(t), q(form_.browseTitle), start,
+                     [ctx, editor] { Registry::instance().open(editor, *ctx); });
+}
+
+void RowEditor::nextSchool() {
+  if (!saveStep()) return;
+  leave();
+  Registry::instance().open(form_.chooserName(), ctx_);
+}
+
+void RowEditor::chain(const std::string& screen) {
+  if (!saveStep()) return;
+  leave();
+  Registry::instance().open(screen, ctx_);
+}
+
+void RowEditor::save() { saveStep(); }
+
+void RowEditor::check() {
+  if (!saveStep()) return;
+  const std::string code = rows_->header().xxdm;
+  leave();
+  model::writeFlags(ctx_.installation, "xxdm1", {{"chkxxdm", code}, {"chkform", form_.editorName()}});
+  Invocation how;
+  how.args = {"true", "false"};
+  if (Registry::instance().open(form_.check, ctx_, how)) Registry::instance().open("bxxerr1", ctx_);
+}
+
+void RowEditor::exitEditor() {
+  leave();
+  ctx_.lock.clear();
+  releaseEntryTables();
+}
+
+void RowEditor::print() {
+  if (!saveStep()) return;
+  leave();
+  Registry::instance().open(form_.print, ctx_);
+}
+
+void RowEditor::key12() { chain(form_.first); }
+
+// ---------------------------------------------------------------------------------------------
+// The specialty table.
+
+void SpecialtyEditor::load() {
+  naming_ = std::make_unique<entry::SpecialtyNaming>(ctx_.installation);
+  RowEditor::load();
+  grid_->gridModel()->setOwnNameOpen(false);
+  grid_->gridModel()->keyTaken = [this](int viewRow) { nameRow(viewRow); };
+  // A row is entered as code, own name, programme length, then the values.
+  const int key = form_.columnOf("zydm"), own = form_.columnOf("zydmname2"), nz = form_.columnOf("nz");
+  grid_->enterTarget = [key, own, nz](int col) { return col == key ? own : col == own ? nz : col + 1; };
+}
+
+void SpecialtyEditor::nameRow(int viewRow) {
+  if (!naming_->missing().empty() && !missingShown_) {
+    missingShown_ = true;
+    QStringList lines;
+    for (const std::string& m : naming_->missing()) lines << q(m);
+    QTimer::singleShot(0, this, [this, text = lines.join(QLatin1Char('\n'))] {
+      ctx_.dialogs.information(text);
+    });
+  }
+  dbf::Table& t = rows_->rows();
+  const std::size_t r = static_cast<std::size_t>(viewRow);
+  if (!rows_->isBuffered(r)) return;
+  const int zydm = t.field("zydm"), n1 = t.field("zydmname1"), n2 = t.field("zydmname2");
+  if (!naming_->missing().empty()) return;  // names stay as they are
+  entry::SpecialtyNaming::Result res = naming_->name(t.text(r, zydm), t.text(r, n2));
+  t.setText(r, zydm, res.code);
+  t.setText(r, n1, res.name1);
+  t.setText(r, n2, res.name2);
+}
+
+void SpecialtyEditor::afterMove(const QModelIndex& now, const QModelIndex& before) {
+  const int key = form_.columnOf("zydm"), own = form_.columnOf("zydmname2");
+  if (!before.isValid() || before.column() != key || (now.column() == key && now.row() == before.row()))
+    return;
+  if (now.row() == before.row() && now.column() == own) {
+    grid_->gridModel()->setOwnNameOpen(true);
+    return;
+  }
+  // Leaving the code cell opens the own name of that row and goes there.
+  grid_->gridModel()->setOwnNameOpen(true);
+  const int row = before.row();
+  QTimer::singleShot(0, this, [this, row, own] {
+    if (grid_->gridModel()->rowCount() > row) grid_->setCurrentIndex(grid_->gridModel()->index(row, own));
+  });
+}
+
+void SpecialtyEditor::enterInLastColumn(int viewRow) {
+  grid_->gridModel()->setOwnNameOpen(false);
+  RowEditor::moveToNextRow(viewRow);
+  // The next row starts at its code.
+  const int key = form_.columnOf("zydm");
+  if (viewRow + 1 < grid_->gridModel()->rowCount())
+    grid_->setCurrentIndex(grid_->gridModel()->index(viewRow + 1, key));
+}
+
+void SpecialtyEditor::save() {
+  // The school's rows are stored together at the end in code order; the editor then starts
+  // afresh on them.
+  if (!saveStep(true)) return;
+  leave();
+  Registry::instance().open(form_.editorName(), ctx_);
+}
+
+void SpecialtyEditor::key12() {
+  if (!saveStep()) return;
+  const std::string school = rows_->header().xxdm;
+  leave();
+  entry::SubtotalOutcome out = entry::subtotal(entryTables(ctx_), school);
+  if (!out.message.empty()) ctx_.dialogs.information(q(out.message));
+  Registry::instance().open(form_.editorName(), ctx_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void registerEntryScreens(Registry& r) {
+  for (const std::string& table : model::formTables()) {
+    const model::FormDescription* f = &model::form(table);
+    r.add(f->chooserName(), [f](AppContext& ctx) { EntryChooser::open(ctx, *f); });
+    r.add(f->editorName(), [f](AppContext& ctx) { RowEditor::open(ctx, *f); });
+  }
+}
+
+}  // namespace velm::app

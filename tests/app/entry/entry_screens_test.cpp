@@ -1,0 +1,318 @@
+// The base-table chooser and row editor offscreen: the choice, seeding, typing, the keys, the
+// split, and the specialty table's naming and save.
+#include "entry/entry_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <cstdlib>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/picklists.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/record_grid.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class EntryScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    releaseEntryTables();
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+    addSchool("1101050001", "朝阳职业学校");
+    addSchool("1101050002", "海淀职业学校");
+    model::buildPickList(inst(), model::PickList::Schools, "data\\zjj11");
+    shell->lock().set();  // as the menu item leaves it
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  void TearDown() override {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+    closeAll();
+    releaseEntryTables();
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  AppContext& ctx() { return shell->context(); }
+
+  void addSchool(const std::string& code, const std::string& name) {
+    dbf::Table t = model::openTable(inst(), "zjj11");
+    std::size_t r = t.appendBlank();
+    t.setText(r, t.field("xxdm"), code);
+    t.setText(r, t.field("xxmc"), text::fromUtf8(name));
+    t.setText(r, t.field("bxlx"), "71");
+    t.setText(r, t.field("xxjbz"), "911");
+    t.setText(r, t.field("xxjbzname"), text::fromUtf8("911地方教育部门"));
+    t.save();
+  }
+  template <class T>
+  T* screen() {
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
+    return nullptr;
+  }
+  void closeAll() {
+    if (!shell) return;
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
+    QApplication::processEvents();
+  }
+  // Opens the chooser and chooses the school as the user does: pick it, leave the list.
+  RowEditor* choose(const std::string& table, const std::string& code) {
+    EXPECT_TRUE(Registry::instance().open(table + "a", ctx()));
+    EntryChooser* c = screen<EntryChooser>();
+    EXPECT_TRUE(c);
+    if (!c) return nullptr;
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+    QComboBox* list = c->schoolList();
+    list->setCurrentIndex(list->findText(QString::fromStdString(code)));
+    c->schoolList()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QApplication::processEvents();
+    return screen<RowEditor>();
+  }
+  dbf::Table read(const std::string& table) { return model::openTable(inst(), table); }
+  // Types into a cell through its editor, as the user does.
+  void typeCell(RowEditor* e, int row, const std::string& field, const QString& text) {
+    EntryGrid* g = e->grid();
+    const int col = e->form().columnOf(field);
+    g->setFocus();
+    const QModelIndex at = g->gridModel()->index(row, col);
+    if (g->currentIndex() == at) g->edit(at);
+    else g->setCurrentIndex(at);
+    QApplication::processEvents();
+    QWidget* ed = QApplication::focusWidget();
+    auto* line = qobject_cast<QLineEdit*>(ed);
+    ASSERT_TRUE(line) << field;
+    line->selectAll();
+    QTest::keyClicks(line, text);
+  }
+  void grab(QWidget* w, const char* name) {
+    if (const char* dir = std::getenv("VELM_GRAB_DIR")) w->grab().save(QString::fromUtf8(dir) + "/" + name);
+  }
+
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(EntryScreensTest, ChooserPresetsAndAnUnknownCodeLeavesWithTheMessage) {
+  model::writeFlags(inst(), "xxflag1", {{"combxxdm", "1101050002"}});
+  ASSERT_TRUE(Registry::instance().open("zjj24a", ctx()));
+  EntryChooser* c = screen<EntryChooser>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->windowTitle(), QStringLiteral("中职基24  在校学生中其他情况"));
+  EXPECT_EQ(c->schoolList()->currentText(), QStringLiteral("1101050002"));
+  EXPECT_FALSE(c->exitButton()->isEnabled());
+  grab(c, "zjj24a.png");
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+
+  // A country user whose last school is not in the register: the preset is looked up anyway.
+  closeAll();
+  releaseEntryTables();
+  model::writeFlags(inst(), "xxflag1", {{"combxxdm", "6501010001"}});
+  model::writeFlags(inst(), "flag1", {{"xxdm", ""}});
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("zjj24a", ctx()));
+  c = screen<EntryChooser>();
+  ASSERT_TRUE(c);
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  EXPECT_EQ(c->chosenCode(), "6501010001");
+  dialogs.clear();
+  c->schoolList()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(c->schoolList(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("您所设定的学校代码不存在，请在学校代码编辑中输入！")));
+  EXPECT_FALSE(screen<EntryChooser>());
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_EQ(model::readFlag(inst(), "flag1", "xxdm"), "");
+}
+
+TEST_F(EntryScreensTest, AWindowSwitchOrThePopupDoesNotChoose) {
+  ASSERT_TRUE(Registry::instance().open("zjj24a", ctx()));
+  EntryChooser* c = screen<EntryChooser>();
+  ASSERT_TRUE(c);
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(c->schoolList(), &away);
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(c->schoolList(), &popup);
+  EXPECT_TRUE(screen<EntryChooser>());
+  EXPECT_EQ(model::readFlag(inst(), "flag1", "xxdm"), "");
+}
+
+TEST_F(EntryScreensTest, ZJJ24SeedTypeSaveAndExit) {
+  RowEditor* e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(model::readFlag(inst(), "flag1", "xxdm"), "1101050001");
+  EntryGridModel* m = e->grid()->gridModel();
+  ASSERT_EQ(m->rowCount(), 8);
+  EXPECT_EQ(m->index(1, 0).data().toString(), QStringLiteral("其中：女"));
+  EXPECT_EQ(m->index(0, 2).data().toString(), QString());  // zero shows blank
+  EXPECT_EQ(e->nameBox()->text(), QStringLiteral("朝阳职业学校"));
+  EXPECT_EQ(e->button(Qt::Key_F3)->text(), QStringLiteral(" 浏览(&B)|F3"));
+  EXPECT_EQ(e->button(Qt::Key_F12)->toolTip(), QStringLiteral("保存，进入第一张表，功能键F12或ALT+U"));
+  // Keys whose target is not there yet.
+  EXPECT_FALSE(e->button(Qt::Key_F11)->isEnabled());
+  EXPECT_EQ(e->button(Qt::Key_F11)->toolTip(), QStringLiteral("尚未提供"));
+
+  // A value typed, then F7 while the cell is still open: the key takes it in.
+  typeCell(e, 2, "x3", QStringLiteral("12"));
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  {
+    dbf::Table t = read("zjj24");
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_EQ(t.number(2, t.field("x3")).toInt(), 12);
+    EXPECT_EQ(text::trim(t.text(7, t.field("bh"))), "08");
+  }
+  grab(e, "zjj24b.png");
+
+  // Enter in the last value column: the next row's first value column.
+  typeCell(e, 3, "x6", QStringLiteral("4"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(e->grid()->currentIndex().row(), 4);
+  EXPECT_EQ(e->grid()->currentIndex().column(), e->form().columnOf("x1"));
+  EXPECT_EQ(m->index(3, e->form().columnOf("x6")).data().toString(), QStringLiteral("4"));
+
+  // F9 drops what no F7 stored and frees the menu.
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F9));
+  QApplication::processEvents();
+  EXPECT_FALSE(screen<RowEditor>());
+  EXPECT_FALSE(shell->lock().isSet());
+  dbf::Table t = read("zjj24");
+  EXPECT_TRUE(t.number(3, t.field("x6")).isZero());
+}
+
+TEST_F(EntryScreensTest, ANumberTooWideStaysInItsCellAndNoKeyActs) {
+  RowEditor* e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  typeCell(e, 0, "x1", QStringLiteral("12345678901"));
+  dialogs.clear();
+  EXPECT_FALSE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("输入的数值超出本栏宽度，请重新输入！")));
+  auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->text(), QStringLiteral("12345678901"));
+  EXPECT_EQ(read("zjj24").size(), 0u);
+  // A character GBK cannot hold is refused as typed.
+  line->clear();
+  dialogs.clear();
+  QTest::keyClicks(line, QStringLiteral("7"));
+  EXPECT_EQ(line->text(), QStringLiteral("7"));
+  e->nameBox()->setFocus();
+  QApplication::processEvents();
+  // An emoji typed, and one pasted.
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xF0\x9F\x98\x80"));
+  QApplication::sendEvent(e->nameBox(), &typed);
+  e->nameBox()->insert(QString::fromUtf8("\xF0\x9F\x98\x81"));
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("含有无法保存的字符，请重新输入！")));
+  EXPECT_EQ(e->nameBox()->text(), QStringLiteral("朝阳职业学校"));
+}
+
+TEST_F(EntryScreensTest, ChainKeysKeepTheSchoolAndTheSplitFollowsSidewaysScrolling) {
+  RowEditor* e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F5));  // zjj232b
+  QApplication::processEvents();
+  e = screen<RowEditor>();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->form().table, "zjj232");
+  EXPECT_EQ(e->codeBox()->text(), QStringLiteral("1101050001"));
+  EXPECT_EQ(read("zjj24").size(), 8u);  // F5 stored the seeded rows
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F5));  // zjj231b
+  QApplication::processEvents();
+  e = screen<RowEditor>();
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->form().table, "zjj231");
+  ASSERT_TRUE(e->split());
+  EXPECT_FALSE(e->split()->isSplit());
+  EntryGrid* g = e->grid();
+  g->setFocus();
+  g->setCurrentIndex(g->gridModel()->index(0, e->form().columnOf("x16")));
+  QApplication::processEvents();
+  EXPECT_GT(g->horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(e->split()->isSplit());
+  EXPECT_EQ(e->split()->pane()->width(), 195);
+  grab(e, "zjj231b-split.png");
+  g->setCurrentIndex(g->gridModel()->index(0, 2));
+  g->horizontalScrollBar()->setValue(0);
+  QApplication::processEvents();
+  EXPECT_FALSE(e->split()->isSplit());
+}
+
+TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
+  RowEditor* e = choose("zjj21", "1101050001");
+  ASSERT_TRUE(e);
+  EntryGridModel* m = e->grid()->gridModel();
+  EXPECT_EQ(m->rowCount(), 1000);
+  const int own = e->form().columnOf("zydmname2");
+  EXPECT_FALSE(m->flags(m->index(0, own)) & Qt::ItemIsEditable);
+
+  typeCell(e, 0, "zydm", QStringLiteral("12099900"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // on to the own name
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(m->index(0, e->form().columnOf("zydmname1")).data().toString(),
+            QStringLiteral("信息技术类其他专业"));
+  EXPECT_EQ(m->index(0, own).data().toString(), QStringLiteral("信息技术类其他专业"));
+  EXPECT_TRUE(m->flags(m->index(0, own)) & Qt::ItemIsEditable);
+  // Enter in the own name goes on to the programme length.
+  EXPECT_EQ(e->grid()->currentIndex().column(), own);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(e->grid()->currentIndex().column(), e->form().columnOf("nz"));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+  typeCell(e, 0, "x1", QStringLiteral("30"));
+  typeCell(e, 1, "zydm", QStringLiteral("11"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  typeCell(e, 1, "x1", QStringLiteral("9"));
+  EXPECT_EQ(m->index(1, own).data().toString(), QStringLiteral("其中：女"));
+  grab(e, "zjj21b.png");
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  QApplication::processEvents();
+  e = screen<RowEditor>();
+  ASSERT_TRUE(e);
+  dbf::Table t = read("zjj21");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(text::trim(t.text(0, t.field("zydm"))), "11");
+  EXPECT_EQ(text::trim(t.text(1, t.field("zydm"))), "12099900");
+  EXPECT_EQ(e->grid()->gridModel()->rowCount(), 1000);
+
+  // F12 writes the totals and opens the editor again.
+  dialogs.clear();
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F12));
+  QApplication::processEvents();
+  t = read("zjj21");
+  EXPECT_EQ(text::trim(t.text(0, t.field("zydm"))), "01");
+  EXPECT_TRUE(screen<RowEditor>());
+  ASSERT_TRUE(screen<RowEditor>()->pressFunctionKeyChecked(Qt::Key_F9));
+  QApplication::processEvents();
+  EXPECT_FALSE(entryTablesHeld());
+}
+
+}  // namespace
+}  // namespace velm::app
