@@ -398,7 +398,7 @@ void fillCountry(AggregateTest&, std::function<void(const std::string&, const st
   for (int s = 0; s < 14; ++s) {
     std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
     for (const char* k : {"01", "02", "10", "11", "12", "21", "22", "31", "32", "41", "42", "51", "52", "61", "62"}) {
-      std::string zydm = std::string(k) + (k[1] == '2' ? std::to_string(10 + s % 10) + "0100" : "");
+      std::string zydm = std::string(k) + (k[1] == '2' && k[0] != '0' ? std::to_string(10 + s % 10) + "0100" : "");
       z.push_back(AggregateTest::zrow(code, types[s % 7], zydm, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
                                       sponsors[s % 5]));
     }
@@ -516,6 +516,55 @@ TEST_F(AggregateTest, ShippedCatalogueLabelsEveryRow) {
   }
   EXPECT_EQ(text("zjz4111", 2, "bhname"), "非学校产权独立使用");
   EXPECT_EQ(text("zjz231", 4, "bhname"), "资源环境类");  // class 02
+}
+
+}  // namespace
+}  // namespace velm::aggregate::testing
+
+namespace velm::aggregate::testing {
+namespace {
+
+// The sums the forms rely on, over data touching every table.
+TEST_F(AggregateTest, TheTablesIdentitiesHold) {
+  fillCountry(*this, [this](const std::string& t, const std::vector<Fields>& r) { add(t, r); });
+  runAll();
+  auto sumRows = [&](const std::string& code, int col, std::initializer_list<int> rows) {
+    Col c = column(code, col);
+    long long s = 0;
+    for (int r : rows) s += c[static_cast<std::size_t>(r - 1)];
+    return s;
+  };
+  for (int col = 1; col <= 7; ++col) {
+    Col total = column("zjz231", col);
+    Col parts(total.size(), 0);
+    for (int m = 2; m <= 7; ++m) {
+      Col p = column("zjz23" + std::to_string(m), col);
+      for (std::size_t r = 0; r < p.size(); ++r) parts[r] += p[r];
+    }
+    EXPECT_EQ(total, parts) << col;
+    EXPECT_EQ(total[0], sumRows("zjz231", col, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
+  }
+  for (int col = 1; col <= 17; ++col) {
+    EXPECT_EQ(sumRows("zjz22", col, {9}), sumRows("zjz22", col, {10, 11})) << col;
+    EXPECT_EQ(sumRows("zjz22", col, {1}), sumRows("zjz22", col, {3, 4, 5, 6, 7})) << col;
+  }
+  for (const char* code : {"zjz211", "zjz212", "zjz241", "zjz242"})
+    for (int col = 1; col <= 10; ++col) {
+      SCOPED_TRACE(std::string(code) + " x" + std::to_string(col));
+      EXPECT_EQ(sumRows(code, col, {1}), sumRows(code, col, {2, 3}));
+      EXPECT_EQ(sumRows(code, col, {1}), sumRows(code, col, {4, 7, 8, 11}));
+      EXPECT_EQ(sumRows(code, col, {4}), sumRows(code, col, {5, 6}));
+      EXPECT_EQ(sumRows(code, col, {8}), sumRows(code, col, {9, 10}));
+    }
+  for (const char* code : {"zjz251", "zjz252", "zjz253"})
+    for (int col = 1; col <= 6; ++col) {
+      EXPECT_EQ(sumRows(code, col, {1}), sumRows(code, col, {2, 3})) << code;
+      EXPECT_EQ(sumRows(code, col, {5}), sumRows(code, col, {6, 7})) << code;
+    }
+  for (int col = 1; col <= 6; ++col) {
+    EXPECT_EQ(sumRows("zjz26", col, {3}), sumRows("zjz26", col, {4, 5}));
+    EXPECT_EQ(sumRows("zjz26", col, {7}), sumRows("zjz26", col, {8, 9}));
+  }
 }
 
 }  // namespace
