@@ -6,14 +6,7 @@
 namespace velm::model {
 
 namespace {
-int depthOf(std::string_view level, Edition edition) {
-  level = text::trim(level);
-  if (level == "1") return 0;
-  if (level == "2") return 1;
-  if (level == "3") return 2;
-  if (level == "4" || level == (edition == Edition::Training ? "6" : "5")) return 3;
-  return -1;
-}
+int depthOf(std::string_view level, Edition edition) { return codeScheme(edition).depthOf(level); }
 }  // namespace
 
 void AreaFilter::setArea(int depth, std::string_view area) {
@@ -31,7 +24,7 @@ void AreaFilter::setArea(int depth, std::string_view area) {
 }
 
 AreaFilter::AreaFilter(std::string_view level, std::string_view area, Edition edition)
-    : codeWidth_(edition == Edition::Training ? 12 : 10) {
+    : codeWidth_(codeScheme(edition).codeWidth) {
   setArea(depthOf(level, edition), area);
 }
 
@@ -42,7 +35,7 @@ AreaFilter AreaFilter::within(int depth, std::string_view area) {
 }
 
 AreaFilter AreaFilter::fromSettings(const Installation& inst, Edition edition) {
-  FlagRecord f(inst, edition == Edition::Training ? "flagzp1" : "flag1");
+  FlagRecord f(inst, std::string(codeScheme(edition).settings));
   const std::string level = f.text("level1");
   const int depth = depthOf(level, edition);
   const std::string area = depth == 1 ? f.text("dist1") : depth == 2 ? f.text("dist2")

@@ -39,14 +39,14 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
     FlagRecord flags(inst, training ? "flagzp1" : "flag1");
     area = AreaFilter::fromSettings(inst, edition);
     if (list == PickList::Schools) {
-      zeroTail = 4;
+      zeroTail = codeScheme(Edition::School).serialWidth;
     } else if (list == PickList::Departments || list == PickList::TrainingDepartments) {
       code = "distcode";
       name = "distname";
     } else {  // training units: by the kind of base tables
       std::string kind = flags.text("level2");
       if (kind == "2") {
-        zeroTail = 3;
+        zeroTail = codeScheme(Edition::Training).serialWidth;
       } else if (kind == "1") {
         code = "distcode";
         name = "distname";

@@ -131,8 +131,7 @@ std::optional<std::string> checkAreas(const SetupState& s, const SetupTables& t,
     std::string_view school = text::trim(s.school);
     if (school.empty()) return std::string("请选择学校(机构)代码！");
     // A code whose serial is all zeros names an area, not a school.
-    std::size_t serial = t.codeWidth == 10 ? 4 : 3;
-    if (school.size() >= serial && school.substr(school.size() - serial) == std::string(serial, '0'))
+    if (codeScheme(t.codeWidth == 12 ? Edition::Training : Edition::School).namesArea(school))
       return std::string("学校(机构)代码不合法！");
     if (!inside(s.school, s.dist3, 6)) return std::string("学校(机构)代码不在所选县级行政辖区内！");
   }

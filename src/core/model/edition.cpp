@@ -1,0 +1,41 @@
+#include "model/edition.h"
+
+namespace velm::model {
+
+namespace {
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ')) s.remove_suffix(1);
+  return s;
+}
+}  // namespace
+
+int CodeScheme::depthOf(std::string_view level) const {
+  level = trimmed(level);
+  if (level == "1") return 0;
+  if (level == "2") return 1;
+  if (level == "3") return 2;
+  if (level == "4" || level == schoolLevel) return 3;
+  return -1;
+}
+
+bool CodeScheme::namesArea(std::string_view code) const {
+  code = trimmed(code);
+  if (code.size() < serialWidth) return false;
+  return code.substr(code.size() - serialWidth) == std::string(serialWidth, '0');
+}
+
+std::string CodeScheme::areaOf(std::string_view code, int depth) const {
+  std::size_t n = depth <= 0 ? 0 : static_cast<std::size_t>(depth > 3 ? 3 : depth) * 2;
+  std::string out(code.substr(0, n < code.size() ? n : code.size()));
+  out.resize(codeWidth, '0');
+  return out;
+}
+
+const CodeScheme& codeScheme(Edition e) {
+  static const CodeScheme school{Edition::School, 10, 4, "5", "flag1", "xxjdm"};
+  static const CodeScheme training{Edition::Training, 12, 3, "6", "flagzp1", "xxjdmzp"};
+  return e == Edition::Training ? training : school;
+}
+
+}  // namespace velm::model
