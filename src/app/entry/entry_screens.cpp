@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "base/text.h"
@@ -494,10 +495,23 @@ void RowEditor::leave() {
 
 void RowEditor::currentMoved(const QModelIndex& now, const QModelIndex& before) {
   if (!now.isValid()) return;
-  // The protected cells: on one of them the whole grid refuses edits.
+  // The protected cells, by the row's code and the column: on one of them the whole grid
+  // refuses edits. Rows stored out of order or missing keep their cells by their code.
+  int row = now.row() + 1;
+  if (!form_.readOnlyCells.empty() && rows_ && rows_->isBuffered(static_cast<std::size_t>(now.row()))) {
+    const dbf::Table& t = rows_->rows();
+    const int bh = t.findField("bh");
+    if (bh >= 0) {
+      std::string_view code = text::trim(t.text(static_cast<std::size_t>(now.row()), bh));
+      row = (code.size() == 2 && std::isdigit(static_cast<unsigned char>(code[0])) &&
+             std::isdigit(static_cast<unsigned char>(code[1])))
+                ? (code[0] - '0') * 10 + (code[1] - '0')
+                : 0;
+    }
+  }
   bool on = false;
   for (const model::CellRange& r : form_.readOnlyCells)
-    if (r.contains(now.row() + 1, now.column() + 1)) on = true;
+    if (r.contains(row, now.column() + 1)) on = true;
   grid_->gridModel()->setProtected(on);
   afterMove(now, before);
 }

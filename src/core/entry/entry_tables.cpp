@@ -160,10 +160,8 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
       continue;
     }
     if (blankKey(src)) continue;
-    if (dst != src) {
-      std::string rec(t.record(src));
-      t.setRecord(dst, rec);
-    }
+    // dst < src: the two records never overlap.
+    if (dst != src) t.setRecord(dst, t.record(src));
     ++dst;
   }
   t.truncate(dst);

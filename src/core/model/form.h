@@ -35,7 +35,7 @@ struct FormColumn {
   }
 };
 
-// Cells protected in the editor: grid rows and grid columns, both from 1, inclusive.
+// Cells protected in the editor: rows by their code ("08" is 8), grid columns from 1; inclusive.
 struct CellRange {
   int row1 = 0, row2 = 0, col1 = 0, col2 = 0;
   bool contains(int row, int col) const {

@@ -263,6 +263,40 @@ TEST_F(EntryScreensTest, ChainKeysKeepTheSchoolAndTheSplitFollowsSidewaysScrolli
   EXPECT_FALSE(e->split()->isSplit());
 }
 
+TEST_F(EntryScreensTest, ProtectedCellsFollowTheRowCodeAndTheChainRunsOnToTheStaffTables) {
+  RowEditor* e = choose("zjj26", "1101050001");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->button(Qt::Key_F6)->isEnabled());
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F6));
+  QApplication::processEvents();
+  e = screen<RowEditor>();
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->form().table, "zjj31");
+  EntryGridModel* m = e->grid()->gridModel();
+  ASSERT_EQ(m->rowCount(), 14);
+  const int x9 = e->form().columnOf("x9");
+  struct Case {
+    int row, col;
+    bool editable;
+  };
+  const Case cases[] = {{6, x9, true}, {7, x9, false}, {13, x9, false}, {7, x9 - 1, true}};
+  for (const Case& c : cases) {
+    e->grid()->setCurrentIndex(m->index(c.row, c.col));
+    EXPECT_EQ(bool(m->flags(m->index(c.row, c.col)) & Qt::ItemIsEditable), c.editable) << c.row;
+  }
+  grab(e, "zjj31b.png");
+  for (const char* next : {"zjj32", "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"}) {
+    ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F6)) << next;
+    QApplication::processEvents();
+    e = screen<RowEditor>();
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->form().table, next);
+    grab(e, (std::string(next) + "b.png").c_str());
+  }
+  EXPECT_FALSE(e->button(Qt::Key_F6)->isEnabled());  // zjj91 is not there yet
+  EXPECT_EQ(e->button(Qt::Key_F6)->toolTip(), QStringLiteral("尚未提供"));
+}
+
 TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
   RowEditor* e = choose("zjj21", "1101050001");
   ASSERT_TRUE(e);

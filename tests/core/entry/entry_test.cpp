@@ -46,6 +46,45 @@ TEST(Forms, ShippedFormsParseAndAgreeWithTablesAndChain) {
   EXPECT_TRUE(model::form("zjj21").first.empty());
 }
 
+TEST(Forms, StaffAndResourceTablesFollowTheChain) {
+  struct Case {
+    const char *table, *prev, *next, *enter;
+    int split;
+  };
+  const Case cases[] = {
+      {"zjj26", "zjj25b", "zjj31b", "x4", 0},     {"zjj31", "zjj26b", "zjj32b", "x9", 197},
+      {"zjj32", "zjj31b", "zjj33b", "x12", 128},  {"zjj33", "zjj32b", "zjj34b", "x6", 0},
+      {"zjj34", "zjj33b", "zjj35b", "x9", 128},   {"zjj35", "zjj34b", "zjj36b", "x7", 210},
+      {"zjj36", "zjj35b", "zjj37b", "x15", 128},  {"zjj37", "zjj36b", "zjj411b", "x6", 0},
+      {"zjj411", "zjj37b", "zjj412b", "x12", 0},  {"zjj412", "zjj411b", "zjj42b", "x11", 0},
+      {"zjj42", "zjj412b", "zjj91b", "x8", 210},
+  };
+  for (const Case& c : cases) {
+    const model::FormDescription& f = model::form(c.table);
+    EXPECT_EQ(f.prev, c.prev) << c.table;
+    EXPECT_EQ(f.next, c.next) << c.table;
+    EXPECT_EQ(f.enterField, c.enter) << c.table;
+    EXPECT_EQ(f.splitEditor, c.split) << c.table;
+    EXPECT_EQ(f.splitChooser, c.split) << c.table;
+    EXPECT_EQ(f.first, "zjj21a") << c.table;
+    EXPECT_EQ(f.caption().find("  "), f.designation.size()) << c.table;
+  }
+  EXPECT_EQ(model::form("zjj35").menuPrompt(), "中职基35 分学科专任教师数");
+  EXPECT_TRUE(model::form("zjj34").chooserKeys);
+  EXPECT_TRUE(model::form("zjj411").chooserPrint);
+  // zjj31: the staff group spans x1 to x8, the school proper x2 to x6.
+  const model::FormDescription& f = model::form("zjj31");
+  std::map<std::string, std::pair<int, int>> spans;
+  for (const model::BandCell& c : model::bandCells(f)) spans[c.text] = {c.col, c.colSpan};
+  EXPECT_EQ(spans["教    职    工    数"], std::make_pair(f.columnOf("x1"), 8));
+  EXPECT_EQ(spans["校  本  部  校  职  工"], std::make_pair(f.columnOf("x2"), 5));
+  const model::FormDescription& g = model::form("zjj42");
+  spans.clear();
+  for (const model::BandCell& c : model::bandCells(g)) spans[c.text] = {c.col, c.colSpan};
+  EXPECT_EQ(spans["学校产权建筑面积"], std::make_pair(g.columnOf("x1"), 4));
+  EXPECT_EQ(spans["非学校产权建筑面积"], std::make_pair(g.columnOf("x6"), 3));
+}
+
 TEST(Forms, BandCellsSpanNeighboursThatAgree) {
   const model::FormDescription& f = model::form("zjj21");
   std::map<std::string, std::pair<int, int>> top;  // text -> first column, span at row 0
@@ -181,8 +220,10 @@ TEST_F(EntryFixture, ChoiceRemovesBlankKeyRowsOfAnySchoolOnlyWhenThereAreAny) {
 }
 
 TEST_F(EntryFixture, FirstVisitSeedsEveryStudentTableFromTheCatalogue) {
-  const std::map<std::string, std::size_t> counts{{"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6},
-                                                  {"zjj24", 8},  {"zjj25", 11},  {"zjj26", 10}};
+  const std::map<std::string, std::size_t> counts{
+      {"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8},  {"zjj25", 11},  {"zjj26", 10},
+      {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},  {"zjj35", 24},  {"zjj36", 2},
+      {"zjj37", 4},  {"zjj411", 4},  {"zjj412", 4}, {"zjj42", 15}};
   std::vector<CatalogueRow> cat22 = catalogueRows(inst, "zjj22  ");
   for (const auto& [table, n] : counts) {
     SchoolRows rows = open(table);
