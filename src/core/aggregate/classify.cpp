@@ -350,6 +350,7 @@ bool Classifier::add(Buckets& b, int source, const RowView& row, std::string_vie
       case BucketKind::Map: break;
       case BucketKind::Dims: bucket = -1; break;
     }
+    if (bucket == -1 && !dimA) continue;  // refused by its type: adds nowhere
     // A value column that holds no number counts 0, with a line.
     std::uint32_t badUsed = 0;
     for (const ColumnPair& c : r.columns)

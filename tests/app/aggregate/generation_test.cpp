@@ -132,6 +132,8 @@ TEST_F(GenerationTest, ReturnClosesTheScreenAndClearsTheLock) {
   QCoreApplication::processEvents();
   QTest::qWait(20);
   EXPECT_TRUE(s->list()->view()->isVisible());  // the entries open on focus
+  if (qEnvironmentVariableIsSet("VELM_GRAB"))
+    s->list()->view()->window()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/genz1-list.png");
   s->list()->hidePopup();
   pressAlt(Qt::Key_X);
   EXPECT_FALSE(find<SummaryChoiceScreen>());
