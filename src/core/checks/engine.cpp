@@ -88,6 +88,8 @@ class Program {
   Program(const RuleSet& rs, CheckRun& run) : rs_(rs), run_(run), report_(run.ctx.report()) {}
 
   std::size_t go(bool chkFlag, bool flag) {
+    unitSq_ = "->" + (rs_.unitWord.empty() ? g("学校") : rs_.unitWord) + "[";
+    unitRd_ = "->" + (rs_.unitWord.empty() ? g("学校") : rs_.unitWord) + "(";
     const FrameTexts& t = texts();
     if (chkFlag) report_.start(rs_.title.empty() ? rs_.table + t.title : rs_.title, 45);
     const std::size_t before = report_.rowCount();
@@ -120,26 +122,38 @@ class Program {
       catalogue_ = run_.tables.open(rs_.catalogue, why);
       if (!catalogue_) return add(why);
     }
-    const dbf::Table* reg = run_.tables.open("zjj11", why);
-    if (!reg) return add(why);
+    const std::string& regName = rs_.registerTable;
+    const dbf::Table* reg = nullptr;
+    if (!regName.empty()) {
+      reg = run_.tables.open(regName, why);
+      if (!reg) return add(why);
+    }
     const dbf::Table* tab = run_.tables.open(rs_.table, why);
     if (!tab) return add(why);
     reg_ = reg;
     tab_ = tab;
 
-    std::vector<std::string> regNames{"xxdm", "bxlx", "xxjbz", "xxszd", "xxqhm"};
-    std::vector<std::string> rowNames{"xxdm", rs_.codeField, "bxlx", "xxjbz", "xxszd", "xxqhm"};
+    // The school frame compares four header fields with the register's.
+    std::vector<std::string> regNames{rs_.unitField};
+    std::vector<std::string> rowNames{rs_.unitField, rs_.codeField};
+    if (rs_.compareSchool) {
+      regNames.insert(regNames.end(), {"bxlx", "xxjbz", "xxszd", "xxqhm"});
+      rowNames.insert(rowNames.end(), {"bxlx", "xxjbz", "xxszd", "xxqhm"});
+    }
+    const std::size_t fixed = rowNames.size();
     for (int k = 1; k <= rs_.values; ++k) rowNames.push_back("x" + std::to_string(k));
     std::vector<int> regFixed, rowFixed;
-    if (!resolve(*reg, "zjj11", regNames, regFixed) || !resolve(*reg, "zjj11", rs_.regFields, regFields_))
+    if (reg && (!resolve(*reg, regName, regNames, regFixed) || !resolve(*reg, regName, rs_.regFields, regFields_)))
       return;
     if (!resolve(*tab, rs_.table, rowNames, rowFixed) || !resolve(*tab, rs_.table, rs_.rowFields, rowFields_))
       return;
-    fReg_ = {regFixed[1], regFixed[2], regFixed[3], regFixed[4]};
+    if (rs_.compareSchool) {
+      fReg_ = {regFixed[1], regFixed[2], regFixed[3], regFixed[4]};
+      fRow_ = {rowFixed[2], rowFixed[3], rowFixed[4], rowFixed[5]};
+    }
     fCode_ = rowFixed[0];
     fRowCode_ = rowFixed[1];
-    fRow_ = {rowFixed[2], rowFixed[3], rowFixed[4], rowFixed[5]};
-    fValues_.assign(rowFixed.begin() + 6, rowFixed.end());
+    fValues_.assign(rowFixed.begin() + static_cast<std::ptrdiff_t>(fixed), rowFixed.end());
     values_.assign(static_cast<std::size_t>(rs_.values), dbf::Decimal());
 
     // The tables the seeks read: opened once; a missing one is reported once, on first need.
@@ -147,16 +161,15 @@ class Program {
     seekFields_.assign(rs_.seeks.size(), {});
     seekState_.assign(rs_.seeks.size(), 0);
 
-    const dbf::Index& regIndex = reg->tag("zjj11");
     const dbf::Index& index = tab->tag(rs_.table);
     const std::vector<std::size_t>& rows = index.rows();
-    regIndex_ = &regIndex;
+    regIndex_ = reg ? &reg->tag(regName) : nullptr;
 
     std::size_t begin = 0, end = rows.size();
     if (!flag) {
-      std::string chosen = model::FlagRecord(run_.ctx.installation(), "xxdm1").stored("chkxxdm");
+      std::string chosen = model::FlagRecord(run_.ctx.installation(), rs_.chosenRecord).stored(rs_.chosenField);
       auto [a, b] = index.range(chosen);
-      if (a == b) return add(rs_.table + t.schoolSq + std::string(text::trimRight(chosen)) + t.chosenMissing);
+      if (a == b) return add(rs_.table + unitSq_ + std::string(text::trimRight(chosen)) + t.chosenMissing);
       begin = a;
       end = b;
     }
@@ -180,6 +193,7 @@ class Program {
       std::size_t last = pos;
       while (last < end && tab->raw(rows[last], fCode_) == code) ++last;
       school(rows, pos, last, sums);
+      if (stopped_) return;
       sums.clear();
       done += last - pos;
       pos = last;
@@ -194,7 +208,7 @@ class Program {
     const FrameTexts& t = texts();
     const dbf::Table& tab = *tab_;
     std::string_view code = tab.raw(rows[first], fCode_);
-    std::size_t regRow = regIndex_->seek(code);
+    std::size_t regRow = regIndex_ ? regIndex_->seek(code) : 0;
     scope_.regRow = regRow == dbf::Index::npos ? 0 : regRow;
     for (std::size_t pos = first; pos < last; ++pos) {
       const std::size_t row = rows[pos];
@@ -214,15 +228,17 @@ class Program {
       }
       exec(rs_.pre);
       if (regRow == dbf::Index::npos) {
-        // Its line; the school's other rows and rules are skipped, the next school is checked.
-        add(rs_.table + t.schoolSq + std::string(code) + t.notInRegister);
+        // Its line; the school's other rows and rules are skipped, and the next school is
+        // checked or, where the rule set says so, the run ends.
+        add(rs_.table + unitSq_ + std::string(code) + t.notInRegister);
+        stopped_ = rs_.registerMissStops;
         return;
       }
-      compareRegister(row, code, regRow);
+      if (rs_.compareSchool) compareRegister(row, code, regRow);
       exec(rs_.afterRegister);
 
       if (notNumber) add(rowLead(code, shown) + t.notNumber);
-      if (negative) add(rs_.table + t.schoolRd + std::string(code) + t.negative);
+      if (negative && rs_.negativeTest) add(rs_.table + unitRd_ + std::string(code) + t.negative);
       exec(rs_.inRow);
 
       int r = 0;
@@ -233,10 +249,10 @@ class Program {
           if (rs_.outOfRange) emit(*rs_.outOfRange);
         }
       } else if (rs_.hasRange) {
-        r = rangeRow(text::trim(rowCode));
+        r = rangeRow(rs_.codeTrimmed ? text::trim(rowCode) : rowCode);
         if (r == 0 || r > sums.rows()) {
           r = 0;
-          add(rs_.table + t.schoolRd + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
+          add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
               t.outOfRange);
         }
       }
@@ -248,7 +264,7 @@ class Program {
         std::size_t next = rows[pos + 1];
         if (tab.raw(next, fCode_) == code && tab.raw(next, fRowCode_) == rowCode &&
             (rs_.duplicate == RuleSet::Duplicate::All || rs_.duplicateWhen.test(scope_)))
-          add(rs_.table + t.schoolRd + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
+          add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
               t.duplicate);
       }
     }
@@ -258,7 +274,7 @@ class Program {
   }
 
   std::string rowLead(std::string_view code, std::string_view shown) const {
-    return rs_.table + texts().schoolRd + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
+    return rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
            ")==>";
   }
 
@@ -407,6 +423,8 @@ class Program {
   std::set<std::string> reportedMissing_;
   Scope scope_;
   std::string line_, key_, scratch_;
+  std::string unitSq_, unitRd_;  // "->学校[" and "->学校(" with the rule set's unit word
+  bool stopped_ = false;
 };
 
 }  // namespace

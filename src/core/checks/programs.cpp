@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "codes/register_check.h"
 #include "model/shipped.h"
+#include "training/register_checks.h"
 
 namespace velm::checks {
 namespace {
@@ -29,6 +30,13 @@ const std::map<std::string, CheckProgram, std::less<>>& registry() {
       m["chk" + e.code] = tableCheck(e.code);
       m["bchk" + e.code] = tableCheck(e.code);
     }
+    // The training edition: its registers and summary cover, and its six row tables.
+    m["chkzpxj11"] = [](CheckRun& run, bool c, bool f) { return training::chkzpxj11(run.ctx, c, f); };
+    m["chkzpxj11_nj"] = [](CheckRun& run, bool c, bool f) { return training::chkzpxj11_nj(run.ctx, c, f); };
+    m["chkzpfj11"] = [](CheckRun& run, bool c, bool f) { return training::chkzpfj11(run.ctx, c, f); };
+    m["chkzpz11"] = [](CheckRun& run, bool c, bool f) { return training::chkzpz11(run.ctx, c, f); };
+    for (const char* t : {"zpxj21", "zpxj31", "zpfj21", "zpfj31", "zpz21", "zpz31"})
+      m[std::string("chk") + t] = tableCheck(t);
     return m;
   }();
   return r;

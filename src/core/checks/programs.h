@@ -3,7 +3,9 @@
 //
 // The registry is fixed: `chkzjj11`, `chkzjj11_nj`, `chkzjj21` ... `chkzjj91` and the
 // single-school programs `bchkzjj11`, `bchkzjj21` ... `bchkzjj91` (the same checks, called by
-// the row editors with (true, false)). An unknown name is refused.
+// the row editors with (true, false)), and the training edition's `chkzpxj11`, `chkzpxj11_nj`,
+// `chkzpxj21`, `chkzpxj31`, `chkzpfj11`, `chkzpfj21`, `chkzpfj31`, `chkzpz11`, `chkzpz21`,
+// `chkzpz31`. An unknown name is refused.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -62,7 +62,19 @@ std::string_view quoted(std::string_view s) {
 
 class Compiler {
  public:
-  Compiler(std::string_view text, std::string name) : lines_(splitLines(text)), name_(std::move(name)) {}
+  Compiler(std::string_view text, std::string name) : name_(std::move(name)) {
+    // "include NAME" stands for the lines of a shipped rule file, read in its place.
+    for (const Line& l : splitLines(text)) {
+      auto [key, rest] = word(l.text);
+      if (key != "include") {
+        lines_.push_back(l);
+        continue;
+      }
+      std::string path = "checks/" + std::string(rest) + ".txt";
+      if (!model::hasShippedFile(path)) throw Error(name_ + " 第" + std::to_string(l.number) + "行: 没有 " + path);
+      for (const Line& inc : splitLines(model::shippedFile(path))) lines_.push_back(inc);
+    }
+  }
 
   RuleSet run() {
     names_.rowFields = &rs_.rowFields;
@@ -137,6 +149,28 @@ class Compiler {
       } else if (key == "params") {
         params(rest);
         continue;
+      } else if (key == "unit") {
+        std::vector<std::string> w = words(rest);
+        if (w.size() != 2) throw Error("unit 需要字段名和称谓");
+        rs_.unitField = w[0];
+        rs_.unitWord = text::fromUtf8(w[1]);
+      } else if (key == "register") {
+        rs_.registerTable = rest == "none" ? std::string() : std::string(rest);
+        if (rs_.registerTable.empty()) rs_.compareSchool = false;
+      } else if (key == "compare") {
+        if (rest != "none") throw Error("compare 只能是 none");
+        rs_.compareSchool = false;
+      } else if (key == "regmiss") {
+        if (rest != "stop" && rest != "skip") throw Error("regmiss 需要 stop 或 skip");
+        rs_.registerMissStops = rest == "stop";
+      } else if (key == "negative") {
+        if (rest != "no" && rest != "yes") throw Error("negative 需要 yes 或 no");
+        rs_.negativeTest = rest == "yes";
+      } else if (key == "chosen") {
+        std::vector<std::string> w = words(rest);
+        if (w.size() != 2) throw Error("chosen 需要表名和字段名");
+        rs_.chosenRecord = w[0];
+        rs_.chosenField = w[1];
       } else throw Error("未知的表头项 " + std::string(key));
       ++at_;
     }
@@ -189,7 +223,8 @@ class Compiler {
       else throw Error("未知的 row 位置 " + std::string(rest));
     } else throw Error("此处需要 row 或 school 块");
     ++at_;
-    *target = body();
+    Body b = body();
+    for (Stmt& st : b) target->push_back(std::move(st));
   }
 
   // Statements up to the closing "end" (consumed), or up to "when"/"else" inside choose.

@@ -15,6 +15,17 @@
 //   duplicate all | duplicate when EXPR | duplicate none
 //   lead NAME "TEMPLATE"           a piece of text that templates insert as {@NAME}
 //   params NAME v1 v2 ...          a parameter table: rows of values up to "end"
+//   unit distcode 单位              the code field of a unit's rows and the word the frame's
+//                                  lines name it by (default: xxdm 学校)
+//   register zpxj11 | register none  the register looked up per row (default zjj11)
+//   compare none                   no fixed comparisons of the register's header fields
+//   regmiss stop                   a code the register lacks ends the run (default: the
+//                                  next school is checked)
+//   negative no                    no negative-value test
+//   chosen xxdmzp1 chkdist         where a single-unit run reads its code (default xxdm1
+//                                  chkxxdm)
+//   include NAME                   the lines of data/checks/NAME.txt stand here (rules shared
+//                                  by several tables); blocks of one kind add up in order
 // Blocks: "row pre" (before the register lookup), "row register" (after its comparisons),
 // "row" (after the negative test), "row range" (after the range test), "school" (after the
 // school's last row). Inside them:
@@ -84,6 +95,13 @@ struct RuleSet {
   Expr duplicateWhen;
   std::vector<Params> params;
   std::vector<SeekDecl> seeks;
+  std::string unitField = "xxdm";
+  std::string unitWord;    // GBK; empty: 学校
+  std::string registerTable = "zjj11";  // empty: none
+  bool compareSchool = true;
+  bool registerMissStops = false;
+  bool negativeTest = true;
+  std::string chosenRecord = "xxdm1", chosenField = "chkxxdm";
   std::vector<std::string> rowFields, regFields;
   Body pre, afterRegister, inRow, afterRange, school;
 };
