@@ -86,7 +86,22 @@ std::string roadAddress(Rng& r) {
   return s;
 }
 
-std::string phone(Rng& r, const std::string& area) { return "0" + area + "-" + digits(r, 8); }
+std::string phone(Rng& r, const std::string& area) { return area + "-" + digits(r, 8); }
+
+// A telephone area code of the province: the four cities under the central government have
+// their own, elsewhere a code of the province's range.
+std::string areaCode(Rng& r, const std::string& p) {
+  static const std::map<std::string, std::string> m{
+      {"11", "010"}, {"12", "022"}, {"31", "021"}, {"50", "023"}, {"13", "031"}, {"14", "035"}, {"15", "047"},
+      {"21", "041"}, {"22", "043"}, {"23", "045"}, {"32", "051"}, {"33", "057"}, {"34", "055"}, {"35", "059"},
+      {"36", "079"}, {"37", "053"}, {"41", "037"}, {"42", "071"}, {"43", "073"}, {"44", "075"}, {"45", "077"},
+      {"46", "089"}, {"51", "081"}, {"52", "085"}, {"53", "087"}, {"54", "089"}, {"61", "091"}, {"62", "093"},
+      {"63", "097"}, {"64", "095"}, {"65", "099"}};
+  auto it = m.find(p);
+  std::string c = it == m.end() ? "010" : it->second;
+  if (p == "11" || p == "12" || p == "31" || p == "50") return c;
+  return c + std::to_string(r.range(0, 9));
+}
 
 // Chinese ordinal of a small number: 一 ... 九十九.
 std::string chineseNumber(int n) {
@@ -536,7 +551,7 @@ School makeSchool(const std::string& code, int serial, const CountryLayout& lay,
   addr += countyName + roadAddress(r);
   s.xxdz = std::string(text::cut(addr, 60));
   s.yzbm = postPrefix(code.substr(0, 2)) + twoDigits(static_cast<int>(r.range(0, 99))) + twoDigits(static_cast<int>(r.range(0, 99)));
-  std::string area = std::to_string(r.range(10, 999));
+  std::string area = areaCode(r, code.substr(0, 2));
   s.lxdh = phone(r, area);
   s.czdh = phone(r, area);
   s.zydz = "www.zx" + code + ".edu.cn";
@@ -717,7 +732,7 @@ void fillDepartments(dbf::Table& t, const CountryLayout& lay) {
     }
     t.setText(row, fy, level == 1 ? "100816" : postPrefix(code.substr(0, 2)) + twoDigits(static_cast<int>(r.range(0, 99))) + "00");
     t.setText(row, fa, std::string(text::cut(addr, 60)));
-    t.setText(row, fp, phone(r, std::to_string(r.range(10, 999))));
+    t.setText(row, fp, phone(r, level == 1 ? "010" : areaCode(r, code.substr(0, 2))));
     t.setText(row, fe, "jyj" + code.substr(0, 6) + "@edu.cn");
     t.setText(row, fh, personName(r));
     t.setText(row, ft, personName(r));
@@ -1133,8 +1148,10 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
       }
       std::size_t row = putRow(o, s, cat, 1, v);
       int year = static_cast<int>(r.range(1950, 2005));
-      std::string memo = g("学校始建于") + std::to_string(year) + g("年，原名") +
-                         (s.priv ? g("职业培训学校") : g("县职业中学")) + g("，") + std::to_string(year + r.range(5, 15)) +
+      const Division* county = lay.division(code.substr(0, 6) + "0000");
+      std::string place = county ? county->name : "";
+      std::string memo = g("学校始建于") + std::to_string(year) + g("年，原名") + place +
+                         (s.priv ? g("职业培训学校") : g("职业中学")) + g("，") + std::to_string(year + r.range(5, 15)) +
                          g("年更为现名。现有专业") + std::to_string(st.specs.size()) + g("个，") +
                          (r.chance(400) ? g("是省级重点中等职业学校。") : g("以服务地方经济为办学方向。"));
       o.t->setMemo(row, o.memo, memo);
