@@ -214,10 +214,16 @@ WriteStats writeInstallation(const fs::path& root, const CountryLayout& layout, 
   return stats;
 }
 
-WriteStats writeReportSet(const fs::path& dir, const CountryLayout& layout, const AreaChoice& area) {
+WriteStats writeReportSet(const fs::path& dir, const CountryLayout& layout, const AreaChoice& area,
+                          const Catalogues* given) {
   WriteStats stats;
-  ScratchInstallation scratch;
-  Catalogues cat = loadCatalogues(model::Installation(scratch.path()));
+  Catalogues cat;
+  if (given) {
+    cat = *given;
+  } else {
+    ScratchInstallation scratch;
+    cat = loadCatalogues(model::Installation(scratch.path()));
+  }
   GeneratedTables gen = generateSchools(layout, cat, area.prefix());
   stats.schools = gen.schools;
   fs::create_directories(dir);

@@ -46,7 +46,9 @@ bool holdsCountry(const fs::path& root, const CountryConfig& cfg);
 std::string checkReportSetFolder(const fs::path& dir);
 
 WriteStats writeInstallation(const fs::path& root, const CountryLayout& layout, const AreaChoice& area);
-WriteStats writeReportSet(const fs::path& dir, const CountryLayout& layout, const AreaChoice& area);
+// The catalogues come from a scratch installation unless given.
+WriteStats writeReportSet(const fs::path& dir, const CountryLayout& layout, const AreaChoice& area,
+                          const Catalogues* cat = nullptr);
 
 // Sets the last-update date of a table file to the generator's fixed date, so one seed gives
 // the same bytes on any day.

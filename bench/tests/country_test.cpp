@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,6 +21,8 @@
 #include "model/run_context.h"
 #include "checks/programs.h"
 #include "aggregate/generate.h"
+#include "exchange/receive.h"
+#include "model/installer.h"
 #include "country/sqlite_peer.h"
 #include "country/write.h"
 #include "model/installation.h"
@@ -308,6 +311,37 @@ TEST_F(CountryTest, BadInputWritesNothingAndExitsTwo) {
   r = run(cmd + " --root '" + foreign.string() + "' --schools 300");
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_FALSE(fs::exists(foreign / "local"));
+}
+
+// Province report sets, received one after another into an empty country installation,
+// give the country's records of those provinces (three of them: receiving all 31 here would
+// take minutes in the sanitizer build).
+TEST_F(CountryTest, ProvinceReportSetsReceivedMakeTheirPartOfTheCountry) {
+  fs::path root = *dir_ / "received";
+  model::Installation inst(root);
+  model::install(inst);
+  Catalogues cat = loadCatalogues(model::Installation(country()));
+  std::set<std::string> provinces;
+  for (const std::string& c : layout_->schoolCodes()) provinces.insert(c.substr(0, 2));
+  ASSERT_EQ(provinces.size(), 31u);
+  std::vector<std::string> three(provinces.begin(), std::next(provinces.begin(), 3));
+  for (const std::string& p : three) {
+    AreaChoice a;
+    ASSERT_EQ(resolveArea(*layout_, 2, p, a), "");
+    fs::path set = *dir_ / ("set" + p);
+    writeReportSet(set, *layout_, a, &cat);
+    model::RunContext ctx(inst);
+    exchange::receiveAll(ctx, exchange::receiveVariant("school"), set.string());
+    ctx.saveReport();
+    fs::remove_all(set);
+  }
+  for (const std::string& t : setTables()) {
+    std::vector<std::string> want;
+    for (const std::string& p : three)
+      for (std::string& r : records(country() / "data" / (t + ".dbf"), p)) want.push_back(std::move(r));
+    EXPECT_EQ(records(root / "data" / (t + ".dbf")), want) << t;
+  }
+  fs::remove_all(root);
 }
 
 // A generated country is plausible to the system itself: at country level the check run and
