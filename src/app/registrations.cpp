@@ -7,6 +7,7 @@
 #include "codes/code_view_screen.h"
 #include "codes/register_check.h"
 #include "entry/entry_screens.h"
+#include "exchange/exchange_screens.h"
 #include "model/report.h"
 #include "ui/batch.h"
 #include "model/tools.h"
@@ -83,6 +84,7 @@ void registerAll() {
   registerCheckScreens(r);
   registerCodeScreens(r);
   registerEntryScreens(r);
+  registerExchangeScreens(r);
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);
   r.add("year1", openSurveyYear);

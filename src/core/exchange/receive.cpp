@@ -410,3 +410,23 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
 }
 
 }  // namespace velm::exchange
+
+#include "model/flags.h"
+
+namespace velm::exchange {
+
+std::string receiveLine(const model::Installation& inst, const ReceiveVariant& v, bool single) {
+  model::FlagRecord f(inst, v.flag);
+  std::string level(text::trim(f.text("level1")));
+  auto u = [&](const char* field) { return std::string(text::trim(f.utf8(field))); };
+  const bool county = v.schoolLevel.empty();
+  std::string ending = single ? "" : county ? "的全部县级基表" : "的全部基表";
+  if (!v.schoolLevel.empty() && level == v.schoolLevel) return "学校级接收：接收" + u("xxdm") + ending;
+  if (level == "4") return "县级接收：接收" + u("dist3") + u("distna3") + ending;
+  if (level == "3") return "地级接收：接收" + u("dist2") + u("distna2") + ending;
+  if (level == "2") return "省级接收：接收" + u("dist1") + u("distna1") + ending;
+  if (level == "1") return single ? "国家级接收：" : county ? "国家级接收：接收全部县级基表" : "国家级接收：接收全部基表";
+  return {};
+}
+
+}  // namespace velm::exchange

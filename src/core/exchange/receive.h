@@ -24,3 +24,12 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
 std::string missingLocal(const model::Installation& inst, const fs::path& p);
 
 }  // namespace velm::exchange
+
+namespace velm::exchange {
+
+// The level line of a receiving screen (UTF-8): what a whole receive takes in ("县级接收：接收
+// 1101050000朝阳区的全部基表"), or with `single` the shorter line of a one-table receive; empty
+// when the level has none (the screen keeps its first text).
+std::string receiveLine(const model::Installation& inst, const ReceiveVariant& v, bool single);
+
+}  // namespace velm::exchange

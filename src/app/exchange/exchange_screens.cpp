@@ -1,0 +1,532 @@
+#include "exchange/exchange_screens.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QProgressBar>
+#include <algorithm>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "exchange/append.h"
+#include "exchange/department.h"
+#include "exchange/pre_upload.h"
+#include "exchange/receive.h"
+#include "exchange/send.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/report_viewer.h"
+#include "ui/app_context.h"
+#include "ui/batch.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/pictures.h"
+#include "ui/registry.h"
+#include "ui/wait_window.h"
+
+namespace velm::app {
+
+namespace {
+
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string u(const QString& s) { return s.toStdString(); }
+
+const char* const kReceiving = "正在进行数据接收，请稍候。。。";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Desktop services
+
+ExchangeHost::~ExchangeHost() {
+  if (window_) {
+    // The last notice stays a moment, then goes by itself.
+    WaitWindow* w = window_;
+    QTimer::singleShot(1500, w, &QObject::deleteLater);
+  }
+}
+
+exchange::Host::Answer ExchangeHost::askYesNoCancel(const std::string& question) {
+  delete window_;
+  switch (ctx_.dialogs.question(q(question), Buttons::YesNoCancel, app::Answer::No)) {
+    case app::Answer::Yes: return Answer::Yes;
+    case app::Answer::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
+bool ExchangeHost::askYesNo(const std::string& question) {
+  delete window_;
+  return ctx_.dialogs.question(q(question), Buttons::YesNo, app::Answer::No) == app::Answer::Yes;
+}
+
+bool ExchangeHost::moveToTrash(const exchange::fs::path& p) {
+  return QFile::moveToTrash(QString::fromStdString(p.string()));
+}
+
+std::optional<std::uint64_t> ExchangeHost::freeSpace(const exchange::fs::path& folder) {
+  QStorageInfo info(QString::fromStdString(folder.string()));
+  if (!info.isValid()) return std::nullopt;
+  return static_cast<std::uint64_t>(info.bytesAvailable());
+}
+
+void ExchangeHost::wait(const std::string& text) {
+  delete window_;
+  window_ = new WaitWindow(q(text), ctx_.mainWindow);
+  window_->bar()->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Descriptors
+
+const std::vector<FolderScreenDesc>& folderScreens() {
+  static const std::vector<FolderScreenDesc> all = {
+      {"sendzjj", FolderKind::SendSet, "sendzjj", "上报学校基表：", {}},
+      {"sendzpxj", FolderKind::SendSet, "sendzpxj", "上报学校基表：", {}},
+      {"sendzpfj", FolderKind::SendSet, "sendzpfj", "上报县级基表：", {}},
+      {"sendtabn", FolderKind::SendList, "sendtabn", "上报", {}},
+      {"sendtabnzp", FolderKind::SendList, "sendtabnzp", "上报", {}},
+      {"sendtabnfzp", FolderKind::SendList, "sendtabnfzp", "上报", {}},
+      {"sendzjz", FolderKind::SendWhole, "sendzjz", "上报全部综表：", {}},
+      {"sendzpz", FolderKind::SendWhole, "sendzpz", "上报全部综表：", {}},
+      {"sendglzjj", FolderKind::SendWhole, "sendglzjj", "上报全部基表过录表：", {}},
+      {"sendglzjz", FolderKind::SendWhole, "sendglzjz", "上报全部综表过录表：", {}},
+      {"sendglzpxj", FolderKind::SendWhole, "sendglzpxj", "上报全部基表过录表：", {}},
+      {"sendglzpz", FolderKind::SendWhole, "sendglzpz", "上报全部综表过录表：", {}},
+      {"sd1xxjdm", FolderKind::SendDepartment, "sd1xxjdm", "县级主管代码上报", {}},
+      {"sd1xxjdmzp", FolderKind::SendDepartment, "sd1xxjdmzp", "县级主管代码上报", {}},
+      {"recej", FolderKind::ReceiveAll, "school", "接收全部基表", {}},
+      {"recejzp", FolderKind::ReceiveAll, "zpxj", "接收全部基表", {}},
+      {"recefzp", FolderKind::ReceiveAll, "zpfj", "接收全部基表", {}},
+      {"recej1", FolderKind::ReceiveOne, "school", "接收基表",
+       {"zjj11   基本情况", "zjj21   分专业学生数", "zjj22   在校学生分年龄情况", "zjj231  学生变动情况",
+        "zjj232  学生休退学的主要原因", "zjj24   在校学生中其他情况", "zjj25   培训学生情况",
+        "zjj26   外国留学生情况", "zjj31   教职工情况", "zjj32   专任教师、聘请校外教师岗位分类情况",
+        "zjj33   专任教师、聘请校外教师学历情况", "zjj34   专任教师分年龄情况", "zjj35   分科专任教师数",
+        "zjj36   专任教师变动情况  ", "zjj37   教职工中其他情况", "zjj411  资产情况", "zjj412  资产情况",
+        "zjj42   校舍情况", "zjj91   补充资料"}},
+      {"recej1zp", FolderKind::ReceiveOne, "zpxj", "接收基表",
+       {"zpxj11   基本情况", "zpxj21   学生及教职工情况", "zpxj31   资产情况"}},
+      {"recef1zp", FolderKind::ReceiveOne, "zpfj", "接收基表",
+       {"zpfj11   基本情况", "zpfj21   学生及教职工情况", "zpfj31   资产情况"}},
+      {"recewtj", FolderKind::Unconditional, "recwtj", "无条件接收全部基表", {}},
+      {"recwtjdf", FolderKind::Unconditional, "recwtjdf", "无条件接收地方所属学校全部基表", {}},
+      {"recewtjzpx", FolderKind::Unconditional, "recwtjzpx", "无条件接收全部基表", {}},
+      {"recewtjzpf", FolderKind::Unconditional, "recwtjzpf", "无条件接收全部县级基表", {}},
+      {"rececd", FolderKind::Department, "recxxjdm", "", {}},
+      {"rececdzp", FolderKind::Department, "recxxjdmzp", "", {}},
+  };
+  return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder screen
+
+namespace {
+
+bool sending(FolderKind k) {
+  return k == FolderKind::SendSet || k == FolderKind::SendList || k == FolderKind::SendWhole ||
+         k == FolderKind::SendDepartment;
+}
+
+const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sendSet(d.set); }
+
+// The selection buffer list1: emptied, or holding exactly the given codes.
+void fillSelection(const model::Installation& inst, const QStringList& codes) {
+  dbf::Table t = model::openTable(inst, "list1", dbf::OpenMode::Exclusive);
+  t.zap();
+  int f = t.field("tabcode");
+  for (const QString& c : codes) t.setText(t.appendBlank(), f, u(c));
+  t.save();
+}
+
+// The codes of the selection buffer in its tag order.
+std::vector<std::string> selection(const model::Installation& inst) {
+  dbf::Table t = model::openTable(inst, "list1");
+  int f = t.field("tabcode");
+  std::vector<std::string> out;
+  t.forEachLive([&](std::size_t r) {
+    std::string c(text::trim(t.text(r, f)));
+    if (!c.empty()) out.push_back(c);
+  });
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const std::vector<std::string>& args,
+                           QWidget* parent)
+    : Screen(parent), ctx_(ctx), desc_(desc) {
+  const bool out = sending(desc.kind);
+  setWindowTitle(out ? QStringLiteral("数据上报") : QStringLiteral("数据接收"));
+  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph03.ico")));
+  folder_ = new QLineEdit(this);
+  browse_ = new QPushButton(QStringLiteral("浏览..."), this);
+  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
+  back_ = new QPushButton(QStringLiteral("返回(&R)"), this);
+  line_ = new QLabel(QString::fromUtf8(desc.line), this);
+  line_->setWordWrap(true);
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(new QLabel(out ? QStringLiteral("数据存放到：") : QStringLiteral("数据来源："), this));
+  folderRow->addWidget(folder_, 1);
+  folderRow->addWidget(browse_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addSpacing(30);
+  buttons->addWidget(back_);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+
+  bool opened = runOperation(ctx_, [&](Operation&) {
+    const model::Installation& inst = ctx_.installation;
+    switch (desc.kind) {
+      case FolderKind::SendSet:
+      case FolderKind::SendList:
+        if (std::string l = exchange::openSend(inst, setOf(desc)); !l.empty()) line_->setText(q(l));
+        if (desc.kind == FolderKind::SendList) fillSelection(inst, {});
+        break;
+      case FolderKind::ReceiveAll:
+      case FolderKind::ReceiveOne:
+        if (std::string l = exchange::receiveLine(inst, exchange::receiveVariant(desc.set),
+                                                  desc.kind == FolderKind::ReceiveOne);
+            !l.empty())
+          line_->setText(q(l));
+        break;
+      case FolderKind::Department: {
+        deptTable_ = args.size() > 0 ? q(args[0]) : QStringLiteral("xxjdm");
+        deptWord_ = args.size() > 1 ? q(args[1]) : QStringLiteral("主管代码");
+        model::writeFlags(inst, desc.name == std::string("rececd") ? "xxflag1" : "xxflagzp1",
+                          {{"sendtab", text::fromUtf8(u(deptTable_))}, {"sendname", text::fromUtf8(u(deptWord_))}});
+        setWindowTitle(deptWord_ + "(" + deptTable_ + QStringLiteral(")数据接收"));
+        line_->setText(QStringLiteral("接收") + deptWord_ + "(" + deptTable_ + ")");
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  (void)opened;
+
+  if (desc.kind == FolderKind::SendList) {
+    list_ = new QListWidget(this);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (const std::string& c : setOf(desc).list) list_->addItem(q(c));
+    chosen_ = new QListWidget(this);
+    chosen_->setSelectionMode(QAbstractItemView::NoSelection);
+    chosen_->setFocusPolicy(Qt::NoFocus);
+    count_ = new QLineEdit(QStringLiteral("0"), this);
+    count_->setReadOnly(true);
+    count_->setMaximumWidth(60);
+    auto* lists = new QGridLayout;
+    lists->addWidget(new QLabel(QStringLiteral("请选择要上报哪些表："), this), 0, 0);
+    lists->addWidget(list_, 1, 0);
+    lists->addWidget(chosen_, 1, 1);
+    auto* hint = new QLabel(QStringLiteral("按Ctrl+Click或Shift+Click从左边列表框中选择多个列表项到右边列表框中。"), this);
+    hint->setWordWrap(true);
+    lists->addWidget(hint, 2, 0, 1, 2);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(new QLabel(QStringLiteral("同时选择的个数"), this));
+    countRow->addWidget(count_);
+    countRow->addStretch();
+    lists->addLayout(countRow, 3, 0, 1, 2);
+    layout->addLayout(lists);
+    connect(list_, &QListWidget::itemSelectionChanged, this, &FolderScreen::selectionChanged);
+  }
+  if (desc.kind == FolderKind::ReceiveOne) {
+    layout->addWidget(new QLabel(QStringLiteral("请选择要接收哪一张基表的数据："), this));
+    choice_ = new QComboBox(this);
+    choice_->setEditable(false);
+    for (const char* e : desc.entries) choice_->addItem(QString::fromUtf8(e));
+    choice_->setCurrentIndex(-1);
+    layout->addWidget(choice_);
+  }
+  if (sending(desc.kind)) {
+    layout->addWidget(line_);
+    layout->addLayout(folderRow);
+  } else {
+    layout->addLayout(folderRow);
+    layout->addWidget(line_);
+  }
+  layout->addSpacing(12);
+  layout->addLayout(buttons);
+  if (choice_) setTabOrder(choice_, folder_);
+
+  connect(browse_, &QPushButton::clicked, this, [this] {
+    QString start = q(ctx_.installation.resolve(sending(desc_.kind) ? "上报" : "接收").string());
+    QString f = ctx_.dialogs.chooseFolder(QString(), start);
+    if (!f.isEmpty() && !f.endsWith(QDir::separator()) && !f.endsWith('/')) f += QDir::separator();
+    folder_->setText(f);
+  });
+  connect(ok_, &QPushButton::clicked, this, &FolderScreen::accept);
+  connect(back_, &QPushButton::clicked, this, &FolderScreen::goBack);
+  setMinimumWidth(desc.kind == FolderKind::SendList ? 560 : 520);
+}
+
+void FolderScreen::goBack() {
+  if (desc_.kind == FolderKind::SendList) runOperation(ctx_, [&](Operation&) { fillSelection(ctx_.installation, {}); });
+  ctx_.lock.clear();
+  closeScreen();
+}
+
+QStringList FolderScreen::selectedCodes() const {
+  QStringList out;
+  for (int i = 0; i < list_->count(); ++i)
+    if (list_->item(i)->isSelected()) out << list_->item(i)->text();
+  return out;
+}
+
+void FolderScreen::selectionChanged() {
+  QStringList codes = selectedCodes();
+  chosen_->clear();
+  chosen_->addItems(codes);
+  count_->setText(QString::number(codes.size()));
+  runOperation(ctx_, [&](Operation&) { fillSelection(ctx_.installation, codes); });
+}
+
+bool FolderScreen::folderOk() {
+  std::optional<std::string> refusal;
+  bool ran = runOperation(ctx_, [&](Operation&) { refusal = exchange::checkFolder(ctx_.installation, u(folder_->text())); });
+  if (!ran) return false;
+  if (refusal) {
+    ctx_.dialogs.warning(q(*refusal));
+    return false;
+  }
+  return true;
+}
+
+void FolderScreen::accept() {
+  if (!folderOk()) return;
+  if (sending(desc_.kind)) send();
+  else receive();
+}
+
+void FolderScreen::send() {
+  const model::Installation& inst = ctx_.installation;
+  const exchange::SendSet& set = setOf(desc_);
+  std::vector<std::string> chosen;
+  if (desc_.kind == FolderKind::SendList) {
+    bool ok = runOperation(ctx_, [&](Operation&) { chosen = selection(inst); });
+    if (!ok) return;
+    if (chosen.empty()) {
+      ctx_.dialogs.warning(QStringLiteral("请选择要上报的表！"));
+      return;
+    }
+  }
+  ExchangeHost host(ctx_);
+  exchange::SendPlan plan;
+  // A refusal here leaves the screen open, and with it the lock.
+  std::optional<QString> failure;
+  bool ok = true;
+  try {
+    plan = exchange::prepareSend(inst, set, u(folder_->text()), chosen, host);
+  } catch (const std::exception& e) {
+    ok = false;
+    failure = q(e.what());
+  }
+  if (!ok) {
+    ctx_.dialogs.warning(*failure);
+    return;
+  }
+  if (!plan.refusal.empty()) {
+    if (plan.refusalIsNotice) ctx_.dialogs.information(q(plan.refusal));
+    else ctx_.dialogs.warning(q(plan.refusal));
+    return;
+  }
+  // The list screen stays open while it writes; the others close first.
+  QPointer<FolderScreen> self(this);
+  if (desc_.kind != FolderKind::SendList) closeScreen();
+  AppContext& ctx = ctx_;
+  const bool list = desc_.kind == FolderKind::SendList;
+  const bool askAll = desc_.kind != FolderKind::SendDepartment;
+  runOperation(ctx, [&](Operation&) { exchange::writeSend(inst, plan, host, askAll); });
+  if (list) {
+    runOperation(ctx, [&](Operation&) { fillSelection(inst, {}); });
+    if (self) self->closeScreen();
+  }
+  ctx.lock.clear();
+}
+
+void FolderScreen::receive() {
+  const model::Installation& inst = ctx_.installation;
+  std::string folder = u(folder_->text());
+  std::string table;
+  if (desc_.kind == FolderKind::ReceiveOne) {
+    if (choice_->currentIndex() < 0) {
+      ctx_.dialogs.information(QStringLiteral("请选择表！"));
+      return;
+    }
+    std::string entry = u(choice_->currentText());
+    table = std::string(text::trim(text::byteRange(entry, 1, 6)));
+    if (desc_.set == std::string("school"))
+      runOperation(ctx_, [&](Operation&) { model::writeFlags(inst, "xxflag1", {{"combt1na", text::fromUtf8(entry)}}); });
+  }
+  ReportBatch batch;
+  batch.waitText = QString::fromUtf8(kReceiving);
+  batch.viewer = model::Viewer::Xxerr4;
+  const std::string set = desc_.set;
+  switch (desc_.kind) {
+    case FolderKind::ReceiveAll:
+      batch.steps = {{QString(), [set, folder](model::RunContext& c) {
+                        exchange::receiveAll(c, exchange::receiveVariant(set), folder);
+                      }}};
+      break;
+    case FolderKind::ReceiveOne:
+      batch.steps = {{QString(), [set, folder, table](model::RunContext& c) {
+                        exchange::receiveOne(c, exchange::receiveVariant(set), table, folder);
+                      }}};
+      break;
+    case FolderKind::Unconditional:
+      batch.viewer = model::Viewer::Xxerr7;
+      batch.steps = {{QString(), [set, folder](model::RunContext& c) {
+                        exchange::receiveUnconditional(c, exchange::appendSet(set), folder);
+                      }}};
+      break;
+    case FolderKind::Department: {
+      // The table stored when the screen opened says what is received.
+      std::string stored;
+      runOperation(ctx_, [&](Operation&) {
+        stored = std::string(text::trim(model::readFlag(inst, desc_.name == std::string("rececd") ? "xxflag1" : "xxflagzp1", "sendtab")));
+      });
+      if (stored == "xxjdm")
+        batch.steps = {{QString(), [set, folder](model::RunContext& c) {
+                          exchange::receiveDepartments(c, exchange::departmentSet(set), folder);
+                        }}};
+      break;
+    }
+    default:
+      break;
+  }
+  AppContext& ctx = ctx_;
+  closeScreen();
+  runReportBatch(ctx, batch);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pre-upload check report
+
+PreUploadReport::PreUploadReport(AppContext& ctx, const QString& goOnCaption, std::string next, QWidget* parent)
+    : Screen(parent), ctx_(ctx), next_(std::move(next)) {
+  setWindowTitle(QStringLiteral("报告"));
+  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
+  std::vector<std::string> rows;
+  runOperation(ctx_, [&](Operation&) {
+    exchange::addPreUploadVerdict(ctx_.installation);
+    rows = model::readReport(ctx_.installation);
+  });
+  auto* model = new ReportModel(rows, this);
+  lines_ = model->allLines();
+  auto* list = new QListView(this);
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  goOn_ = new QPushButton(goOnCaption + QStringLiteral("(&S)"), this);
+  exit_ = new QPushButton(QStringLiteral("退出(&X)"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(goOn_);
+  buttons->addSpacing(24);
+  buttons->addWidget(exit_);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list);
+  layout->addLayout(buttons);
+  connect(goOn_, &QPushButton::clicked, this, [this] {
+    AppContext& c = ctx_;
+    std::string next = next_;
+    closeScreen();
+    Registry::instance().open(next, c);
+  });
+  connect(exit_, &QPushButton::clicked, this, [this] {
+    ctx_.lock.clear();
+    closeScreen();
+  });
+  setMinimumSize(860, 520);
+}
+
+QStringList PreUploadReport::lines() const { return lines_; }
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+namespace {
+
+struct CheckQuestion {
+  const char* name;      // the menu item's action
+  const char* question;
+  const char* title;
+  int titleSpaces;
+  std::vector<const char*> checks;
+  const char* report;    // the report screen
+  const char* goOn;      // its go-on button
+  const char* next;      // the screen after it (and on No)
+};
+
+const std::vector<CheckQuestion>& checkQuestions() {
+  static const std::vector<CheckQuestion> all = {
+      {"sendzpxjask", "上报前是否进行数据校验?", "[基表数据检测报告]", 25,
+       {"chkzpxj11_nj", "chkzpxj21", "chkzpxj31"}, "sderrzpxj", "数据上报", "sendzpxj"},
+      {"sendzpfjask", "上报前是否进行数据校验?", "[基表数据检测报告]", 25,
+       {"chkzpfj11", "chkzpfj21", "chkzpfj31"}, "sderrzpfj", "数据上报", "sendzpfj"},
+      {"convzpzask", "转换并上报前是否进行综表数据校验?", "[职业技术培训机构综表数据检测报告]", 30,
+       {"chkzpz11", "chkzpz21", "chkzpz31"}, "sderrzpz", "报表转换并上报", "convzpz"},
+  };
+  return all;
+}
+
+// A check program by name. The training checks are not built yet: each says so in the report,
+// and the verdict counts the line.
+BatchStep checkStep(const std::string& name) {
+  return {q(name), [name](model::RunContext& run) { run.report().addUtf8(name + " 尚未提供"); }};
+}
+
+}  // namespace
+
+void registerExchangeScreens(Registry& r) {
+  for (const FolderScreenDesc& d : folderScreens()) {
+    const FolderScreenDesc* desc = &d;
+    r.addAction(d.name, [desc](AppContext& ctx, const Invocation& how) {
+      showScreen(ctx, new FolderScreen(ctx, *desc, how.args), Frame::CaptionOnly);
+    });
+  }
+  for (const CheckQuestion& c : checkQuestions()) {
+    const CheckQuestion* cq = &c;
+    r.add(cq->report, [cq](AppContext& ctx) {
+      showScreen(ctx, new PreUploadReport(ctx, QString::fromUtf8(cq->goOn), cq->next), Frame::CaptionOnly);
+    });
+    r.add(cq->name, [cq](AppContext& ctx) {
+      app::Answer a = ctx.dialogs.question(QString::fromUtf8(cq->question), Buttons::YesNoCancel, app::Answer::No);
+      if (a == app::Answer::Cancel) return;
+      ctx.lock.set();
+      if (a == app::Answer::No) {
+        Registry::instance().open(cq->next, ctx);
+        return;
+      }
+      std::vector<BatchStep> steps;
+      for (const char* name : cq->checks) steps.push_back(checkStep(name));
+      runSteps(ctx, QStringLiteral("graphics\\cccc.gif"), QStringLiteral("正在进行数据校验,请稍候..."), steps,
+               text::fromUtf8(cq->title), cq->titleSpaces);
+      Registry::instance().open(cq->report, ctx);
+    });
+  }
+}
+
+}  // namespace velm::app

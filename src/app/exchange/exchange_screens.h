@@ -1,0 +1,115 @@
+#pragma once
+// The sending and receiving screens of both editions: one folder screen over a descriptor,
+// the pre-upload check reports and the check questions of the training edition.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "exchange/common.h"
+#include "ui/screen.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace velm::app {
+
+struct AppContext;
+class Registry;
+class WaitWindow;
+
+// The desktop services of the exchange: the dialogs service for questions, the trash, the
+// free space of a folder, and wait windows that do not wait for the user.
+class ExchangeHost : public exchange::Host {
+ public:
+  explicit ExchangeHost(AppContext& ctx) : ctx_(ctx) {}
+  ~ExchangeHost() override;
+  Answer askYesNoCancel(const std::string& question) override;
+  bool askYesNo(const std::string& question) override;
+  bool moveToTrash(const exchange::fs::path& p) override;
+  std::optional<std::uint64_t> freeSpace(const exchange::fs::path& folder) override;
+  void wait(const std::string& text) override;
+
+ private:
+  AppContext& ctx_;
+  QPointer<WaitWindow> window_;
+};
+
+enum class FolderKind { SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department };
+
+struct FolderScreenDesc {
+  const char* name;     // registry name
+  FolderKind kind;
+  const char* set;      // the core descriptor
+  const char* line;     // the first text of the line naming the work (UTF-8)
+  std::vector<const char*> entries;  // the one-table list
+};
+
+const std::vector<FolderScreenDesc>& folderScreens();
+
+class FolderScreen : public Screen {
+  Q_OBJECT
+ public:
+  // args: the table name and caption word of a department-code receive.
+  FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const std::vector<std::string>& args = {},
+               QWidget* parent = nullptr);
+
+  QLineEdit* folderBox() const { return folder_; }
+  QPushButton* browseButton() const { return browse_; }
+  QPushButton* okButton() const { return ok_; }
+  QPushButton* backButton() const { return back_; }
+  QLabel* lineLabel() const { return line_; }
+  QListWidget* tableList() const { return list_; }
+  QListWidget* chosenList() const { return chosen_; }
+  QLineEdit* countBox() const { return count_; }
+  QComboBox* tableChoice() const { return choice_; }
+
+  void accept();
+  void goBack();
+
+ private:
+  void selectionChanged();
+  QStringList selectedCodes() const;
+  void send();
+  void receive();
+  // The folder box's checks; false after a refusal shown.
+  bool folderOk();
+
+  AppContext& ctx_;
+  const FolderScreenDesc& desc_;
+  QString deptTable_, deptWord_;
+  QLineEdit* folder_ = nullptr;
+  QPushButton* browse_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QLabel* line_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QListWidget* chosen_ = nullptr;
+  QLineEdit* count_ = nullptr;
+  QComboBox* choice_ = nullptr;
+};
+
+// The pre-upload check report: the message report with its verdict, a button that goes on to
+// the next screen with the lock still set, and "退出".
+class PreUploadReport : public Screen {
+  Q_OBJECT
+ public:
+  PreUploadReport(AppContext& ctx, const QString& goOnCaption, std::string next, QWidget* parent = nullptr);
+  QPushButton* goOnButton() const { return goOn_; }
+  QPushButton* exitButton() const { return exit_; }
+  QStringList lines() const;
+
+ private:
+  AppContext& ctx_;
+  std::string next_;
+  QStringList lines_;
+  QPushButton* goOn_;
+  QPushButton* exit_;
+};
+
+void registerExchangeScreens(Registry& r);
+
+}  // namespace velm::app

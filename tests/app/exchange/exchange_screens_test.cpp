@@ -1,0 +1,190 @@
+#include "exchange/exchange_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/report_viewer.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExchangeScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path() / "v"), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    fs::create_directories(root.path() / "out");
+  }
+  template <class T>
+  T* screen() {
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* v = qobject_cast<T*>(sub->widget())) return v;
+    return nullptr;
+  }
+  FolderScreen* open(const char* name, const Invocation& how = {}) {
+    shell->lock().set();
+    EXPECT_TRUE(Registry::instance().open(name, shell->context(), how));
+    QCoreApplication::processEvents();
+    return screen<FolderScreen>();
+  }
+  void grab(QWidget* w, const char* name) {
+    if (const char* dir = std::getenv("VELM_GRAB")) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(ExchangeScreenTest, FolderMessagesKeepTheScreenOpen) {
+  model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
+  FolderScreen* s = open("sendzjj");
+  ASSERT_TRUE(s);
+  grab(s, "sendzjj");
+  EXPECT_EQ(s->windowTitle(), "数据上报");
+  EXPECT_EQ(s->lineLabel()->text(), "县级上报：上报1101050000朝阳区的全部基表");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  s->folderBox()->setText(root.qpath() + "/nope");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_EQ(dialogs.texts(), (QStringList{"请按《浏览》按钮，选择数据存放路径！", "目录不存在,请重新选择数据存放路径！"}));
+  EXPECT_EQ(screen<FolderScreen>(), s);
+  EXPECT_TRUE(shell->lock().isSet());
+  // A cancelled folder dialog empties the box.
+  QTest::mouseClick(s->browseButton(), Qt::LeftButton);
+  EXPECT_TRUE(s->folderBox()->text().isEmpty());
+  dialogs.queueFolder(root.qpath() + "/out");
+  QTest::mouseClick(s->browseButton(), Qt::LeftButton);
+  EXPECT_TRUE(s->folderBox()->text().endsWith('/'));
+  QTest::keyClick(s, Qt::Key_Y, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(screen<FolderScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_TRUE(fs::exists(root.path() / "out" / "zjj91.dbf"));
+}
+
+TEST_F(ExchangeScreenTest, SelectionCountMirrorAndBuffer) {
+  model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+  FolderScreen* s = open("sendtabn");
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->tableList()->count(), 19);
+  s->folderBox()->setText(root.qpath() + "/out");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("请选择要上报的表！"));
+  s->tableList()->item(18)->setSelected(true);
+  s->tableList()->item(1)->setSelected(true);
+  s->tableList()->item(3)->setSelected(true);
+  s->tableList()->item(3)->setSelected(false);
+  grab(s, "sendtabn");
+  EXPECT_EQ(s->countBox()->text(), "2");
+  ASSERT_EQ(s->chosenList()->count(), 2);
+  EXPECT_EQ(s->chosenList()->item(0)->text(), "zjj21");
+  dbf::Table buf = model::openTable(inst(), "list1");
+  EXPECT_EQ(buf.liveCount(), 2u);
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(fs::exists(root.path() / "out" / "zjj21.dbf"));
+  EXPECT_TRUE(fs::exists(root.path() / "out" / "zjj91.dbf"));
+  EXPECT_FALSE(fs::exists(root.path() / "out" / "zjj11.dbf"));
+  EXPECT_EQ(model::openTable(inst(), "list1").liveCount(), 0u);
+  EXPECT_FALSE(screen<FolderScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(ExchangeScreenTest, OneTableReceiveAsksForATableThenShowsTheReport) {
+  model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+  FolderScreen* s = open("recej1");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->lineLabel()->text(), "国家级接收：");
+  EXPECT_EQ(s->tableChoice()->currentIndex(), -1);
+  s->folderBox()->setText(root.qpath() + "/out");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("请选择表！"));
+  s->tableChoice()->setCurrentIndex(2);
+  grab(s, "recej1");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ReportViewer* v = screen<ReportViewer>();
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(shell->lock().isSet());
+  std::vector<std::string> rep = model::readReport(inst());
+  ASSERT_GE(rep.size(), 3u);
+  EXPECT_EQ(text::toUtf8(rep[2]), "??[" + (root.path() / "out").string() + "/zjj22.dbf] 不存在  无法接收??");
+  EXPECT_EQ(text::toUtf8(model::readFlag(inst(), "xxflag1", "combt1na")), "zjj22   在校学生分年龄情况");
+}
+
+TEST_F(ExchangeScreenTest, DepartmentReceiveCaptionsAndLockedTableBox) {
+  FolderScreen* s = open("rececd", Invocation{{"xxjdm", "主管代码"}, {}});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->windowTitle(), "主管代码(xxjdm)数据接收");
+  EXPECT_EQ(s->lineLabel()->text(), "接收主管代码(xxjdm)");
+  grab(s, "rececd");
+  s->folderBox()->setText(root.qpath() + "/out");
+  {
+    dbf::TableLock held(model::tableFile(inst(), "xxjdm"));
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(dialogs.showed("正被其他程序使用"));
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(ExchangeScreenTest, TrainingCheckQuestionLeadsToTheReportAndOnToSending) {
+  model::writeFlags(inst(), "flagzp1", {{"level1", "6"}, {"xxdm", "110105000001"}});
+  dialogs.queueAnswer(Answer::Yes);
+  shell->lock().clear();
+  ASSERT_TRUE(Registry::instance().open("sendzpxjask", shell->context()));
+  QCoreApplication::processEvents();
+  PreUploadReport* r = screen<PreUploadReport>();
+  ASSERT_TRUE(r);
+  grab(r, "sderrzpxj");
+  QStringList lines = r->lines();
+  ASSERT_EQ(lines.size(), 7);
+  EXPECT_EQ(lines[0], QString(25, ' ') + "[基表数据检测报告]");
+  EXPECT_EQ(lines[1], "chkzpxj11_nj 尚未提供");
+  EXPECT_EQ(lines[6], QString(26, ' ') + "***本次校验共有[ 3 ]条警示信息***");
+  EXPECT_TRUE(shell->lock().isSet());
+  QTest::mouseClick(r->goOnButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  FolderScreen* s = screen<FolderScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->lineLabel()->text(), "学校级上报：上报110105000001的全部基表");
+  EXPECT_TRUE(shell->lock().isSet());
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST(ExchangeRegistry, EveryMenuItemOfTheExchangeIsRegistered) {
+  registerAll();
+  for (const char* n : {"sendtabn", "sendzjz", "sendglzjj", "sendglzjz", "sd1xxjdm", "recej", "recej1", "recewtj",
+                        "recwtjdf", "rececd", "sendzpxjask", "sendtabnzp", "sendzpz", "sendglzpxj", "sendglzpz",
+                        "sd1xxjdmzp", "recejzp", "recej1zp", "recewtjzpx", "rececdzp", "sendzpfjask", "sendtabnfzp",
+                        "recefzp", "recef1zp", "recewtjzpf", "sendzjj", "sderrzpz", "convzpzask"})
+    EXPECT_TRUE(Registry::instance().has(n)) << n;
+}
+
+}  // namespace
+}  // namespace velm::app
