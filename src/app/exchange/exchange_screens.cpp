@@ -21,7 +21,7 @@
 #include "base/text.h"
 #include "exchange/append.h"
 #include "exchange/department.h"
-#include "exchange/pre_upload.h"
+#include "checks/programs.h"
 #include "exchange/receive.h"
 #include "exchange/send.h"
 #include "model/flags.h"
@@ -427,7 +427,8 @@ PreUploadReport::PreUploadReport(AppContext& ctx, const QString& goOnCaption, st
   setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
   std::vector<std::string> rows;
   runOperation(ctx_, [&](Operation&) {
-    exchange::addPreUploadVerdict(ctx_.installation);
+    // The four reports before reporting upward share one verdict rule.
+    model::addVerdict(ctx_.installation, model::Viewer::Sderrzjj);
     rows = model::readReport(ctx_.installation);
   });
   auto* model = new ReportModel(rows, this);
@@ -492,10 +493,17 @@ const std::vector<CheckQuestion>& checkQuestions() {
   return all;
 }
 
-// A check program by name. The training checks are not built yet: each says so in the report,
-// and the verdict counts the line.
-BatchStep checkStep(const std::string& name) {
-  return {q(name), [name](model::RunContext& run) { run.report().addUtf8(name + " 尚未提供"); }};
+// The checks of a question, by name through the registry of check programs, each over every
+// record; a program not built yet says so in the report, and the verdict counts the line.
+BatchStep checkStep(const CheckQuestion& c) {
+  return {QString(), [&c](model::RunContext& run) {
+            checks::CheckRun cr(run);
+            for (const char* name : c.checks) {
+              run.step(name);
+              if (checks::findCheck(name)) checks::runCheck(name, cr, false, true);
+              else run.report().addUtf8(std::string(name) + " 尚未提供");
+            }
+          }};
 }
 
 }  // namespace
@@ -520,8 +528,7 @@ void registerExchangeScreens(Registry& r) {
         Registry::instance().open(cq->next, ctx);
         return;
       }
-      std::vector<BatchStep> steps;
-      for (const char* name : cq->checks) steps.push_back(checkStep(name));
+      std::vector<BatchStep> steps{checkStep(*cq)};
       runSteps(ctx, QStringLiteral("graphics\\cccc.gif"), QStringLiteral("正在进行数据校验,请稍候..."), steps,
                text::fromUtf8(cq->title), cq->titleSpaces);
       Registry::instance().open(cq->report, ctx);

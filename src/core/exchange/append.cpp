@@ -34,16 +34,8 @@ void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::str
   const int xx = rep.field("xx");
   const std::size_t width = static_cast<std::size_t>(rep.structure().field(xx).width);
   rep.zap();
-  auto add = [&](std::string_view line) {
-    std::size_t row = rep.appendBlank();
-    while (!line.empty()) {
-      std::string_view part = text::cut(line, width);
-      if (part.empty()) part = line.substr(0, 1);
-      rep.setText(row, xx, part);
-      line.remove_prefix(part.size());
-      if (!line.empty()) row = rep.appendBlank();
-    }
-  };
+  // A line longer than the column is cut at a character boundary, as every report line is.
+  auto add = [&](std::string_view line) { rep.setText(rep.appendBlank(), xx, text::cut(line, width)); };
   rep.save();
   for (std::size_t i = 0; i < set.tables.size(); ++i) {
     const std::string& t = set.tables[i];
