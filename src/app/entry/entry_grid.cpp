@@ -1,6 +1,7 @@
 #include "entry/entry_grid.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -137,8 +138,10 @@ QVariant EntryGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant EntryGridModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  if (role == Qt::DisplayRole)
+  if (role == Qt::DisplayRole) {
+    if (static_cast<std::size_t>(section) < wrapped_.size()) return wrapped_[static_cast<std::size_t>(section)];
     return QString::fromStdString(form_->columns[static_cast<std::size_t>(section)].header);
+  }
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
   return {};
 }
@@ -266,8 +269,22 @@ EntryGrid::EntryGrid(const model::FormDescription& form, QWidget* parent)
   setEditTriggers(QAbstractItemView::AllEditTriggers);
   setTabKeyNavigation(false);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-  for (std::size_t i = 0; i < form.columns.size(); ++i)
+  std::vector<QString> shown;
+  const QFontMetrics fm = horizontalHeader()->fontMetrics();
+  for (std::size_t i = 0; i < form.columns.size(); ++i) {
     setColumnWidth(static_cast<int>(i), form.columns[i].width);
+    // A name wider than its column is shown over several lines (the text is unchanged).
+    QString text = QString::fromStdString(form.columns[i].header), out, line;
+    for (QChar c : text) {
+      if (!line.isEmpty() && fm.horizontalAdvance(line + c) > form.columns[i].width - 8) {
+        out += line + QLatin1Char('\n');
+        line.clear();
+      }
+      line += c;
+    }
+    shown.push_back(out + line);
+  }
+  model_->setShownHeaders(std::move(shown));
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &EntryGrid::dropOpenEditor);
 }
 

@@ -43,6 +43,9 @@ class EntryGridModel : public QAbstractTableModel {
   int fieldWidth(int column) const;
   int decimals(int column) const;
 
+  // Header texts as shown, broken into lines that fit their columns.
+  void setShownHeaders(std::vector<QString> headers) { wrapped_ = std::move(headers); }
+
   // Called once a row code typed into the key column has been taken into the row.
   std::function<void(int viewRow)> keyTaken;
 
@@ -59,6 +62,7 @@ class EntryGridModel : public QAbstractTableModel {
   entry::SchoolRows* rows_ = nullptr;
   dbf::Table* blank_ = nullptr;
   std::vector<int> fields_;
+  std::vector<QString> wrapped_;
   bool protected_ = false;
   bool ownOpen_ = false;
 };

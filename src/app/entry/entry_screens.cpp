@@ -1,5 +1,6 @@
 #include "entry/entry_screens.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -204,6 +206,26 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   layout->addWidget(band_, 0, Qt::AlignLeft);
   layout->addWidget(grid_, 0, Qt::AlignLeft);
   layout->setSpacing(0);
+  if (!form_.historyField.empty()) {
+    layout->addSpacing(8);
+    layout->addWidget(new QLabel(q(form_.historyLabel), this));
+    history_ = new QPlainTextEdit(this);
+    history_->setObjectName(QStringLiteral("historyBox"));
+    history_->setFixedHeight(110);
+    history_->setFixedWidth(visibleWidth);
+    layout->addWidget(history_, 0, Qt::AlignLeft);
+    if (chooser_) {
+      history_->setEnabled(false);
+      history_->setReadOnly(true);
+    } else {
+      // A character GBK cannot hold is refused, typed or pasted.
+      connect(history_, &QPlainTextEdit::textChanged, this, [this] {
+        if (text::representable(history_->toPlainText().toStdString())) return;
+        history_->undo();
+        QTimer::singleShot(0, this, [this] { ctx_.dialogs.information(QString::fromUtf8(kUnsavableText)); });
+      });
+    }
+  }
   const int split = chooser_ ? form_.splitChooser : form_.splitEditor;
   if (split > 0) split_ = new FrozenSplit(grid_, split, band_);
   if (form_.gridShortMenu) attachShortMenu(grid_);
@@ -327,10 +349,14 @@ bool EntryChooser::eventFilter(QObject* watched, QEvent* event) {
       listFocused();
     } else if (event->type() == QEvent::FocusOut && isVisible() &&
                byUser(static_cast<QFocusEvent*>(event)->reason())) {
-      choose();
+      // Only a move within the chooser chooses (Tab, a click on the screen or a button); the
+      // focus taken by another screen of the workspace does not.
+      QWidget* to = QApplication::focusWidget();
+      if (to && (to == this || isAncestorOf(to))) choose();
     } else if (event->type() == QEvent::KeyPress) {
       int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
+          key == Qt::Key_Backtab) {
         choose();
         return true;
       }
@@ -425,7 +451,26 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
           [this](const QString& m) { ctx_.dialogs.information(m); });
 
   setTabOrder(name_, grid_);
-  setTabOrder(grid_, button(Qt::Key_F7));
+  if (history_) {
+    setTabOrder(grid_, history_);
+    setTabOrder(history_, button(Qt::Key_F7));
+    history_->installEventFilter(this);
+  } else {
+    setTabOrder(grid_, button(Qt::Key_F7));
+  }
+}
+
+bool RowEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == history_ && event->type() == QEvent::FocusOut) takeHistory();
+  return EntryScreen::eventFilter(watched, event);
+}
+
+void RowEditor::takeHistory() {
+  if (!history_ || !rows_ || rows_->rows().size() == 0) return;
+  dbf::Table& t = rows_->rows();
+  const int f = t.field(form_.historyField);
+  std::string gbk = toGbk(history_->toPlainText());
+  if (t.memo(0, f) != gbk) t.setMemo(0, f, gbk);
 }
 
 RowEditor::~RowEditor() { grid_->gridModel()->detach(); }
@@ -462,6 +507,12 @@ void RowEditor::showRows() {
   name_->setText(toQ(h.xxmc));
   type_->setText(toQ(h.bxlx));
   sponsor_->setText(toQ(h.xxjbz));
+  if (history_) {
+    const dbf::Table& t = rows_->rows();
+    history_->blockSignals(true);
+    history_->setPlainText(t.size() > 0 ? toQ(t.memo(0, t.field(form_.historyField))) : QString());
+    history_->blockSignals(false);
+  }
   grid_->gridModel()->refresh();
   int first = 0;
   for (std::size_t i = 0; i < form_.columns.size(); ++i)

@@ -17,6 +17,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QStandardItemModel;
 class QVBoxLayout;
 
@@ -47,6 +48,8 @@ class EntryScreen : public EditorFrame {
   QLineEdit* nameBox() const { return name_; }
   QLineEdit* typeBox() const { return type_; }
   QLineEdit* sponsorBox() const { return sponsor_; }
+  // The history box of a form that has one (zjj91), else null.
+  QPlainTextEdit* historyBox() const { return history_; }
   const model::FormDescription& form() const { return form_; }
 
  protected:
@@ -63,6 +66,7 @@ class EntryScreen : public EditorFrame {
   QLineEdit* name_ = nullptr;
   QLineEdit* type_ = nullptr;
   QLineEdit* sponsor_ = nullptr;
+  QPlainTextEdit* history_ = nullptr;
   std::map<int, QPushButton*> buttons_;
 };
 
@@ -112,6 +116,9 @@ class RowEditor : public EntryScreen {
   // Everything not committed dropped, the table's stray rows removed, the screen closed.
   void leave();
   void currentMoved(const QModelIndex& now, const QModelIndex& before);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The history box's text into the row (the box leaves it there when it loses the focus).
+  void takeHistory();
   virtual void afterMove(const QModelIndex& now, const QModelIndex& before);
   virtual void enterInLastColumn(int viewRow);
   void moveToNextRow(int viewRow);

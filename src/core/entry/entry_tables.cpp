@@ -90,12 +90,14 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
   };
   std::vector<std::string> keep;
   std::vector<std::size_t> keepOrigin;
+  std::vector<const SchoolRow*> keepRow;
   for (const SchoolRow& r : rows) {
     if (r.record.size() != rl) throw Error("记录长度不符");
     if (recordKeyBlank(r.record)) continue;
     keep.push_back(r.record);
     keep.back()[0] = ' ';
     keepOrigin.push_back(r.origin);
+    keepRow.push_back(&r);
   }
 
   std::vector<char> isOld(t.size(), 0);
@@ -106,6 +108,17 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
   bool removal = strayRows() > 0;
   for (std::size_t r : old)
     if (!kept[r]) removal = true;
+  // Memo texts that differ from what the row's stored block holds (all of a new row's).
+  std::vector<std::vector<std::pair<int, std::string>>> memoChanges(keep.size());
+  for (std::size_t i = 0; i < keep.size(); ++i)
+    for (const auto& [f, text] : keepRow[i]->memos) {
+      std::size_t o = keepOrigin[i];
+      bool stored = o != SchoolRow::npos && o < t.size() && isOld[o];
+      if (!stored ? !text.empty() : t.memo(o, f) != text) memoChanges[i].push_back({f, text});
+    }
+  auto setMemos = [&](std::size_t row, std::size_t i) {
+    for (const auto& [f, text] : memoChanges[i]) t.setMemo(row, f, text);
+  };
 
   if (!toEnd && !removal) {
     // Rows change in place, new rows go to the end.
@@ -118,8 +131,14 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
           t.setRecord(o, keep[i]);
           changed = true;
         }
+        if (!memoChanges[i].empty()) {
+          setMemos(o, i);
+          changed = true;
+        }
       } else {
-        t.setRecord(t.appendBlank(), keep[i]);
+        std::size_t r = t.appendBlank();
+        t.setRecord(r, keep[i]);
+        for (const auto& [f, text] : keepRow[i]->memos) t.setMemo(r, f, text);
         changed = true;
       }
     }
@@ -137,18 +156,19 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
     bool same = true;
     const std::size_t start = t.size() - old.size();
     for (std::size_t i = 0; i < old.size() && same; ++i)
-      same = old[i] == start + i && t.record(old[i]) == std::string_view(keep[i]);
+      same = old[i] == start + i && t.record(old[i]) == std::string_view(keep[i]) &&
+             memoChanges[i].empty();
     if (same) return false;
   }
 
   // Rewrite: stray rows and the school's old rows leave, the school's rows stand in place or
   // go to the end.
-  std::vector<std::string> tail;
+  std::vector<std::size_t> tail;  // indexes in keep
   std::unordered_map<std::size_t, std::size_t> inPlace;  // old row -> index in keep
   for (std::size_t i = 0; i < keep.size(); ++i) {
     std::size_t o = keepOrigin[i];
     if (!toEnd && o != SchoolRow::npos && o < t.size() && isOld[o]) inPlace[o] = i;
-    else tail.push_back(keep[i]);
+    else tail.push_back(i);
   }
   std::size_t dst = 0;
   const std::size_t n = t.size();
@@ -156,7 +176,10 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
     if (t.isDeleted(src)) continue;
     if (isOld[src]) {
       auto it = inPlace.find(src);
-      if (it != inPlace.end()) t.setRecord(dst++, keep[it->second]);
+      if (it != inPlace.end()) {
+        t.setRecord(dst, keep[it->second]);
+        setMemos(dst++, it->second);
+      }
       continue;
     }
     if (blankKey(src)) continue;
@@ -165,7 +188,16 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
     ++dst;
   }
   t.truncate(dst);
-  for (const std::string& rec : tail) t.setRecord(t.appendBlank(), rec);
+  for (std::size_t i : tail) {
+    std::size_t r = t.appendBlank();
+    t.setRecord(r, keep[i]);
+    // A moved row keeps its block; a new one gets its texts.
+    if (keepOrigin[i] == SchoolRow::npos) {
+      for (const auto& [f, text] : keepRow[i]->memos) t.setMemo(r, f, text);
+    } else {
+      setMemos(r, i);
+    }
+  }
   saveOrReload();
   regroup();
   return true;

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 struct SchoolRow {
   std::size_t origin = npos;
   std::string record;
+  // Memo fields: the record holds only a block number, so their texts travel here.
+  std::vector<std::pair<int, std::string>> memos;
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
 

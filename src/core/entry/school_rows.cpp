@@ -93,6 +93,9 @@ bool SchoolRows::dirty() const {
       if (!text::trim(work_->text(r, key)).empty()) return true;
     } else if (work_->record(r) != lt.table().record(origin_[r])) {
       return true;
+    } else {
+      for (int f : memoFields())
+        if (work_->memo(r, f) != lt.table().memo(origin_[r], f)) return true;
     }
   }
   return false;
@@ -108,7 +111,9 @@ bool SchoolRows::save(std::string_view name, bool sortToEnd) {
     if (t.text(r, xxmc) != std::string_view(text::cut(trimmed, static_cast<std::size_t>(
                                                                    t.structure().field(xxmc).width))))
       t.setText(r, xxmc, trimmed);
-    rows.push_back({origin_[r], std::string(t.record(r))});
+    SchoolRow row{origin_[r], std::string(t.record(r)), {}};
+    for (int f : memoFields()) row.memos.push_back({f, t.memo(r, f)});
+    rows.push_back(std::move(row));
   }
   if (sortToEnd) {
     const dbf::Field& k = t.structure().field(t.field(form_->keyField));
@@ -124,6 +129,13 @@ bool SchoolRows::save(std::string_view name, bool sortToEnd) {
   header_.xxmc = trimmed;
   reload();
   return written;
+}
+
+std::vector<int> SchoolRows::memoFields() const {
+  std::vector<int> out;
+  for (int f = 0; f < work_->structure().fieldCount(); ++f)
+    if (work_->structure().field(f).type == 'M') out.push_back(f);
+  return out;
 }
 
 void SchoolRows::leave() {

@@ -58,6 +58,7 @@ class SchoolRows {
 
  private:
   void seed();
+  std::vector<int> memoFields() const;
   void stamp(std::size_t row);
 
   EntryTables* tables_;

@@ -155,7 +155,11 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
       f.splitEditor = toInt(cell[1], where);
       f.splitChooser = toInt(cell[2], where);
     } else if (key == "enter") {
-      f.enterField = text::asciiLower(one());
+      f.enterField = one() == "none" ? std::string("-") : text::asciiLower(one());
+    } else if (key == "history") {
+      need(2);
+      f.historyField = text::asciiLower(cell[1]);
+      f.historyLabel = cell[2];
     } else if (key == "prev") {
       f.prev = one();
     } else if (key == "next") {
@@ -215,6 +219,7 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
     f.catalogueCode = text::padRight(f.table, 7);
   if (f.browseTitle.empty()) f.browseTitle = "浏览" + f.designation;
   if (f.enterField.empty()) f.enterField = f.columns.back().field;
+  if (f.enterField == "-") f.enterField.clear();
   return f;
 }
 
@@ -278,8 +283,11 @@ std::vector<std::string> checkForms() {
                d->structure.field(d->structure.find(c.field)).type != 'N')
         faults.push_back(f.table + ": 栏目 " + c.field + " 不是数值字段");
     }
+    if (!f.historyField.empty() &&
+        (!hasField(f.historyField) || d->structure.field(d->structure.find(f.historyField)).type != 'M'))
+      faults.push_back(f.table + ": 历史栏 " + f.historyField + " 不是备注字段");
     if (!hasField(f.keyField)) faults.push_back(f.table + ": 行键 " + f.keyField + " 不是表中的字段");
-    if (f.columnOf(f.enterField) < 0)
+    if (!f.enterField.empty() && f.columnOf(f.enterField) < 0)
       faults.push_back(f.table + ": 回车换行栏 " + f.enterField + " 不在表格中");
     for (const CellRange& r : f.readOnlyCells)
       if (r.col1 < 1 || r.col2 > static_cast<int>(f.columns.size()) || r.row1 < 1 || r.row2 < r.row1)
@@ -290,7 +298,8 @@ std::vector<std::string> checkForms() {
       const FormDescription* o = findForm(tableOfScreen(screen));
       if (!o) return;
       const std::string& theirs = prevKey ? o->next : o->prev;
-      if (theirs != f.editorName())
+      // The last table leads on to the first table's chooser rather than its editor.
+      if (theirs != f.editorName() && theirs != f.chooserName())
         faults.push_back(f.table + ": " + screen + " 的" + (prevKey ? "下一张表" : "上一张表") +
                          "不是 " + f.editorName());
     };

@@ -64,7 +64,9 @@ struct FormDescription {
   std::vector<CellRange> readOnlyCells;
   int splitEditor = 0;  // pixels, 0 for no split
   int splitChooser = 0;
-  std::string enterField;  // Enter in this column moves to the next row
+  std::string enterField;  // Enter in this column moves to the next row; empty: none
+  std::string historyField;  // a memo shown in a text box below the grid (zjj91 x10)
+  std::string historyLabel;
 
   std::string prev;        // F5: a screen name ("zjj232b")
   std::string next;        // F6

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -293,8 +294,42 @@ TEST_F(EntryScreensTest, ProtectedCellsFollowTheRowCodeAndTheChainRunsOnToTheSta
     ASSERT_EQ(e->form().table, next);
     grab(e, (std::string(next) + "b.png").c_str());
   }
-  EXPECT_FALSE(e->button(Qt::Key_F6)->isEnabled());  // zjj91 is not there yet
-  EXPECT_EQ(e->button(Qt::Key_F6)->toolTip(), QStringLiteral("尚未提供"));
+  // The last table: F6 goes on to zjj91, whose F6 ends at the first table's chooser.
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F6));
+  QApplication::processEvents();
+  e = screen<RowEditor>();
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->form().table, "zjj91");
+  grab(e, "zjj91b.png");
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F6));
+  QApplication::processEvents();
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  EntryChooser* c = screen<EntryChooser>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->form().table, "zjj21");
+  EXPECT_TRUE(shell->lock().isSet());
+}
+
+TEST_F(EntryScreensTest, ZJJ91KeepsTheHistoryTypedLastAndF9DropsIt) {
+  RowEditor* e = choose("zjj91", "1101050001");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->historyBox());
+  e->historyBox()->setFocus();
+  QApplication::processEvents();
+  e->historyBox()->insertPlainText(QStringLiteral("1958年建校。"));
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));  // without leaving the box first
+  {
+    dbf::Table t = read("zjj91");
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(text::toUtf8(t.memo(0, t.field("x10"))), "1958年建校。");
+  }
+  EXPECT_EQ(e->historyBox()->toPlainText(), QStringLiteral("1958年建校。"));
+  e->historyBox()->setFocus();
+  e->historyBox()->insertPlainText(QStringLiteral("又一行"));
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F9));
+  QApplication::processEvents();
+  dbf::Table t = read("zjj91");
+  EXPECT_EQ(text::toUtf8(t.memo(0, t.field("x10"))), "1958年建校。");
 }
 
 TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {

@@ -35,7 +35,7 @@ TEST(Forms, ShippedFormsParseAndAgreeWithTablesAndChain) {
   for (const char* t : {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26"})
     EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t;
   std::vector<std::string> faults = model::checkForms();
-  EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults.front());
+  EXPECT_TRUE(faults.empty()) << (faults.empty() ? std::string() : faults.front());
   const model::FormDescription& f = model::form("zjj24");
   EXPECT_EQ(f.caption(), "中职基24  在校学生中其他情况");
   EXPECT_EQ(f.catalogueCode, "zjj24  ");
@@ -223,7 +223,7 @@ TEST_F(EntryFixture, FirstVisitSeedsEveryStudentTableFromTheCatalogue) {
   const std::map<std::string, std::size_t> counts{
       {"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8},  {"zjj25", 11},  {"zjj26", 10},
       {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},  {"zjj35", 24},  {"zjj36", 2},
-      {"zjj37", 4},  {"zjj411", 4},  {"zjj412", 4}, {"zjj42", 15}};
+      {"zjj37", 4},  {"zjj411", 4},  {"zjj412", 4}, {"zjj42", 15}, {"zjj91", 1}};
   std::vector<CatalogueRow> cat22 = catalogueRows(inst, "zjj22  ");
   for (const auto& [table, n] : counts) {
     SchoolRows rows = open(table);
@@ -264,6 +264,35 @@ TEST_F(EntryFixture, SaveCommitsOnceAndWritesNothingWhenNothingChanged) {
   EXPECT_FALSE(rows.dirty());
   rows.leave();
   EXPECT_EQ(mtime("zjj24"), before);
+}
+
+TEST_F(EntryFixture, TheHistoryMemoIsCommittedWithTheFiguresAndOnlyWhenChanged) {
+  const std::string history = gbk("1958年建校，1985年改为职业学校。");
+  {
+    SchoolRows rows = open("zjj91");
+    ASSERT_EQ(rows.rows().size(), 1u);
+    dbf::Table& w = rows.rows();
+    w.setMemo(0, w.field("x10"), history);
+    w.setNumber(0, w.field("x1"), dbf::Decimal::fromInt(3));
+    EXPECT_TRUE(rows.save(rows.header().xxmc));
+  }
+  {
+    dbf::Table t = read("zjj91");
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t.memo(0, t.field("x10")), history);
+  }
+  SchoolRows rows = open("zjj91");
+  EXPECT_EQ(rows.rows().memo(0, rows.rows().field("x10")), history);
+  EXPECT_FALSE(rows.dirty());
+  auto before = mtime("zjj91");
+  EXPECT_FALSE(rows.save(rows.header().xxmc));
+  EXPECT_EQ(mtime("zjj91"), before);
+  rows.rows().setMemo(0, rows.rows().field("x10"), history + gbk("2020年扩建。"));
+  EXPECT_TRUE(rows.dirty());
+  EXPECT_TRUE(rows.save(rows.header().xxmc));
+  dbf::Table t = read("zjj91");
+  EXPECT_EQ(t.memo(0, t.field("x10")), history + gbk("2020年扩建。"));
+  EXPECT_EQ(t.number(0, t.field("x1")).toInt(), 3);
 }
 
 TEST_F(EntryFixture, ANameEditOnAStoredSchoolReachesEveryRow) {
