@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     std::size_t genLines = 0, wrong = 0;
     tGen = best3([&] {
       model::RunContext ctx(inst);
-      ctx.report().start(text::fromUtf8("[综表数据汇总报告]"), 45);
+      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
       aggregate::generateAll(ctx);
       ctx.saveReport();
       genLines = model::readReport(inst).size();

@@ -127,6 +127,7 @@ struct School {
   std::string bxlxname, bxlx, xxjbzname, xxjbz, xz, xxszd, jgdm;
   std::string sponsorName;  // the header copy of xxjbzname: the name without its code
   bool priv = false;
+  std::vector<int> classes;  // the subject classes the school mostly teaches
 };
 
 // ---- Output tables ----
@@ -265,7 +266,10 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
   std::vector<int> cw;
   for (std::size_t i = 0; i < cats.size(); ++i) cw.push_back(i == 0 ? static_cast<int>(r.range(60, 85)) : static_cast<int>(r.range(15, 40)));
   std::vector<i64> perCat = apportion(total, cw);
-  // The subject classes the school teaches in.
+  std::vector<std::size_t> preferred;
+  for (std::size_t i = 0; i < cat.specialties.size(); ++i)
+    if (std::find(s.classes.begin(), s.classes.end(), specialtyClass(cat.specialties[i])) != s.classes.end())
+      preferred.push_back(i);
   int femaleBase = static_cast<int>(r.range(300, 650));
   for (std::size_t ci = 0; ci < cats.size(); ++ci) {
     int c = cats[ci];
@@ -278,8 +282,11 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
     std::vector<Specialty> specs;
     for (int i = 0; i < k; ++i) {
       if (perSpec[static_cast<std::size_t>(i)] < 10) perSpec[static_cast<std::size_t>(i)] = 10;
-      const Catalogues::Specialty& cs =
-          cat.specialties[static_cast<std::size_t>(r.range(0, static_cast<i64>(cat.specialties.size()) - 1))];
+      // Mostly the school's own subject classes, now and then another.
+      std::size_t pick = static_cast<std::size_t>(r.range(0, static_cast<i64>(cat.specialties.size()) - 1));
+      if (!preferred.empty() && r.chance(750))
+        pick = preferred[static_cast<std::size_t>(r.range(0, static_cast<i64>(preferred.size()) - 1))];
+      const Catalogues::Specialty& cs = cat.specialties[pick];
       Specialty sp;
       sp.cat = c;
       bool catchAll = cs.code4.substr(2, 2) == "99";
@@ -544,7 +551,21 @@ School makeSchool(const std::string& code, int serial, const CountryLayout& lay,
     name += g(brands[r.range(0, 7)]);
   else if (serial > 1)
     name += g(("第" + chineseNumber(serial % 100)).c_str());
-  name += g(suffixes[type][r.range(0, 2)]);
+  int suffix = static_cast<int>(r.range(0, 2));
+  name += g(suffixes[type][suffix]);
+  // What the school teaches follows its kind: a health school health, a normal school education
+  // and the arts, the others a few classes of their own.
+  if (s.bxlx == "72") {
+    s.classes = {16, 14};
+  } else if (s.bxlx == "71" && suffix == 2) {
+    s.classes = {10};
+  } else if (s.bxlx == "71" && suffix == 1) {
+    s.classes = {5, 6, 8, 9};
+  } else {
+    static const std::vector<int> common{5, 9, 12, 8, 13, 10, 1, 14, 4, 11};
+    int n = static_cast<int>(r.range(2, 4));
+    for (int i = 0; i < n; ++i) s.classes.push_back(common[static_cast<std::size_t>(r.range(0, 9))]);
+  }
   s.xxmc = std::string(text::cut(name, 40));
   std::string addr = prov ? prov->name : "";
   if (pref && !genericPrefectureName(pref->name) && pref != prov) addr += pref->name;

@@ -371,7 +371,7 @@ TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
     fs::path root = copyOf(sharedCountry(seed), *dir_ / ("gen" + std::to_string(seed)));
     model::Installation inst(root);
     model::RunContext ctx(inst);
-    ctx.report().start(text::fromUtf8("[综表数据汇总报告]"), 45);
+    ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
     aggregate::generateAll(ctx);
     ctx.saveReport();
     auto lines = model::readReport(inst);
