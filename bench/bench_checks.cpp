@@ -1,0 +1,128 @@
+// Base-table check measurement on a generated country: the whole country's installation (made
+// once by the country generator, kept in the folder given), then, in one run, the time to load
+// the register and the eighteen base tables once with the table engine (every value column of
+// every record decoded), the time of the all-tables check, their ratio and the report's line
+// count; then again with a school-type mismatch in the register entry of 1,000 schools, so that
+// every row of those schools draws a register line.
+//
+//   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "checks/engine.h"
+#include "checks/programs.h"
+#include "country/country.h"
+#include "country/write.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+
+using namespace velm;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+const char* kTables[] = {"zjj11", "zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32",
+                         "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
+
+// Loads each table once and decodes every numeric field of every live record.
+std::size_t readOnce(const model::Installation& inst, dbf::Decimal& sum) {
+  std::size_t rows = 0;
+  for (const char* name : kTables) {
+    dbf::Table t = dbf::Table::open(model::tableFile(inst, name));
+    std::vector<int> numeric;
+    for (int f = 0; f < t.structure().fieldCount(); ++f)
+      if (t.structure().field(f).type == 'N') numeric.push_back(f);
+    t.forEachLive([&](std::size_t r) {
+      for (int f : numeric) {
+        dbf::Decimal d;
+        if (dbf::Decimal::tryParse(t.raw(r, f), d)) sum += d.rescaled(0);
+      }
+      ++rows;
+    });
+  }
+  return rows;
+}
+
+struct Timing {
+  double seconds;
+  std::size_t lines;
+};
+
+Timing checkAll(const model::Installation& inst) {
+  auto t = Clock::now();
+  model::RunContext ctx(inst);
+  checks::CheckRun run(ctx);
+  checks::checkAllTables(run, true);
+  ctx.saveReport();
+  double s = since(t);
+  return {s, model::readReport(inst).size() - 1};
+}
+
+// Gives the first n schools of the register another school type than their rows carry.
+void plantTypeMismatch(const model::Installation& inst, std::size_t n) {
+  dbf::Table reg = model::openTable(inst, "zjj11");
+  int f = reg.field("bxlx");
+  std::size_t done = 0;
+  reg.forEachLive([&](std::size_t r) {
+    if (done++ >= n) return;
+    reg.setText(r, f, reg.text(r, f) == "79" ? "70" : "79");
+  });
+  reg.save();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::CountryConfig cfg;
+  fs::path root = fs::temp_directory_path() / "velm-bench-checks";
+  std::size_t faulty = 1000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string opt = argv[i], val = argv[i + 1];
+    if (opt == "--root") root = val;
+    else if (opt == "--schools") cfg.schools = std::atoi(val.c_str());
+    else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
+    else if (opt == "--faulty") faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
+  }
+  if (!bench::holdsCountry(root, cfg)) {
+    std::string why = bench::checkInstallationRoot(root, cfg);
+    if (!why.empty()) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    auto t = Clock::now();
+    bench::CountryLayout layout(cfg);
+    bench::writeInstallation(root, layout, bench::AreaChoice{});
+    std::printf("generated %d schools in %.1f s\n", cfg.schools, since(t));
+  }
+  model::Installation inst(root);
+  model::writeFlags(inst, "flag1", {{"level1", "1"}});
+  // The register is changed below; a copy puts it back for the next run.
+  fs::path reg = model::tableFile(inst, "zjj11"), saved = reg;
+  saved += ".bench";
+  if (fs::exists(saved)) fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
+  else fs::copy_file(reg, saved);
+
+  dbf::Decimal sum;
+  auto t0 = Clock::now();
+  std::size_t rows = readOnce(inst, sum);
+  double read = since(t0);
+  Timing clean = checkAll(inst);
+  std::printf("register + 18 base tables: %zu rows; load once %.3f s; all-tables check %.3f s; ratio %.2f; "
+              "%zu report lines (checksum %s)\n",
+              rows, read, clean.seconds, clean.seconds / read, clean.lines, sum.toString(0).c_str());
+
+  plantTypeMismatch(inst, faulty);
+  Timing bad = checkAll(inst);
+  std::printf("with a school-type mismatch in %zu schools: all-tables check %.3f s; ratio %.2f; %zu report lines\n",
+              faulty, bad.seconds, bad.seconds / read, bad.lines);
+  fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
+  return 0;
+}
