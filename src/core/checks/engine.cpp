@@ -1,5 +1,6 @@
 #include "checks/engine.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -160,6 +161,9 @@ class Program {
     seekTables_.assign(rs_.seeks.size(), nullptr);
     seekFields_.assign(rs_.seeks.size(), {});
     seekState_.assign(rs_.seeks.size(), 0);
+    seekCode_.assign(rs_.seeks.size(), -1);
+    seekSchool_.assign(rs_.seeks.size(), -1);
+    seekRange_.clear();
 
     const dbf::Index& index = tab->tag(rs_.table);
     const std::vector<std::size_t>& rows = index.rows();
@@ -319,7 +323,9 @@ class Program {
     add(line_);
   }
 
-  static int asInt(const Value& v) { return static_cast<int>(v.n.rescaled(0).units()); }
+  static int asInt(const Value& v) {
+    return static_cast<int>(v.n.scale() == 0 ? v.n.units() : v.n.rescaled(0).units());
+  }
 
   void exec(const Body& body) {
     for (const Stmt& st : body) {
@@ -379,17 +385,21 @@ class Program {
             ok = false;
             break;
           } else f.push_back(x);
-        seekState_[i] = ok ? 1 : 2;
+        // The row code is the second field of the table's key (school code, row code).
+        const model::TagDecl* tag = nullptr;
+        for (const model::TagDecl& td : model::tableDecl(d.table).tags)
+          if (text::asciiLower(td.name) == d.table) tag = &td;
+        int codeField = tag && tag->fields.size() >= 2 ? other->findField(tag->fields[1]) : -1;
+        seekState_[i] = ok && codeField >= 0 && other->findField(tag->fields[0]) >= 0 ? 1 : 2;
         seekTables_[i] = other;
         seekFields_[i] = std::move(f);
+        seekCode_[i] = codeField;
+        seekSchool_[i] = tag ? other->findField(tag->fields[0]) : -1;
       }
     }
     if (seekState_[i] != 1) return;
     const dbf::Table* other = seekTables_[i];
-    key_.assign(tab_->raw(scope_.rowNo, fCode_));
-    Value k = st.cond.eval(scope_);
-    key_.append(k.s);
-    std::size_t found = other->tag(d.table).seek(key_);
+    std::size_t found = seekInSchool(i, *other, d.table, st.cond.eval(scope_).s);
     if (found == dbf::Index::npos) {
       emit(*st.text);
       return;
@@ -406,6 +416,68 @@ class Program {
     scope_.otherFields = savedF;
   }
 
+  // The first row of the current school in another table whose row code begins with `code`.
+  // The school's rows are found once per school and table; the row codes are then sought
+  // among them alone.
+  std::size_t seekInSchool(std::size_t i, const dbf::Table& other, const std::string& table, std::string_view code) {
+    const dbf::Index& index = other.tag(table);
+    std::string_view school = tab_->raw(scope_.rowNo, fCode_);
+    SchoolRange* found = nullptr;
+    for (SchoolRange& c : seekRange_)
+      if (c.table == &other) found = &c;
+    if (!found) {
+      seekRange_.push_back(SchoolRange{});
+      found = &seekRange_.back();
+      found->table = &other;
+    }
+    SchoolRange& r = *found;
+    const std::vector<std::size_t>& rows = index.rows();
+    if (!r.valid || r.school != school) {
+      const int sf = seekSchool_[i];
+      auto codeAt = [&](std::size_t pos) { return other.raw(rows[pos], sf); };
+      std::size_t a;
+      if (r.valid && r.school < school) {
+        // Schools come in ascending order: gallop forward from the previous school's end.
+        std::size_t lo = r.last, step = 1, hi = lo;
+        while (hi < rows.size() && codeAt(hi) < school) {
+          lo = hi + 1;
+          hi = lo + step;
+          step *= 2;
+        }
+        hi = std::min(hi, rows.size());
+        a = static_cast<std::size_t>(
+            std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(lo),
+                                 rows.begin() + static_cast<std::ptrdiff_t>(hi),
+                                 [&](std::size_t row) { return other.raw(row, sf) < school; }) -
+            rows.begin());
+      } else {
+        key_.assign(school);
+        a = index.range(key_).first;
+      }
+      std::size_t b = a;
+      while (b < rows.size() && codeAt(b) == school) ++b;
+      r.valid = true;
+      r.school.assign(school);
+      r.first = a;
+      r.last = b;
+    }
+    const int f = seekCode_[i];
+    auto first = std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(r.first),
+                                      rows.begin() + static_cast<std::ptrdiff_t>(r.last), [&](std::size_t row) {
+                                        return other.raw(row, f).substr(0, code.size()) < code;
+                                      });
+    if (first == rows.begin() + static_cast<std::ptrdiff_t>(r.last)) return dbf::Index::npos;
+    if (other.raw(*first, f).substr(0, code.size()) != code) return dbf::Index::npos;
+    return *first;
+  }
+
+  struct SchoolRange {
+    const dbf::Table* table = nullptr;
+    bool valid = false;
+    std::string school;
+    std::size_t first = 0, last = 0;
+  };
+
   const RuleSet& rs_;
   CheckRun& run_;
   model::MessageReport& report_;
@@ -420,6 +492,8 @@ class Program {
   std::vector<const dbf::Table*> seekTables_;
   std::vector<std::vector<int>> seekFields_;
   std::vector<int> seekState_;  // 0 not yet opened, 1 usable, 2 skipped
+  std::vector<int> seekCode_, seekSchool_;
+  std::vector<SchoolRange> seekRange_;
   std::set<std::string> reportedMissing_;
   Scope scope_;
   std::string line_, key_, scratch_;

@@ -61,7 +61,10 @@ bool asBool(const Value& v) {
   if (v.kind != Value::Kind::Bool) fail("此处需要条件");
   return v.b;
 }
-int asInt(const Value& v) { return static_cast<int>(asNum(v).rescaled(0).units()); }
+int asInt(const Value& v) {
+  const Decimal d = asNum(v);
+  return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units());
+}
 
 // A numeric field that holds no number counts as 0; the frame reports such rows itself.
 Value fieldValue(const dbf::Table& t, std::size_t row, int f) {

@@ -26,6 +26,12 @@ using Lines = std::vector<std::string>;
 
 inline const std::string kSchool = "1101050001";
 
+// A number as the lines show it: right-aligned in ten characters.
+inline std::string n10(long v) {
+  std::string s = std::to_string(v);
+  return std::string(s.size() < 10 ? 10 - s.size() : 0, ' ') + s;
+}
+
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,10 +82,6 @@ class CheckTest : public ::testing::Test {
     std::vector<std::string> all = model::readReport(inst);
     for (std::size_t i = skip; i < all.size(); ++i) out.push_back(text::toUtf8(all[i]));
     return out;
-  }
-  static std::string n10(long v) {
-    std::string s = std::to_string(v);
-    return std::string(s.size() < 10 ? 10 - s.size() : 0, ' ') + s;
   }
 
   velm::test::TempDir dir;

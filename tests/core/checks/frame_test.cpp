@@ -175,3 +175,18 @@ TEST_F(Frame, DriversRunInListOrderWithTheirTitles) {
 
 }  // namespace
 }  // namespace velm::checks::test
+
+namespace velm::checks::test {
+namespace {
+
+TEST_F(Frame, CrossTableRowsAreSoughtForEachSchoolInTurn) {
+  const std::string a = "1101050001", b = "1101050002", c = "1101050003";
+  for (const std::string& s : {a, b, c}) school(s);
+  add("zjj232", {row("03", {{1, 5}, {2, 5}}, a), row("03", {{1, 5}, {2, 5}}, b), row("03", {{1, 5}, {2, 5}}, c)});
+  add("zjj231", {row("05", {{10, 5}}, a), row("01", {}, b), row("05", {{10, 4}}, c)});
+  EXPECT_EQ(run("chkzjj232"), (Lines{"zjj232->学校(" + b + ")->在zjj231中编号[05]==>不存在",
+                                     "zjj232->学校(" + c + ")->行列(3,1)<>zjj231->行列(5,10+11)"}));
+}
+
+}  // namespace
+}  // namespace velm::checks::test
