@@ -2,6 +2,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include <memory>
+
+#include "base/error.h"
 #include "model/installation.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
@@ -26,6 +29,14 @@ int main(int argc, char** argv) {
     folder = std::filesystem::path(QDir(args.value(root)).absolutePath().toStdString());
 
   velm::app::QtDialogs dialogs;
+  // One program at a time per installation folder.
+  std::unique_ptr<velm::model::InstallationLock> held;
+  try {
+    held = std::make_unique<velm::model::InstallationLock>(folder);
+  } catch (const velm::Error& e) {
+    dialogs.information(QString::fromUtf8(e.what()));
+    return 1;
+  }
   velm::app::Shell shell{velm::model::Installation(folder), dialogs};
   velm::app::wire(shell);
   if (!shell.start()) return 1;

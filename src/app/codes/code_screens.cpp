@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -403,6 +405,8 @@ void CodeChooser::leaveChooser() {
 CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* parent)
     : CodeScreen(ctx, d, parent), code_(new QLineEdit(this)) {
   setWindowTitle(d.editorCaption);
+  // A closed editor lets go of its table at once, not when it is deleted later.
+  connect(this, &Screen::closed, this, [this] { closeView(); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 14, 16, 14);
   auto* top = new QHBoxLayout;
@@ -498,7 +502,14 @@ CodeEditor* CodeEditor::show(AppContext& ctx, CodeEditor* e) {
 void CodeEditor::load() {
   const model::Installation& inst = ctx_.installation;
   codeGbk_ = std::string(text::trim(model::readFlag(inst, d_.selectionTable, d_.selectionField)));
-  view_.open(inst, d_.table);
+  // The editor holds its table's lock while it is open (until it closes); an editor of the same
+  // table opened again replaces the one still open.
+  if (ctx_.mainWindow)
+    for (QMdiSubWindow* sub : ctx_.mainWindow->workspace()->subWindowList())
+      if (auto* other = qobject_cast<CodeEditor*>(sub->widget());
+          other && other != this && other->d_.table == d_.table && other->view_.isOpen())
+        other->closeScreen();
+  view_.open(inst, d_.table, dbf::OpenMode::Exclusive);
   view_.rows() = view_.rowsWhere(d_.keyField, codeGbk_);
   newRecord_ = view_.rows().empty();
   if (newRecord_) {

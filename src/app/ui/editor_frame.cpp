@@ -19,9 +19,10 @@
 
 namespace velm::app {
 
-void BufferedView::open(const model::Installation& inst, std::string_view table) {
+void BufferedView::open(const model::Installation& inst, std::string_view table,
+                        dbf::OpenMode mode) {
   discard();
-  table_ = std::make_unique<dbf::Table>(model::openTable(inst, table));
+  table_ = std::make_unique<dbf::Table>(model::openTable(inst, table, mode));
   buffer_ = std::make_unique<dbf::EditBuffer>(*table_);
 }
 

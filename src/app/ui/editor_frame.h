@@ -28,8 +28,10 @@ class Operation;
 // A table opened for one screen with buffered editing, and the rows the screen shows of it.
 class BufferedView {
  public:
-  // Opens the declared table (shared: the screen's own copy) and starts buffering.
-  void open(const model::Installation& inst, std::string_view table);
+  // Opens the declared table (shared: the screen's own copy; exclusive: its lock held until
+  // discard()) and starts buffering.
+  void open(const model::Installation& inst, std::string_view table,
+            dbf::OpenMode mode = dbf::OpenMode::Shared);
   bool isOpen() const { return buffer_ != nullptr; }
 
   dbf::Table& table() { return *table_; }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/error.h"
 #include "base/text.h"
 
 namespace velm::model {
@@ -87,5 +88,18 @@ std::string Installation::shownText(std::string message) const {
 bool Installation::exists(std::string_view relative) const {
   return io_->exists(resolve(relative));
 }
+
+InstallationLock::InstallationLock(const fs::path& root, dbf::Io& io) {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  std::string whyNot;
+  lock_ = io.tryLock(root / ".velmarcorine.lck", whyNot);
+  if (lock_) return;
+  if (whyNot.empty())
+    throw Error("安装文件夹 " + root.string() + " 已被另一个正在运行的本程序使用，不能再次启动");
+  throw Error("安装文件夹 " + root.string() + " 无法使用：" + whyNot);
+}
+
+InstallationLock::~InstallationLock() = default;
 
 }  // namespace velm::model

@@ -4,6 +4,7 @@
 // separators and letter case don't matter, an existing file is found whatever its case, and
 // new files are written in lower case.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,20 @@ class Installation {
  private:
   fs::path root_;
   dbf::Io* io_;
+};
+
+// One program at a time per installation folder: held from start to end, on a lock file in
+// the root (two windows on one folder are what make lost updates reachable).
+class InstallationLock {
+ public:
+  // Creates the root when missing. Throws velm::Error when another program holds the folder.
+  explicit InstallationLock(const fs::path& root, dbf::Io& io = dbf::systemIo());
+  ~InstallationLock();
+  InstallationLock(const InstallationLock&) = delete;
+  InstallationLock& operator=(const InstallationLock&) = delete;
+
+ private:
+  std::unique_ptr<dbf::FileLock> lock_;
 };
 
 }  // namespace velm::model

@@ -17,6 +17,7 @@
 #include "model/flags.h"
 #include "model/picklists.h"
 #include "model/structures.h"
+#include "base/error.h"
 #include "base/text.h"
 #include "shell/report_viewer.h"
 #include "shell/shell.h"
@@ -243,9 +244,14 @@ TEST_F(CodeScreensTest, AFailedCommitIsReportedAndKeepsWhatWasTyped) {
   CodeEditor* e = openEditor(*m.d, m.code);
   ASSERT_TRUE(e);
   type(e, m.valid);
+  const std::filesystem::path file = model::tableFile(inst(), "xxjdm");
+  std::filesystem::path blocked = file;
+  blocked += ".tmp";
   {
-    // Another program holds the table.
-    dbf::Table held = dbf::Table::open(model::tableFile(inst(), "xxjdm"), dbf::OpenMode::Exclusive);
+    // The open editor holds the table: another program cannot take it meanwhile.
+    EXPECT_THROW(dbf::Table::open(file, dbf::OpenMode::Exclusive), Error);
+    // The save cannot write its new file (a folder stands in its way).
+    std::filesystem::create_directory(blocked);
     e->button(CodeScreen::Save)->click();
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_TRUE(dialogs.showed("数据未能保存")) << dialogs.texts().join('|').toStdString();
@@ -256,6 +262,7 @@ TEST_F(CodeScreensTest, AFailedCommitIsReportedAndKeepsWhatWasTyped) {
     e->button(CodeScreen::Next)->click();
     EXPECT_EQ(screen<CodeEditor>(), e);
   }
+  std::filesystem::remove(blocked);
   dialogs.clear();
   e->button(CodeScreen::Save)->click();
   EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
