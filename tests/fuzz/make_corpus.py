@@ -6,7 +6,9 @@
 Each seed is one selector byte and then the input: bit 0 of the selector set means the rest
 is split in two equal halves, table bytes and memo bytes (bit 1 set: a dBASE .dbt memo,
 clear: a FoxPro .fpt). So a table and its memo file are padded to the same length; padding
-after the end of the records and after the last memo block is ignored by readers.
+after the end of the records and after the last memo block is ignored by readers. With bits
+0 and 2 set the rest is split in five: table, memo, commit marker, and the new table and memo
+files the marker renames over them (a save interrupted after its commit).
 """
 import datetime
 import decimal
@@ -44,6 +46,22 @@ def seed(data, memo=None, dbt=False):
     return bytes([0x03 if dbt else 0x01]) + data.ljust(n, b'\x00') + memo.ljust(n, b'\x00')
 
 
+def fingerprint(data):
+    h = 1469598103934665603
+    for c in data:
+        h ^= c
+        h = (h * 1099511628211) % (1 << 64)
+    return h
+
+
+def commit_seed(old, old_memo, new, new_memo):
+    marker = ''.join('%s\t%s\t%d\t%x\n' % (name + '.tmp', name, len(data), fingerprint(data))
+                     for name, data in (('t.fpt', new_memo), ('t.dbf', new))).encode()
+    parts = [old, old_memo, marker, new, new_memo]
+    n = max(len(p) for p in parts)
+    return b'\x05' + b''.join(p.ljust(n, b'\x00') for p in parts)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, 'corpus')
     os.makedirs(out, exist_ok=True)
@@ -68,6 +86,10 @@ def main():
                       ('A03', -3.125, ''), ('A04', 0, '长备注' * 30)],
                      deleted=[1])
         seeds['foxpro_fpt'] = seed(d, m)
+
+        d2, m2 = table(tmp, 'fp2', 'code C(4); n N(8,3); note M', 'fp',
+                       [('B01', 7, '新备注'), ('B02', 8, '')])
+        seeds['foxpro_commit'] = commit_seed(d, m, d2, m2)
 
         d, m = table(tmp, 'vfp', 'name C(8) null; amt N(9,2) null; cnt I null; note M null; '
                      'day D null; at T null; cur Y; dbl B', 'vfp',

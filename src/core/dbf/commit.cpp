@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "dbf/bytes.h"
 
 namespace velm::dbf::detail {
@@ -36,6 +37,16 @@ std::vector<std::string_view> columns(std::string_view line) {
 // (markers of earlier versions hold absolute paths).
 fs::path inFolder(const fs::path& dir, std::string_view listed) {
   return dir / fs::path(std::string(listed)).filename();
+}
+
+// A marker may only name the table's own files: its table and memo files, and their new
+// versions "<name>.tmp" renamed over them. A marker found in a received folder can so never
+// rename or remove anything else.
+bool ownFile(const fs::path& tablePath, const fs::path& name) {
+  const std::string n = text::asciiLower(name.filename().string());
+  const std::string stem = text::asciiLower(tablePath.stem().string());
+  return n == text::asciiLower(tablePath.filename().string()) || n == stem + ".fpt" ||
+         n == stem + ".dbt";
 }
 
 }  // namespace
@@ -81,7 +92,11 @@ void finishCommit(Io& io, const fs::path& tablePath) {
     pos = nl + 1;
     if (c.size() < 2 || c[1].empty()) continue;
     Step s{inFolder(dir, c[0]), inFolder(dir, c[1])};
-    if (c[0] == "-") {
+    const bool removal = c[0] == "-";
+    if (!ownFile(tablePath, s.to) ||
+        (!removal && s.from.filename().string() != s.to.filename().string() + ".tmp"))
+      throw Error(marker.string() + " 不是有效的提交记录，上次中断的保存无法完成");
+    if (removal) {
       s.remove = true;
       steps.push_back(std::move(s));
       continue;

@@ -2,6 +2,7 @@
 // disk, never a mix, and keep the changes in memory for a retry.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -270,6 +271,26 @@ TEST(Crash, AMissingFileOfAPendingCommitRefusesTheOpenAndKeepsTheMarker) {
     EXPECT_NE(std::string(e.what()).find((dir / "t.fpt.tmp").string()), std::string::npos) << e.what();
   }
   EXPECT_TRUE(fs::exists(dir / "t.dbf.commit"));
+}
+
+// A marker that names files other than the table's own (one found in a received folder)
+// changes nothing.
+TEST(Crash, AMarkerNamingOtherFilesIsRefused) {
+  for (const char* marker : {"-\tother.dbf\n", "other.dbf.tmp\tother.dbf\n",
+                             "t.fpt.tmp\t..\n", "x.tmp\tt.dbf\n"}) {
+    SCOPED_TRACE(marker);
+    TempDir dir;
+    writeInitial(dir / "t.dbf", true);
+    writeInitial(dir / "other.dbf", false);
+    std::ofstream(dir / "other.dbf.tmp") << "x";
+    std::ofstream(dir / "x.tmp") << "x";
+    std::ofstream(dir / "t.dbf.commit") << marker;
+    EXPECT_THROW(Table::open(dir / "t.dbf"), Error);
+    EXPECT_TRUE(fs::exists(dir / "other.dbf.tmp"));
+    EXPECT_TRUE(fs::exists(dir / "x.tmp"));
+    EXPECT_TRUE(fs::exists(dir / "t.dbf.commit"));
+    EXPECT_EQ(Table::open(dir / "other.dbf").size(), 3u);
+  }
 }
 
 TEST(Lock, SecondExclusiveOpenIsRefusedUntilTheFirstEnds) {
