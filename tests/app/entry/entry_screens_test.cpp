@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -361,6 +362,15 @@ TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
   typeCell(e, 1, "x1", QStringLiteral("9"));
   EXPECT_EQ(m->index(1, own).data().toString(), QStringLiteral("其中：女"));
   grab(e, "zjj21b.png");
+  // A right click on this grid does nothing.
+  {
+    QWidget* vp = e->grid()->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), vp->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(vp, &click);
+    QApplication::processEvents();
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
   ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
   QApplication::processEvents();
   e = screen<RowEditor>();
