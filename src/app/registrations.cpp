@@ -2,6 +2,7 @@
 
 #include "aggregate/generation.h"
 #include "checks/check_screens.h"
+#include "training/training_checks.h"
 #include "codes/department_check.h"
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
@@ -82,6 +83,7 @@ void registerAll() {
   registerAggregate(r);
   registerCodeViews(r);
   registerCheckScreens(r);
+  registerTrainingChecks(r);
   registerCodeScreens(r);
   registerEntryScreens(r);
   registerExchangeScreens(r);

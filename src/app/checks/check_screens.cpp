@@ -60,21 +60,51 @@ void shade(QLabel* heading, bool enabled) {
 
 }  // namespace
 
+const CheckFamily& schoolCheckFamily() {
+  static const CheckFamily f = [] {
+    CheckFamily c;
+    c.tables = checks::tableList();
+    c.unitCaption = QStringLiteral("单一学校数据校验");
+    c.pickList = "combtemp";
+    c.selection = "xxflag1";
+    c.lastChosen = "combxxdm";
+    c.keepsTableEntry = true;
+    c.record = [](const model::Installation& inst, const std::string& key) {
+      // The register of the installation, whatever path the screen was opened with.
+      dbf::Table reg = model::openTable(inst, "zjj11");
+      reg.defineTag("zjj11", {"xxdm"});
+      if (reg.tag("zjj11").find(key) == dbf::Index::npos) return false;
+      model::writeFlags(inst, "xxdm1", {{"chkxxdm", key}, {"delxxdm", key}, {"xxdm", key}});
+      model::writeFlags(inst, "flag1", {{"xxdm", key}});
+      model::writeFlags(inst, "xxflag2", {{"xxdm", key}});
+      return true;
+    };
+    c.all = [](checks::CheckRun& r, bool institutionCodes) { checks::checkAllTables(r, institutionCodes); };
+    c.unitAll = [](checks::CheckRun& r) { checks::checkSchoolAllTables(r); };
+    return c;
+  }();
+  return f;
+}
+
 CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath, QWidget* parent)
-    : Screen(parent), ctx_(ctx), kind_(kind) {
-  setWindowTitle(kind == Kind::School ? QStringLiteral("单一学校数据校验") : QStringLiteral("全部数据校验"));
+    : CheckScreen(ctx, kind, schoolCheckFamily(), registerPath, parent) {}
+
+CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, const QString& registerPath,
+                         QWidget* parent)
+    : Screen(parent), ctx_(ctx), kind_(kind), family_(family) {
+  setWindowTitle(kind == Kind::School ? family.unitCaption : QStringLiteral("全部数据校验"));
   auto* layout = new QVBoxLayout(this);
 
   if (kind == Kind::School) {
     runOperation(ctx, [&](Operation&) {
-      model::writeFlags(ctx.installation, "xxflag1", {{"deltab", g(registerPath)}});
+      model::writeFlags(ctx.installation, family_.selection, {{"deltab", g(registerPath)}});
     });
     layout->addWidget(new QLabel(QStringLiteral("请选择校验哪一所学校："), this));
     schools_ = new QComboBox(this);
     schools_->setMinimumWidth(420);
     runOperation(ctx, [&](Operation&) {
-      dbf::Table list = model::openTable(ctx.installation, "combtemp");
-      int fc = list.field("xxdm"), fn = list.field("xxmc");
+      dbf::Table list = model::openTable(ctx.installation, family_.pickList);
+      int fc = 0, fn = 1;
       list.forEachLive([&](std::size_t r) {
         QString code = u(text::toUtf8(list.text(r, fc)));
         schools_->addItem(code + QStringLiteral("  ") + u(text::toUtf8(list.text(r, fn))), code);
@@ -102,7 +132,7 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath
   tableHeading_ = new QLabel(QStringLiteral("请选择要校验哪一张基表的数据："), this);
   layout->addWidget(tableHeading_);
   tables_ = new QComboBox(this);
-  for (const checks::TableEntry& e : checks::tableList()) tables_->addItem(u(e.text), u(e.code));
+  for (const checks::TableEntry& e : family_.tables) tables_->addItem(u(e.text), u(e.code));
   tables_->setCurrentIndex(-1);
   tables_->setEnabled(false);
   tables_->installEventFilter(this);
@@ -143,7 +173,7 @@ bool CheckScreen::eventFilter(QObject* watched, QEvent* event) {
       if (schools_->currentIndex() < 0) {
         QString last;
         runOperation(ctx_, [&](Operation&) {
-          last = u(text::toUtf8(model::readFlag(ctx_.installation, "xxflag1", "combxxdm")));
+          last = u(text::toUtf8(model::readFlag(ctx_.installation, family_.selection, family_.lastChosen)));
         });
         int at = schools_->findData(last.trimmed());
         schools_->setCurrentIndex(at);
@@ -171,17 +201,7 @@ bool CheckScreen::recordSchool() {
   if (code.isEmpty()) return false;
   if (code == recorded_) return true;
   bool found = false;
-  bool ok = runOperation(ctx_, [&](Operation&) {
-    // The register of the installation, whatever path the screen was opened with.
-    dbf::Table reg = model::openTable(ctx_.installation, "zjj11");
-    std::string key = g(code);
-    reg.defineTag("zjj11", {"xxdm"});
-    found = reg.tag("zjj11").find(key) != dbf::Index::npos;
-    if (!found) return;
-    model::writeFlags(ctx_.installation, "xxdm1", {{"chkxxdm", key}, {"delxxdm", key}, {"xxdm", key}});
-    model::writeFlags(ctx_.installation, "flag1", {{"xxdm", key}});
-    model::writeFlags(ctx_.installation, "xxflag2", {{"xxdm", key}});
-  });
+  bool ok = runOperation(ctx_, [&](Operation&) { found = family_.record(ctx_.installation, g(code)); });
   if (!ok) return false;
   if (!found) {
     ctx_.dialogs.information(QStringLiteral("您所设定的学校代码不存在，请在学校代码编辑中输入！"));
@@ -212,19 +232,20 @@ void CheckScreen::confirm() {
       return;
     }
     code = tables_->currentData().toString();
-    if (kind_ == Kind::School) {
+    if (kind_ == Kind::School && family_.keepsTableEntry) {
       std::string entry = g(tables_->currentText());
       runOperation(ctx_, [&](Operation&) { model::writeFlags(ctx_.installation, "xxflag1", {{"combt1na", entry}}); });
     }
   }
   AppContext& ctx = ctx_;
   const Kind kind = kind_;
+  const CheckFamily& family = family_;
   closeScreen();
   const std::string table = code.toStdString();
   if (table.empty()) {
-    if (kind == Kind::School) runChecks(ctx, [](checks::CheckRun& r) { checks::checkSchoolAllTables(r); });
+    if (kind == Kind::School) runChecks(ctx, [&family](checks::CheckRun& r) { family.unitAll(r); });
     else
-      runChecks(ctx, [kind](checks::CheckRun& r) { checks::checkAllTables(r, kind == Kind::All); });
+      runChecks(ctx, [kind, &family](checks::CheckRun& r) { family.all(r, kind == Kind::All); });
   } else if (kind == Kind::School) {
     runChecks(ctx, [table](checks::CheckRun& r) { checks::checkSchoolOneTable(r, table); });
   } else {

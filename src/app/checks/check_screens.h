@@ -4,6 +4,11 @@
 // before reporting all base tables upward.
 #include <QString>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "checks/programs.h"
 #include "ui/screen.h"
 
 class QButtonGroup;
@@ -18,12 +23,31 @@ namespace velm::app {
 struct AppContext;
 class Registry;
 
+// What the check screens of an edition or a variant differ in: their table list, the pick list
+// of the one-unit screen and its records, and the runs the buttons start.
+struct CheckFamily {
+  std::vector<checks::TableEntry> tables;
+  QString unitCaption;         // caption of the one-unit screen
+  std::string pickList;        // combtemp, combtempzp: code and name in its first two fields
+  std::string selection;       // xxflag1, xxflagzp1: deltab and the code chosen last
+  std::string lastChosen;      // combxxdm, combdist
+  bool keepsTableEntry = false;  // the one-school screen writes the chosen entry into combt1na
+  // Records the unit to check; false when the register does not hold it.
+  std::function<bool(const model::Installation&, const std::string& code)> record;
+  std::function<void(checks::CheckRun&, bool institutionCodes)> all;
+  std::function<void(checks::CheckRun&)> unitAll;
+};
+// The school edition's screens: check1, check1_nj, dmcheckx.
+const CheckFamily& schoolCheckFamily();
+
 class CheckScreen : public Screen {
   Q_OBJECT
  public:
   enum class Kind { All, AllWithoutInstitutionCodes, School };
-  // `registerPath`: dmcheckx's argument, kept in xxflag1.deltab.
+  // `registerPath`: the one-unit screen's argument, kept in the selection record's deltab.
   CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath = {}, QWidget* parent = nullptr);
+  CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, const QString& registerPath = {},
+              QWidget* parent = nullptr);
 
   QComboBox* schoolList() const { return schools_; }  // dmcheckx only
   QRadioButton* allTables() const { return all_; }
@@ -47,6 +71,7 @@ class CheckScreen : public Screen {
 
   AppContext& ctx_;
   Kind kind_;
+  const CheckFamily& family_;
   QComboBox* schools_ = nullptr;
   QRadioButton* all_;
   QRadioButton* one_;
