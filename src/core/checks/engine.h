@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ class CheckTables {
   const dbf::Table* open(std::string_view name, std::string& why);
   // Forgets every table (the next open reads the file again).
   void clear() { tables_.clear(); }
+  // Forgets the tables not named in `keep`, so a batch holds only what its later programs read.
+  void keepOnly(const std::set<std::string>& keep) {
+    for (auto it = tables_.begin(); it != tables_.end();) it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
+  }
   const model::Installation& installation() const { return inst_; }
   // "<path> 缺少字段<name>  无法校验" (GBK).
   std::string missingFieldLine(std::string_view table, std::string_view field) const;

@@ -1,6 +1,7 @@
 #include "checks/programs.h"
 
 #include <map>
+#include <set>
 
 #include "base/error.h"
 #include "base/text.h"
@@ -48,14 +49,27 @@ const std::string& batchTitle() {
 }
 
 // The eighteen base-table checks of a batch, in list order.
+// The tables a base-table check reads: its own, its catalogue and those of its seeks.
+void addTablesOf(const std::string& code, std::set<std::string>& out) {
+  out.insert(code);
+  if (const RuleSet* rs = shippedRuleSet(code)) {
+    if (!rs->catalogue.empty()) out.insert(rs->catalogue);
+    for (const SeekDecl& s : rs->seeks) out.insert(s.table);
+  }
+}
+
 void baseChecks(CheckRun& run, bool flag) {
-  const std::vector<TableEntry>& list = tableList();
-  std::size_t n = 0;
-  for (const TableEntry& e : list) {
-    if (e.code == "zjj11") continue;
-    run.ctx.step(e.code);
-    runCheck("chk" + e.code, run, false, flag);
-    run.ctx.fraction(double(++n) / double(list.size() - 1));
+  std::vector<std::string> codes;
+  for (const TableEntry& e : tableList())
+    if (e.code != "zjj11") codes.push_back(e.code);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    run.ctx.step(codes[i]);
+    runCheck("chk" + codes[i], run, false, flag);
+    run.ctx.fraction(double(i + 1) / double(codes.size()));
+    // Each file is read once in the batch and leaves memory once no later check reads it.
+    std::set<std::string> later{"zjj11"};
+    for (std::size_t j = i + 1; j < codes.size(); ++j) addTablesOf(codes[j], later);
+    run.tables.keepOnly(later);
   }
 }
 
