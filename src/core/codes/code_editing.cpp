@@ -1,6 +1,7 @@
 #include "codes/code_editing.h"
 
 #include "base/error.h"
+#include "model/edition.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "base/text.h"
@@ -105,10 +106,9 @@ const char* const kTrainingSerialZero = "单位代码输入错误，后3位不�
 
 std::optional<std::string> checkSchoolSerial(std::string_view codeGbk, bool training) {
   std::string_view code = text::trim(codeGbk);
-  const std::size_t width = training ? 12 : 10;
-  const std::string_view zeros = training ? "000" : "0000";
-  if (code.size() != width) return std::nullopt;
-  if (code.substr(width - zeros.size()) == zeros)
+  const model::CodeScheme& scheme = model::codeScheme(training ? model::Edition::Training : model::Edition::School);
+  if (code.size() != scheme.codeWidth) return std::nullopt;
+  if (scheme.namesArea(code))
     return std::string(training ? kTrainingSerialZero : kSchoolSerialZero);
   return std::nullopt;
 }

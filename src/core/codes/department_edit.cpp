@@ -3,6 +3,7 @@
 #include <map>
 
 #include "base/error.h"
+#include "model/edition.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "base/text.h"
@@ -32,11 +33,10 @@ std::optional<std::size_t> findCode(const dbf::Table& t, const char* keyField,
 std::optional<std::string> typedDepartmentCode(std::string_view codeGbk, const model::AreaFilter& area,
                                                bool training) {
   std::string_view code = text::trim(codeGbk);
-  const std::size_t width = training ? 12 : 10;
-  const std::string_view tail = training ? "000" : "0000";
+  const model::CodeScheme& scheme = model::codeScheme(training ? model::Edition::Training : model::Edition::School);
   if (code.empty()) return std::string("单位代码为空，请输入单位代码！");
-  if (code.size() < width) return std::string("单位代码输入不完整，请补充！");
-  if (code.substr(code.size() - tail.size()) != tail)
+  if (code.size() < scheme.codeWidth) return std::string("单位代码输入不完整，请补充！");
+  if (!scheme.namesArea(code))
     return std::string(training ? "单位代码输入错误，后3位不全为0，请重新输入！"
                                 : "单位代码输入错误，后4位不全为0，请重新输入！");
   return checkCodeArea(code, area, "单位代码");
