@@ -21,6 +21,7 @@
 #include "shell/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
+#include "ui/screen.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
 #include "ui/registry.h"
@@ -211,6 +212,23 @@ TEST_F(CheckScreens, ExportRefusalsQuestionsAndTheWorkbook) {
   EXPECT_TRUE(dialogs.showed("文件已存在，是否替换？"));
   EXPECT_TRUE(dialogs.showed("完成！"));
   EXPECT_GT(std::filesystem::file_size(target), 3u);
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+TEST_F(CheckScreens, AccessKeys) {
+  CheckScreen* s = open("check1");
+  ASSERT_TRUE(s);
+  s->oneTable()->setChecked(true);
+  EXPECT_TRUE(pressAccessKey(s, QChar('Y')));
+  EXPECT_TRUE(dialogs.showed("请选择基表！"));
+  EXPECT_TRUE(pressAccessKey(s, QChar('R')));
+  EXPECT_FALSE(find<CheckScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
 }
 
 }  // namespace

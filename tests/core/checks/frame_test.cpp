@@ -190,3 +190,33 @@ TEST_F(Frame, CrossTableRowsAreSoughtForEachSchoolInTurn) {
 
 }  // namespace
 }  // namespace velm::checks::test
+
+namespace velm::checks::test {
+namespace {
+
+TEST_F(Frame, OneSchoolBatchWritesOnlyThatSchoolsFindings) {
+  const std::string a = "1101050001", b = "1101050002";
+  school(a);
+  school(b);
+  add("zjj25", {row("12", {}, a), row("12", {}, b)});
+  add("zjj42", {row("16", {}, a), row("16", {}, b)});
+  model::writeFlags(inst, "xxdm1", {{"chkxxdm", b}});
+  {
+    model::RunContext ctx(inst);
+    CheckRun r(ctx);
+    checkSchoolAllTables(r);
+    ctx.saveReport();
+  }
+  Lines got = lines();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0], std::string(45, ' ') + "[基表数据检测报告]");
+  bool sawB = false;
+  for (std::size_t i = 1; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].find(a), std::string::npos) << got[i];
+    sawB |= got[i].find("zjj42->学校(" + b + ")->编号(16)==> 超界") != std::string::npos;
+  }
+  EXPECT_TRUE(sawB);
+}
+
+}  // namespace
+}  // namespace velm::checks::test
