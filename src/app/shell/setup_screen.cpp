@@ -1,6 +1,9 @@
 #include "shell/setup_screen.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -97,15 +100,26 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
     grid->addWidget(new QLabel(QString::fromUtf8(areaLabels[d]), this), d, 0);
     grid->addWidget(areas_[d], d, 1);
     connect(areas_[d], &QComboBox::activated, this, [this, d](int i) { chooseArea(d + 1, i); });
+    areas_[d]->installEventFilter(this);
   }
   school_->setMinimumWidth(340);
   school_->setObjectName(QStringLiteral("school"));
   grid->addWidget(schoolLabel_, 3, 0);
   grid->addWidget(school_, 3, 1);
+  school_->installEventFilter(this);
+  // The school row keeps its place while hidden, so nothing moves when it appears.
+  for (QWidget* w : {static_cast<QWidget*>(school_), static_cast<QWidget*>(schoolLabel_)}) {
+    QSizePolicy keep = w->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(keep);
+  }
   connect(school_, &QComboBox::activated, this, [this](int i) {
-    runOperation(ctx_, [&](Operation&) {
-      model::chooseSchool(ctx_.installation, edition_, g(school_->itemData(i).toString()));
-    });
+    if (!runOperation(ctx_, [&](Operation&) {
+          model::chooseSchool(ctx_.installation, edition_, g(school_->itemData(i).toString()));
+        }))
+      restore();
+    else
+      remember();
   });
   layout->addLayout(grid);
 
@@ -147,6 +161,65 @@ void SetupScreen::paintEvent(QPaintEvent*) {
   paintBackground(this, background_);
 }
 
+// An area list (or the school list) reached by the keyboard is refilled from the stored area
+// above it and drops open, so the user picks at once.
+bool SetupScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+    if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason ||
+        why == Qt::ShortcutFocusReason) {
+      auto* box = qobject_cast<QComboBox*>(watched);
+      int depth = 0;
+      for (int d = 0; d < 3; ++d)
+        if (box == areas_[d]) depth = d + 1;
+      if (box && (depth || box == school_)) {
+        bool ok = runOperation(ctx_, [&](Operation&) {
+          if (depth) fillArea(depth);
+          else fillSchools();
+        });
+        QPointer<QComboBox> guard(box);
+        if (ok && box->count() > 0)
+          QTimer::singleShot(0, box, [guard] {
+            if (guard && guard->hasFocus()) guard->showPopup();
+          });
+      }
+    }
+  }
+  return Screen::eventFilter(watched, event);
+}
+
+void SetupScreen::remember() {
+  auto value = [](QButtonGroup* group) {
+    QAbstractButton* b = group ? group->checkedButton() : nullptr;
+    return b ? b->property("value").toString() : QString();
+  };
+  shown_.level = value(levels_);
+  shown_.kind = value(kinds_);
+  for (int d = 0; d < 3; ++d) shown_.areas[d] = areas_[d]->currentData().toString();
+  shown_.school = school_->currentData().toString();
+}
+
+void SetupScreen::restore() {
+  try {
+    load();
+    return;
+  } catch (const std::exception&) {
+    loading_ = false;
+  }
+  auto check = [](QButtonGroup* group, const QString& value) {
+    if (!group) return;
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons())
+      b->setChecked(b->property("value").toString() == value);
+    group->setExclusive(true);
+  };
+  check(levels_, shown_.level);
+  check(kinds_, shown_.kind);
+  for (int d = 0; d < 3; ++d) areas_[d]->setCurrentIndex(areas_[d]->findData(shown_.areas[d]));
+  school_->setCurrentIndex(school_->findData(shown_.school));
+  showSchoolRow();
+}
+
 QRadioButton* SetupScreen::levelButton(const QString& level) const {
   for (QAbstractButton* b : levels_->buttons())
     if (b->property("value").toString() == level) return qobject_cast<QRadioButton*>(b);
@@ -169,6 +242,7 @@ void SetupScreen::load() {
   fillSchools();
   showSchoolRow();
   loading_ = false;
+  remember();
 }
 
 // Fills an area list from the stored area above it and selects the stored choice.
@@ -212,22 +286,28 @@ void SetupScreen::showSchoolRow() {
 }
 
 void SetupScreen::chooseLevel(const QString& level) {
-  runOperation(ctx_, [&](Operation&) {
-    model::chooseLevel(ctx_.installation, edition_, g(level));
-    showSchoolRow();
-  });
+  if (!runOperation(ctx_, [&](Operation&) {
+        model::chooseLevel(ctx_.installation, edition_, g(level));
+        showSchoolRow();
+      }))
+    restore();
+  else
+    remember();
 }
 
 void SetupScreen::chooseKind(const QString& kind) {
-  runOperation(ctx_, [&](Operation&) {
-    model::chooseKind(ctx_.installation, g(kind));
-    showSchoolRow();
-  });
+  if (!runOperation(ctx_, [&](Operation&) {
+        model::chooseKind(ctx_.installation, g(kind));
+        showSchoolRow();
+      }))
+    restore();
+  else
+    remember();
 }
 
 void SetupScreen::chooseArea(int depth, int index) {
   if (loading_ || index < 0) return;
-  runOperation(ctx_, [&](Operation&) {
+  const bool stored = runOperation(ctx_, [&](Operation&) {
     QComboBox* box = areas_[depth - 1];
     QString code = box->itemData(index).toString();
     QString name = box->itemText(index).mid(code.size() + 2);
@@ -236,6 +316,8 @@ void SetupScreen::chooseArea(int depth, int index) {
     for (int d = depth + 1; d <= 3; ++d) fillArea(d);
     fillSchools();
   });
+  if (!stored) restore();
+  else remember();
 }
 
 void SetupScreen::confirm() {
@@ -256,9 +338,11 @@ void SetupScreen::confirm() {
       bar = c.menuBar;
       if (ctx_.mainWindow) ctx_.mainWindow->setWindowTitle(QString::fromStdString(c.caption));
     }
+    std::optional<std::string> notice = model::missingSchoolNotice(inst, edition_);
     closeScreen();
     ctx_.lock.clear();
     if (ctx_.shell) ctx_.shell->installMenuBar(bar);
+    if (notice) ctx_.dialogs.information(QString::fromStdString(*notice));
   });
 }
 

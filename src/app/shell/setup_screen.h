@@ -34,9 +34,15 @@ class SetupScreen : public Screen {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void load();
+  // Puts every control back to the stored choices after a choice could not be stored: read
+  // again where the settings can be read, else as shown before the choice.
+  void restore();
+  // What the controls show of the stored choices, taken after each stored choice.
+  void remember();
   void fillArea(int depth);
   void fillSchools();
   void chooseLevel(const QString& level);
@@ -57,6 +63,9 @@ class SetupScreen : public Screen {
   QPushButton* ok_;
   QPushButton* back_;
   bool loading_ = false;
+  struct Shown {
+    QString level, kind, areas[3], school;
+  } shown_;
 };
 
 }  // namespace velm::app

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "model/flags.h"
+#include "model/picklists.h"
 #include "model/structures.h"
 #include "base/text.h"
 
@@ -253,29 +254,11 @@ std::size_t deleteSchool(model::RunContext& run, std::string_view codeGbk) {
 }
 
 std::size_t rebuildSponsorList(const model::Installation& inst) {
-  dbf::Table src = model::openTable(inst, "xxjbz");
-  const model::TableDecl& d = model::tableDecl("xxjbzcode");
-  dbf::Table out(d.structure);
-  const int code = src.field("xxjbz"), name = src.field("xxjbzname");
-  const int outName = out.field("xxjbzname");
-  std::vector<std::pair<int, int>> copy;  // (out field, source field) by name
-  for (int f = 0; f < out.structure().fieldCount(); ++f) {
-    int s = src.findField(out.structure().field(f).name);
-    if (s >= 0) copy.push_back({f, s});
-  }
-  src.forEachLive([&](std::size_t r) {
-    std::size_t o = out.appendBlank();
-    for (auto [of, sf] : copy) out.setFrom(o, of, src, r, sf);
-    std::string joined(text::trim(src.text(r, code)));
-    joined += text::trim(src.text(r, name));
-    out.setText(o, outName, joined);
-  });
-  out.save(inst.tablePath(d.folder, d.name));
-  return out.size();
+  return model::buildSponsorList(inst);
 }
 
 std::vector<std::string> sponsorChoices(const model::Installation& inst) {
-  if (!inst.io().exists(model::tableFile(inst, "xxjbzcode"))) rebuildSponsorList(inst);
+  model::ensureSponsorList(inst);
   dbf::Table t = model::openTable(inst, "xxjbzcode");
   const int f = t.field("xxjbzname");
   std::vector<std::string> out;

@@ -7,6 +7,7 @@
 #include "dbf/table.h"
 #include "base/error.h"
 #include "model/flags.h"
+#include "model/picklists.h"
 #include "model/shipped.h"
 #include "model/structures.h"
 #include "base/text.h"
@@ -257,6 +258,8 @@ InstallReport install(const Installation& inst) {
     if (isFlagTable(d.name) && !folderIsNew)
       rep.notices.push_back(inst.displayPath(p) + " 不存在，已按默认值重建");
   }
+  // The register editor's sponsor list, built from the sponsor table when there is none.
+  ensureSponsorList(inst);
   // Pictures, help pages, report layouts and templates are copied as they are shipped, each
   // written beside its place and renamed over it, so a crash never leaves half a file; one
   // found cut short (a file that is the beginning of the shipped one) is written again.

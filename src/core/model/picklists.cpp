@@ -6,6 +6,7 @@
 #include "model/area_filter.h"
 #include "model/flags.h"
 #include "model/structures.h"
+#include "base/text.h"
 
 namespace velm::model {
 
@@ -75,6 +76,39 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
   dbf::Table out = dbf::select(src, q);
   out.save(inst.resolve(std::string("local/") + pickListTable(list) + ".dbf"));
   return out.size();
+}
+
+std::size_t buildSponsorList(const Installation& inst) {
+  dbf::Table src = openTable(inst, "xxjbz");
+  const TableDecl& d = tableDecl("xxjbzcode");
+  dbf::Table out(d.structure);
+  const int code = src.field("xxjbz"), name = src.field("xxjbzname");
+  const int outName = out.field("xxjbzname");
+  std::vector<std::pair<int, int>> copy;  // (out field, source field) by name
+  for (int f = 0; f < out.structure().fieldCount(); ++f) {
+    int s = src.findField(out.structure().field(f).name);
+    if (s >= 0) copy.push_back({f, s});
+  }
+  src.forEachLive([&](std::size_t r) {
+    std::size_t o = out.appendBlank();
+    for (auto [of, sf] : copy) out.setFrom(o, of, src, r, sf);
+    std::string joined(text::trim(src.text(r, code)));
+    joined += text::trim(src.text(r, name));
+    out.setText(o, outName, joined);
+  });
+  out.save(inst.tablePath(d.folder, d.name));
+  return out.size();
+}
+
+void ensureSponsorList(const Installation& inst) {
+  const TableDecl& d = tableDecl("xxjbzcode");
+  if (inst.io().exists(inst.tablePath(d.folder, d.name))) {
+    dbf::Table list = openTable(inst, "xxjbzcode");
+    bool any = false;
+    list.forEachLive([&](std::size_t) { any = true; });
+    if (any) return;
+  }
+  buildSponsorList(inst);
 }
 
 }  // namespace velm::model

@@ -23,6 +23,14 @@ enum class PickList {
 // (AreaFilter of the edition's settings); the sponsor list is not restricted. Returns the number of rows.
 std::size_t buildPickList(const Installation& inst, PickList list, std::string_view source);
 
+// The sponsor list local\xxjbzcode: every live record of local\xxjbz in stored order, with
+// xxjbzname the trimmed code and the trimmed name run together, cut at the declared width.
+// Replaces the previous list atomically. Returns the number of records.
+std::size_t buildSponsorList(const Installation& inst);
+// Builds the sponsor list when it is missing or holds no record (a fresh installation, or
+// one whose list was lost), so the register editor offers the sponsors from the first start.
+void ensureSponsorList(const Installation& inst);
+
 // The pick-list table a builder writes ("combtemp", "combtem1", "combtempzp").
 const char* pickListTable(PickList list);
 

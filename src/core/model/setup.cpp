@@ -112,26 +112,44 @@ void chooseSchool(const Installation& inst, Edition e, std::string_view code) {
 
 namespace {
 
-// The refusals shared by both editions: an empty or all-zero province below country level,
-// an area that does not lie inside the one above, a missing school at school level.
-// The training edition refuses no empty area, only areas that do not nest.
-std::optional<std::string> checkAreas(const SetupState& s, const SetupTables& t,
-                                      bool requireProvince) {
+// Whether the register holds any school of the county.
+bool countyHasSchools(const Installation& inst, Edition e, std::string_view county) {
+  return !schools(inst, e, county).empty();
+}
+
+// The refusals shared by both editions: an empty area of the chosen level or above it, an
+// all-zero province (school edition), an area that does not lie inside the one above, a missing
+// school at school level while the county's register holds schools. A fresh installation whose
+// register holds none passes without a school: the school is entered in the register editor
+// first and then chosen here.
+std::optional<std::string> checkAreas(const Installation& inst, Edition e, const SetupState& s,
+                                      const SetupTables& t, bool refuseZeroProvince) {
   if (s.level == "1") return std::nullopt;
   std::string_view p = text::trim(s.dist1);
-  if (requireProvince && p.empty()) return std::string("学校(机构)行政辖区省级设定为空，请选择！");
-  if (requireProvince && p.substr(0, t.codeWidth) == std::string(t.codeWidth, '0'))
+  if (p.empty()) return std::string("学校(机构)行政辖区省级设定为空，请选择！");
+  if (refuseZeroProvince && p.substr(0, t.codeWidth) == std::string(t.codeWidth, '0'))
     return std::string("学校(机构)行政辖区选择错误！请选择省市。");
+  // Levels 3 (prefecture), 4 (county) and the school level need the areas down to their own.
+  const bool school = s.level == t.schoolLevel;
+  const bool needsPrefecture = s.level == "3" || s.level == "4" || school;
+  const bool needsCounty = s.level == "4" || school;
+  if (needsPrefecture && text::trim(s.dist2).empty())
+    return std::string("学校(机构)行政辖区地级设定为空，请选择！");
+  if (needsCounty && text::trim(s.dist3).empty())
+    return std::string("学校(机构)行政辖区县级设定为空，请选择！");
   auto inside = [](std::string_view lower, std::string_view upper, std::size_t n) {
     return lower.empty() || lower.substr(0, n) == upper.substr(0, n);
   };
   if (!inside(s.dist2, s.dist1, 2) || !inside(s.dist3, s.dist2, 4))
     return std::string("学校(机构)行政辖区选择错误！请选择省市。");
-  if (s.level == t.schoolLevel) {
-    std::string_view school = text::trim(s.school);
-    if (school.empty()) return std::string("请选择学校(机构)代码！");
+  if (school) {
+    std::string_view code = text::trim(s.school);
+    if (code.empty()) {
+      if (!countyHasSchools(inst, e, text::trim(s.dist3))) return std::nullopt;
+      return std::string("请选择学校(机构)代码！");
+    }
     // A code whose serial is all zeros names an area, not a school.
-    if (codeScheme(t.codeWidth == 12 ? Edition::Training : Edition::School).namesArea(school))
+    if (codeScheme(t.codeWidth == 12 ? Edition::Training : Edition::School).namesArea(code))
       return std::string("学校(机构)代码不合法！");
     if (!inside(s.school, s.dist3, 6)) return std::string("学校(机构)代码不在所选县级行政辖区内！");
   }
@@ -142,7 +160,8 @@ std::optional<std::string> checkAreas(const SetupState& s, const SetupTables& t,
 
 std::optional<std::string> confirmSchoolSetup(const Installation& inst) {
   SetupState s = readSetup(inst, Edition::School);
-  if (auto refusal = checkAreas(s, setupTables(Edition::School), true)) return refusal;
+  if (auto refusal = checkAreas(inst, Edition::School, s, setupTables(Edition::School), true))
+    return refusal;
   if (s.level == "5") {
     std::string code(text::trim(s.school));
     writeFlags(inst, "xxdm1", {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
@@ -159,7 +178,8 @@ TrainingChoice confirmTrainingSetup(const Installation& inst) {
     c.refusal = "请选择基表类型！";
     return c;
   }
-  if (auto refusal = checkAreas(s, setupTables(Edition::Training), false)) {
+  if (auto refusal =
+          checkAreas(inst, Edition::Training, s, setupTables(Edition::Training), false)) {
     c.refusal = refusal;
     return c;
   }
@@ -173,6 +193,24 @@ TrainingChoice confirmTrainingSetup(const Installation& inst) {
     writeFlags(inst, "flagzp1", {{"xxdm", code}});
   }
   return c;
+}
+
+std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition e) {
+  const SetupTables& t = setupTables(e);
+  SetupState s = readSetup(inst, e);
+  if (s.level != t.schoolLevel || !text::trim(s.school).empty()) return std::nullopt;
+  return std::string(e == Edition::School
+                         ? "本县的学校代码库中还没有学校。请先在“代码管理”-“学校代码管理”-“学校代码编辑”中录入本校，"
+                           "再回到系统设定中选择本校。"
+                         : "本县的学校基表代码库中还没有学校(机构)。请先在“代码管理”-“学校基表代码管理”-"
+                           "“学校基表代码编辑”中录入本校，再回到系统设定中选择本校。");
+}
+
+std::optional<std::string> currentSchoolRefusal(const Installation& inst, Edition e) {
+  const SetupTables& t = setupTables(e);
+  if (readFlag(inst, t.flags, "level1") != t.schoolLevel) return std::nullopt;
+  if (!text::trim(readFlag(inst, t.flags, "xxdm")).empty()) return std::nullopt;
+  return std::string("尚未选择本校(机构)：请先录入本校代码，再在系统设定中选择本校后进行此项操作。");
 }
 
 }  // namespace velm::model

@@ -63,4 +63,12 @@ struct TrainingChoice {
 };
 TrainingChoice confirmTrainingSetup(const Installation& inst);
 
+// After an accepted OK at school level without a school (the county's register holds none
+// yet): the notice saying where the school is entered and that it is then chosen here.
+std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition e);
+
+// For the operations that work on the current school (sending, receiving, exports, one
+// school's work): the refusal, naming what to do, while school level has no current school.
+std::optional<std::string> currentSchoolRefusal(const Installation& inst, Edition e);
+
 }  // namespace velm::model

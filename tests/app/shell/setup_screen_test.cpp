@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractItemView>
 #include <QTest>
 
 #include "app/app_test_support.h"
@@ -111,7 +112,9 @@ TEST_F(SetupScreenTest, ChangingTheProvinceClearsTheLowerAreasAndBackKeepsChoice
 }
 
 TEST_F(SetupScreenTest, TrainingKindDecidesTheBarAndCaption) {
-  model::writeFlags(inst(), "flagzp1", {{"level1", "4"}, {"level2", "1"}});
+  model::writeFlags(inst(), "flagzp1",
+                    {{"level1", "4"}, {"level2", "1"}, {"dist1", "110000000000"},
+                     {"dist2", "110100000000"}, {"dist3", "110105000000"}});
   SetupScreen* s = open(model::Edition::Training);
   EXPECT_EQ(s->windowTitle(), "Trevindal");
   EXPECT_TRUE(s->kindButton("1")->isChecked());
@@ -119,6 +122,93 @@ TEST_F(SetupScreenTest, TrainingKindDecidesTheBarAndCaption) {
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   EXPECT_EQ(installed, "zpnschoo");
   EXPECT_EQ(shell->mainWindow()->windowTitle(), "Trevindal   县级基表   ");
+}
+
+TEST_F(SetupScreenTest, OkAtEachLevelWantsTheLevelsOwnArea) {
+  struct Case {
+    const char* level;
+    const char* d1;
+    const char* d2;
+    const char* d3;
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {
+      {"3", "1100000000", "", "", "学校(机构)行政辖区地级设定为空，请选择！"},
+      {"3", "1100000000", "1101000000", "", nullptr},
+      {"4", "1100000000", "1101000000", "", "学校(机构)行政辖区县级设定为空，请选择！"},
+      {"4", "1100000000", "1101000000", "1101050000", nullptr},
+      {"5", "1100000000", "1101000000", "", "学校(机构)行政辖区县级设定为空，请选择！"},
+      // The county's register holds a school: it must be chosen.
+      {"5", "1100000000", "1101000000", "1101050000", "请选择学校(机构)代码！"},
+  };
+  for (const Case& c : cases) {
+    model::writeFlags(inst(), "flag1",
+                      {{"level1", c.level}, {"dist1", c.d1}, {"dist2", c.d2}, {"dist3", c.d3}});
+    model::writeFlags(inst(), "xxflag2", {{"xxdm", ""}});
+    installed.clear();
+    dialogs.clear();
+    SetupScreen* s = open(model::Edition::School);
+    ASSERT_TRUE(s);
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    if (c.refusal) {
+      EXPECT_TRUE(dialogs.showed(QString::fromUtf8(c.refusal)))
+          << c.level << " " << dialogs.texts().join('|').toStdString();
+      EXPECT_TRUE(installed.empty());
+      s->closeScreen();
+    } else {
+      EXPECT_EQ(installed, "velm") << c.level << " " << dialogs.texts().join('|').toStdString();
+    }
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(SetupScreenTest, AFreshCountyLetsSchoolLevelThroughWithANotice) {
+  // No school of this county in the register yet.
+  model::writeFlags(inst(), "flag1",
+                    {{"level1", "5"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
+                     {"dist3", "1101080000"}});
+  SetupScreen* s = open(model::Edition::School);
+  EXPECT_EQ(s->schoolList()->count(), 0);
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_EQ(installed, "velm");
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("学校代码编辑"))) << dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(SetupScreenTest, AnAreaListReachedByTheKeyboardIsRefilledAndDropsOpen) {
+  model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist1", "1100000000"}});
+  SetupScreen* s = open(model::Edition::School);
+  shell->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  // The province changed behind the screen: the prefecture list follows it on focus.
+  model::writeFlags(inst(), "flag1", {{"dist1", "1200000000"}});
+  s->areaList(2)->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->areaList(2)->view()->isVisible(); }, 1000));
+  ASSERT_GT(s->areaList(2)->count(), 0);
+  EXPECT_EQ(s->areaList(2)->itemData(0).toString().left(2), "12");
+  s->areaList(2)->hidePopup();
+  // A mouse focus leaves the list closed.
+  s->areaList(3)->setFocus(Qt::MouseFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(s->areaList(3)->view()->isVisible());
+}
+
+TEST_F(SetupScreenTest, AChoiceThatCannotBeStoredPutsTheControlBack) {
+  model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist1", "1100000000"}});
+  SetupScreen* s = open(model::Edition::School);
+  {
+    // Another program holds the settings.
+    dbf::Table held =
+        dbf::Table::open(model::tableFile(inst(), "flag1"), dbf::OpenMode::Exclusive);
+    QTest::mouseClick(s->levelButton("3"), Qt::LeftButton);
+    EXPECT_FALSE(dialogs.shown().empty());
+    EXPECT_TRUE(s->levelButton("4")->isChecked());
+    EXPECT_FALSE(s->levelButton("3")->isChecked());
+    dialogs.clear();
+    choose(s->areaList(1), "1200000000");
+    EXPECT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(s->areaList(1)->currentData().toString(), "1100000000");
+  }
+  EXPECT_EQ(model::readFlag(inst(), "flag1", "level1"), "4");
+  EXPECT_EQ(model::readFlag(inst(), "flag1", "dist1"), "1100000000");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "model/flags.h"
 #include "model/installer.h"
 #include "model/structures.h"
+#include "base/text.h"
+#include <filesystem>
 
 namespace velm::model {
 namespace {
@@ -84,6 +86,36 @@ TEST_F(PickLists, TrainingUnitsByKindOfBaseTables) {
   writeFlags(inst, "flagzp1", {{"level2", "3"}});
   buildPickList(inst, PickList::TrainingUnits, "data\\zpxj11");
   EXPECT_TRUE(codes("combtempzp").empty());
+}
+
+}  // namespace
+}  // namespace velm::model
+
+namespace velm::model {
+namespace {
+
+TEST_F(PickLists, TheSponsorListIsThereFromTheFirstStartAndRebuiltWhenEmptied) {
+  auto sponsors = [&] {
+    dbf::Table t = openTable(inst, "xxjbzcode");
+    return t.live().size();
+  };
+  const std::size_t shipped = openTable(inst, "xxjbz").live().size();
+  ASSERT_GT(shipped, 0u);
+  EXPECT_EQ(sponsors(), shipped);
+  {
+    dbf::Table code = openTable(inst, "xxjbzcode");
+    EXPECT_EQ(text::trim(code.text(0, code.field("xxjbzname"))).substr(0, 1),
+              text::trim(openTable(inst, "xxjbz").text(0, 0)).substr(0, 1));
+  }
+  // Emptied (or lost): the next start builds it again.
+  dbf::Table empty(tableDecl("xxjbzcode").structure);
+  empty.save(inst.tablePath("local", "xxjbzcode"));
+  EXPECT_EQ(sponsors(), 0u);
+  install(inst);
+  EXPECT_EQ(sponsors(), shipped);
+  std::filesystem::remove(inst.tablePath("local", "xxjbzcode"));
+  ensureSponsorList(inst);
+  EXPECT_EQ(sponsors(), shipped);
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ TEST_F(Setup, OkRefusesBadAreasAndRecordsTheSchool) {
       {"2", "", "", "", "", "学校(机构)行政辖区省级设定为空，请选择！"},
       {"2", "0000000000", "", "", "", "学校(机构)行政辖区选择错误！请选择省市。"},
       {"3", "1100000000", "1201000000", "", "", "学校(机构)行政辖区选择错误！请选择省市。"},
+      // Each level needs its own area (a changed upper area has cleared it).
+      {"3", "1100000000", "", "", "", "学校(机构)行政辖区地级设定为空，请选择！"},
+      {"4", "1100000000", "1101000000", "", "", "学校(机构)行政辖区县级设定为空，请选择！"},
+      {"5", "1100000000", "", "", "", "学校(机构)行政辖区地级设定为空，请选择！"},
+      {"5", "1100000000", "1101000000", "", "", "学校(机构)行政辖区县级设定为空，请选择！"},
+      // A county whose register holds no school yet: OK without a school.
+      {"5", "1100000000", "1101000000", "1101080000", "", nullptr},
       {"4", "1100000000", "1101000000", "1101050000", "", nullptr},
       {"5", "1100000000", "1101000000", "1101050000", "", "请选择学校(机构)代码！"},
       {"5", "1100000000", "1101000000", "1101050000", "1101060001",
@@ -103,7 +110,8 @@ TEST_F(Setup, ChoosingAnAreaClearsTheAreasBelowIt) {
 }
 
 TEST_F(Setup, TrainingOkNeedsAKindAndPicksTheMenuBar) {
-  writeFlags(inst, "flagzp1", {{"level1", "4"}, {"level2", ""}});
+  writeFlags(inst, "flagzp1", {{"level1", "4"}, {"level2", ""}, {"dist1", "110000000000"},
+                               {"dist2", "110100000000"}, {"dist3", "110105000000"}});
   EXPECT_EQ(confirmTrainingSetup(inst).refusal, std::optional<std::string>("请选择基表类型！"));
   chooseKind(inst, "1");
   TrainingChoice c = confirmTrainingSetup(inst);
@@ -112,9 +120,34 @@ TEST_F(Setup, TrainingOkNeedsAKindAndPicksTheMenuBar) {
   EXPECT_EQ(c.caption, "Trevindal   县级基表   ");
   chooseKind(inst, "2");
   EXPECT_EQ(confirmTrainingSetup(inst).caption, "Trevindal   学校基表   ");
-  // No refusal for an empty province in the training edition.
+  // The level's own area is required here too.
   writeFlags(inst, "flagzp1", {{"level1", "2"}, {"dist1", ""}});
+  EXPECT_EQ(confirmTrainingSetup(inst).refusal,
+            std::optional<std::string>("学校(机构)行政辖区省级设定为空，请选择！"));
+  writeFlags(inst, "flagzp1", {{"level1", "2"}, {"dist1", "110000000000"}});
   EXPECT_EQ(confirmTrainingSetup(inst).menuBar, "zpschool");
+}
+
+TEST_F(Setup, SchoolLevelWithoutASchoolIsNoticedAndRefusedWhereTheSchoolIsNeeded) {
+  writeFlags(inst, "flag1",
+             {{"level1", "5"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
+              {"dist3", "1101080000"}, {"xxdm", ""}});
+  chooseSchool(inst, Edition::School, "");
+  ASSERT_FALSE(confirmSchoolSetup(inst));
+  std::optional<std::string> notice = missingSchoolNotice(inst, Edition::School);
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("学校代码编辑"), std::string::npos);
+  ASSERT_TRUE(currentSchoolRefusal(inst, Edition::School));
+
+  // Once the school is chosen, neither.
+  chooseSchool(inst, Edition::School, "1101080001");
+  writeFlags(inst, "flag1", {{"dist3", "1101080000"}});
+  ASSERT_FALSE(confirmSchoolSetup(inst));
+  EXPECT_FALSE(missingSchoolNotice(inst, Edition::School));
+  EXPECT_FALSE(currentSchoolRefusal(inst, Edition::School));
+  // Other levels have no current school to need.
+  writeFlags(inst, "flag1", {{"level1", "4"}, {"xxdm", ""}});
+  EXPECT_FALSE(currentSchoolRefusal(inst, Edition::School));
 }
 
 }  // namespace
