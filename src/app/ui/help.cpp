@@ -1,29 +1,92 @@
 #include "ui/help.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QUrl>
+#include <QVBoxLayout>
 
+#include "model/shipped.h"
+#include "shell/main_window.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
 #include "ui/pictures.h"
 
 namespace velm::app {
 
-void openHelp(AppContext& ctx, const QString& page) {
-  const QString relative =
-      QStringLiteral("help\\") + (page.isEmpty() ? QStringLiteral("index.html") : page);
-  const auto path = ctx.installation.resolve(relative.toStdString());
-  const QString file = toQString(path);
-  if (!QFileInfo(file).isFile()) {
-    ctx.dialogs.information(QString::fromStdString(ctx.installation.displayPath(path)) +
-                            QStringLiteral(" 不存在，无法打开帮助。"));
+namespace {
+
+QString mainPage() { return QStringLiteral("index.html"); }
+
+QPointer<HelpWindow>& openWindow() {
+  static QPointer<HelpWindow> window;
+  return window;
+}
+
+}  // namespace
+
+QString HelpBrowser::page(const QString& name) const {
+  const QString file = QUrl(name).path().section(QLatin1Char('/'), -1);
+  if (file.isEmpty()) return {};
+  const auto path = inst_.resolve((QStringLiteral("help\\") + file).toStdString());
+  QFile f(toQString(path));
+  if (f.open(QIODevice::ReadOnly)) return QString::fromUtf8(f.readAll());
+  const auto& shipped = model::embeddedData();
+  auto it = shipped.find("help/" + file.toStdString());
+  if (it == shipped.end()) return {};
+  return QString::fromUtf8(it->second.data(), static_cast<qsizetype>(it->second.size()));
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
+  if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource) {
+    QString html = page(name.toString());
+    if (!html.isEmpty()) return html;
+    return QStringLiteral("<p>此帮助页面不存在。</p>");
+  }
+  return QTextBrowser::loadResource(type, name);
+}
+
+HelpWindow::HelpWindow(AppContext& ctx, QWidget* parent)
+    : Screen(parent), browser_(new HelpBrowser(ctx.installation, this)) {
+  setWindowTitle(QStringLiteral("系统帮助"));
+  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
+  setUserClosable(true);
+  browser_->setOpenLinks(true);
+  browser_->setOpenExternalLinks(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(browser_);
+  setFocusProxy(browser_);
+}
+
+void HelpWindow::showPage(const QString& page) {
+  browser_->setSource(QUrl(page.isEmpty() ? mainPage() : page));
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    closeScreen();
     return;
   }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-    ctx.dialogs.information(QStringLiteral("无法打开帮助 ") +
-                            QString::fromStdString(ctx.installation.displayPath(path)) +
-                            QStringLiteral("：没有可用的浏览器。"));
+  Screen::keyPressEvent(event);
+}
+
+HelpWindow* openHelp(AppContext& ctx, const QString& page) {
+  QPointer<HelpWindow>& open = openWindow();
+  if (!open) {
+    open = new HelpWindow(ctx);
+    showScreen(ctx, open, Frame::WithClose, Size::Workspace);
+    if (!ctx.mainWindow) open->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  open->showPage(page);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) {
+    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    sub->raise();
+  }
+  open->setFocus();
+  return open;
 }
 
 }  // namespace velm::app

@@ -1,14 +1,48 @@
 #pragma once
-// The help of the system: HTML pages in help\ of the installation, shown by the desktop's
-// browser. F1 and the help pads of the menus both open it here.
+// The help of the system: HTML pages in help\ of the installation, shown in a help window of
+// the application's workspace. F1 and the help pads of the menus both open it here. A page
+// missing from the installation is shown from the copy shipped with the program.
 #include <QString>
+#include <QTextBrowser>
+
+#include "model/installation.h"
+#include "ui/screen.h"
 
 namespace velm::app {
 
 struct AppContext;
 
-// The first page of the help, or `page` (relative to help\) when given. A missing page is
-// reported in "信息窗口".
-void openHelp(AppContext& ctx, const QString& page = {});
+// Pages by name ("index.html"), from help\ of the installation or else as shipped.
+class HelpBrowser : public QTextBrowser {
+ public:
+  HelpBrowser(const model::Installation& inst, QWidget* parent = nullptr)
+      : QTextBrowser(parent), inst_(inst) {}
+  // The page's HTML (UTF-8 text), empty when neither the installation nor the program has it.
+  QString page(const QString& name) const;
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+
+ private:
+  const model::Installation& inst_;
+};
+
+class HelpWindow : public Screen {
+  Q_OBJECT
+ public:
+  HelpWindow(AppContext& ctx, QWidget* parent = nullptr);
+  HelpBrowser* browser() const { return browser_; }
+  void showPage(const QString& page);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  HelpBrowser* browser_;
+};
+
+// Opens the help window on its first page, or on `page` (relative to help\) when given; an
+// open help window is brought forward instead of a second one. Returns the window.
+HelpWindow* openHelp(AppContext& ctx, const QString& page = {});
 
 }  // namespace velm::app

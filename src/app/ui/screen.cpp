@@ -196,6 +196,10 @@ QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame, Siz
     case Frame::CaptionOnly:
       flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
       break;
+    case Frame::WithClose:
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+               Qt::WindowCloseButtonHint;
+      break;
   }
   QMdiSubWindow* sub = workspace->addSubWindow(screen, flags);
   sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -40,6 +40,7 @@ bool pressAccessKey(Screen* screen, QChar letter);
 enum class Frame {
   None,         // no caption bar at all; the screen cannot be moved
   CaptionOnly,  // caption and icon, no close, minimize or maximize button
+  WithClose,    // caption, icon and a close button (windows the user may close at any time)
 };
 
 enum class Size {

@@ -223,28 +223,6 @@ TEST_F(ShellTest, TheLogoSlidesInThenAlternatesEverySecond) {
   }
 }
 
-TEST_F(ShellTest, F1OpensTheHelpPageOrSaysItIsMissing) {
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("file", &catcher, "open");
-  window().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-
-  std::filesystem::remove(root.path() / "help" / "index.html");  // whatever the installer shipped
-  QTest::keyClick(shell->editionChoice(), Qt::Key_F1);
-  EXPECT_TRUE(catcher.urls.isEmpty());
-  EXPECT_TRUE(dialogs.showed("\\Velmarcorine\\help\\index.html 不存在"))
-      << dialogs.texts().join('|').toStdString();
-
-  std::filesystem::create_directories(root.path() / "help");
-  QFile page(root.qpath() + "/help/index.html");
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.close();
-  QTest::keyClick(shell->editionChoice(), Qt::Key_F1);
-  QDesktopServices::unsetUrlHandler("file");
-  ASSERT_EQ(catcher.urls.size(), 1);
-  EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(root.qpath() + "/help/index.html"));
-}
-
 }  // namespace
 }  // namespace velm::app
 
