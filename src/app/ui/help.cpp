@@ -77,6 +77,8 @@ HelpWindow* openHelp(AppContext& ctx, const QString& page) {
   QPointer<HelpWindow>& open = openWindow();
   if (!open) {
     open = new HelpWindow(ctx);
+    // Closed counts as gone at once; the window itself is deleted later.
+    QObject::connect(open, &Screen::closed, [] { openWindow() = nullptr; });
     showScreen(ctx, open, Frame::WithClose, Size::Workspace);
     if (!ctx.mainWindow) open->setAttribute(Qt::WA_DeleteOnClose);
   }
