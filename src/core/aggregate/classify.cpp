@@ -61,6 +61,16 @@ int codeValue(std::string_view code) {
 bool decodeUnits(std::string_view raw, int decimals, std::int64_t& out) {
   std::size_t i = 0, n = raw.size();
   while (i < n && raw[i] == ' ') ++i;
+  // The common case: a whole number right-aligned in an integer field.
+  if (decimals == 0 && i < n && n - i <= 18) {
+    std::int64_t v = 0;
+    std::size_t j = i;
+    while (j < n && static_cast<unsigned char>(raw[j] - '0') < 10) v = v * 10 + (raw[j++] - '0');
+    if (j == n) {
+      out = v;
+      return true;
+    }
+  }
   while (n > i && raw[n - 1] == ' ') --n;
   out = 0;
   if (i == n) return true;
