@@ -13,7 +13,7 @@
 //   rowindex EXPR                  the sums row of a row, in place of the range test (0: none)
 //   outofrange "TEMPLATE"          the line of a row without a sums row (with rowindex)
 //   duplicate all | duplicate when EXPR | duplicate none
-//   lead NAME "TEMPLATE"           a piece of text that templates insert as {@NAME}
+//   lead NAME "TEMPLATE"           a text that templates insert as {@NAME}
 //   params NAME v1 v2 ...          a parameter table: rows of values up to "end"
 //   unit distcode 单位              the code field of a unit's rows and the word the frame's
 //                                  lines name it by (default: xxdm 学校)

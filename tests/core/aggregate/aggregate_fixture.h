@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fresh_installation.h"
 #include "aggregate/generate.h"
 #include "base/text.h"
 #include "core/test_support.h"
@@ -24,7 +25,7 @@ using Fields = std::map<std::string, std::string>;  // UTF-8 values
 class AggregateTest : public ::testing::Test {
  public:
   void SetUp() override {
-    model::install(inst);
+    velm::test::installFresh(inst);
     clear("bhzjj");
     clear("xxjdm");  // the shipped division stand-ins
     level("4");

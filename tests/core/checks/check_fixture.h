@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fresh_installation.h"
 #include "base/text.h"
 #include "checks/engine.h"
 #include "checks/programs.h"
@@ -35,7 +36,7 @@ inline std::string n10(long v) {
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model::install(inst);
+    velm::test::installFresh(inst);
     model::writeFlags(inst, "flag1", {{"level1", "1"}});
   }
 

@@ -158,9 +158,9 @@ TEST_F(Frame, DriversRunInListOrderWithTheirTitles) {
     ctx.saveReport();
   }
   got = lines(1);
-  auto at = [&](const std::string& piece) {
+  auto at = [&](const std::string& part) {
     for (std::size_t i = 0; i < got.size(); ++i)
-      if (got[i].find(piece) != std::string::npos) return static_cast<int>(i);
+      if (got[i].find(part) != std::string::npos) return static_cast<int>(i);
     return -1;
   };
   EXPECT_LT(at("zjj22->"), at("zjj26.dbf 不存在"));

@@ -1,3 +1,4 @@
+#include "core/fresh_installation.h"
 #include "codes/code_views.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ using Codes = std::vector<std::string>;
 
 class CodeViews : public ::testing::Test {
  protected:
-  void SetUp() override { model::install(inst); }
+  void SetUp() override { velm::test::installFresh(inst); }
 
   // Replaces a table's rows by rows with these codes in the field; a code starting with '*'
   // is stored as a deleted row.

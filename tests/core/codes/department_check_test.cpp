@@ -1,3 +1,4 @@
+#include "core/fresh_installation.h"
 #include "codes/department_check.h"
 #include "core/codes/run_helper.h"
 
@@ -43,7 +44,7 @@ Fields with(Fields base, const Fields& changes) {
 class DepartmentCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    model::install(inst);
+    velm::test::installFresh(inst);
     model::writeFlags(inst, "flag1", {{"level1", "1"}});
     model::writeFlags(inst, "flagzp1", {{"level1", "1"}});
     for (const char* t : {"xxjdm", "xxjdmzp"}) {

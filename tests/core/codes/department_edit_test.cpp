@@ -1,3 +1,4 @@
+#include "core/fresh_installation.h"
 #include "codes/department_edit.h"
 #include "core/codes/run_helper.h"
 
@@ -223,7 +224,7 @@ class CodeTables : public ::testing::Test {
  protected:
   // The shipped department tables are emptied: each case adds the rows it needs.
   void SetUp() override {
-    model::install(inst);
+    velm::test::installFresh(inst);
     for (const char* name : {"xxjdm", "xxjdmzp"}) {
       dbf::Table t = model::openTable(inst, name);
       t.zap();

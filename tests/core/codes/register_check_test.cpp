@@ -1,3 +1,4 @@
+#include "core/fresh_installation.h"
 #include "codes/register_check.h"
 #include "core/codes/run_helper.h"
 
@@ -44,7 +45,7 @@ Fields cleanSchool(const std::string& code = "1101050001") {
 class RegisterCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    model::install(inst);
+    velm::test::installFresh(inst);
     model::writeFlags(inst, "flag1", {{"level1", "1"}});
   }
   void addSchools(const std::vector<Fields>& schools) {

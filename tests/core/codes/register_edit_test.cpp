@@ -1,3 +1,4 @@
+#include "core/fresh_installation.h"
 #include "codes/register_edit.h"
 #include "core/codes/run_helper.h"
 
@@ -122,7 +123,7 @@ TEST(RegisterEdit, ChooserCodeTests) {
 
 class RegisterFixture : public ::testing::Test {
  protected:
-  void SetUp() override { model::install(inst); }
+  void SetUp() override { velm::test::installFresh(inst); }
 
   // Header field values of a school (UTF-8) as the base tables hold them.
   std::map<std::string, std::string> oldHeader(const std::string& code) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/fresh_installation.h"
 #include "base/text.h"
 #include "core/test_support.h"
 #include "entry/choice.h"
@@ -45,7 +46,7 @@ std::string readWithPython(const std::string& file, int& code) {
 TEST(EntryInterop, TheSpecialtyTableAfterSaveAndSubtotalReadsTheSameInPythonDbf) {
   test::TempDir dir;
   model::Installation inst(dir.path());
-  model::install(inst);
+  velm::test::installFresh(inst);
   {
     dbf::Table t = model::openTable(inst, "zjj11", dbf::OpenMode::Exclusive);
     std::size_t r = t.appendBlank();
@@ -81,7 +82,7 @@ TEST(EntryInterop, TheSpecialtyTableAfterSaveAndSubtotalReadsTheSameInPythonDbf)
 TEST(EntryInterop, TheHistoryOfZjj91ReadsBackExactlyInPythonDbf) {
   test::TempDir dir;
   model::Installation inst(dir.path());
-  model::install(inst);
+  velm::test::installFresh(inst);
   {
     dbf::Table t = model::openTable(inst, "zjj11", dbf::OpenMode::Exclusive);
     std::size_t r = t.appendBlank();

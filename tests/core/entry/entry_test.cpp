@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fresh_installation.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "core/fault_io.h"
@@ -142,7 +143,7 @@ TEST(Choice, SponsorNameIsBytesFourOnCutAtACharacter) {
 class EntryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    model::install(inst);
+    velm::test::installFresh(inst);
     addSchool("1101050001", gbk("朝阳职业学校"), "71", "911", "911" + gbk("地方教育部门"));
     addSchool("1101050002", gbk("海淀职业学校"), "70", "811", "811" + gbk("地方非教育部门"));
   }
