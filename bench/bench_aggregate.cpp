@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "country/bench_support.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "country/sqlite_peer.h"
@@ -36,7 +37,10 @@
 
 using namespace velm;
 using namespace velm::bench;
-using Clock = std::chrono::steady_clock;
+using Clock = velm::bench::Clock;
+using velm::bench::since;
+using velm::bench::readRaw;
+using velm::bench::writeRaw;
 
 namespace {
 
@@ -44,8 +48,6 @@ const std::vector<std::string>& baseTables() {
   static const std::vector<std::string> v(setTables().begin() + 1, setTables().end());
   return v;
 }
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // The best of three runs of f, in seconds.
 double best3(const std::function<void()>& f) {
@@ -56,20 +58,6 @@ double best3(const std::function<void()>& f) {
     best = std::min(best, since(t));
   }
   return best;
-}
-
-std::string readRaw(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY);
-  if (fd < 0) throw Error("cannot read " + p.string());
-  std::string buf(fs::file_size(p), '\0');
-  std::size_t got = 0;
-  while (got < buf.size()) {
-    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return buf;
 }
 
 int usage(const std::string& why) {

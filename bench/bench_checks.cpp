@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "country/bench_support.h"
 #include "checks/engine.h"
 #include "checks/programs.h"
 #include "country/country.h"
@@ -22,12 +23,13 @@
 #include "model/structures.h"
 
 using namespace velm;
-using Clock = std::chrono::steady_clock;
+using Clock = velm::bench::Clock;
+using velm::bench::since;
+using velm::bench::readRaw;
+using velm::bench::writeRaw;
 namespace fs = std::filesystem;
 
 namespace {
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 const char* kTables[] = {"zjj11", "zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32",
                          "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
@@ -91,16 +93,9 @@ int main(int argc, char** argv) {
     else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
     else if (opt == "--faulty") faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
   }
-  if (!bench::holdsCountry(root, cfg)) {
-    std::string why = bench::checkInstallationRoot(root, cfg);
-    if (!why.empty()) {
-      std::fprintf(stderr, "%s\n", why.c_str());
-      return 1;
-    }
-    auto t = Clock::now();
-    bench::CountryLayout layout(cfg);
-    bench::writeInstallation(root, layout, bench::AreaChoice{});
-    std::printf("generated %d schools in %.1f s\n", cfg.schools, since(t));
+  if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
   }
   model::Installation inst(root);
   model::writeFlags(inst, "flag1", {{"level1", "1"}});

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "country/bench_support.h"
 #include "base/text.h"
 #include "dbf/index.h"
 #include "dbf/table.h"
@@ -26,29 +27,18 @@
 #include "model/structures.h"
 
 using namespace velm;
-using Clock = std::chrono::steady_clock;
+using Clock = velm::bench::Clock;
+using velm::bench::since;
+using velm::bench::readRaw;
+using velm::bench::writeRaw;
 namespace fs = std::filesystem;
 
 namespace {
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 std::string code(std::size_t school) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "11%08zu", school + 1);
   return buf;
-}
-
-void writeRaw(const fs::path& p, const std::string& bytes) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::fsync(fd);
-  ::close(fd);
 }
 
 void run(const std::string& table, std::size_t schools, std::size_t perSchool, bool history) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "country/bench_support.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "country/write.h"
@@ -32,11 +33,12 @@
 
 using namespace velm;
 using namespace velm::bench;
-using Clock = std::chrono::steady_clock;
+using Clock = velm::bench::Clock;
+using velm::bench::since;
+using velm::bench::readRaw;
+using velm::bench::writeRaw;
 
 namespace {
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 int usage(const std::string& why) {
   std::fprintf(stderr, "bench_receive: %s\n", why.c_str());

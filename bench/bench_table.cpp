@@ -14,43 +14,18 @@
 #include <random>
 #include <string>
 
+#include "country/bench_support.h"
 #include "dbf/index.h"
 #include "dbf/table.h"
 #include "base/text.h"
 
 using namespace velm::dbf;
-using Clock = std::chrono::steady_clock;
+using Clock = velm::bench::Clock;
+using velm::bench::since;
+using velm::bench::readRaw;
+using velm::bench::writeRaw;
 
 namespace {
-
-double since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-std::string readRaw(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY);
-  std::string buf(fs::file_size(p), '\0');
-  std::size_t got = 0;
-  while (got < buf.size()) {
-    ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return buf;
-}
-
-void writeRaw(const fs::path& p, const std::string& bytes) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::fsync(fd);
-  ::close(fd);
-}
 
 }  // namespace
 
