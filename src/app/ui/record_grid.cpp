@@ -384,9 +384,14 @@ FrozenSplit::FrozenSplit(QTableView* view, int width, CaptionBand* band)
 
 bool FrozenSplit::isSplit() const { return pane_->isVisible(); }
 
+int FrozenSplit::paneWidth() const {
+  // The width is given in screen pixels at a device-pixel ratio of 1.
+  return qRound(width_ * view_->devicePixelRatioF());
+}
+
 void FrozenSplit::place() {
   const int f = view_->frameWidth();
-  pane_->setGeometry(f, f, std::min(width_, view_->viewport()->width()),
+  pane_->setGeometry(f, f, std::min(paneWidth(), view_->viewport()->width()),
                      view_->horizontalHeader()->height() + view_->viewport()->height());
   pane_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
   pane_->horizontalScrollBar()->setValue(0);
@@ -403,7 +408,7 @@ void FrozenSplit::update() {
   } else {
     pane_->hide();
   }
-  if (band_) band_->setFrozenWidth(split ? width_ : 0);
+  if (band_) band_->setFrozenWidth(split ? paneWidth() : 0);
 }
 
 bool FrozenSplit::eventFilter(QObject* watched, QEvent* event) {

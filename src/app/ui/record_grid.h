@@ -193,6 +193,7 @@ class FrozenSplit : public QObject {
 
  private:
   void place();
+  int paneWidth() const;
   QTableView* view_;
   QTableView* pane_;
   QObject* viewport_ = nullptr;
