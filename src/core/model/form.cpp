@@ -90,6 +90,9 @@ std::vector<BandCell> bandCells(const FormDescription& f) {
     // Both end at this row or both go on below it.
     bool xEnds = static_cast<int>(x.size()) == row + 1, yEnds = static_cast<int>(y.size()) == row + 1;
     if (xEnds != yEnds) return false;
+    const auto& xo = f.columns[static_cast<std::size_t>(a)].bandOwn;
+    const auto& yo = f.columns[static_cast<std::size_t>(b)].bandOwn;
+    if (xo[static_cast<std::size_t>(row)] || yo[static_cast<std::size_t>(row)]) return false;
     for (int d = 0; d <= row; ++d)
       if (x[static_cast<std::size_t>(d)] != y[static_cast<std::size_t>(d)]) return false;
     return true;
@@ -199,7 +202,11 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
       c.role = roleOf(cell[3], where);
       c.width = toInt(cell[4], where);
       if (cell.size() > 5 && !cell[5].empty())
-        for (const std::string& label : splitOn(cell[5], '|')) c.band.push_back(unescape(label));
+        for (const std::string& label : splitOn(cell[5], '|')) {
+          const bool own = !label.empty() && label[0] == '!';
+          c.band.push_back(unescape(own ? label.substr(1) : label));
+          c.bandOwn.push_back(own);
+        }
       for (std::size_t i = 6; i < cell.size(); ++i) {
         const std::string& opt = cell[i];
         if (opt == "zero=shown") c.zeroBlank = false;

@@ -26,6 +26,8 @@ struct FormColumn {
   int width = 70;  // pixels on the screen
   // The caption band above the column: its labels from the top ("\n" breaks a label's line).
   std::vector<std::string> band;
+  // Per label: it keeps a cell of its own even where the neighbour's labels agree.
+  std::vector<bool> bandOwn;
   bool zeroBlank = true;  // a zero shows as a blank cell (value columns)
   int maskDigits = 0;     // an input mask of this many digit positions
   std::string allowed;    // a text cell takes only these characters (empty: any)

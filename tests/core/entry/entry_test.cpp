@@ -84,6 +84,18 @@ TEST(Forms, StaffAndResourceTablesFollowTheChain) {
   for (const model::BandCell& c : model::bandCells(g)) spans[c.text] = {c.col, c.colSpan};
   EXPECT_EQ(spans["学校产权建筑面积"], std::make_pair(g.columnOf("x1"), 4));
   EXPECT_EQ(spans["非学校产权建筑面积"], std::make_pair(g.columnOf("x6"), 3));
+  // zjj42: each "其中：" over its own column; "正在"/"施工面积" alone over x5, down to the bottom.
+  std::vector<std::pair<int, int>> ofWhich;
+  for (const model::BandCell& c : model::bandCells(g)) {
+    if (c.text == "其中：") ofWhich.push_back({c.col, c.colSpan});
+    if (c.text == "正在\n施工面积") {
+      EXPECT_EQ(std::make_pair(c.col, c.colSpan), std::make_pair(g.columnOf("x5"), 1));
+      EXPECT_EQ(std::make_pair(c.row, c.rowSpan), std::make_pair(0, g.bandDepth()));
+    }
+  }
+  const std::vector<std::pair<int, int>> own = {
+      {g.columnOf("x2"), 1}, {g.columnOf("x3"), 1}, {g.columnOf("x4"), 1}};
+  EXPECT_EQ(ofWhich, own);
 }
 
 TEST(Forms, BandCellsSpanNeighboursThatAgree) {
