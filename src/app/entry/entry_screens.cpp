@@ -308,11 +308,6 @@ EntryChooser::EntryChooser(AppContext& ctx, const model::FormDescription& form, 
 }
 
 EntryChooser* EntryChooser::open(AppContext& ctx, const model::FormDescription& form) {
-  static std::set<const model::Installation*> filled;
-  if (!filled.count(&ctx.installation)) {
-    entry::fillEmptyCatalogues(ctx.installation);
-    filled.insert(&ctx.installation);
-  }
   auto* c = new EntryChooser(ctx, form);
   try {
     c->loadList();

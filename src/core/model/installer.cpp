@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dbf/table.h"
+#include "entry/catalogues.h"
 #include "base/error.h"
 #include "model/flags.h"
 #include "model/picklists.h"
@@ -277,6 +278,11 @@ InstallReport install(const Installation& inst) {
     fs::create_directories(p.parent_path(), ec);
     writeAtomically(io, p, bytes);
     rep.createdFiles.push_back(name);
+  }
+  try {
+    rep.filledTables = entry::fillEmptyCatalogues(inst);
+  } catch (const Error& e) {
+    rep.notices.push_back(e.what());
   }
   return rep;
 }

@@ -611,10 +611,10 @@ TEST_F(EntryFixture, EmptyCataloguesAreFilledFromTheShippedRows) {
     t.zap();
     t.save();
   }
-  std::vector<std::string> filled = fillEmptyCatalogues(inst);
-  EXPECT_EQ(filled, std::vector<std::string>{"bhzydm"});
+  // Filled at the next start.
+  EXPECT_EQ(model::install(inst).filledTables, std::vector<std::string>{"bhzydm"});
   EXPECT_EQ(read("bhzydm").size(), 20u);
-  EXPECT_TRUE(fillEmptyCatalogues(inst).empty());
+  EXPECT_TRUE(model::install(inst).filledTables.empty());
 }
 
 }  // namespace
