@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include "base/text.h"
@@ -23,6 +25,7 @@ QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(g
 std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
 
 QColor grey() { return QColor(0xE4, 0xE4, 0xE4); }
+QColor marked() { return QColor(0xFF, 0xC8, 0xC8); }
 
 }  // namespace
 
@@ -65,6 +68,17 @@ void EntryGridModel::refresh() {
 }
 
 void EntryGridModel::setProtected(bool on) { protected_ = on; }
+
+bool EntryGridModel::mendable(const QModelIndex& index) const {
+  if (!rows_ || !protectedCell || !index.isValid() || !protectedCell(index.row(), index.column()))
+    return false;
+  const dbf::Table& t = rows_->rows();
+  const std::size_t row = static_cast<std::size_t>(index.row());
+  const int field = fields_.at(static_cast<std::size_t>(index.column()));
+  if (row >= t.size() || t.isBlank(row, field)) return false;
+  dbf::Decimal d;
+  return dbf::Decimal::tryParse(t.raw(row, field), d) && !d.isZero();
+}
 
 void EntryGridModel::setOwnNameOpen(bool open) {
   if (ownOpen_ == open) return;
@@ -125,6 +139,7 @@ QVariant EntryGridModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       return int((value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::BackgroundRole:
+      if (mendable(index)) return marked();
       if (!rows_ || c.readOnly() ||
           (c.role == model::ColumnRole::OwnName && !ownOpen_))
         return grey();
@@ -151,6 +166,8 @@ Qt::ItemFlags EntryGridModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (!index.isValid()) return f;
   const model::FormColumn& c = form_->columns.at(static_cast<std::size_t>(index.column()));
+  if (protectedCell && protectedCell(index.row(), index.column()))
+    return mendable(index) ? f | Qt::ItemIsEditable : f;
   if (protected_ || c.readOnly()) return f;
   if (c.role == model::ColumnRole::OwnName && !ownOpen_) return f;
   return f | Qt::ItemIsEditable;
@@ -168,6 +185,7 @@ bool EntryGridModel::setData(const QModelIndex& index, const QVariant& v, int ro
     dbf::Decimal d;
     if (!s.trimmed().isEmpty() && !dbf::Decimal::tryParse(s.trimmed().toStdString(), d)) return false;
     if (!fits(index.column(), s)) return false;
+    if (!d.isZero() && protectedCell && protectedCell(index.row(), index.column())) return false;
     if (!buffered && d.isZero()) return true;  // nothing typed into a blank row
     const std::size_t r = rows_->materialize(viewRow);
     if (!t.isBlank(r, field) && t.number(r, field) == d) return true;
@@ -209,6 +227,12 @@ QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     if (!c.allowed.empty()) v->setAllowed(QString::fromStdString(c.allowed));
   }
   if (c.maskDigits > 0) edit->setMaxLength(c.maskDigits);
+  if (model_->mendable(index)) {
+    // A protected cell holding a value takes nothing but 0.
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("0*")), edit));
+    delete v;
+    return edit;
+  }
   edit->setValidator(v);
   connect(v, &GbkValidator::refused, this, &EntryCellDelegate::refused);
   return edit;
@@ -324,6 +348,13 @@ void EntryGrid::keyPressEvent(QKeyEvent* event) {
       const int to = enterTarget ? enterTarget(col) : col + 1;
       if (to >= 0 && to < model_->columnCount()) setCurrentIndex(model_->index(currentIndex().row(), to));
     }
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Delete && state() != EditingState && currentIndex().isValid() &&
+      (model_->flags(currentIndex()) & Qt::ItemIsEditable)) {
+    // Delete empties the cell (a number becomes 0).
+    model_->setData(currentIndex(), QString(), Qt::EditRole);
     event->accept();
     return;
   }

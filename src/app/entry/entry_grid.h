@@ -46,6 +46,11 @@ class EntryGridModel : public QAbstractTableModel {
   // Header texts as shown, broken into lines that fit their columns.
   void setShownHeaders(std::vector<QString> headers) { wrapped_ = std::move(headers); }
 
+  // The form's protected cells. One already holding a non-zero value is shown marked and takes
+  // only 0 (typed, or Delete), so the value can be mended; after that it is closed like the rest.
+  std::function<bool(int viewRow, int column)> protectedCell;
+  bool mendable(const QModelIndex& index) const;
+
   // Called once a row code typed into the key column has been taken into the row.
   std::function<void(int viewRow)> keyTaken;
 

@@ -441,6 +441,8 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   if (!form_.first.empty()) gate(Qt::Key_F12, hasTarget(form_.first));
 
   connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &RowEditor::currentMoved);
+  if (!form_.readOnlyCells.empty())
+    grid_->gridModel()->protectedCell = [this](int row, int col) { return isProtectedCell(row, col); };
   connect(grid_, &EntryGrid::enterInLastColumn, this, [this](int row) { enterInLastColumn(row); });
   connect(grid_->cellDelegate(), &EntryCellDelegate::refused, this,
           [this](const QString& m) { ctx_.dialogs.information(m); });
@@ -541,25 +543,29 @@ void RowEditor::leave() {
 
 void RowEditor::currentMoved(const QModelIndex& now, const QModelIndex& before) {
   if (!now.isValid()) return;
-  // The protected cells, by the row's code and the column: on one of them the whole grid
-  // refuses edits. Rows stored out of order or missing keep their cells by their code.
-  int row = now.row() + 1;
-  if (!form_.readOnlyCells.empty() && rows_ && rows_->isBuffered(static_cast<std::size_t>(now.row()))) {
+  // On a protected cell the whole grid refuses edits (but for a value to be mended there).
+  grid_->gridModel()->setProtected(isProtectedCell(now.row(), now.column()));
+  afterMove(now, before);
+}
+
+bool RowEditor::isProtectedCell(int viewRow, int column) const {
+  if (form_.readOnlyCells.empty()) return false;
+  // Rows stored out of order or missing keep their cells by their code.
+  int row = viewRow + 1;
+  if (rows_ && rows_->isBuffered(static_cast<std::size_t>(viewRow))) {
     const dbf::Table& t = rows_->rows();
     const int bh = t.findField("bh");
     if (bh >= 0) {
-      std::string_view code = text::trim(t.text(static_cast<std::size_t>(now.row()), bh));
+      std::string_view code = text::trim(t.text(static_cast<std::size_t>(viewRow), bh));
       row = (code.size() == 2 && std::isdigit(static_cast<unsigned char>(code[0])) &&
              std::isdigit(static_cast<unsigned char>(code[1])))
                 ? (code[0] - '0') * 10 + (code[1] - '0')
                 : 0;
     }
   }
-  bool on = false;
   for (const model::CellRange& r : form_.readOnlyCells)
-    if (r.contains(row, now.column() + 1)) on = true;
-  grid_->gridModel()->setProtected(on);
-  afterMove(now, before);
+    if (r.contains(row, column + 1)) return true;
+  return false;
 }
 
 void RowEditor::afterMove(const QModelIndex&, const QModelIndex&) {}

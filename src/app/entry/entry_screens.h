@@ -116,6 +116,8 @@ class RowEditor : public EntryScreen {
   // Everything not committed dropped, the table's stray rows removed, the screen closed.
   void leave();
   void currentMoved(const QModelIndex& now, const QModelIndex& before);
+  // One of the form's protected cells, by the row's code and the column.
+  bool isProtectedCell(int viewRow, int column) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The history box's text into the row (the box leaves it there when it loses the focus).
   void takeHistory();

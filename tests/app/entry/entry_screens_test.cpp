@@ -311,6 +311,54 @@ TEST_F(EntryScreensTest, ProtectedCellsFollowTheRowCodeAndTheChainRunsOnToTheSta
   EXPECT_TRUE(shell->lock().isSet());
 }
 
+TEST_F(EntryScreensTest, AProtectedCellHoldingAValueIsMarkedAndTakesOnlyZero) {
+  RowEditor* e = choose("zjj31", "1101050001");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F9));
+  QApplication::processEvents();
+  {
+    // Received values in x9 of rows 08 and 09, where the screen takes none.
+    dbf::Table t = model::openTable(inst(), "zjj31");
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      const std::string bh(text::trim(t.text(r, t.field("bh"))));
+      if (bh == "08" || bh == "09") t.setNumber(r, t.field("x9"), dbf::Decimal::fromInt(7));
+    }
+    t.save();
+  }
+  e = choose("zjj31", "1101050001");
+  ASSERT_TRUE(e);
+  EntryGrid* g = e->grid();
+  EntryGridModel* m = g->gridModel();
+  const int x9 = e->form().columnOf("x9");
+  const QModelIndex r08 = m->index(7, x9), r09 = m->index(8, x9), r10 = m->index(9, x9);
+  const QVariant plain = m->data(r10, Qt::BackgroundRole);
+  EXPECT_NE(m->data(r08, Qt::BackgroundRole), plain);  // marked
+  EXPECT_TRUE(m->flags(r08) & Qt::ItemIsEditable);
+  EXPECT_FALSE(m->flags(r10) & Qt::ItemIsEditable);
+  grab(e, "zjj31b-protected.png");
+  // 5 is refused; 0 is taken, and the cell is closed like the others.
+  typeCell(e, 7, "x9", QStringLiteral("5"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_EQ(m->data(r08, Qt::DisplayRole).toString(), QStringLiteral("7"));
+  typeCell(e, 7, "x9", QStringLiteral("0"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_EQ(m->data(r08, Qt::DisplayRole).toString(), QString());
+  EXPECT_FALSE(m->flags(r08) & Qt::ItemIsEditable);
+  EXPECT_EQ(m->data(r08, Qt::BackgroundRole), plain);
+  // Delete empties the other one.
+  g->setFocus();
+  g->setCurrentIndex(r09);
+  QTest::keyClick(g, Qt::Key_Delete);
+  EXPECT_EQ(m->data(r09, Qt::DisplayRole).toString(), QString());
+  EXPECT_FALSE(m->flags(r09) & Qt::ItemIsEditable);
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  dbf::Table t = read("zjj31");
+  for (std::size_t r = 0; r < t.size(); ++r) EXPECT_TRUE(t.number(r, t.field("x9")).isZero()) << r;
+}
+
 TEST_F(EntryScreensTest, ZJJ91KeepsTheHistoryTypedLastAndF9DropsIt) {
   RowEditor* e = choose("zjj91", "1101050001");
   ASSERT_TRUE(e);
