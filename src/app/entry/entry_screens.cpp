@@ -369,10 +369,11 @@ void EntryChooser::listFocused() {
   // From here on the user leaves by choosing a school.
   exit_->setEnabled(false);
   runOperation(ctx_, [&](Operation&) {
-    std::string level = model::readFlag(ctx_.installation, "flag1", "level1");
-    std::string last = model::readFlag(ctx_.installation, "xxflag1", "combxxdm");
+    const model::CodeScheme& scheme = form_.scheme();
+    std::string level = model::readFlag(ctx_.installation, std::string(scheme.settings), "level1");
+    std::string last = model::readFlag(ctx_.installation, std::string(scheme.selection), form_.lastChosenField);
     std::string first = toGbk(items_->item(0, 0)->text());
-    std::string want = entry::presetSchool(level, last, first, false);
+    std::string want = entry::presetSchool(level, last, first, false, scheme);
     int at = want.empty() ? -1 : list_->findText(toQ(want));
     list_->setCurrentIndex(at);
     preset_ = at >= 0 ? std::string() : want;
@@ -389,8 +390,8 @@ void EntryChooser::choose() {
   act([&](Operation& op) {
     op.onFailure([] { releaseEntryTables(); });
     entry::EntryTables& tables = entryTables(ctx_);
-    if (!entry::chooseSchool(tables, code, form_.table, form_.keyField)) {
-      ctx_.dialogs.information(QString::fromUtf8(entry::kSchoolNotFound));
+    if (!entry::chooseUnit(tables, code, form_)) {
+      ctx_.dialogs.information(QString::fromStdString(form_.notFound));
       // The clean-up of a leaving chooser: stray rows of the table go, as at every leave.
       tables.get(form_.table, form_.keyField).purge();
       closeScreen();
@@ -492,7 +493,7 @@ RowEditor* RowEditor::open(AppContext& ctx, const model::FormDescription& form) 
 }
 
 void RowEditor::load() {
-  entry::SchoolHeader header = entry::readSelection(ctx_.installation);
+  entry::SchoolHeader header = entry::readSelection(ctx_.installation, form_);
   rows_ = std::make_unique<entry::SchoolRows>(entryTables(ctx_), form_, header);
   grid_->gridModel()->attach(rows_.get());
   showRows();
@@ -500,10 +501,10 @@ void RowEditor::load() {
 
 void RowEditor::showRows() {
   const entry::SchoolHeader& h = rows_->header();
-  code_->setText(toQ(h.xxdm));
-  name_->setText(toQ(h.xxmc));
-  type_->setText(toQ(h.bxlx));
-  sponsor_->setText(toQ(h.xxjbz));
+  code_->setText(toQ(h.code()));
+  name_->setText(toQ(h.name()));
+  type_->setText(toQ(h.value("bxlx")));
+  sponsor_->setText(toQ(h.value("xxjbz")));
   if (history_) {
     const dbf::Table& t = rows_->rows();
     history_->blockSignals(true);
@@ -603,7 +604,7 @@ void RowEditor::browse() {
   entry::EntryTables& tables = entryTables(ctx_);
   std::size_t start = 0;
   if (!form_.browseFromTop) {
-    const auto& rows = tables.get(form_.table, form_.keyField).rowsOf(rows_->header().xxdm);
+    const auto& rows = tables.get(form_.table, form_.keyField).rowsOf(rows_->header().code());
     if (!rows.empty()) start = rows.front();
   }
   leave();
@@ -630,12 +631,15 @@ void RowEditor::save() { saveStep(); }
 
 void RowEditor::check() {
   if (!saveStep()) return;
-  const std::string code = rows_->header().xxdm;
+  const std::string code = rows_->header().code();
   leave();
-  model::writeFlags(ctx_.installation, "xxdm1", {{"chkxxdm", code}, {"chkform", form_.editorName()}});
+  const model::CodeScheme& scheme = form_.scheme();
+  model::writeFlags(ctx_.installation, std::string(scheme.unitRecord),
+                    {{form_.checkField, code}, {"chkform", form_.editorName()}});
   Invocation how;
   how.args = {"true", "false"};
-  if (Registry::instance().open(form_.check, ctx_, how)) Registry::instance().open("bxxerr1", ctx_);
+  if (Registry::instance().open(form_.check, ctx_, how))
+    Registry::instance().open(std::string(scheme.checkViewer), ctx_);
 }
 
 void RowEditor::exitEditor() {
@@ -720,7 +724,7 @@ void SpecialtyEditor::save() {
 
 void SpecialtyEditor::key12() {
   if (!saveStep()) return;
-  const std::string school = rows_->header().xxdm;
+  const std::string school = rows_->header().code();
   leave();
   entry::SubtotalOutcome out = entry::subtotal(entryTables(ctx_), school);
   if (!out.message.empty()) ctx_.dialogs.information(q(out.message));

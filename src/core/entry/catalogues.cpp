@@ -7,10 +7,12 @@
 
 namespace velm::entry {
 
-std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code7) {
-  dbf::Table t = model::openTable(inst, "bhzjj");
+std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code,
+                                        std::string_view catalogue) {
+  dbf::Table t = model::openTable(inst, std::string(catalogue));
   const int tab = t.field("tabcode"), bh = t.field("bh"), name = t.field("bhname");
-  const std::string want = text::padRight(code7, 7);
+  const std::string want =
+      text::padRight(code, static_cast<std::size_t>(t.structure().field(tab).width));
   std::vector<CatalogueRow> out;
   t.forEachLive([&](std::size_t r) {
     if (t.raw(r, tab) == want)

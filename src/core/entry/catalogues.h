@@ -19,9 +19,10 @@ struct CatalogueRow {
   std::string bhname;
 };
 
-// The row catalogue's rows whose tabcode is exactly the seven-character code, in stored
-// order. Throws velm::Error when the catalogue is missing.
-std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code7);
+// The row catalogue's rows whose tabcode is exactly the code (blank-padded to the field), in
+// stored order. Throws velm::Error when the catalogue is missing.
+std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code,
+                                        std::string_view catalogue = "bhzjj");
 
 // A shipped catalogue that an existing installation holds without a single record is filled
 // from the shipped rows (bhzjj, bhzydm, bhzydm2, zzzydm). Returns the tables filled.

@@ -1,5 +1,7 @@
 #include "entry/choice.h"
 
+#include <map>
+
 #include "base/text.h"
 #include "model/flags.h"
 
@@ -8,17 +10,16 @@ namespace velm::entry {
 const char* const kSchoolNotFound = "您所设定的学校代码不存在，请在学校代码编辑中输入！";
 
 std::string presetSchool(std::string_view level, std::string_view lastChosen,
-                         std::string_view firstOfList, bool listEmpty) {
+                         std::string_view firstOfList, bool listEmpty,
+                         const model::CodeScheme& scheme) {
   if (listEmpty) return {};
   std::string_view lv = text::trim(level);
   std::string last(text::trim(lastChosen));
   std::string first(text::trim(firstOfList));
-  std::size_t digits = 0;
-  if (lv == "5" || lv == "4") digits = 6;
-  else if (lv == "3") digits = 4;
-  else if (lv == "2") digits = 2;
-  else if (lv == "1") return last;
-  else return first;
+  const int depth = scheme.depthOf(lv);
+  if (depth < 0) return first;
+  if (depth == 0) return last;
+  const std::size_t digits = static_cast<std::size_t>(depth) * 2;
   if (last.size() >= digits && first.size() >= digits && last.compare(0, digits, first, 0, digits) == 0)
     return last;
   return first;
@@ -37,28 +38,35 @@ std::string sponsorName(std::string_view xxjbzname) {
 
 bool chooseSchool(EntryTables& tables, std::string_view code, std::string_view baseTable,
                   std::string_view keyField) {
+  model::FormDescription f = model::form(baseTable);
+  f.keyField = std::string(keyField);
+  return chooseUnit(tables, code, f);
+}
+
+bool chooseUnit(EntryTables& tables, std::string_view code, const model::FormDescription& form) {
   const std::string chosen(text::trim(code));
   if (chosen.empty()) return false;
-  LoadedTable& reg = tables.get("zjj11");
+  LoadedTable& reg = tables.get(form.registerTable);
   const std::vector<std::size_t>& rows = reg.rowsOf(chosen);
   if (rows.empty()) return false;
   const dbf::Table& t = reg.table();
   const std::size_t r = rows.front();
-  auto field = [&](const char* name) { return std::string(t.text(r, t.field(name))); };
   const model::Installation& inst = tables.installation();
-  model::writeFlags(inst, "xxflag1",
-                    {{"xxdm", chosen},
-                     {"xxmc", field("xxmc")},
-                     {"xxqhm", field("xxqhm")},
-                     {"bxlx", field("bxlx")},
-                     {"xxjbz", field("xxjbz")},
-                     {"xxjbzname", sponsorName(field("xxjbzname"))},
-                     {"xxszd", field("xxszd")},
-                     {"xz", field("xz")},
-                     {"combxxdm", chosen}});
-  model::writeFlags(inst, "xxdm1", {{"chkxxdm", chosen}, {"delxxdm", chosen}, {"xxdm", chosen}});
-  model::writeFlags(inst, "flag1", {{"xxdm", chosen}});
-  tables.get(baseTable, keyField).purge();
+  const model::CodeScheme& scheme = form.scheme();
+  std::map<std::string, std::string> selection;
+  for (std::size_t i = 0; i < form.header.size(); ++i) {
+    const std::string& field = form.header[i];
+    std::string value = i == 0 ? chosen : std::string(t.text(r, t.field(field)));
+    // The selection keeps the sponsor's name without its code.
+    if (field == "xxjbzname") value = sponsorName(value);
+    selection[field] = std::move(value);
+  }
+  selection[form.lastChosenField] = chosen;
+  model::writeFlags(inst, std::string(scheme.selection), selection);
+  model::writeFlags(inst, std::string(scheme.unitRecord),
+                    {{form.checkField, chosen}, {form.deleteField, chosen}, {form.unitField, chosen}});
+  if (form.current) model::writeFlags(inst, std::string(scheme.settings), {{"xxdm", chosen}});
+  tables.get(form.table, form.keyField).purge();
   return true;
 }
 

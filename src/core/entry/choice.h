@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "entry/entry_tables.h"
+#include "model/edition.h"
+#include "model/form.h"
 #include "model/installation.h"
 
 namespace velm::entry {
@@ -14,8 +16,10 @@ namespace velm::entry {
 // user's area (the same first 6, 4 or 2 digits as the list's first school at levels 5 and 4,
 // 3, 2; always at level 1, even when the list does not hold it), else the list's first
 // school. An empty list presets nothing.
+// The levels are the code scheme's (its school level counts as a county).
 std::string presetSchool(std::string_view level, std::string_view lastChosen,
-                         std::string_view firstOfList, bool listEmpty);
+                         std::string_view firstOfList, bool listEmpty,
+                         const model::CodeScheme& scheme = model::codeScheme(model::Edition::School));
 
 // Sponsor's name without its code: bytes 4 to 29 of the register's xxjbzname, cut at a
 // character boundary.
@@ -27,6 +31,10 @@ std::string sponsorName(std::string_view xxjbzname);
 // code (an empty code included).
 bool chooseSchool(EntryTables& tables, std::string_view code, std::string_view baseTable,
                   std::string_view keyField);
+// The same for any form: its register, its header fields into the edition's selection record
+// with the last chosen code, its unit record's fields, and the settings' current school only
+// when the form says so.
+bool chooseUnit(EntryTables& tables, std::string_view code, const model::FormDescription& form);
 
 // "您所设定的学校代码不存在，请在学校代码编辑中输入！"
 extern const char* const kSchoolNotFound;

@@ -20,7 +20,9 @@ void LoadedTable::load() {
   path_ = t->path();
   table_ = std::move(t);
   stamp_ = stampNow();
-  xxdm_ = table_->field("xxdm");
+  // The unit code: the school's or institution's xxdm, or the county unit's distcode.
+  xxdm_ = table_->findField("xxdm");
+  if (xxdm_ < 0) xxdm_ = table_->field("distcode");
   key_ = keyField_.empty() ? -1 : table_->field(keyField_);
   regroup();
 }

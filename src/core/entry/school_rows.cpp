@@ -10,17 +10,28 @@
 
 namespace velm::entry {
 
+std::string SchoolHeader::value(std::string_view field) const {
+  for (const auto& [f, v] : fields)
+    if (f == field) return v;
+  return {};
+}
+
+SchoolHeader readSelection(const model::Installation& inst, const model::FormDescription& form) {
+  model::FlagRecord f(inst, std::string(form.scheme().selection));
+  SchoolHeader h;
+  for (const std::string& field : form.header) h.fields.push_back({field, f.text(field)});
+  return h;
+}
+
 SchoolHeader readSelection(const model::Installation& inst) {
-  model::FlagRecord f(inst, "xxflag1");
-  return {f.text("xxdm"),      f.text("xxmc"),  f.text("xxqhm"), f.text("bxlx"), f.text("xxjbz"),
-          f.text("xxjbzname"), f.text("xxszd"), f.text("xz")};
+  return readSelection(inst, model::FormDescription{});
 }
 
 SchoolRows::SchoolRows(EntryTables& tables, const model::FormDescription& form, SchoolHeader header)
     : tables_(&tables), form_(&form), header_(std::move(header)) {
   LoadedTable& lt = tables.get(form.table, form.keyField);
   lt_ = &lt;
-  const std::vector<std::size_t>& stored = lt.rowsOf(header_.xxdm);
+  const std::vector<std::size_t>& stored = lt.rowsOf(header_.code());
   work_ = std::make_unique<dbf::Table>(lt.table().structure());
   if (stored.empty()) {
     firstVisit_ = true;
@@ -30,15 +41,16 @@ SchoolRows::SchoolRows(EntryTables& tables, const model::FormDescription& form, 
   for (std::size_t r : stored) {
     std::size_t w = work_->appendCopy(lt.table(), r);
     origin_.push_back(r);
-    stamp(w);
+    if (form.restamp) stamp(w);
   }
 }
 
 void SchoolRows::seed() {
   const model::Installation& inst = tables_->installation();
-  std::vector<CatalogueRow> cat = catalogueRows(inst, form_->catalogueCode);
+  const std::string catalogue(form_->scheme().catalogue);
+  std::vector<CatalogueRow> cat = catalogueRows(inst, form_->catalogueCode, catalogue);
   if (cat.empty())
-    throw Error(inst.displayPath(model::tableFile(inst, "bhzjj")) + " 中没有 " + form_->table +
+    throw Error(inst.displayPath(model::tableFile(inst, catalogue)) + " 中没有 " + form_->table +
                 " 的行，无法录入！");
   const int bh = work_->field("bh"), caption = work_->field("bhname");
   for (std::size_t i = 1; i <= cat.size(); ++i) {
@@ -58,15 +70,11 @@ void SchoolRows::seed() {
 
 void SchoolRows::stamp(std::size_t row) {
   dbf::Table& t = *work_;
-  const std::pair<const char*, const std::string*> fields[] = {
-      {"xxdm", &header_.xxdm},   {"xxmc", &header_.xxmc},           {"xxqhm", &header_.xxqhm},
-      {"bxlx", &header_.bxlx},   {"xxjbz", &header_.xxjbz},         {"xxjbzname", &header_.xxjbzname},
-      {"xxszd", &header_.xxszd}, {"xz", &header_.xz}};
-  for (const auto& [name, value] : fields) {
+  for (const auto& [name, value] : header_.fields) {
     int f = t.findField(name);
-    if (f >= 0 && t.text(row, f) != std::string_view(text::cut(*value, static_cast<std::size_t>(
-                                                                       t.structure().field(f).width))))
-      t.setText(row, f, *value);
+    if (f >= 0 && t.text(row, f) != std::string_view(text::cut(value, static_cast<std::size_t>(
+                                                                      t.structure().field(f).width))))
+      t.setText(row, f, value);
   }
 }
 
@@ -103,7 +111,7 @@ bool SchoolRows::dirty() const {
 
 bool SchoolRows::save(std::string_view name, bool sortToEnd) {
   dbf::Table& t = *work_;
-  const int xxmc = t.field("xxmc");
+  const int xxmc = t.field(header_.fields.at(1).first);
   const std::string trimmed(text::trim(name));
   std::vector<SchoolRow> rows;
   rows.reserve(t.size());
@@ -125,8 +133,8 @@ bool SchoolRows::save(std::string_view name, bool sortToEnd) {
                      [&](const SchoolRow& a, const SchoolRow& b) { return keyOf(a) < keyOf(b); });
   }
   // The table as this editor loaded it: a file changed behind it is refused, not read anew.
-  bool written = lt_->commitSchool(header_.xxdm, rows, sortToEnd);
-  header_.xxmc = trimmed;
+  bool written = lt_->commitSchool(header_.code(), rows, sortToEnd);
+  header_.setName(trimmed);
   reload();
   return written;
 }
@@ -148,7 +156,7 @@ void SchoolRows::reload() {
   const LoadedTable& lt = *lt_;
   work_ = std::make_unique<dbf::Table>(lt.table().structure());
   origin_.clear();
-  for (std::size_t r : lt.rowsOf(header_.xxdm)) {
+  for (std::size_t r : lt.rowsOf(header_.code())) {
     work_->appendCopy(lt.table(), r);
     origin_.push_back(r);
   }

@@ -15,11 +15,18 @@
 
 namespace velm::entry {
 
-// The eight header fields that every row of a school carries, GBK, as the current selection
-// record xxflag1 holds them (d1 to d7 and d6a).
+// The header fields that every row of a unit carries (the form's list: the code first, the
+// name second), GBK, as the edition's current selection record holds them.
 struct SchoolHeader {
-  std::string xxdm, xxmc, xxqhm, bxlx, xxjbz, xxjbzname, xxszd, xz;
+  std::vector<std::pair<std::string, std::string>> fields;
+  const std::string& code() const { return fields.at(0).second; }
+  const std::string& name() const { return fields.at(1).second; }
+  // The value of a header field; empty when the form has no such field.
+  std::string value(std::string_view field) const;
+  void setName(std::string n) { fields.at(1).second = std::move(n); }
 };
+SchoolHeader readSelection(const model::Installation& inst, const model::FormDescription& form);
+// The school edition's eight header fields.
 SchoolHeader readSelection(const model::Installation& inst);
 
 // The rows an editor shows: header fields stamped, in stored order, new ones after them.
@@ -45,7 +52,8 @@ class SchoolRows {
   // Whether anything differs from what is stored.
   bool dirty() const;
 
-  // The save step: the name (blanks removed) into every row, rows with an empty key dropped,
+  // The save step: the name (blanks removed) into every row (and, the first time, the whole
+  // header), rows with an empty key dropped,
   // everything committed in one atomic save; then the rows are read back from the table.
   // `sortToEnd`: the school's rows go to the end of the table in key order. Returns whether
   // anything was written. Throws velm::Error when the commit fails; the rows are then kept.

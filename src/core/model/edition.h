@@ -20,6 +20,11 @@ struct CodeScheme {
   std::string_view schoolLevel;  // the settings' level1 of a school installation: "5" or "6"
   std::string_view settings;     // the settings record: flag1 or flagzp1
   std::string_view departments;  // the department code table: xxjdm or xxjdmzp
+  std::string_view selection;    // the current selection record: xxflag1 or xxflagzp1
+  std::string_view unitRecord;   // the unit under work: xxdm1 or xxdmzp1
+  std::string_view catalogue;    // the row catalogue of the base tables: bhzjj or bhzjjzp
+  std::size_t catalogueWidth;    // its table codes, blank-padded: 7 or 6
+  std::string_view checkViewer;  // the viewer of a check's message report: bxxerr1 or bxxerrzp1
 
   // Depth of a settings level: 0 country, 1 province, 2 prefecture, 3 county (and the school
   // level, which keeps its county); -1 for a level the edition does not have.

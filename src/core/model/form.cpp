@@ -144,10 +144,32 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
       f.prompt = one();
     } else if (key == "browse") {
       f.browseTitle = one();
+    } else if (key == "edition") {
+      if (one() == "training") f.edition = Edition::Training;
+      else if (one() != "school") throw Error(where + ": 未知的版本 " + one());
+    } else if (key == "unit") {
+      need(4);
+      f.unitField = text::asciiLower(cell[1]);
+      f.lastChosenField = text::asciiLower(cell[2]);
+      f.checkField = text::asciiLower(cell[3]);
+      f.deleteField = text::asciiLower(cell[4]);
+    } else if (key == "register") {
+      f.registerTable = text::asciiLower(one());
+    } else if (key == "current") {
+      if (one() != "no") throw Error(where + ": 未知的选项 " + one());
+      f.current = false;
+    } else if (key == "header") {
+      need(2);
+      f.header.clear();
+      for (std::size_t i = 1; i < cell.size(); ++i) f.header.push_back(text::asciiLower(cell[i]));
+    } else if (key == "restamp") {
+      if (one() != "no") throw Error(where + ": 未知的选项 " + one());
+      f.restamp = false;
+    } else if (key == "notfound") {
+      f.notFound = one();
     } else if (key == "catalogue") {
       f.rowModel = RowModel::Catalogue;
-      if (one().size() > 7) throw Error(where + ": 表代码超过七个字符");
-      f.catalogueCode = text::padRight(one(), 7);
+      f.catalogueCode = one();
     } else if (key == "free") {
       need(2);
       f.rowModel = RowModel::Free;
@@ -222,8 +244,13 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
   if (f.table.empty()) throw Error(name + ": 缺少 table");
   if (f.designation.empty() || f.title.empty()) throw Error(name + ": 缺少 designation 或 title");
   if (f.columns.empty()) throw Error(name + ": 没有栏目");
-  if (f.rowModel == RowModel::Catalogue && f.catalogueCode.empty())
-    f.catalogueCode = text::padRight(f.table, 7);
+  if (f.rowModel == RowModel::Catalogue) {
+    const std::size_t width = f.scheme().catalogueWidth;
+    if (f.catalogueCode.empty()) f.catalogueCode = f.table;
+    if (f.catalogueCode.size() > width) throw Error(name + ": 表代码超过 " + std::to_string(width) + " 个字符");
+    f.catalogueCode = text::padRight(f.catalogueCode, width);
+  }
+  if (f.header.size() < 2 || f.header[0] != f.unitField) throw Error(name + ": header 须以单位代码和名称开头");
   if (f.browseTitle.empty()) f.browseTitle = "浏览" + f.designation;
   if (f.enterField.empty()) f.enterField = f.columns.back().field;
   if (f.enterField == "-") f.enterField.clear();
@@ -293,6 +320,8 @@ std::vector<std::string> checkForms() {
     if (!f.historyField.empty() &&
         (!hasField(f.historyField) || d->structure.field(d->structure.find(f.historyField)).type != 'M'))
       faults.push_back(f.table + ": 历史栏 " + f.historyField + " 不是备注字段");
+    for (const std::string& h : f.header)
+      if (!hasField(h)) faults.push_back(f.table + ": 表头字段 " + h + " 不是表中的字段");
     if (!hasField(f.keyField)) faults.push_back(f.table + ": 行键 " + f.keyField + " 不是表中的字段");
     if (!f.enterField.empty() && f.columnOf(f.enterField) < 0)
       faults.push_back(f.table + ": 回车换行栏 " + f.enterField + " 不在表格中");

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/edition.h"
+
 namespace velm::model {
 
 enum class ColumnRole {
@@ -57,8 +59,27 @@ struct FormDescription {
   std::string prompt;       // menu prompt after the designation; the title when not given
   std::string browseTitle;  // "浏览" + designation when not given
 
+  // The edition whose tables, records and code scheme the screens use.
+  Edition edition = Edition::School;
+  // The unit a row belongs to, and the register that holds the units.
+  std::string unitField = "xxdm";
+  std::string registerTable = "zjj11";
+  // The selection record's field of the last chosen unit and the unit record's fields of the
+  // unit to check and to delete; `current`: choosing also sets the settings' current school.
+  std::string lastChosenField = "combxxdm";
+  std::string checkField = "chkxxdm";
+  std::string deleteField = "delxxdm";
+  bool current = true;
+  // The header fields every row of a unit carries, as the register and the selection record
+  // name them: the unit's code first, its name second.
+  std::vector<std::string> header{"xxdm", "xxmc", "xxqhm", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz"};
+  // Later visits write the register's header fields anew onto the unit's rows.
+  bool restamp = true;
+  // The lookup's message for a code the register does not hold.
+  std::string notFound = "您所设定的学校代码不存在，请在学校代码编辑中输入！";
+
   RowModel rowModel = RowModel::Catalogue;
-  std::string catalogueCode;  // seven characters, blank-padded: "zjj24  "
+  std::string catalogueCode;  // the catalogue's table code, blank-padded: "zjj24  ", "zpxj21"
   std::string keyField = "bh";
   int blankRows = 0;  // free rows: the school is filled up to this many rows
 
@@ -81,6 +102,7 @@ struct FormDescription {
   bool gridShortMenu = true;      // a right click on the grid opens the shortcut edit menu
   std::set<std::string> waitKeys;  // keys that first show the saving notice ("F3" ...)
 
+  const CodeScheme& scheme() const { return codeScheme(edition); }
   std::string caption() const { return designation + "  " + title; }
   std::string menuPrompt() const { return designation + " " + (prompt.empty() ? title : prompt); }
   std::string chooserName() const { return table + "a"; }

@@ -287,7 +287,7 @@ TEST_F(EntryFixture, TheHistoryMemoIsCommittedWithTheFiguresAndOnlyWhenChanged) 
     dbf::Table& w = rows.rows();
     w.setMemo(0, w.field("x10"), history);
     w.setNumber(0, w.field("x1"), dbf::Decimal::fromInt(3));
-    EXPECT_TRUE(rows.save(rows.header().xxmc));
+    EXPECT_TRUE(rows.save(rows.header().name()));
   }
   {
     dbf::Table t = read("zjj91");
@@ -298,11 +298,11 @@ TEST_F(EntryFixture, TheHistoryMemoIsCommittedWithTheFiguresAndOnlyWhenChanged) 
   EXPECT_EQ(rows.rows().memo(0, rows.rows().field("x10")), history);
   EXPECT_FALSE(rows.dirty());
   auto before = mtime("zjj91");
-  EXPECT_FALSE(rows.save(rows.header().xxmc));
+  EXPECT_FALSE(rows.save(rows.header().name()));
   EXPECT_EQ(mtime("zjj91"), before);
   rows.rows().setMemo(0, rows.rows().field("x10"), history + gbk("2020年扩建。"));
   EXPECT_TRUE(rows.dirty());
-  EXPECT_TRUE(rows.save(rows.header().xxmc));
+  EXPECT_TRUE(rows.save(rows.header().name()));
   dbf::Table t = read("zjj91");
   EXPECT_EQ(t.memo(0, t.field("x10")), history + gbk("2020年扩建。"));
   EXPECT_EQ(t.number(0, t.field("x1")).toInt(), 3);
@@ -333,7 +333,7 @@ TEST_F(EntryFixture, LaterVisitReStampsTheRegistersHeaderAndLeaveDiscardsIt) {
     EXPECT_EQ(t.text(0, t.field("bxlx")), "71");
   }
   SchoolRows rows = open("zjj24");
-  rows.save(rows.header().xxmc);
+  rows.save(rows.header().name());
   dbf::Table t = read("zjj24");
   EXPECT_EQ(t.text(7, t.field("bxlx")), "72");
 }
@@ -454,7 +454,7 @@ TEST_F(SpecialtyFixture, BlankRowsAreOnTheScreenOnlyAndSaveSortsToTheEnd) {
   next_ = 5;  // a row further down; the rows between stay blank and are dropped
   type(rows, "12010100", {2});
   EXPECT_EQ(rows.rows().size(), 6u);
-  rows.save(rows.header().xxmc, true);
+  rows.save(rows.header().name(), true);
   EXPECT_EQ(codes(), (std::vector<std::string>{"11", "12010100", "12050100"}));
   EXPECT_EQ(rows.viewRows(), 1000u);
   EXPECT_EQ(rows.rows().size(), 3u);
@@ -463,11 +463,11 @@ TEST_F(SpecialtyFixture, BlankRowsAreOnTheScreenOnlyAndSaveSortsToTheEnd) {
   SchoolRows other = open("zjj21", "1101050002");
   next_ = 0;
   type(other, "32990101", {4});
-  other.save(other.header().xxmc, true);
+  other.save(other.header().name(), true);
   SchoolRows again = open("zjj21");
   next_ = 3;
   type(again, "12010200", {1});
-  again.save(again.header().xxmc, true);
+  again.save(again.header().name(), true);
   dbf::Table t = read("zjj21");
   ASSERT_EQ(t.size(), 5u);
   EXPECT_EQ(t.text(0, t.field("xxdm")), "1101050002");
@@ -475,7 +475,7 @@ TEST_F(SpecialtyFixture, BlankRowsAreOnTheScreenOnlyAndSaveSortsToTheEnd) {
   // Unchanged and already at the end: nothing is written.
   auto before = mtime("zjj21");
   SchoolRows same = open("zjj21");
-  EXPECT_FALSE(same.save(same.header().xxmc, true));
+  EXPECT_FALSE(same.save(same.header().name(), true));
   EXPECT_EQ(mtime("zjj21"), before);
 }
 
@@ -537,7 +537,7 @@ TEST_F(SpecialtyFixture, SubtotalBuildsTheTotalRowsAndASecondRunChangesNothing) 
   type(rows, "10", {99});         // a typed category total is replaced
   type(rows, "32990101", {0});    // all zero: dropped
   type(rows, "13990100", {7});    // outside the scheme: kept, uncounted
-  rows.save(rows.header().xxmc);
+  rows.save(rows.header().name());
 
   SubtotalOutcome out = subtotal(tables, "1101050001");
   ASSERT_EQ(out.kind, SubtotalOutcome::Kind::Done) << out.message;
@@ -572,7 +572,7 @@ TEST_F(SpecialtyFixture, SubtotalRefusalsChangeNothing) {
   SchoolRows rows = open("zjj21");
   type(rows, "01", {5});
   type(rows, "10", {5});
-  rows.save(rows.header().xxmc);
+  rows.save(rows.header().name());
   SubtotalOutcome none = subtotal(tables, "1101050001");
   EXPECT_EQ(none.kind, SubtotalOutcome::Kind::NoData);
   EXPECT_EQ(none.message, "此学校无分专业数据，无法生成小计。");
@@ -587,7 +587,7 @@ TEST_F(SpecialtyFixture, SubtotalRefusalsChangeNothing) {
   SchoolRows more = open("zjj21");
   next_ = 2;
   type(more, "12050100", {5});
-  more.save(more.header().xxmc);
+  more.save(more.header().name());
   SubtotalOutcome lacks = subtotal(tables, "1101050001");
   EXPECT_EQ(lacks.kind, SubtotalOutcome::Kind::Catalogue);
   EXPECT_EQ(lacks.message, "\\Velmarcorine\\local\\bhzydm2.dbf 中缺少小计行 21");
@@ -599,7 +599,7 @@ TEST_F(SpecialtyFixture, SubtotalRefusalsChangeNothing) {
 TEST_F(SpecialtyFixture, SubtotalOfAllZeroSpecialtyRowsLeavesTheSchoolWithoutRows) {
   SchoolRows rows = open("zjj21");
   type(rows, "12050100", {0});
-  rows.save(rows.header().xxmc);
+  rows.save(rows.header().name());
   SubtotalOutcome out = subtotal(tables, "1101050001");
   EXPECT_EQ(out.kind, SubtotalOutcome::Kind::Done);
   EXPECT_TRUE(codes().empty());
