@@ -220,6 +220,7 @@ MAIN = (1024, 768)
 WAIT = "请稍候……"
 BACKGROUNDS = [
     ("aaaa.gif", BLUE, "中等职业教育统计", None),
+    ("aaaazp.gif", GREEN, "培训机构统计", None),  # the training edition's idle picture
     ("cccc.gif", TEAL, "数据校验", WAIT),
     ("codechec.gif", TEAL, "代码校验", WAIT),
     ("wzx.gif", SLATE, "数据完整性检测", WAIT),

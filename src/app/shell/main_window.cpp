@@ -76,7 +76,21 @@ QMdiArea* MainWindow::workspace() const { return workspace_; }
 
 void MainWindow::setPicture(const QString& relativePath) {
   picture_ = relativePath;
+  if (training_ && relativePath.compare(restingPicture(), Qt::CaseInsensitive) == 0) {
+    QPixmap own = loadPicture(installation_, QStringLiteral("graphics\\aaaazp.gif"));
+    if (!own.isNull()) {
+      shown_ = QStringLiteral("graphics\\aaaazp.gif");
+      workspace_->setPicture(own);
+      return;
+    }
+  }
+  shown_ = relativePath;
   workspace_->setPicture(loadPicture(installation_, relativePath));
+}
+
+void MainWindow::setTrainingEdition(bool training) {
+  training_ = training;
+  setPicture(picture_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -26,8 +26,12 @@ class MainWindow : public QMainWindow {
   // scaled to fill it. A missing picture leaves a plain background.
   void setPicture(const QString& relativePath);
   void showRestingPicture() { setPicture(restingPicture()); }
+  // The training edition shows its own idle picture in place of the resting picture.
+  void setTrainingEdition(bool training);
   // The picture last set, in the form it was given.
   QString picture() const { return picture_; }
+  // The picture file actually shown (the edition's own idle picture in place of the resting one).
+  QString shownPicture() const { return shown_; }
 
   // Lets the next close go through: only the exit screen calls this, just before the program
   // ends.
@@ -44,6 +48,8 @@ class MainWindow : public QMainWindow {
   const model::Installation& installation_;
   Workspace* workspace_;
   QString picture_;
+  QString shown_;
+  bool training_ = false;
   bool closePermitted_ = false;
 };
 

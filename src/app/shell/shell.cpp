@@ -79,6 +79,7 @@ void Shell::chooseEdition(const QString& caption, ScreenOpener setup) {
   if (exit_) exit_->closeScreen();
   if (choice_) choice_->closeScreen();
   mainWindow_->setWindowTitle(caption);
+  mainWindow_->setTrainingEdition(caption == QStringLiteral("Trevindal"));
   if (!runOperation(context_, [&](Operation&) { setup(context_); })) {
     // A set-up that could not open leaves the user at the edition choice, still locked.
     lock_.set();

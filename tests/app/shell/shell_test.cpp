@@ -101,9 +101,10 @@ TEST_F(ShellTest, AnEditionButtonSetsTheCaptionAndOpensThatSetup) {
     QPushButton* (EditionChoice::*button)() const;
     const char* caption;
     const char* notice;
+    const char* idlePicture;  // the edition's background
   } cases[] = {
-      {&EditionChoice::schoolButton, "Scolvane", "学校版设定窗口尚未提供"},
-      {&EditionChoice::trainingButton, "Trevindal", "培训机构版设定窗口尚未提供"},
+      {&EditionChoice::schoolButton, "Scolvane", "学校版设定窗口尚未提供", "graphics\\aaaa.gif"},
+      {&EditionChoice::trainingButton, "Trevindal", "培训机构版设定窗口尚未提供", "graphics\\aaaazp.gif"},
   };
   for (const Case& c : cases) {
     dialogs.clear();
@@ -117,6 +118,8 @@ TEST_F(ShellTest, AnEditionButtonSetsTheCaptionAndOpensThatSetup) {
     ASSERT_EQ(dialogs.shown().size(), 1u) << c.caption;
     EXPECT_TRUE(dialogs.showed(c.notice)) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(captionAtNotice, c.caption);
+    EXPECT_EQ(window().shownPicture(), c.idlePicture);
+    EXPECT_EQ(window().picture(), "graphics\\aaaa.gif");
     EXPECT_FALSE(choiceOpenAtNotice) << "the choice closes before the set-up opens";
     // Standing in for the set-up screen, the notice leads back to the edition choice.
     EXPECT_TRUE(shell->editionChoice());
