@@ -23,6 +23,7 @@
 #include "entry/choice.h"
 #include "entry/subtotal.h"
 #include "model/flags.h"
+#include "model/picklists.h"
 #include "model/structures.h"
 #include "ui/app_context.h"
 #include "ui/browse_window.h"
@@ -145,40 +146,42 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("nameBox"));
   name_->setFixedWidth(300);
-  type_ = new QLineEdit(this);
-  type_->setObjectName(QStringLiteral("typeBox"));
-  type_->setFixedWidth(44);
-  sponsor_ = new QLineEdit(this);
-  sponsor_->setObjectName(QStringLiteral("sponsorBox"));
-  sponsor_->setFixedWidth(56);
   greyBox(name_, !chooser_);
-  greyBox(type_, false);
-  greyBox(sponsor_, false);
+  // The further header boxes of the form: type and sponsor of a school, a unit's attribute code.
+  std::vector<QLineEdit*> boxes;
+  for (std::size_t i = 0; i < form_.boxes.size(); ++i) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(i == 0 && form_.boxes[i].field == "bxlx" ? QStringLiteral("typeBox")
+                       : form_.boxes[i].field == "xxjbz"         ? QStringLiteral("sponsorBox")
+                                                                 : q(form_.boxes[i].field + "Box"));
+    box->setFixedWidth(form_.boxes[i].width);
+    greyBox(box, false);
+    box->setEnabled(false);
+    boxes.push_back(box);
+    if (form_.boxes[i].field == "bxlx") type_ = box;
+    else if (form_.boxes[i].field == "xxjbz") sponsor_ = box;
+    boxFields_.push_back({form_.boxes[i].field, box});
+  }
   if (chooser_) {
     name_->setEnabled(false);
-    type_->setEnabled(false);
-    sponsor_->setEnabled(false);
   } else {
-    auto* v = new GbkValidator(InputKind::Text,
-                               model::tableDecl(form_.table).structure.field(
-                                   model::tableDecl(form_.table).structure.require("xxmc")).width,
-                               name_);
+    const dbf::Structure& st = model::tableDecl(form_.table).structure;
+    auto* v = new GbkValidator(InputKind::Text, st.field(st.require(form_.header.at(1))).width, name_);
     name_->setValidator(v);
     connect(v, &GbkValidator::refused, this, [this](const QString& m) { ctx_.dialogs.information(m); });
   }
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  top->addWidget(new QLabel(QStringLiteral("学校代码"), this));
+  top->addWidget(new QLabel(q(form_.codeLabel), this));
   top->addWidget(codeWidget);
   top->addSpacing(10);
-  top->addWidget(new QLabel(QStringLiteral("学校名称"), this));
+  top->addWidget(new QLabel(q(form_.nameLabel), this));
   top->addWidget(name_);
-  top->addSpacing(10);
-  top->addWidget(new QLabel(QStringLiteral("办学类型"), this));
-  top->addWidget(type_);
-  top->addSpacing(10);
-  top->addWidget(new QLabel(QStringLiteral("学校举办者"), this));
-  top->addWidget(sponsor_);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    top->addSpacing(10);
+    top->addWidget(new QLabel(q(form_.boxes[i].label), this));
+    top->addWidget(boxes[i]);
+  }
   top->addStretch();
   layout->addLayout(top);
   layout->addSpacing(4);
@@ -197,7 +200,8 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   if (form_.rowModel == model::RowModel::Catalogue) {
     std::size_t n = 0;
     runOperation(ctx_, [&](Operation&) {
-      n = entry::catalogueRows(ctx_.installation, form_.catalogueCode).size();
+      n = entry::catalogueRows(ctx_.installation, form_.catalogueCode,
+                               std::string(form_.scheme().catalogue)).size();
     });
     shownRows = std::clamp(static_cast<int>(n), 1, 16);
   }
@@ -235,7 +239,18 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   row->setSpacing(4);
   row->addStretch();
   for (const KeyButton& kb0 : kButtons) {
-    const KeyButton& kb = (kb0.key == Qt::Key_F12 && form_.first.empty()) ? kSubtotal : kb0;
+    const bool free = form_.rowModel == model::RowModel::Free;
+    // Without a first table, F12 makes the subtotals of free rows, or there is no such button.
+    if (kb0.key == Qt::Key_F12 && form_.first.empty() && !free) continue;
+    KeyButton kb = (kb0.key == Qt::Key_F12 && form_.first.empty()) ? kSubtotal : kb0;
+    if (kb.key == Qt::Key_F4) {
+      kb.caption = form_.nextCaption.c_str();
+      kb.tooltip = form_.nextTooltip.c_str();
+    }
+    if (chooser_ && kb.key == Qt::Key_F8 && !form_.chooserF8Caption.empty()) {
+      kb.caption = form_.chooserF8Caption.c_str();
+      kb.tooltip = form_.chooserF8Tooltip.c_str();
+    }
     if (chooser_ && kb.key == Qt::Key_F11 && !form_.chooserPrint) continue;
     ButtonDef def;
     def.tooltip = q(kb.tooltip);
@@ -322,7 +337,9 @@ EntryChooser* EntryChooser::open(AppContext& ctx, const model::FormDescription& 
 }
 
 void EntryChooser::loadList() {
-  dbf::Table t = model::openTable(ctx_.installation, "combtemp");
+  dbf::Table t = model::openTable(ctx_.installation, form_.edition == model::Edition::Training
+                                                         ? model::pickListTable(model::PickList::TrainingUnits)
+                                                         : model::pickListTable(model::PickList::Schools));
   items_->removeRows(0, items_->rowCount());
   t.forEachLive([&](std::size_t r) {
     items_->appendRow({new QStandardItem(toQ(text::trim(t.text(r, 0)))),
@@ -426,7 +443,8 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   connect(button(Qt::Key_F8), &QPushButton::clicked, this, [this] { keyAct("F8", [this] { check(); }); });
   connect(button(Qt::Key_F9), &QPushButton::clicked, this, [this] { keyAct("F9", [this] { exitEditor(); }); });
   connect(button(Qt::Key_F11), &QPushButton::clicked, this, [this] { keyAct("F11", [this] { print(); }); });
-  connect(button(Qt::Key_F12), &QPushButton::clicked, this, [this] { keyAct("F12", [this] { key12(); }); });
+  if (button(Qt::Key_F12))
+    connect(button(Qt::Key_F12), &QPushButton::clicked, this, [this] { keyAct("F12", [this] { key12(); }); });
 
   // Keys whose target is not there yet.
   auto gate = [&](int key, bool there) {
@@ -503,8 +521,7 @@ void RowEditor::showRows() {
   const entry::SchoolHeader& h = rows_->header();
   code_->setText(toQ(h.code()));
   name_->setText(toQ(h.name()));
-  type_->setText(toQ(h.value("bxlx")));
-  sponsor_->setText(toQ(h.value("xxjbz")));
+  for (const auto& [field, box] : boxFields_) box->setText(toQ(h.value(field)));
   if (history_) {
     const dbf::Table& t = rows_->rows();
     history_->blockSignals(true);

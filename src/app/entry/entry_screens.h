@@ -66,6 +66,7 @@ class EntryScreen : public EditorFrame {
   QLineEdit* name_ = nullptr;
   QLineEdit* type_ = nullptr;
   QLineEdit* sponsor_ = nullptr;
+  std::vector<std::pair<std::string, QLineEdit*>> boxFields_;  // further header boxes by field
   QPlainTextEdit* history_ = nullptr;
   std::map<int, QPushButton*> buttons_;
 };

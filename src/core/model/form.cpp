@@ -165,6 +165,22 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
     } else if (key == "restamp") {
       if (one() != "no") throw Error(where + ": 未知的选项 " + one());
       f.restamp = false;
+    } else if (key == "labels") {
+      need(2);
+      f.codeLabel = cell[1];
+      f.nameLabel = cell[2];
+      f.boxes.clear();
+    } else if (key == "box") {
+      need(3);
+      f.boxes.push_back({text::asciiLower(cell[1]), cell[2], toInt(cell[3], where)});
+    } else if (key == "next-unit") {
+      need(2);
+      f.nextCaption = cell[1];
+      f.nextTooltip = cell[2];
+    } else if (key == "chooser-f8") {
+      need(2);
+      f.chooserF8Caption = cell[1];
+      f.chooserF8Tooltip = cell[2];
     } else if (key == "notfound") {
       f.notFound = one();
     } else if (key == "catalogue") {
@@ -320,6 +336,8 @@ std::vector<std::string> checkForms() {
     if (!f.historyField.empty() &&
         (!hasField(f.historyField) || d->structure.field(d->structure.find(f.historyField)).type != 'M'))
       faults.push_back(f.table + ": 历史栏 " + f.historyField + " 不是备注字段");
+    for (const FormDescription::HeaderBox& b : f.boxes)
+      if (!hasField(b.field)) faults.push_back(f.table + ": 表头框 " + b.field + " 不是表中的字段");
     for (const std::string& h : f.header)
       if (!hasField(h)) faults.push_back(f.table + ": 表头字段 " + h + " 不是表中的字段");
     if (!hasField(f.keyField)) faults.push_back(f.table + ": 行键 " + f.keyField + " 不是表中的字段");

@@ -78,6 +78,21 @@ struct FormDescription {
   // The lookup's message for a code the register does not hold.
   std::string notFound = "您所设定的学校代码不存在，请在学校代码编辑中输入！";
 
+  // The labels of the header boxes: code, name, and the further boxes (field, label, width in
+  // pixels) after them.
+  std::string codeLabel = "学校代码";
+  std::string nameLabel = "学校名称";
+  struct HeaderBox {
+    std::string field, label;
+    int width = 50;
+  };
+  std::vector<HeaderBox> boxes{{"bxlx", "办学类型", 44}, {"xxjbz", "学校举办者", 56}};
+  // Screen texts where the unit is not a school: F4's caption and tooltip, and a chooser
+  // button in place of F8's (caption, tooltip).
+  std::string nextCaption = "下一所";
+  std::string nextTooltip = "保存，进入下一所学校，功能键F4或ALT+N";
+  std::string chooserF8Caption, chooserF8Tooltip;
+
   RowModel rowModel = RowModel::Catalogue;
   std::string catalogueCode;  // the catalogue's table code, blank-padded: "zjj24  ", "zpxj21"
   std::string keyField = "bh";
