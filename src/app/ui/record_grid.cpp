@@ -290,11 +290,27 @@ CaptionBand::CaptionBand(QTableView* view, std::vector<model::BandCell> cells, i
     : QWidget(parent), view_(view), cells_(std::move(cells)) {
   const int line = fontMetrics().height();
   rowHeights_.assign(static_cast<std::size_t>(std::max(depth, 0)), line + 6);
+  // The height a cell's text needs at its width, wrapped as paintEvent draws it.
+  auto needed = [&](const model::BandCell& c) {
+    int w = 0;
+    for (int k = c.col; k < c.col + c.colSpan; ++k) w += view_->columnWidth(k);
+    QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(w - 4, 1), 100000),
+                                         Qt::AlignCenter | Qt::TextWordWrap,
+                                         QString::fromStdString(c.text));
+    return r.height() + 6;
+  };
   for (const model::BandCell& c : cells_) {
     if (c.rowSpan != 1) continue;
-    int lines = static_cast<int>(QString::fromStdString(c.text).count(QLatin1Char('\n'))) + 1;
     int& h = rowHeights_[static_cast<std::size_t>(c.row)];
-    h = std::max(h, lines * line + 6);
+    h = std::max(h, needed(c));
+  }
+  // A cell over several rows that needs more than they give grows its last row.
+  for (const model::BandCell& c : cells_) {
+    if (c.rowSpan <= 1) continue;
+    int have = 0;
+    for (int r = c.row; r < c.row + c.rowSpan; ++r) have += rowHeights_[static_cast<std::size_t>(r)];
+    int more = needed(c) - have;
+    if (more > 0) rowHeights_[static_cast<std::size_t>(c.row + c.rowSpan - 1)] += more;
   }
   setFixedHeight(sizeHint().height());
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
