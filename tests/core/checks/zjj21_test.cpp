@@ -13,7 +13,7 @@ class Zjj21 : public CheckTest {
                    {{"zydmcode", "010000"}, {"zydmname", "类"}}});
   }
   // A zjj21 row: code (8 bytes, blanks kept), programme length, names and values.
-  Fields spec(const std::string& zydm, const std::string& nz, const std::vector<std::pair<int, long>>& values,
+  Fields specialtyRow(const std::string& zydm, const std::string& nz, const std::vector<std::pair<int, long>>& values,
               const std::string& code = kSchool) const {
     Fields f{{"xxdm", code}, {"zydm", zydm}, {"nz", nz}, {"zydmname1", "标准"}, {"zydmname2", "自主"},
              {"bxlx", "71"}, {"xxjbz", "211"}, {"xxszd", "1"}, {"xxqhm", code.substr(0, 6)}};
@@ -62,7 +62,7 @@ TEST_F(Zjj21, ProgrammeLengthBranches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("nz=[" + c.nz + "]");
-    EXPECT_EQ(rowLines(spec(z, c.nz, c.values)), c.want);
+    EXPECT_EQ(rowLines(specialtyRow(z, c.nz, c.values)), c.want);
   }
 }
 
@@ -70,8 +70,8 @@ TEST_F(Zjj21, CodeRulesComeBeforeTheRegisterLine) {
   // No register entry: the code lines of the first row, then the frame's line; the school's
   // other rows are skipped and the next school is checked.
   school("1101050002");
-  add("zjj21", {spec("1201", "3", {}), spec("12010100", "3", {}),
-                spec("12010100", "3", {{3, 1}}, "1101050002")});
+  add("zjj21", {specialtyRow("1201", "3", {}), specialtyRow("12010100", "3", {}),
+                specialtyRow("12010100", "3", {{3, 1}}, "1101050002")});
   Lines got = run("chkzjj21");
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[0], "zjj21->学校[" + kSchool + "] 专业代码[1201    ]位数不够");
@@ -83,20 +83,20 @@ TEST_F(Zjj21, CodeRulesComeBeforeTheRegisterLine) {
 
 TEST_F(Zjj21, NamesAndSelfSetCodes) {
   school();
-  Fields f = spec("12019900", "3", {});
+  Fields f = specialtyRow("12019900", "3", {});
   f["zydmname2"] = "";
   Lines got = rowLines(f);
   const std::string k = "zjj21->学校[" + kSchool + "] 专业代码[12019900]";
   EXPECT_EQ(got, (Lines{k + " 自主专业名称[" + std::string(60, ' ') + "]为空", k + "代码7至8位请从01编,并填自主专业名称"}));
-  f = spec("12010000", "3", {});
+  f = specialtyRow("12010000", "3", {});
   f["zydmname2"] = "新专业";
   EXPECT_EQ(rowLines(f), (Lines{"zjj21->学校[" + kSchool + "] 专业代码[12010000]未按规定编报,请重新填写代码5至8位"}));
 }
 
 TEST_F(Zjj21, RowKindsDuplicatesAndCatalogue) {
   school();
-  add("zjj21", {spec("01      ", " ", {}), spec("01      ", " ", {}), spec("12020100", "3", {}),
-                spec("12      ", " ", {}), spec("12010100", "3", {}), spec("12010100", "3", {})});
+  add("zjj21", {specialtyRow("01      ", " ", {}), specialtyRow("01      ", " ", {}), specialtyRow("12020100", "3", {}),
+                specialtyRow("12      ", " ", {}), specialtyRow("12010100", "3", {}), specialtyRow("12010100", "3", {})});
   Lines got = run("chkzjj21");
   auto has = [&](const std::string& l) { return std::find(got.begin(), got.end(), l) != got.end(); };
   EXPECT_TRUE(has(lead("01      ") + "重复录入"));
@@ -108,9 +108,9 @@ TEST_F(Zjj21, RowKindsDuplicatesAndCatalogue) {
 TEST_F(Zjj21, SchoolRulesAndCrossTables) {
   school();
   // Row 01 with students, no female row, a category-1 total that matches its specialties.
-  add("zjj21", {spec("01      ", " ", {{6, 10}, {7, 10}, {3, 10}}), spec("10      ", " ", {{6, 10}, {7, 10}, {3, 10}}),
-                spec("12010100", "1", {{6, 10}, {7, 10}, {3, 10}, {11, 10}}),
-                spec("32010100", "1", {{3, 1}, {6, 1}, {7, 1}, {11, 1}})});
+  add("zjj21", {specialtyRow("01      ", " ", {{6, 10}, {7, 10}, {3, 10}}), specialtyRow("10      ", " ", {{6, 10}, {7, 10}, {3, 10}}),
+                specialtyRow("12010100", "1", {{6, 10}, {7, 10}, {3, 10}, {11, 10}}),
+                specialtyRow("32010100", "1", {{3, 1}, {6, 1}, {7, 1}, {11, 1}})});
   add("zjj22", {row("01", {{1, 10}})});
   Lines got = run("chkzjj21");
   const std::string s = "zjj21->学校(" + kSchool + ")";
