@@ -2,11 +2,11 @@
 """Writes and reads exchange files with python3-dbf, the independent dBASE implementation the
 exchange's interop tests compare against.
 
-  interop.py write SPEC.json   writes the tables the JSON spec describes
+  interop.py write TABLES.json writes the tables the JSON file describes
   interop.py read FILE OUT       writes the live rows of a table file (memo included) as text:
                                  the field names, then one row a line, values tab-separated
 
-A spec is a list of tables: {"path", "type" (db3, fp, vfp), "fields" (python3-dbf field specs),
+The JSON file is a list of tables: {"path", "type" (db3, fp, vfp), "fields" (python3-dbf field definitions),
 "rows" (lists of text, null for a null value), "deleted" (row numbers to mark deleted)}.
 Prints OK on success. Exit code 3 means python3-dbf is not installed for this interpreter.
 """
@@ -29,10 +29,10 @@ def value(field_type, text):
     return text
 
 
-def write(spec_path):
-    with open(spec_path, encoding='utf-8') as f:
-        spec = json.load(f)
-    for t in spec:
+def write(tables_path):
+    with open(tables_path, encoding='utf-8') as f:
+        tables = json.load(f)
+    for t in tables:
         table = dbf.Table(t['path'], t['fields'], dbf_type=t['type'], codepage='cp936')
         table.open(dbf.READ_WRITE)
         types = [table.field_info(n)[0] for n in table.field_names]

@@ -120,8 +120,8 @@ TEST(ExchangeInterop, FilesThePeerWritesAreReceivedExactly) {
   Fixture f;
   f.level("flag1", {{"level1", "1"}});
   const std::string in = f.in.string() + "/";
-  std::ofstream spec(f.dir / "spec.json");
-  spec << "[{\"path\": " << json(in + "ZJJ11.DBF") << ", \"type\": \"db3\", \"fields\": "
+  std::ofstream tables(f.dir / "tables.json");
+  tables << "[{\"path\": " << json(in + "ZJJ11.DBF") << ", \"type\": \"db3\", \"fields\": "
        << json(peerFields("zjj11", false)) << ", \"rows\": ["
        << "[\"1101050001\", \"甲校\"], [\"1101050002\", \"已删除\"], [\"1101050003\", \"丙校\"]], \"deleted\": [1]},"
        << "{\"path\": " << json(in + "zjj22.dbf") << ", \"type\": \"vfp\", \"fields\": "
@@ -134,8 +134,8 @@ TEST(ExchangeInterop, FilesThePeerWritesAreReceivedExactly) {
           "\"0\", \"0\", \"0\", \"0\", \"学校历史\"],"
        << "[\"1101050001\", \"删\", \"\", \"\", \"\", \"\", \"\", \"\", \"\", \"01\", \"1\", \"0\", \"0\", \"0\", \"0\", "
           "\"0\", \"0\", \"0\", \"0\", \"删除的\"]], \"deleted\": [1]}]";
-  spec.close();
-  ASSERT_TRUE(ok(runPeer("write '" + (f.dir / "spec.json").string() + "'")));
+  tables.close();
+  ASSERT_TRUE(ok(runPeer("write '" + (f.dir / "tables.json").string() + "'")));
   model::RunContext ctx(f.inst);
   receiveAll(ctx, receiveVariant("school"), f.folderText());
   ctx.saveReport();
