@@ -74,30 +74,10 @@ void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n"
 int main(int argc, char** argv) {
   std::string root;
   CountryConfig cfg;
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (i + 1 >= argc) return usage("option " + opt + " needs a value");
-    std::string val = argv[++i];
-    char* end = nullptr;
-    unsigned long long n = std::strtoull(val.c_str(), &end, 10);
-    bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
-    if (opt == "--root") root = val;
-    else if (opt == "--seed" && num) cfg.seed = n;
-    else if (opt == "--schools" && num && n >= 31 && n <= 200000) cfg.schools = static_cast<int>(n);
-    else return usage("bad option " + opt + " " + val);
-  }
-  if (root.empty()) return usage("--root DIR is needed");
+  if (std::string why = parseCountryOptions(argc, argv, root, cfg); !why.empty()) return usage(why);
   try {
     CountryLayout layout(cfg);
-    if (!holdsCountry(root, cfg)) {
-      std::string why = checkInstallationRoot(root, cfg);
-      if (!why.empty()) return usage(why);
-      auto t = Clock::now();
-      WriteStats st = writeInstallation(root, layout, AreaChoice{});
-      std::printf("made the country: %zu schools in %.2f s\n", st.schools, since(t));
-    } else {
-      std::printf("reusing the country in %s\n", root.c_str());
-    }
+    if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
     model::Installation inst(root);
     std::vector<fs::path> files;
     for (const std::string& t : baseTables()) files.push_back(model::tableFile(inst, t));

@@ -109,33 +109,13 @@ Changes vary(const model::Installation& prov) {
 int main(int argc, char** argv) {
   std::string rootText;
   CountryConfig cfg;
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (i + 1 >= argc) return usage("option " + opt + " needs a value");
-    std::string val = argv[++i];
-    char* end = nullptr;
-    unsigned long long n = std::strtoull(val.c_str(), &end, 10);
-    bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
-    if (opt == "--root") rootText = val;
-    else if (opt == "--seed" && num) cfg.seed = n;
-    else if (opt == "--schools" && num && n >= 31 && n <= 200000) cfg.schools = static_cast<int>(n);
-    else return usage("bad option " + opt + " " + val);
-  }
-  if (rootText.empty()) return usage("--root DIR is needed");
+  if (std::string why = parseCountryOptions(argc, argv, rootText, cfg); !why.empty()) return usage(why);
   try {
     const fs::path root(rootText);
     const fs::path country = root / "country", province = root / "province", set = root / "set",
                    work = root / "work";
     CountryLayout layout(cfg);
-    if (!holdsCountry(country, cfg)) {
-      std::string why = checkInstallationRoot(country, cfg);
-      if (!why.empty()) return usage(why);
-      auto t = Clock::now();
-      WriteStats st = writeInstallation(country, layout, AreaChoice{});
-      std::printf("made the country: %zu schools in %.2f s\n", st.schools, since(t));
-    } else {
-      std::printf("reusing the country in %s\n", country.c_str());
-    }
+    if (std::string why = ensureCountry(country, cfg); !why.empty()) return usage(why);
     // The province nearest to 400 schools.
     const Division* best = nullptr;
     std::size_t bestN = 0;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -53,13 +54,35 @@ inline void writeRaw(const std::filesystem::path& p, const std::string& bytes) {
 // Makes the country in `root` unless it holds this seed and size already. Returns "" or why
 // the root cannot be used.
 inline std::string ensureCountry(const std::filesystem::path& root, const CountryConfig& cfg) {
-  if (holdsCountry(root, cfg)) return {};
+  if (holdsCountry(root, cfg)) {
+    std::printf("reusing the country in %s\n", root.c_str());
+    return {};
+  }
   std::string why = checkInstallationRoot(root, cfg);
   if (!why.empty()) return why;
   auto t = Clock::now();
   CountryLayout layout(cfg);
   writeInstallation(root, layout, AreaChoice{});
   std::printf("generated %d schools in %.1f s\n", cfg.schools, since(t));
+  return {};
+}
+
+// The options every benchmark on a generated country takes: --root DIR, --seed S, --schools N.
+// Returns "" or what is wrong with them.
+inline std::string parseCountryOptions(int argc, char** argv, std::string& root, CountryConfig& cfg) {
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    if (i + 1 >= argc) return "option " + opt + " needs a value";
+    std::string val = argv[++i];
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(val.c_str(), &end, 10);
+    bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
+    if (opt == "--root") root = val;
+    else if (opt == "--seed" && num) cfg.seed = n;
+    else if (opt == "--schools" && num && n >= 31 && n <= 200000) cfg.schools = static_cast<int>(n);
+    else return "bad option " + opt + " " + val;
+  }
+  if (root.empty()) return "--root DIR is needed";
   return {};
 }
 

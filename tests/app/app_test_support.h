@@ -1,10 +1,17 @@
 #pragma once
 // Screen tests run offscreen against a fresh installation in a temporary folder, made by the
 // installer as every start makes it.
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "base/text.h"
 #include "core/fresh_installation.h"
+#include "model/report.h"
+#include "shell/main_window.h"
 
 namespace velm::app::test {
 
@@ -21,5 +28,20 @@ class TempRoot {
  private:
   QTemporaryDir dir_;
 };
+
+// The first screen of type T open in the main window's workspace, or null.
+template <class T>
+T* findScreen(MainWindow* window) {
+  for (QMdiSubWindow* sub : window->workspace()->subWindowList())
+    if (auto* v = qobject_cast<T*>(sub->widget())) return v;
+  return nullptr;
+}
+
+// The message report's rows as UTF-8.
+inline std::vector<std::string> reportUtf8(const model::Installation& inst) {
+  std::vector<std::string> out;
+  for (const std::string& l : model::readReport(inst)) out.push_back(text::toUtf8(l));
+  return out;
+}
 
 }  // namespace velm::app::test

@@ -39,21 +39,13 @@ class CheckScreens : public ::testing::Test {
   }
   const model::Installation& inst() { return shell->installation(); }
   template <class T>
-  T* find() {
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* v = qobject_cast<T*>(sub->widget())) return v;
-    return nullptr;
-  }
+  T* find() { return test::findScreen<T>(shell->mainWindow()); }
   CheckScreen* open(const std::string& name, const Invocation& how = {}) {
     shell->lock().set();
     EXPECT_TRUE(Registry::instance().open(name, shell->context(), how));
     return find<CheckScreen>();
   }
-  std::vector<std::string> report() {
-    std::vector<std::string> out;
-    for (const std::string& l : model::readReport(inst())) out.push_back(text::toUtf8(l));
-    return out;
-  }
+  std::vector<std::string> report() { return test::reportUtf8(inst()); }
   void addSchool(const std::string& code, const std::string& name) {
     for (const char* t : {"zjj11", "combtemp"}) {
       dbf::Table tab = model::openTable(inst(), t);
