@@ -39,6 +39,16 @@ struct Row {
   std::string gbk(const char* col) const { return text::fromUtf8(get(col)); }
 };
 
+// Every row of a descriptor file, made into a T by `make`.
+template <class T, class Make>
+std::vector<T> readAll(const char* file, Make make) {
+  TextTable t = load(file);
+  std::vector<T> out;
+  out.reserve(t.rows.size());
+  for (const auto& r : t.rows) out.push_back(make(Row{t, r}));
+  return out;
+}
+
 template <class T>
 const T& byName(const std::vector<T>& all, std::string_view name, const char* what) {
   for (const T& x : all)
@@ -55,104 +65,80 @@ std::string ReceiveVariant::headField(std::string_view table) const {
 }
 
 const std::vector<SendSet>& sendSets() {
-  static const std::vector<SendSet> all = [] {
-    TextTable t = load("sends.txt");
-    std::vector<SendSet> out;
-    for (const auto& r : t.rows) {
-      Row row{t, r};
-      SendSet s;
-      s.name = row.get("name");
-      s.registerTable = row.get("register");
-      s.prefix = row.get("prefix");
-      s.exclude = row.list("exclude");
-      s.list = row.list("list");
-      s.folder = row.get("folder");
-      s.outPrefix = row.get("out");
-      std::string f = row.get("filter");
-      s.filter = f == "whole" ? SendFilter::Whole : f == "department" ? SendFilter::Department : SendFilter::Area;
-      s.key = row.get("key");
-      s.flag = row.get("flag");
-      s.selection = row.get("selection");
-      s.schoolLevel = row.get("school");
-      out.push_back(std::move(s));
-    }
-    return out;
-  }();
+  static const std::vector<SendSet> all = readAll<SendSet>("sends.txt", [](const Row& row) {
+    SendSet s;
+    s.name = row.get("name");
+    s.registerTable = row.get("register");
+    s.prefix = row.get("prefix");
+    s.exclude = row.list("exclude");
+    s.list = row.list("list");
+    s.folder = row.get("folder");
+    s.outPrefix = row.get("out");
+    std::string f = row.get("filter");
+    s.filter = f == "whole" ? SendFilter::Whole : f == "department" ? SendFilter::Department : SendFilter::Area;
+    s.key = row.get("key");
+    s.flag = row.get("flag");
+    s.selection = row.get("selection");
+    s.schoolLevel = row.get("school");
+    return s;
+  });
   return all;
 }
 
 const SendSet& sendSet(std::string_view name) { return byName(sendSets(), name, "上报"); }
 
 const std::vector<ReceiveVariant>& receiveVariants() {
-  static const std::vector<ReceiveVariant> all = [] {
-    TextTable t = load("receives.txt");
-    std::vector<ReceiveVariant> out;
-    for (const auto& r : t.rows) {
-      Row row{t, r};
-      ReceiveVariant v;
-      v.name = row.get("name");
-      v.flag = row.get("flag");
-      v.registerTable = row.get("register");
-      v.key = row.get("key");
-      v.nameField = row.get("name_field");
-      v.schoolLevel = row.get("school");
-      v.tables = row.list("tables");
-      for (const std::string& h : row.list("head")) {
-        std::size_t c = h.find(':');
-        if (c != std::string::npos) v.headFields.emplace_back(h.substr(0, c), h.substr(c + 1));
-      }
-      v.overwrite = row.list("overwrite");
-      v.title = row.gbk("title");
-      v.designation = row.gbk("designation");
-      v.codeWords = row.gbk("code_words");
-      v.fieldCount = row.get("field_count") == "yes";
-      v.counted = row.get("counted");
-      out.push_back(std::move(v));
+  static const std::vector<ReceiveVariant> all = readAll<ReceiveVariant>("receives.txt", [](const Row& row) {
+    ReceiveVariant v;
+    v.name = row.get("name");
+    v.flag = row.get("flag");
+    v.registerTable = row.get("register");
+    v.key = row.get("key");
+    v.nameField = row.get("name_field");
+    v.schoolLevel = row.get("school");
+    v.tables = row.list("tables");
+    for (const std::string& h : row.list("head")) {
+      std::size_t c = h.find(':');
+      if (c != std::string::npos) v.headFields.emplace_back(h.substr(0, c), h.substr(c + 1));
     }
-    return out;
-  }();
+    v.overwrite = row.list("overwrite");
+    v.title = row.gbk("title");
+    v.designation = row.gbk("designation");
+    v.codeWords = row.gbk("code_words");
+    v.fieldCount = row.get("field_count") == "yes";
+    v.counted = row.get("counted");
+    return v;
+  });
   return all;
 }
 
 const ReceiveVariant& receiveVariant(std::string_view name) { return byName(receiveVariants(), name, "接收"); }
 
 const std::vector<AppendSet>& appendSets() {
-  static const std::vector<AppendSet> all = [] {
-    TextTable t = load("appends.txt");
-    std::vector<AppendSet> out;
-    for (const auto& r : t.rows) {
-      Row row{t, r};
-      AppendSet a;
-      a.name = row.get("name");
-      a.tables = row.list("tables");
-      a.localOnly = row.get("filter") == "local";
-      a.flag = row.get("flag");
-      a.key = row.get("key");
-      out.push_back(std::move(a));
-    }
-    return out;
-  }();
+  static const std::vector<AppendSet> all = readAll<AppendSet>("appends.txt", [](const Row& row) {
+    AppendSet a;
+    a.name = row.get("name");
+    a.tables = row.list("tables");
+    a.localOnly = row.get("filter") == "local";
+    a.flag = row.get("flag");
+    a.key = row.get("key");
+    return a;
+  });
   return all;
 }
 
 const AppendSet& appendSet(std::string_view name) { return byName(appendSets(), name, "接收"); }
 
 const std::vector<DepartmentSet>& departmentSets() {
-  static const std::vector<DepartmentSet> all = [] {
-    TextTable t = load("departments.txt");
-    std::vector<DepartmentSet> out;
-    for (const auto& r : t.rows) {
-      Row row{t, r};
-      DepartmentSet d;
-      d.name = row.get("name");
-      d.table = row.get("table");
-      d.file = row.get("file");
-      d.fields = row.list("fields");
-      d.title = row.gbk("title");
-      out.push_back(std::move(d));
-    }
-    return out;
-  }();
+  static const std::vector<DepartmentSet> all = readAll<DepartmentSet>("departments.txt", [](const Row& row) {
+    DepartmentSet d;
+    d.name = row.get("name");
+    d.table = row.get("table");
+    d.file = row.get("file");
+    d.fields = row.list("fields");
+    d.title = row.gbk("title");
+    return d;
+  });
   return all;
 }
 
