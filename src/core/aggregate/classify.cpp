@@ -3,29 +3,12 @@
 #include <map>
 
 #include "base/text.h"
+#include "dbf/decimal.h"
 
 namespace velm::aggregate {
 namespace {
 
-constexpr std::int64_t kPow10[19] = {1,
-                                     10,
-                                     100,
-                                     1000,
-                                     10000,
-                                     100000,
-                                     1000000,
-                                     10000000,
-                                     100000000,
-                                     1000000000,
-                                     10000000000,
-                                     100000000000,
-                                     1000000000000,
-                                     10000000000000,
-                                     100000000000000,
-                                     1000000000000000,
-                                     10000000000000000,
-                                     100000000000000000,
-                                     1000000000000000000};
+using dbf::kPow10;
 
 // "x12" -> 12; 0 when the name is no value column.
 int valueColumn(std::string_view name) {

@@ -75,21 +75,23 @@ void baseChecks(CheckRun& run, bool flag) {
 
 }  // namespace
 
+std::vector<TableEntry> readTableList(const std::string& shippedPath) {
+  std::vector<TableEntry> out;
+  std::string_view text = model::shippedFile(shippedPath);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    out.push_back({std::string(line), std::string(text::trim(line.substr(0, 6)))});
+  }
+  return out;
+}
+
 const std::vector<TableEntry>& tableList() {
-  static const std::vector<TableEntry> list = [] {
-    std::vector<TableEntry> out;
-    std::string_view text = model::shippedFile("checks/list.txt");
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find('\n', pos);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(pos, end - pos);
-      pos = end + 1;
-      if (line.empty() || line[0] == '#') continue;
-      out.push_back({std::string(line), std::string(text::trim(line.substr(0, 6)))});
-    }
-    return out;
-  }();
+  static const std::vector<TableEntry> list = readTableList("checks/list.txt");
   return list;
 }
 

@@ -29,6 +29,8 @@ struct TableEntry {
 };
 // The nineteen entries in check order, the register first.
 const std::vector<TableEntry>& tableList();
+// The entries of a shipped list file ("checks/list.txt"): one a line, '#' lines left out.
+std::vector<TableEntry> readTableList(const std::string& shippedPath);
 
 // The drivers. Each writes into the run's message report; the caller saves it.
 // All tables: 45 blanks and "[基表数据检测报告]", then chkzjj11 (or chkzjj11_nj without the

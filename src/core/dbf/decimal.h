@@ -7,6 +7,13 @@
 
 namespace velm::dbf {
 
+// Powers of ten 10^0 .. 10^18: the scales of exact numbers.
+inline constexpr std::int64_t kPow10[] = {
+    1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+    1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL, 10000000000000LL,
+    100000000000000LL, 1000000000000000LL, 10000000000000000LL, 100000000000000000LL,
+    1000000000000000000LL};
+
 class Decimal {
  public:
   static constexpr int kMaxScale = 18;

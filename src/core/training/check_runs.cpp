@@ -33,17 +33,8 @@ const std::string& baseTitle() {
 const std::vector<checks::TableEntry>& checkTables(Variant v) {
   static const auto lists = [] {
     std::vector<checks::TableEntry> school, county;
-    std::string_view text = model::shippedFile("checks/zplist.txt");
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find('\n', pos);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(pos, end - pos);
-      pos = end + 1;
-      if (line.empty() || line[0] == '#') continue;
-      checks::TableEntry e{std::string(line), std::string(text::trim(line.substr(0, 6)))};
+    for (checks::TableEntry& e : checks::readTableList("checks/zplist.txt"))
       (e.code.rfind("zpxj", 0) == 0 ? school : county).push_back(std::move(e));
-    }
     return std::pair{school, county};
   }();
   return v == Variant::SchoolBase ? lists.first : lists.second;
