@@ -22,6 +22,7 @@
 #include "exchange/append.h"
 #include "exchange/department.h"
 #include "checks/programs.h"
+#include "training/check_runs.h"
 #include "exchange/receive.h"
 #include "exchange/send.h"
 #include "model/flags.h"
@@ -473,9 +474,7 @@ namespace {
 struct CheckQuestion {
   const char* name;      // the menu item's action
   const char* question;
-  const char* title;
-  int titleSpaces;
-  std::vector<const char*> checks;
+  void (*checks)(checks::CheckRun&);  // the training check run, which writes its own title
   const char* report;    // the report screen
   const char* goOn;      // its go-on button
   const char* next;      // the screen after it (and on No)
@@ -483,27 +482,16 @@ struct CheckQuestion {
 
 const std::vector<CheckQuestion>& checkQuestions() {
   static const std::vector<CheckQuestion> all = {
-      {"sendzpxjask", "上报前是否进行数据校验?", "[基表数据检测报告]", 25,
-       {"chkzpxj11_nj", "chkzpxj21", "chkzpxj31"}, "sderrzpxj", "数据上报", "sendzpxj"},
-      {"sendzpfjask", "上报前是否进行数据校验?", "[基表数据检测报告]", 25,
-       {"chkzpfj11", "chkzpfj21", "chkzpfj31"}, "sderrzpfj", "数据上报", "sendzpfj"},
-      {"convzpzask", "转换并上报前是否进行综表数据校验?", "[职业技术培训机构综表数据检测报告]", 30,
-       {"chkzpz11", "chkzpz21", "chkzpz31"}, "sderrzpz", "报表转换并上报", "convzpz"},
+      {"sendzpxjask", "上报前是否进行数据校验?",
+       [](checks::CheckRun& r) { training::preUploadCheck(r, training::Variant::SchoolBase); }, "sderrzpxj",
+       "数据上报", "sendzpxj"},
+      {"sendzpfjask", "上报前是否进行数据校验?",
+       [](checks::CheckRun& r) { training::preUploadCheck(r, training::Variant::CountyBase); }, "sderrzpfj",
+       "数据上报", "sendzpfj"},
+      {"convzpzask", "转换并上报前是否进行综表数据校验?", [](checks::CheckRun& r) { training::checkSummaries(r); },
+       "sderrzpz", "报表转换并上报", "convzpz"},
   };
   return all;
-}
-
-// The checks of a question, by name through the registry of check programs, each over every
-// record; a program not built yet says so in the report, and the verdict counts the line.
-BatchStep checkStep(const CheckQuestion& c) {
-  return {QString(), [&c](model::RunContext& run) {
-            checks::CheckRun cr(run);
-            for (const char* name : c.checks) {
-              run.step(name);
-              if (checks::findCheck(name)) checks::runCheck(name, cr, false, true);
-              else run.report().addUtf8(std::string(name) + " 尚未提供");
-            }
-          }};
 }
 
 }  // namespace
@@ -528,9 +516,11 @@ void registerExchangeScreens(Registry& r) {
         Registry::instance().open(cq->next, ctx);
         return;
       }
-      std::vector<BatchStep> steps{checkStep(*cq)};
-      runSteps(ctx, QStringLiteral("graphics\\cccc.gif"), QStringLiteral("正在进行数据校验,请稍候..."), steps,
-               text::fromUtf8(cq->title), cq->titleSpaces);
+      std::vector<BatchStep> steps{{QString(), [cq](model::RunContext& run) {
+                                      checks::CheckRun cr(run);
+                                      cq->checks(cr);
+                                    }}};
+      runSteps(ctx, QStringLiteral("graphics\\cccc.gif"), QStringLiteral("正在进行数据校验,请稍候..."), steps);
       Registry::instance().open(cq->report, ctx);
     });
   }

@@ -1,0 +1,136 @@
+// The training edition's checks before reporting upward and before the conversion, offscreen:
+// the question, the variant's check run under its title, the report screen holding the menu
+// lock until it is left, and the screen it goes on to.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
+#include <map>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "exchange/exchange_screens.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class TrainingPreUpload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    shell->lock().clear();
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  template <class T>
+  T* find() { return test::findScreen<T>(shell->mainWindow()); }
+  void addRow(const char* table, const std::map<std::string, std::string>& f) {
+    dbf::Table t = model::openTable(inst(), table);
+    std::size_t r = t.appendBlank();
+    for (const auto& [k, v] : f) t.setText(r, t.field(k), text::fromUtf8(v));
+    t.save();
+  }
+  bool ask(const char* item, Answer a) {
+    dialogs.queueAnswer(a);
+    bool ok = Registry::instance().open(item, shell->context());
+    QCoreApplication::processEvents();
+    return ok;
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
+  addRow("zpxj11", {{"xxdm", "110105000001"}, {"xz", "1"}});
+  addRow("zpxj21", {{"xxdm", "110105000001"}, {"xz", "2"}, {"bh", "01"}});
+  addRow("zpfj11", {{"distcode", "110105001000"}});
+  addRow("zpz11", {{"distcode", "000000000000"}});
+  struct Case {
+    const char* item;
+    const char* level2;
+    std::string title;
+    std::vector<std::string> present;  // lines the run must write
+    const char* absent;                // a line part a check the run leaves out would write
+    const char* goOn;
+  } cases[] = {
+      // Before reporting the institutions: the register check without institution codes.
+      {"sendzpxjask", "2", std::string(25, ' ') + "[基表数据检测报告]",
+       {"zpxj11->学校(110105000001)->邮政编码==> 非法编码",
+        "zpxj21->学校[110105000001]的性质码[2    ]与代码库中的[1    ]不一致，请用对该校的性质码进行置换"},
+       "机构代码", "数据上报(&S)"},
+      // Before reporting the units: the whole unit register check.
+      {"sendzpfjask", "1", std::string(25, ' ') + "[基表数据检测报告]",
+       {"zpfj11->单位(110105001000)->属性代码==> 非法编码"}, "zpxj", "数据上报(&S)"},
+      {"convzpzask", "2", std::string(30, ' ') + "[职业技术培训机构综表数据检测报告]",
+       {"zpz11->单位(000000000000)->属性代码==> 非法编码"}, "zpfj11", "报表转换并上报(&S)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", c.level2}});
+    ASSERT_TRUE(ask(c.item, Answer::Yes));
+    PreUploadReport* r = find<PreUploadReport>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->goOnButton()->text(), QString::fromUtf8(c.goOn));
+    std::vector<std::string> lines = test::reportUtf8(inst());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c.title);
+    for (const std::string& want : c.present)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    for (const std::string& l : lines) EXPECT_EQ(l.find(c.absent), std::string::npos) << l;
+    // The verdict counts the findings between the title and the three blank lines.
+    EXPECT_EQ(lines.back(), std::string(26, ' ') + "***本次校验共有[ " + std::to_string(lines.size() - 4) +
+                                " ]条警示信息***");
+    EXPECT_TRUE(shell->lock().isSet()) << "the lock stays set while the report is shown";
+    QTest::mouseClick(r->exitButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find<PreUploadReport>());
+    EXPECT_FALSE(shell->lock().isSet());
+  }
+}
+
+TEST_F(TrainingPreUpload, GoOnAndNoReachTheUploadWithTheLockSetCancelDoesNothing) {
+  model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", "1"}});
+  ASSERT_TRUE(ask("sendzpfjask", Answer::Yes));
+  PreUploadReport* r = find<PreUploadReport>();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(test::reportUtf8(inst()).back(), std::string(30, ' ') + "***本次校验没有发现错误***");
+  QTest::mouseClick(r->goOnButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  FolderScreen* s = find<FolderScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->windowTitle(), "数据上报");
+  EXPECT_TRUE(shell->lock().isSet());
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shell->lock().isSet());
+
+  const std::vector<std::string> before = test::reportUtf8(inst());
+  ASSERT_TRUE(ask("sendzpxjask", Answer::No));
+  s = find<FolderScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(shell->lock().isSet());
+  EXPECT_EQ(test::reportUtf8(inst()), before) << "No runs no check";
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+
+  ASSERT_TRUE(ask("sendzpxjask", Answer::Cancel));
+  EXPECT_FALSE(find<FolderScreen>());
+  EXPECT_FALSE(find<PreUploadReport>());
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_EQ(test::reportUtf8(inst()), before);
+}
+
+}  // namespace
+}  // namespace velm::app
