@@ -1,12 +1,11 @@
 #include <QProcess>
 
 #include "aggregate/generation.h"
+#include "checks/programs.h"
 #include "checks/check_screens.h"
 #include "training/training_checks.h"
-#include "codes/department_check.h"
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
-#include "codes/register_check.h"
 #include "entry/entry_screens.h"
 #include "exchange/exchange_screens.h"
 #include "model/report.h"
@@ -69,16 +68,16 @@ void registerAll() {
       ctx.dialogs.warning(QStringLiteral("启动Excel失败！\n\n请检查你的系统是否正确安装EXCEL软件！"));
   });
   r.addAction("chkzjj11", check([](model::RunContext& run, const Invocation& how) {
-    codes::chkzjj11(run, flag(how, 0, true), flag(how, 1, true));
+    checks::runCheck("chkzjj11", run, flag(how, 0, true), flag(how, 1, true));
   }));
   r.addAction("chkzjj11_nj", check([](model::RunContext& run, const Invocation& how) {
-    codes::chkzjj11_nj(run, flag(how, 0, true), flag(how, 1, true));
+    checks::runCheck("chkzjj11_nj", run, flag(how, 0, true), flag(how, 1, true));
   }));
   r.addAction("chkxxjdm", check([](model::RunContext& run, const Invocation& how) {
-    codes::chkxxjdm(run, flag(how, 0, true));
+    checks::runCheck("chkxxjdm", run, flag(how, 0, true), true);
   }));
   r.addAction("chkxxjdmzp", check([](model::RunContext& run, const Invocation& how) {
-    codes::chkxxjdmzp(run, flag(how, 0, true));
+    checks::runCheck("chkxxjdmzp", run, flag(how, 0, true), true);
   }));
   registerAggregate(r);
   registerCodeViews(r);

@@ -1,9 +1,8 @@
 // The four members of the code-table pair: what differs between them is data here; the rules
 // are the core's.
 #include "codes/code_descriptor.h"
-#include "codes/department_check.h"
+#include "checks/programs.h"
 #include "codes/department_edit.h"
-#include "codes/register_check.h"
 #include "codes/register_edit.h"
 #include "model/area_filter.h"
 #include "model/run_context.h"
@@ -139,7 +138,7 @@ CodeEditorDescriptor makeRegister() {
   };
   d.check = [](const model::Installation& inst) {
     model::RunContext run(inst);
-    codes::bchkzjj11(run, true, false);
+    checks::runCheck("bchkzjj11", run, true, false);
     run.saveReport();
   };
   return d;
@@ -190,7 +189,7 @@ CodeEditorDescriptor makeDepartment() {
   };
   d.check = [](const model::Installation& inst) {
     model::RunContext run(inst);
-    codes::bchkxxjdm(run, true, false);
+    checks::runCheck("bchkxxjdm", run, true, false);
     run.saveReport();
   };
   return d;
@@ -296,7 +295,7 @@ CodeEditorDescriptor makeTrainingDepartment() {
   };
   d.check = [](const model::Installation& inst) {
     model::RunContext run(inst);
-    codes::bchkxxjdmzp(run, true, false);
+    checks::runCheck("bchkxxjdmzp", run, true, false);
     run.saveReport();
   };
   return d;

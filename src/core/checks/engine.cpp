@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <tuple>
 
 #include "base/error.h"
 #include "base/text.h"
 #include "dbf/index.h"
+#include "model/area_filter.h"
 #include "model/flags.h"
 #include "model/structures.h"
 
@@ -24,6 +26,7 @@ const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
     fs::path path = inst_.tablePath(decl.folder, decl.name);
     if (!inst_.io().exists(path)) {
       e.why = text::fromUtf8(inst_.displayPath(path) + " 不存在  无法校验");
+      e.missing = true;
     } else {
       try {
         dbf::Table t = dbf::Table::open(path, dbf::OpenMode::Shared, inst_.io());
@@ -51,6 +54,12 @@ const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
   }
   why = it->second.why;
   return it->second.table ? &*it->second.table : nullptr;
+}
+
+std::string CheckTables::missingFileLine(std::string_view table, const std::string& file) const {
+  const model::TableDecl& decl = model::tableDecl(table);
+  return text::fromUtf8(inst_.displayPath(inst_.tablePath(decl.folder, decl.name).parent_path() / file) +
+                        " 不存在  无法校验");
 }
 
 std::string CheckTables::missingFieldLine(std::string_view table, std::string_view field) const {
@@ -92,7 +101,7 @@ class Program {
     unitSq_ = "->" + (rs_.unitWord.empty() ? g("学校") : rs_.unitWord) + "[";
     unitRd_ = "->" + (rs_.unitWord.empty() ? g("学校") : rs_.unitWord) + "(";
     const FrameTexts& t = texts();
-    if (chkFlag) report_.start(rs_.title.empty() ? rs_.table + t.title : rs_.title, 45);
+    if (chkFlag) report_.start(rs_.title.empty() ? rs_.table + t.title : rs_.title, rs_.titleIndent);
     const std::size_t before = report_.rowCount();
     check(flag);
     return report_.rowCount() - before;
@@ -130,7 +139,12 @@ class Program {
       if (!reg) return add(why);
     }
     const dbf::Table* tab = run_.tables.open(rs_.table, why);
-    if (!tab) return add(why);
+    if (!tab) {
+      // The line names the file as the users know it where the rule set says so.
+      if (!rs_.shownFile.empty() && run_.tables.missing(rs_.table))
+        why = run_.tables.missingFileLine(rs_.table, rs_.shownFile);
+      return add(why);
+    }
     reg_ = reg;
     tab_ = tab;
 
@@ -166,17 +180,7 @@ class Program {
     seekRange_.clear();
 
     const dbf::Index& index = tab->tag(rs_.table);
-    const std::vector<std::size_t>& rows = index.rows();
     regIndex_ = reg ? &reg->tag(regName) : nullptr;
-
-    std::size_t begin = 0, end = rows.size();
-    if (!flag) {
-      std::string chosen = model::FlagRecord(run_.ctx.installation(), rs_.chosenRecord).stored(rs_.chosenField);
-      auto [a, b] = index.range(chosen);
-      if (a == b) return add(rs_.table + unitSq_ + std::string(text::trimRight(chosen)) + t.chosenMissing);
-      begin = a;
-      end = b;
-    }
 
     Sums sums(rs_.sumRows, rs_.sumCols);
     scope_.row = tab;
@@ -189,6 +193,49 @@ class Program {
     scope_.catalogue = catalogue_ ? &catalogue_->tag(rs_.catalogue) : nullptr;
     scope_.scratch = &scratch_;
 
+    // The rows in key order: all of them, or those of the user's area.
+    const std::vector<std::size_t>* rowsOf = &index.rows();
+    bool takeChosen = !flag;
+    if (rs_.area != RuleSet::Area::None) {
+      const model::Edition edition =
+          rs_.area == RuleSet::Area::Training ? model::Edition::Training : model::Edition::School;
+      const model::Installation& inst = run_.ctx.installation();
+      const std::string level(text::trim(
+          model::FlagRecord(inst, edition == model::Edition::Training ? "flagzp1" : "flag1").text("level1")));
+      // At the school level the units of every area are checked.
+      const bool schoolLevel = level == (edition == model::Edition::Training ? "6" : "5");
+      if (schoolLevel && rs_.schoolLevelChosen) takeChosen = true;
+      const model::AreaFilter area =
+          schoolLevel ? model::AreaFilter::everything() : model::AreaFilter::fromSettings(inst, edition);
+      inArea_.clear();
+      for (std::size_t r : index.rows())
+        if (area.selects(tab->raw(r, fCode_))) inArea_.push_back(r);
+      rowsOf = &inArea_;
+    }
+    const std::vector<std::size_t>& rows = *rowsOf;
+
+    std::size_t begin = 0, end = rows.size();
+    if (takeChosen) {
+      chosen_ = model::FlagRecord(run_.ctx.installation(), rs_.chosenRecord).stored(rs_.chosenField);
+      if (rowsOf == &index.rows()) {
+        std::tie(begin, end) = index.range(chosen_);
+      } else {
+        // The rows whose code, trailing blanks aside, is the chosen one.
+        std::string_view want = text::trimRight(chosen_);
+        auto matches = [&](std::size_t pos) { return text::trimRight(tab->raw(rows[pos], fCode_)) == want; };
+        begin = 0;
+        while (begin < rows.size() && !matches(begin)) ++begin;
+        end = begin;
+        while (end < rows.size() && matches(end)) ++end;
+      }
+      if (begin == end) {
+        scope_.chosen = chosen_;
+        if (rs_.chosenMissing) return emit(*rs_.chosenMissing);
+        return add(rs_.table + unitSq_ + std::string(text::trimRight(chosen_)) + t.chosenMissing);
+      }
+    }
+    rows_ = &rows;
+
     std::size_t pos = begin;
     std::size_t done = 0;
     while (pos < end) {
@@ -196,7 +243,7 @@ class Program {
       std::string_view code = tab->raw(rows[pos], fCode_);
       std::size_t last = pos;
       while (last < end && tab->raw(rows[last], fCode_) == code) ++last;
-      school(rows, pos, last, sums);
+      school(pos, last, sums);
       if (stopped_) return;
       sums.clear();
       done += last - pos;
@@ -208,8 +255,9 @@ class Program {
     }
   }
 
-  void school(const std::vector<std::size_t>& rows, std::size_t first, std::size_t last, Sums& sums) {
+  void school(std::size_t first, std::size_t last, Sums& sums) {
     const FrameTexts& t = texts();
+    const std::vector<std::size_t>& rows = *rows_;
     const dbf::Table& tab = *tab_;
     std::string_view code = tab.raw(rows[first], fCode_);
     std::size_t regRow = regIndex_ ? regIndex_->seek(code) : 0;
@@ -267,9 +315,12 @@ class Program {
       if (rs_.duplicate != RuleSet::Duplicate::None && pos + 1 < rows.size()) {
         std::size_t next = rows[pos + 1];
         if (tab.raw(next, fCode_) == code && tab.raw(next, fRowCode_) == rowCode &&
-            (rs_.duplicate == RuleSet::Duplicate::All || rs_.duplicateWhen.test(scope_)))
-          add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
-              t.duplicate);
+            (rs_.duplicate == RuleSet::Duplicate::All || rs_.duplicateWhen.test(scope_))) {
+          if (rs_.duplicateLine) emit(*rs_.duplicateLine);
+          else
+            add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
+                t.duplicate);
+        }
       }
     }
     // The school's rules read the sums; row fields name the school's last row.
@@ -486,6 +537,9 @@ class Program {
   const dbf::Table* tab_ = nullptr;
   const dbf::Index* regIndex_ = nullptr;
   std::vector<int> rowFields_, regFields_, fValues_;
+  std::vector<std::size_t> inArea_;                 // the rows of the user's area, in key order
+  const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order
+  std::string chosen_;
   int fCode_ = -1, fRowCode_ = -1;
   std::array<int, 4> fReg_{}, fRow_{};
   std::vector<dbf::Decimal> values_;

@@ -22,17 +22,26 @@
 
 namespace velm::checks {
 
-// The tables of one run or batch: each declared table is read once, with its tag named like
-// the table, and kept until the batch ends; a table that can't be used keeps the one line that
-// says why (GBK):
+// The tables of one run or batch: each declared table is opened for checking once, with its
+// tag named like the table, and kept until the batch ends; a table that can't be checked keeps
+// the one line that says why (GBK):
 //   "<path> 不存在  无法校验"       the file is missing
 //   "<path> 文件已损坏  无法校验"   the table engine refuses the file
-//   "<index path> 无索引 无法校验"  the file lacks a field of the tag's key
+//   "<index path> 无索引 无法校验"  the file lacks a field of the tag's key; indexes live in
+//                                   memory, built from the declared key, so the index path
+//                                   named is the table's with ".cdx", as the users know it
 class CheckTables {
  public:
   explicit CheckTables(const model::Installation& inst) : inst_(inst) {}
   // The table, or nullptr with `why` set to its line.
   const dbf::Table* open(std::string_view name, std::string& why);
+  // True when the table's file was missing at its open.
+  bool missing(std::string_view name) const {
+    auto it = tables_.find(name);
+    return it != tables_.end() && it->second.missing;
+  }
+  // "<folder>\<file> 不存在  无法校验" for a file name of the table's folder (GBK).
+  std::string missingFileLine(std::string_view table, const std::string& file) const;
   // Forgets every table (the next open reads the file again).
   void clear() { tables_.clear(); }
   // Forgets the tables not named in `keep`, so a batch holds only what its later programs read.
@@ -47,6 +56,7 @@ class CheckTables {
   struct Entry {
     std::optional<dbf::Table> table;
     std::string why;
+    bool missing = false;
   };
   const model::Installation& inst_;
   std::map<std::string, Entry, std::less<>> tables_;
@@ -61,8 +71,9 @@ struct CheckRun {
 };
 
 // Runs a rule set with the switches of every check program:
-//   chkFlag  true: empty the report and write the check's title behind 45 blanks first;
-//   flag     true: every school of the table; false: only the school in xxdm1.chkxxdm.
+//   chkFlag  true: empty the report and write the check's title behind its blanks first;
+//   flag     true: every school (unit) of the table; false: only the one whose code the
+//            rule set's hand-over field holds (xxdm1.chkxxdm unless it names another).
 // Returns the number of lines written after the title.
 std::size_t runRuleSet(const RuleSet& rs, CheckRun& run, bool chkFlag, bool flag);
 

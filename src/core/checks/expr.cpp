@@ -37,6 +37,25 @@ std::string paddedNumber(Decimal d) {
   return s;
 }
 
+bool emailShapeOk(std::string_view s) {
+  const std::size_t n = s.size();
+  // The first at sign before the last byte; the second byte of a Chinese character is
+  // never taken for one.
+  std::size_t at = std::string_view::npos;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (s[i] == '@') {
+      at = i;
+      break;
+    }
+    if (text::isLeadByte(static_cast<unsigned char>(s[i]))) ++i;
+  }
+  if (at == std::string_view::npos) return false;
+  // A full stop with at least one byte between it and the at sign and two bytes after it.
+  for (std::size_t i = at + 2; i + 2 < n; ++i)
+    if (s[i] == '.') return true;
+  return false;
+}
+
 // ---- nodes ----
 
 class Node {
@@ -209,7 +228,7 @@ int zjj21Kind(std::string_view zydm) {
 
 enum class Fn {
   Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
-  InCat, If, First, Zjj21Kind, Digits, Code2, Column, Percent
+  InCat, If, First, Zjj21Kind, Digits, Code2, Column, Percent, Email, Wide, Chosen
 };
 
 class Call : public Node {
@@ -284,6 +303,9 @@ class Call : public Node {
         return Value::num(s.values[c - 1]);
       }
       case Fn::Percent: return Value::num(percent(asNum(arg(0)), asNum(arg(1))));
+      case Fn::Email: return Value::boolean(emailShapeOk(asText(arg(0))));
+      case Fn::Wide: return Value::boolean(text::startsDoubleByte(asText(arg(0))));
+      case Fn::Chosen: return Value::text(s.chosen);
       case Fn::Digits: {
         std::string_view t = asText(arg(0));
         return Value::boolean(!t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
@@ -313,6 +335,7 @@ const FnInfo kFunctions[] = {
     {"memolen", Fn::MemoLen, 1}, {"incat", Fn::InCat, 1},  {"if", Fn::If, 3},
     {"first", Fn::First, 1},    {"zjj21kind", Fn::Zjj21Kind, 1}, {"digits", Fn::Digits, 1},
     {"code2", Fn::Code2, 1},    {"X", Fn::Column, 1},      {"percent", Fn::Percent, 2},
+    {"email", Fn::Email, 1},    {"wide", Fn::Wide, 1},     {"chosen", Fn::Chosen, 0},
 };
 
 // ---- parser ----

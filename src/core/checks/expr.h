@@ -58,6 +58,11 @@ std::string wholeNumber(dbf::Decimal d);
 // The same right-aligned in ten characters; a longer number stays whole.
 std::string paddedNumber(dbf::Decimal d);
 
+// The shape test of an e-mail address (value without leading and trailing blanks): an at
+// sign that is not the last byte, and after it, from the second byte on, a full stop followed
+// by at least two bytes.
+bool emailShapeOk(std::string_view email);
+
 // The per-school sums: rows 1..R by columns 1..C (index 0 unused on both).
 class Sums {
  public:
@@ -100,6 +105,7 @@ struct Scope {
   const dbf::Index* catalogue = nullptr;
   Value vars[8];
   std::string* scratch = nullptr;  // memo text read by memolen()
+  std::string_view chosen;         // the code a single-unit run looks for, as stored
 };
 
 class Node;

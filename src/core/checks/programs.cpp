@@ -5,39 +5,43 @@
 
 #include "base/error.h"
 #include "base/text.h"
-#include "codes/register_check.h"
 #include "model/shipped.h"
-#include "training/register_checks.h"
 
 namespace velm::checks {
 namespace {
 
-CheckProgram tableCheck(std::string table) {
-  return [table = std::move(table)](CheckRun& run, bool chkFlag, bool flag) -> std::size_t {
-    const RuleSet* rs = shippedRuleSet(table);
-    if (!rs) throw Error("chk" + table + " 尚未提供");
-    return runRuleSet(*rs, run, chkFlag, flag);
+// The program of a shipped rule set (data/checks/<name>.txt); `everyUnit` fixes the second
+// switch to true for the programs that always take every unit.
+CheckProgram ruleSetCheck(std::string name, bool everyUnit = false) {
+  return [name = std::move(name), everyUnit](CheckRun& run, bool chkFlag, bool flag) -> std::size_t {
+    const RuleSet* rs = shippedRuleSet(name);
+    if (!rs) throw Error("chk" + name + " 尚未提供");
+    return runRuleSet(*rs, run, chkFlag, everyUnit || flag);
   };
 }
 
 const std::map<std::string, CheckProgram, std::less<>>& registry() {
   static const std::map<std::string, CheckProgram, std::less<>> r = [] {
     std::map<std::string, CheckProgram, std::less<>> m;
-    m["chkzjj11"] = [](CheckRun& run, bool c, bool f) { return codes::chkzjj11(run.ctx, c, f); };
-    m["chkzjj11_nj"] = [](CheckRun& run, bool c, bool f) { return codes::chkzjj11_nj(run.ctx, c, f); };
-    m["bchkzjj11"] = [](CheckRun& run, bool c, bool f) { return codes::bchkzjj11(run.ctx, c, f); };
+    // The register: the full check, the one without institution codes, the editor's.
+    m["chkzjj11"] = ruleSetCheck("zjj11");
+    m["chkzjj11_nj"] = ruleSetCheck("zjj11_nj");
+    m["bchkzjj11"] = ruleSetCheck("zjj11");
     for (const TableEntry& e : tableList()) {
       if (e.code == "zjj11") continue;
-      m["chk" + e.code] = tableCheck(e.code);
-      m["bchk" + e.code] = tableCheck(e.code);
+      m["chk" + e.code] = ruleSetCheck(e.code);
+      m["bchk" + e.code] = ruleSetCheck(e.code);
     }
+    // The department codes: from the menu every department; the editors' checks take the
+    // switches (the school edition's with wordings of its own).
+    m["chkxxjdm"] = ruleSetCheck("xxjdm", true);
+    m["bchkxxjdm"] = ruleSetCheck("bxxjdm");
+    m["chkxxjdmzp"] = ruleSetCheck("xxjdmzp", true);
+    m["bchkxxjdmzp"] = ruleSetCheck("xxjdmzp");
     // The training edition: its registers and summary cover, and its six row tables.
-    m["chkzpxj11"] = [](CheckRun& run, bool c, bool f) { return training::chkzpxj11(run.ctx, c, f); };
-    m["chkzpxj11_nj"] = [](CheckRun& run, bool c, bool f) { return training::chkzpxj11_nj(run.ctx, c, f); };
-    m["chkzpfj11"] = [](CheckRun& run, bool c, bool f) { return training::chkzpfj11(run.ctx, c, f); };
-    m["chkzpz11"] = [](CheckRun& run, bool c, bool f) { return training::chkzpz11(run.ctx, c, f); };
-    for (const char* t : {"zpxj21", "zpxj31", "zpfj21", "zpfj31", "zpz21", "zpz31"})
-      m[std::string("chk") + t] = tableCheck(t);
+    for (const char* t : {"zpxj11", "zpxj11_nj", "zpfj11", "zpz11", "zpxj21", "zpxj31", "zpfj21", "zpfj31", "zpz21",
+                          "zpz31"})
+      m[std::string("chk") + t] = ruleSetCheck(t);
     return m;
   }();
   return r;
@@ -105,6 +109,11 @@ std::size_t runCheck(std::string_view name, CheckRun& run, bool chkFlag, bool fl
   const CheckProgram* p = findCheck(name);
   if (!p) throw Error(std::string(name) + " 尚未提供");
   return (*p)(run, chkFlag, flag);
+}
+
+std::size_t runCheck(std::string_view name, model::RunContext& ctx, bool chkFlag, bool flag) {
+  CheckRun run(ctx);
+  return runCheck(name, run, chkFlag, flag);
 }
 
 void checkAllTables(CheckRun& run, bool institutionCodes) {

@@ -3,9 +3,11 @@
 //
 // The registry is fixed: `chkzjj11`, `chkzjj11_nj`, `chkzjj21` ... `chkzjj91` and the
 // single-school programs `bchkzjj11`, `bchkzjj21` ... `bchkzjj91` (the same checks, called by
-// the row editors with (true, false)), and the training edition's `chkzpxj11`, `chkzpxj11_nj`,
-// `chkzpxj21`, `chkzpxj31`, `chkzpfj11`, `chkzpfj21`, `chkzpfj31`, `chkzpz11`, `chkzpz21`,
-// `chkzpz31`. An unknown name is refused.
+// the row editors with (true, false)), the department-code checks `chkxxjdm`, `bchkxxjdm`,
+// `chkxxjdmzp`, `bchkxxjdmzp` (the two without "b" always take every department), and the
+// training edition's `chkzpxj11`, `chkzpxj11_nj`, `chkzpxj21`, `chkzpxj31`, `chkzpfj11`,
+// `chkzpfj21`, `chkzpfj31`, `chkzpz11`, `chkzpz21`, `chkzpz31`. Each runs a rule set of
+// data/checks on the one check engine. An unknown name is refused.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,8 @@ using CheckProgram = std::function<std::size_t(CheckRun&, bool chkFlag, bool fla
 const CheckProgram* findCheck(std::string_view name);
 // Runs a program by name; throws velm::Error "<name> 尚未提供" for an unknown one.
 std::size_t runCheck(std::string_view name, CheckRun& run, bool chkFlag, bool flag);
+// The same as a run of its own, its tables read for it alone.
+std::size_t runCheck(std::string_view name, model::RunContext& ctx, bool chkFlag, bool flag);
 
 // One entry of the table list of the check screens (data/checks/list.txt).
 struct TableEntry {

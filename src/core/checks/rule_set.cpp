@@ -166,6 +166,21 @@ class Compiler {
       } else if (key == "negative") {
         if (rest != "no" && rest != "yes") throw Error("negative 需要 yes 或 no");
         rs_.negativeTest = rest == "yes";
+      } else if (key == "indent") {
+        rs_.titleIndent = std::stoi(std::string(rest));
+      } else if (key == "chosenmissing") {
+        rs_.chosenMissing = tmpl(quoted(rest));
+      } else if (key == "dupline") {
+        rs_.duplicateLine = tmpl(quoted(rest));
+      } else if (key == "shownfile") {
+        rs_.shownFile = std::string(rest);
+      } else if (key == "area") {
+        std::vector<std::string> w = words(rest);
+        if (w.empty() || w.size() > 2 || (w[0] != "school" && w[0] != "training") ||
+            (w.size() == 2 && w[1] != "chosen"))
+          throw Error("area 需要 school 或 training，可加 chosen");
+        rs_.area = w[0] == "school" ? RuleSet::Area::School : RuleSet::Area::Training;
+        rs_.schoolLevelChosen = w.size() == 2;
       } else if (key == "chosen") {
         std::vector<std::string> w = words(rest);
         if (w.size() != 2) throw Error("chosen 需要表名和字段名");
@@ -175,7 +190,7 @@ class Compiler {
       ++at_;
     }
     if (rs_.table.empty()) throw Error("缺少 table");
-    if (rs_.values <= 0) throw Error("缺少 values");
+    if (rs_.values < 0) throw Error("缺少 values");
     if (rs_.hasRange && rs_.last.empty() && rs_.rowIndex.empty()) throw Error("缺少 range");
   }
 

@@ -5,6 +5,8 @@
 //   table zjj24                    the checked table (its declared tag of the same name)
 //   title zjj24->数 据 检 测 报 告    the title of a single-table run (behind 45 blanks)
 //   values 6                       x1..x6: negative test, parsed once per row, summed
+//                                  (values 0: a table of codes without value columns)
+//   indent 30                      blanks before the title (default 45)
 //   range 01 08 | range none       the row-code range of the frame's range test
 //   sums 20 20                     rows and columns of the per-school sums
 //   code bh trim | code zydm raw   the row-code field and how lines show it
@@ -24,6 +26,14 @@
 //   negative no                    no negative-value test
 //   chosen xxdmzp1 chkdist         where a single-unit run reads its code (default xxdm1
 //                                  chkxxdm)
+//   chosenmissing "TEMPLATE"       the line for a chosen code the table lacks ({chosen()}:
+//                                  the code as stored)
+//   area school | area training [chosen]
+//                                  only the units in the user's area of the edition's
+//                                  settings; at the edition's school level every unit, and
+//                                  with "chosen" only the chosen one whatever the switch says
+//   dupline "TEMPLATE"             the line of the duplicate test
+//   shownfile ZPXJ11.dbf           the file name the line of a missing checked table shows
 //   include NAME                   the lines of data/checks/NAME.txt stand here (rules shared
 //                                  by several tables); blocks of one kind add up in order
 // Blocks: "row pre" (before the register lookup), "row register" (after its comparisons),
@@ -81,7 +91,8 @@ struct Stmt {
 struct RuleSet {
   std::string table;       // "zjj24"
   std::string title;       // GBK
-  int values = 0;
+  int values = -1;          // -1 until the header names it
+  int titleIndent = 45;
   bool hasRange = true;
   std::string first = "01", last;  // range bounds
   int sumRows = 20, sumCols = 20;
@@ -102,6 +113,11 @@ struct RuleSet {
   bool registerMissStops = false;
   bool negativeTest = true;
   std::string chosenRecord = "xxdm1", chosenField = "chkxxdm";
+  std::shared_ptr<Template> chosenMissing;  // empty: the frame's line
+  enum class Area { None, School, Training } area = Area::None;
+  bool schoolLevelChosen = false;
+  std::shared_ptr<Template> duplicateLine;  // empty: the frame's line
+  std::string shownFile;                    // empty: the declared file name
   std::vector<std::string> rowFields, regFields;
   Body pre, afterRegister, inRow, afterRange, school;
 };

@@ -17,6 +17,26 @@ TEST(RuleFiles, EveryShippedRuleSetLoads) {
     ASSERT_NE(rs, nullptr);
     EXPECT_EQ(rs->table, e.code);
   }
+  // The code tables' and the training edition's rule sets: program, file, checked table.
+  struct Other {
+    const char *program, *file, *table;
+  } others[] = {
+      {"chkzjj11", "zjj11", "zjj11"},        {"chkzjj11_nj", "zjj11_nj", "zjj11"},
+      {"chkxxjdm", "xxjdm", "xxjdm"},        {"bchkxxjdm", "bxxjdm", "xxjdm"},
+      {"chkxxjdmzp", "xxjdmzp", "xxjdmzp"},  {"chkzpxj11", "zpxj11", "zpxj11"},
+      {"chkzpxj11_nj", "zpxj11_nj", "zpxj11"}, {"chkzpfj11", "zpfj11", "zpfj11"},
+      {"chkzpz11", "zpz11", "zpz11"},        {"chkzpxj21", "zpxj21", "zpxj21"},
+      {"chkzpxj31", "zpxj31", "zpxj31"},     {"chkzpfj21", "zpfj21", "zpfj21"},
+      {"chkzpfj31", "zpfj31", "zpfj31"},     {"chkzpz21", "zpz21", "zpz21"},
+      {"chkzpz31", "zpz31", "zpz31"}};
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.file);
+    const RuleSet* rs = nullptr;
+    ASSERT_NO_THROW(rs = shippedRuleSet(o.file));
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->table, o.table);
+    EXPECT_NE(findCheck(o.program), nullptr);
+  }
 }
 
 TEST(RuleFiles, FaultsNameFileAndLine) {

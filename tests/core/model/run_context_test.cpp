@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codes/department_check.h"
-#include "codes/register_check.h"
+#include "checks/programs.h"
 #include "core/test_support.h"
 #include "model/installer.h"
 #include "base/text.h"
@@ -28,9 +27,9 @@ TEST(RunContext, OneReportForTheWholeBatchSavedByItsOwner) {
     EXPECT_FALSE(run.reportOpen());
     run.report().start(test::gbk("[基表数据检测报告]"), 45);
     run.step("zjj11");
-    codes::chkzjj11_nj(run, false, true);
+    checks::runCheck("chkzjj11_nj", run, false, true);
     run.step("xxjdm");
-    codes::chkxxjdm(run, false);
+    checks::runCheck("chkxxjdm", run, false, true);
     // Nothing is on disk before the owner saves.
     EXPECT_TRUE(readReport(inst).empty());
     run.saveReport();

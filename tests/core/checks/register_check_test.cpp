@@ -1,5 +1,6 @@
 #include "core/fresh_installation.h"
-#include "codes/register_check.h"
+#include "checks/expr.h"
+#include "checks/programs.h"
 #include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,18 @@
 
 namespace velm::codes {
 namespace {
+
+// The programs by name, as the menus and editors run them.
+std::size_t chkzjj11(model::RunContext& run, bool chkFlag, bool flag) {
+  return checks::runCheck("chkzjj11", run, chkFlag, flag);
+}
+std::size_t chkzjj11_nj(model::RunContext& run, bool chkFlag, bool flag) {
+  return checks::runCheck("chkzjj11_nj", run, chkFlag, flag);
+}
+std::size_t bchkzjj11(model::RunContext& run, bool chkFlag, bool flag) {
+  return checks::runCheck("bchkzjj11", run, chkFlag, flag);
+}
+using checks::emailShapeOk;
 
 using Fields = std::map<std::string, std::string>;  // UTF-8 values
 using Lines = std::vector<std::string>;             // UTF-8 lines

@@ -1,5 +1,5 @@
 #include "core/fresh_installation.h"
-#include "codes/department_check.h"
+#include "checks/programs.h"
 #include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,18 @@
 
 namespace velm::codes {
 namespace {
+
+// The programs by name, as the menus and editors run them; the menu's take every department.
+std::size_t chkxxjdm(model::RunContext& run, bool chkFlag) { return checks::runCheck("chkxxjdm", run, chkFlag, true); }
+std::size_t bchkxxjdm(model::RunContext& run, bool chkFlag, bool flag) {
+  return checks::runCheck("bchkxxjdm", run, chkFlag, flag);
+}
+std::size_t chkxxjdmzp(model::RunContext& run, bool chkFlag) {
+  return checks::runCheck("chkxxjdmzp", run, chkFlag, true);
+}
+std::size_t bchkxxjdmzp(model::RunContext& run, bool chkFlag, bool flag) {
+  return checks::runCheck("bchkxxjdmzp", run, chkFlag, flag);
+}
 
 using Fields = std::map<std::string, std::string>;  // UTF-8 values
 using Lines = std::vector<std::string>;             // UTF-8 lines
