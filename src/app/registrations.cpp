@@ -41,6 +41,23 @@ ActionOpener check(std::function<void(model::RunContext&, const Invocation&)> pr
   };
 }
 
+// The operations that work on the current school at school level: sending, receiving, the
+// exports and one school's work. Receiving department codes and the checks choose no school.
+void markCurrentSchoolOperations(Registry& r) {
+  for (const char* name :
+       {"sendzjjask", "sendzjj", "sendtabn", "sendzjz", "sendglzjj", "sendglzjz", "recej", "recej1",
+        "recewtj", "recwtjdf", "excelallj", "exceljbt", "excljbtp", "excelj1bt", "excelaljg",
+        "exceljgb", "excljgbp", "excelj1gb", "excelallz", "excelzbt", "exclzbtp", "exclzbtpnk",
+        "excelz1bt", "excelalzg", "excelzgb", "exclzgbp", "excelz1gb", "delbxwcd", "prj1all",
+        "prj1tabnp", "prj1tabn", "przjj21fy"})
+    r.needsCurrentSchool(name, model::Edition::School);
+  for (const char* name :
+       {"sendzpxjask", "sendzpxj", "sendtabnzp", "sendzpz", "sendglzpxj", "sendglzpz", "recejzp",
+        "recej1zp", "recewtjzpx", "excelalljzp", "exceljbtzp", "excelaljgzp", "exceljgbzp",
+        "excelallzzp", "excelzbtzp", "excelalzgzp", "excelzgbzp", "prj1zpall", "prj1tabnzp"})
+    r.needsCurrentSchool(name, model::Edition::Training);
+}
+
 }  // namespace
 
 void registerAll() {
@@ -95,6 +112,7 @@ void registerAll() {
     model::Viewer v = rule.viewer;
     r.add(rule.name, [v](AppContext& ctx) { ReportViewer::open(ctx, v); });
   }
+  markCurrentSchoolOperations(r);
 }
 
 }  // namespace velm::app

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -35,13 +36,38 @@ QWidget* QtDialogs::parent() const {
   return QApplication::activeWindow();
 }
 
+namespace {
+
+// The buttons read as the system names them ("确定", "取消", "是", "否"); Y and N (alone or with
+// Alt) still press Yes and No.
+void nameButtons(QMessageBox& box) {
+  const struct {
+    QMessageBox::StandardButton button;
+    const char16_t* text;
+    int key;
+  } names[] = {{QMessageBox::Ok, u"确定", 0},
+               {QMessageBox::Cancel, u"取消", 0},
+               {QMessageBox::Yes, u"是", Qt::Key_Y},
+               {QMessageBox::No, u"否", Qt::Key_N}};
+  for (const auto& n : names) {
+    QAbstractButton* b = box.button(n.button);
+    if (!b) continue;
+    b->setText(QString::fromUtf16(n.text));
+    if (n.key) b->setShortcut(QKeySequence(Qt::ALT | Qt::Key(n.key)));
+  }
+}
+
+}  // namespace
+
 void QtDialogs::information(const QString& text) {
   QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent());
+  nameButtons(box);
   box.exec();
 }
 
 void QtDialogs::warning(const QString& text) {
   QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Ok, parent());
+  nameButtons(box);
   box.exec();
 }
 
@@ -79,6 +105,7 @@ Answer QtDialogs::question(const QString& text, Buttons buttons, Answer defaultA
       break;
   }
   QMessageBox box(QMessageBox::Question, title(), text, set, parent());
+  nameButtons(box);
   box.setDefaultButton(standardButton(defaultAnswer));
   box.setEscapeButton(standardButton(escape));
   box.exec();

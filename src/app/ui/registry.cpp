@@ -1,6 +1,7 @@
 #include "ui/registry.h"
 
 #include "base/text.h"
+#include "model/setup.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
@@ -43,6 +44,19 @@ bool Registry::has(const std::string& name) const {
   return openers_.count(text::asciiLower(name)) != 0;
 }
 
+void Registry::needsCurrentSchool(const std::string& name, model::Edition edition) {
+  needsSchool_[text::asciiLower(name)] = edition;
+}
+
+std::optional<QString> Registry::refusal(const std::string& name,
+                                         const model::Installation& inst) const {
+  auto it = needsSchool_.find(text::asciiLower(name));
+  if (it == needsSchool_.end()) return std::nullopt;
+  if (std::optional<std::string> no = model::currentSchoolRefusal(inst, it->second))
+    return QString::fromStdString(*no);
+  return std::nullopt;
+}
+
 bool Registry::open(const std::string& name, AppContext& ctx, const Invocation& how) const {
   auto it = openers_.find(text::asciiLower(name));
   if (it == openers_.end()) {
@@ -50,7 +64,17 @@ bool Registry::open(const std::string& name, AppContext& ctx, const Invocation& 
     ctx.lock.clear();
     return false;
   }
-  return runOperation(ctx, [&](Operation&) { it->second(ctx, how); });
+  bool refused = false;
+  bool ok = runOperation(ctx, [&](Operation&) {
+    if (std::optional<QString> no = refusal(name, ctx.installation)) {
+      refused = true;
+      ctx.dialogs.information(*no);
+      ctx.lock.clear();
+      return;
+    }
+    it->second(ctx, how);
+  });
+  return ok && !refused;
 }
 
 }  // namespace velm::app

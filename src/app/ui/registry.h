@@ -5,8 +5,12 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "model/edition.h"
+#include "model/installation.h"
 
 namespace velm::app {
 
@@ -29,13 +33,21 @@ class Registry {
   void add(const std::string& name, Opener open);
   void addAction(const std::string& name, ActionOpener open);
   bool has(const std::string& name) const;
-  // Opens by name inside an operation boundary. Unknown: "<name> 尚未提供" and the lock cleared.
-  // Returns whether the name was known and opened without failing.
+  // Marks an operation that works on the current school of the edition (sending, receiving,
+  // exports, one school's work): at school level it is refused while none is chosen. The mark
+  // stays with the name whoever registers or replaces its opener.
+  void needsCurrentSchool(const std::string& name, model::Edition edition);
+  // Why the operation cannot run now, naming what to do; none when it can.
+  std::optional<QString> refusal(const std::string& name, const model::Installation& inst) const;
+  // Opens by name inside an operation boundary. Unknown: "<name> 尚未提供" and the lock cleared;
+  // refused: the refusal in a notice and the lock cleared. Returns whether the name was known
+  // and opened without failing.
   bool open(const std::string& name, AppContext& ctx, const Invocation& how = {}) const;
 
  private:
   friend class ScopedOpener;
   std::map<std::string, ActionOpener> openers_;
+  std::map<std::string, model::Edition> needsSchool_;
 };
 
 // Stands in for an opener while it lives and puts the previous one back (or none) when it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -140,6 +141,27 @@ TEST_F(MenuTest, TheReturnPadSetsTheLockAndReopensTheSetup) {
   for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
     if (qobject_cast<SetupScreen*>(sub->widget())) setupOpen = true;
   EXPECT_TRUE(setupOpen);
+}
+
+// The "数据管理" pop-up of every bar has its separator after the "数据删除" cascade, as drawn.
+TEST_F(MenuTest, TheDeletionCascadeIsFollowedByItsSeparator) {
+  for (const char* name : {"velm", "zpschool", "zpnschoo"}) {
+    EditionMenu bar(shell->context(), name);
+    QAction* pad = bar.find({"数据管理"});
+    ASSERT_TRUE(pad && pad->menu()) << name;
+    const QList<QAction*> items = pad->menu()->actions();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < items.size(); ++i)
+      if (items[i]->menu() && items[i]->text() == "数据删除") at = i;
+    ASSERT_GE(at, 0) << name;
+    ASSERT_LT(at + 1, items.size()) << name;
+    EXPECT_TRUE(items[at + 1]->isSeparator()) << name;
+    // Shown, not collapsed away.
+    pad->menu()->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(items[at + 1]->isVisible()) << name;
+    pad->menu()->hide();
+  }
 }
 
 }  // namespace
