@@ -1,6 +1,8 @@
 #include "codes/register_edit.h"
 
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "base/error.h"
 #include "model/flags.h"
@@ -20,37 +22,65 @@ std::string chosen(std::string_view list, std::string_view box) {
   return std::string(l.empty() ? text::trim(box) : l);
 }
 
+// One table of a cascade: its file and, between the steps, its lock. The cascade takes every
+// lock before it changes anything and keeps them to the end, so a failed step can put back
+// what the earlier steps wrote.
+struct Locked {
+  std::string name;
+  std::filesystem::path path;
+  std::optional<dbf::TableLock> lock;
+};
+
 // The lock of a declared table for a cascade, after checking that its file is there and has
 // the fields the cascade writes. Only the header is read, so a cascade over a country's
 // tables holds one table in memory at a time. The lock message names the file as the users
 // know it.
-struct Locked {
-  std::string name;
-  std::filesystem::path path;
-  dbf::TableLock lock;
-};
-
 Locked lockForCascade(const model::Installation& inst, std::string_view name,
-                      const std::vector<const char*>& fields) {
+                      const std::vector<std::string>& fields) {
   const model::TableDecl& d = model::tableDecl(name);
   std::filesystem::path p = inst.tablePath(d.folder, d.name);
   if (!inst.io().exists(p)) throw Error(inst.displayPath(p) + " 不存在");
   try {
-    dbf::TableLock lock(p);
+    Locked l{d.name, p, std::nullopt};
+    l.lock.emplace(p, inst.io());
     dbf::Structure s = dbf::Table::readStructure(p, inst.io());
-    for (const char* f : fields)
+    for (const std::string& f : fields)
       if (s.find(f) < 0) throw Error(inst.displayPath(p) + " 缺少字段 " + f);
-    return Locked{d.name, p, std::move(lock)};
+    return l;
   } catch (const Error& e) {
     throw Error(inst.shown(e), e.kind());
   }
 }
 
+std::vector<Locked> lockAll(const model::Installation& inst, const std::vector<std::string>& names,
+                            const std::vector<std::string>& fields) {
+  std::vector<Locked> locked;
+  for (const std::string& name : names) locked.push_back(lockForCascade(inst, name, fields));
+  return locked;
+}
+
+// Opens a cascade's table with the lock it holds (or, when a step lost it, exclusively).
+dbf::Table openLocked(const model::Installation& inst, Locked& l) {
+  if (!l.lock) return dbf::Table::open(l.path, dbf::OpenMode::Exclusive, inst.io());
+  dbf::TableLock lock = std::move(*l.lock);
+  l.lock.reset();
+  return dbf::Table::open(l.path, std::move(lock), inst.io());
+}
+
+// Takes the lock back once the step's table has let it go.
+void relock(const model::Installation& inst, Locked& l) {
+  try {
+    l.lock.emplace(l.path, inst.io());
+  } catch (const Error&) {
+    l.lock.reset();  // the undo then opens the table exclusively
+  }
+}
+
 // Field numbers of `names` in a table, refusing a table that lacks one.
 std::vector<int> requireFields(const model::Installation& inst, const dbf::Table& t,
-                               const std::vector<const char*>& names) {
+                               const std::vector<std::string>& names) {
   std::vector<int> out;
-  for (const char* n : names) {
+  for (const std::string& n : names) {
     int f = t.findField(n);
     if (f < 0) throw Error(inst.displayPath(t.path()) + " 缺少字段 " + n);
     out.push_back(f);
@@ -58,8 +88,32 @@ std::vector<int> requireFields(const model::Installation& inst, const dbf::Table
   return out;
 }
 
-const std::vector<const char*>& headerFieldNames() {
-  static const std::vector<const char*> names = {"xxdm",  "xxmc",      "xxqhm", "bxlx",
+// What one step of a cascade changed in a table: the rows and their records before.
+struct Undo {
+  std::size_t table;
+  std::vector<std::pair<std::size_t, std::string>> rows;
+};
+
+// Puts back what the steps changed, last step first. It runs after a failure and must not
+// hide it: a table it cannot put back is left as the failed step left it.
+void putBack(const model::Installation& inst, std::vector<Locked>& locked, const std::vector<Undo>& done) {
+  for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    try {
+      dbf::Table t = openLocked(inst, locked[it->table]);
+      for (const auto& [row, record] : it->rows)
+        if (row < t.size()) t.setRecord(row, record);
+      t.save();
+    } catch (const Error&) {
+    }
+  }
+}
+
+bool keyMatches(const dbf::Table& t, std::size_t r, int key, std::string_view code) {
+  return text::trim(t.text(r, key)) == code;
+}
+
+const std::vector<std::string>& headerFieldNames() {
+  static const std::vector<std::string> names = {"xxdm",  "xxmc",      "xxqhm", "bxlx",
                                                  "xxjbz", "xxjbzname", "xxszd", "xz"};
   return names;
 }
@@ -177,14 +231,21 @@ SchoolHeader headerFromValues(const CodeValues& values) {
                       c.xxjbz,    c.sponsorName, c.xxszd,     valueOf(values, "xz")};
 }
 
-std::vector<std::string> listedTables(const model::Installation& inst, bool includeRegister) {
-  dbf::Table reg = model::openTable(inst, "bhzjj1");
+const RegisterFamily& schoolFamily() {
+  static const RegisterFamily f{"zjj11", "xxdm", "bhzjj1", "zjj", true};
+  return f;
+}
+
+std::vector<std::string> listedTables(const model::Installation& inst, const RegisterFamily& family,
+                                      bool includeRegister) {
+  dbf::Table reg = model::openTable(inst, family.catalogue);
   const int tab = reg.field("tabcode"), bh = reg.field("bh");
+  const std::string_view prefix = family.prefix;
   std::vector<std::string> out;
   reg.forEachLive([&](std::size_t r) {
     std::string code = text::asciiLower(text::trim(reg.text(r, tab)));
-    if (code.rfind("zjj", 0) != 0 || reg.text(r, bh) != "01") return;
-    if (code == "zjj11" && !includeRegister) return;
+    if (code.rfind(prefix, 0) != 0 || reg.text(r, bh) != "01") return;
+    if (code == family.registerTable && !includeRegister) return;
     for (const std::string& seen : out)
       if (seen == code) return;
     out.push_back(std::move(code));
@@ -192,65 +253,116 @@ std::vector<std::string> listedTables(const model::Installation& inst, bool incl
   return out;
 }
 
-std::size_t replaceSchoolHeader(model::RunContext& run, const SchoolHeader& header) {
+std::vector<std::string> listedTables(const model::Installation& inst, bool includeRegister) {
+  return listedTables(inst, schoolFamily(), includeRegister);
+}
+
+std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& family,
+                              std::string_view codeGbk, const FieldValues& values) {
   const model::Installation& inst = run.installation();
-  const std::string code = trimmed(header.xxdm);
-  if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
+  const std::string code = trimmed(codeGbk);
+  if (code.empty()) throw Error("代码为空，无法置换");
+  std::vector<std::string> fields = {family.keyField};
+  for (const auto& [f, v] : values) fields.push_back(f);
   // Every table locked and sound before anything changes.
-  std::vector<Locked> locked;
-  for (const std::string& name : listedTables(inst, false))
-    locked.push_back(lockForCascade(inst, name, headerFieldNames()));
-  const std::string_view values[] = {code,         header.xxmc,      header.xxqhm,
-                                     header.bxlx,  header.xxjbz,     header.xxjbzname,
-                                     header.xxszd, header.xz};
+  std::vector<Locked> locked =
+      lockAll(inst, listedTables(inst, family, !family.replaceSkipsRegister), fields);
+  std::vector<Undo> done;
   std::size_t rows = 0;
-  // One table at a time: read, change the school's rows, save once when something changed.
-  for (std::size_t i = 0; i < locked.size(); ++i) {
-    Locked& l = locked[i];
-    run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
-    dbf::Table t = dbf::Table::open(l.path, std::move(l.lock), inst.io());
-    std::vector<int> f = requireFields(inst, t, headerFieldNames());
-    bool changed = false;
-    std::string before;
-    t.forEachLive([&](std::size_t r) {
-      if (text::trim(t.text(r, f[0])) != code) return;
-      ++rows;
-      before.assign(t.record(r));
-      for (std::size_t k = 0; k < f.size(); ++k) t.setText(r, f[k], values[k]);
-      if (t.record(r) != before) changed = true;
-    });
-    if (changed) t.save();
+  try {
+    // One table at a time: read, change the code's rows, save once when something changed.
+    for (std::size_t i = 0; i < locked.size(); ++i) {
+      run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
+      {
+        dbf::Table t = openLocked(inst, locked[i]);
+        std::vector<int> f = requireFields(inst, t, fields);
+        Undo undo{i, {}};
+        std::string before;
+        t.forEachLive([&](std::size_t r) {
+          if (!keyMatches(t, r, f[0], code)) return;
+          ++rows;
+          before.assign(t.record(r));
+          for (std::size_t k = 0; k < values.size(); ++k) t.setText(r, f[k + 1], values[k].second);
+          if (t.record(r) != before) undo.rows.emplace_back(r, before);
+        });
+        if (!undo.rows.empty()) {
+          // Recorded before the save: a save that fails after its rename is put back too.
+          done.push_back(std::move(undo));
+          t.save();
+        }
+      }
+      relock(inst, locked[i]);
+    }
+  } catch (...) {
+    putBack(inst, locked, done);
+    throw;
   }
   return rows;
 }
 
-std::size_t deleteSchool(model::RunContext& run, std::string_view codeGbk) {
+std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std::string_view codeGbk) {
   const model::Installation& inst = run.installation();
   const std::string code = trimmed(codeGbk);
-  if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
-  // The base tables in register order, the register itself last.
-  std::vector<std::string> names = listedTables(inst, false);
-  names.push_back("zjj11");
-  std::vector<Locked> locked;
-  for (const std::string& name : names) locked.push_back(lockForCascade(inst, name, {"xxdm"}));
+  if (code.empty()) throw Error("代码为空，无法删除");
+  // The family's tables in catalogue order, the register itself last.
+  std::vector<std::string> names = listedTables(inst, family, false);
+  names.push_back(family.registerTable);
+  std::vector<Locked> locked = lockAll(inst, names, {family.keyField});
+  std::vector<Undo> done;
   std::size_t removed = 0;
-  for (std::size_t i = 0; i < locked.size(); ++i) {
-    Locked& l = locked[i];
-    run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
-    dbf::Table t = dbf::Table::open(l.path, std::move(l.lock), inst.io());
-    const int key = requireFields(inst, t, {"xxdm"})[0];
-    bool changed = false;
-    t.forEachLive([&](std::size_t r) {
-      if (text::trim(t.text(r, key)) != code) return;
-      t.setDeleted(r, true);
-      ++removed;
-      changed = true;
-    });
-    if (!changed) continue;
-    t.pack();
-    t.save();
+  try {
+    for (std::size_t i = 0; i < locked.size(); ++i) {
+      run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()) / 2);
+      {
+        dbf::Table t = openLocked(inst, locked[i]);
+        const int key = requireFields(inst, t, {family.keyField})[0];
+        Undo undo{i, {}};
+        t.forEachLive([&](std::size_t r) {
+          if (!keyMatches(t, r, key, code)) return;
+          undo.rows.emplace_back(r, std::string(t.record(r)));
+          t.setDeleted(r, true);
+        });
+        if (!undo.rows.empty()) {
+          removed += undo.rows.size();
+          done.push_back(std::move(undo));
+          t.save();
+        }
+      }
+      relock(inst, locked[i]);
+    }
+  } catch (...) {
+    putBack(inst, locked, done);
+    throw;
+  }
+  // Every table holds the deletion: now the marked rows go for good.
+  for (std::size_t k = 0; k < done.size(); ++k) {
+    run.fraction(0.5 + static_cast<double>(k) / static_cast<double>(done.size()) / 2);
+    try {
+      dbf::Table t = openLocked(inst, locked[done[k].table]);
+      t.pack();
+      t.save();
+    } catch (const Error&) {
+    }
   }
   return removed;
+}
+
+std::size_t replaceSchoolHeader(model::RunContext& run, const SchoolHeader& header) {
+  const std::string code = trimmed(header.xxdm);
+  if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
+  const std::string_view values[] = {code,         header.xxmc,      header.xxqhm,
+                                     header.bxlx,  header.xxjbz,     header.xxjbzname,
+                                     header.xxszd, header.xz};
+  FieldValues fields;
+  for (std::size_t k = 0; k < headerFieldNames().size(); ++k)
+    fields.emplace_back(headerFieldNames()[k], std::string(values[k]));
+  return replaceCodeFields(run, schoolFamily(), code, fields);
+}
+
+std::size_t deleteSchool(model::RunContext& run, std::string_view codeGbk) {
+  const std::string code = trimmed(codeGbk);
+  if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
+  return deleteCode(run, schoolFamily(), code);
 }
 
 std::size_t rebuildSponsorList(const model::Installation& inst) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "codes/code_editing.h"
@@ -72,24 +73,54 @@ struct SchoolHeader {
 // and the resolved type code, sponsor code, sponsor name and location.
 SchoolHeader headerFromValues(const CodeValues& values);
 
-// Table codes of the table register local\bhzjj1 whose tabcode begins with "zjj" and whose bh
-// is "01", in record order, trimmed and lower case, each once; zjj11 only with
-// includeRegister.
+// ---- The cascades of a register over the tables that carry its codes ----
+
+// A register and its family of tables: the rows of the catalogue (a table register or a row
+// catalogue in local\) whose tabcode begins with `prefix` and whose bh is "01" name them, by
+// their file names in data\.
+struct RegisterFamily {
+  const char* registerTable;  // zjj11, zpxj11, zpfj11
+  const char* keyField;       // xxdm, distcode
+  const char* catalogue;      // bhzjj1, bhzjjzp1, bhzjjzp
+  const char* prefix;         // zjj, zpxj, zpfj
+  bool replaceSkipsRegister;  // the replacement leaves the register to the editor's commit
+};
+// The school register zjj11 and the base tables of local\bhzjj1.
+const RegisterFamily& schoolFamily();
+
+// The family's tables in catalogue order, trimmed and lower case, each once; the register
+// only with includeRegister (where the catalogue lists it).
+std::vector<std::string> listedTables(const model::Installation& inst, const RegisterFamily& family,
+                                      bool includeRegister);
+// Field values (GBK) a replacement writes into every row of a code, in this order.
+using FieldValues = std::vector<std::pair<std::string, std::string>>;
+// Every row whose key equals the code (trimmed), in every listed table (not the register when
+// the family skips it), gets the values. All or nothing: every table is first locked and
+// checked (velm::Error names a missing or held one, "\Velmarcorine\data\zpxj31.dbf 不存在",
+// and nothing has changed); then each changed table is saved once, atomically, and when a
+// save fails the tables already saved are put back before the error goes on. The run's
+// progress moves with each table. Returns the number of rows of the code found.
+std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& family,
+                              std::string_view codeGbk, const FieldValues& values);
+// Every row of the code out of every listed table and, last, out of the register (all its
+// records). All or nothing as above: the rows are first marked deleted table by table (a
+// failed save puts the marks back everywhere); once every table holds the deletion, each is
+// packed. A table that cannot be packed keeps the rows marked deleted, which no read sees,
+// until its next pack. Returns the number of rows removed, register records included.
+std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std::string_view codeGbk);
+
+// The school register's cascades: the tables of bhzjj1 beginning with "zjj".
 std::vector<std::string> listedTables(const model::Installation& inst, bool includeRegister);
 
 // The replacement of "保存置换": every row whose xxdm equals the code in every listed base
-// table (not zjj11) gets the header's eight fields. All or nothing: every table is first
-// opened exclusively and kept open; when one is missing or held by another, velm::Error
-// names it ("\Velmarcorine\data\zjj31.dbf 不存在", or the lock message) and no table has
-// changed. Then each changed table is saved once, atomically; the run's progress moves with
-// each table. Returns the number of rows of the school found in the base tables.
+// table (not zjj11) gets the header's eight fields (replaceCodeFields). Returns the number of
+// rows of the school found in the base tables.
 std::size_t replaceSchoolHeader(model::RunContext& run, const SchoolHeader& header);
 
 // The deletion of a school: every row with that code out of every listed base table and of
-// the register (all its records), each table packed. All or nothing as above, the register
-// included in the first check and saved last. The editor calls it instead of committing its
-// deletion-named record, after closing its own view of the register. Returns the number of
-// rows removed, register records included.
+// the register (all its records), each table packed (deleteCode). The editor calls it instead
+// of committing its deletion-named record, after closing its own view of the register.
+// Returns the number of rows removed, register records included.
 std::size_t deleteSchool(model::RunContext& run, std::string_view codeGbk);
 
 // The sponsor list local\xxjbzcode: every live record of local\xxjbz in stored order, with

@@ -1,0 +1,223 @@
+#include "training/register_editors.h"
+
+#include <map>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "codes/department_edit.h"
+#include "model/edition.h"
+#include "model/flags.h"
+#include "model/structures.h"
+
+namespace velm::training {
+
+namespace {
+
+const model::CodeScheme& scheme() { return model::codeScheme(model::Edition::Training); }
+
+std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+bool blank(std::string_view s) { return text::trim(s).empty(); }
+
+// The stored values of a code's first live record (stored order), blank when there is none.
+std::map<std::string, std::string> storedValues(const model::Installation& inst, const char* table,
+                                                const char* keyField, std::string_view code,
+                                                std::initializer_list<const char*> fields) {
+  dbf::Table t = model::openTable(inst, table);
+  const int key = t.field(keyField);
+  std::map<std::string, std::string> out;
+  for (const char* f : fields) out[f] = std::string();
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    if (t.isDeleted(r) || text::trim(t.text(r, key)) != code) continue;
+    for (const char* f : fields) out[f] = std::string(t.text(r, t.field(f)));
+    break;
+  }
+  return out;
+}
+
+// The first character of a trimmed cell: one byte, two for a double-byte character.
+std::string_view firstChar(std::string_view cell) {
+  std::string_view t = text::trim(cell);
+  if (t.empty()) return t;
+  return t.substr(0, text::startsDoubleByte(t) ? 2 : 1);
+}
+
+std::string digitField(int digit) { return "sx" + std::to_string(digit); }
+
+// A typed code's area test, where the variant's menu makes one.
+model::AreaFilter typedArea(const model::Installation& inst, bool applies) {
+  if (!applies) return model::AreaFilter::everything();
+  return model::AreaFilter::fromSettings(inst, model::Edition::Training);
+}
+
+}  // namespace
+
+// ---- Institution register ----
+
+const codes::RegisterFamily& institutionFamily() {
+  static const codes::RegisterFamily f{"zpxj11", "xxdm", "bhzjjzp1", "zpxj", true};
+  return f;
+}
+
+model::AreaFilter institutionTypedArea(const model::Installation& inst) {
+  model::FlagRecord flags(inst, scheme().settings);
+  const std::string level1 = trimmed(flags.text("level1")), level2 = trimmed(flags.text("level2"));
+  return typedArea(inst, level2 == "2" || level1 == scheme().schoolLevel);
+}
+
+std::optional<std::string> checkInstitutionTypedCode(std::string_view codeGbk,
+                                                     const model::AreaFilter& area) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty()) return std::string("学校代码为空，请输入学校代码！");
+  if (code.size() < scheme().codeWidth) return std::string("学校代码输入不完整，请补充！");
+  // A code ending in "000" names an area: no institution is entered under it.
+  if (scheme().namesArea(code)) return std::string("学校代码输入错误，后3位不能全为0，请重新输入！");
+  return codes::checkCodeArea(code, area, "学校代码");
+}
+
+std::optional<std::string> checkInstitutionChosenCode(std::string_view codeGbk) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty())
+    return std::string("学校代码为空，请重新选择或按《添加学校》按钮后输入学校代码！");
+  if (code.size() < scheme().codeWidth) return std::string("学校代码不完整，请补充！");
+  return std::nullopt;
+}
+
+void handOverInstitution(const model::Installation& inst, std::string_view codeGbk, bool) {
+  const std::string code = trimmed(codeGbk);
+  // The closing pack first: when the register is held by another, nothing has been handed over.
+  codes::leavingCleanUp(inst, "zpxj11");
+  std::map<std::string, std::string> stored = storedValues(inst, "zpxj11", "xxdm", code, {"xxmc", "xz"});
+  model::FlagRecord sel(inst, scheme().selection);
+  sel.set("xxdm", code);
+  sel.set("xxmc", stored["xxmc"]);
+  sel.set("xz", stored["xz"]);
+  sel.set("combxxdm", code);
+  sel.setLogical("savecod1", false);
+  sel.save();
+  model::writeFlags(inst, scheme().unitRecord, {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
+  model::writeFlags(inst, scheme().settings, {{"xxdm", code}});
+}
+
+std::optional<std::string> checkInstitutionSave(const CodeValues& v) {
+  static const codes::FrameMessages frame{"学校代码为空，请输入学校代码！", "学校代码输入不完整，请补充！",
+                                          "学校名称为空，请输入学校名称！"};
+  auto in = [&](const char* field) -> const std::string& { return codes::valueOf(v, field); };
+  if (auto m = codes::checkFrameRules(in("xxdm"), scheme().codeWidth, in("xxmc"), frame)) return m;
+  if (codes::isDeletionName(in("xxmc"))) return std::nullopt;
+  if (text::trim(in("yzbm")).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
+  if (blank(in("xxdz"))) return std::string("详细地址为空，请输入详细地址！");
+  if (codes::phoneIncomplete(in("lxdh"))) return std::string("电话号码输入不完整，请补充！");
+  if (blank(in("dzxx"))) return std::string("电子信箱为空，请输入！");
+  if (blank(in("xxxz"))) return std::string("校长为空，请输入！");
+  if (blank(in("tbr"))) return std::string("填表人为空，请输入！");
+  return std::nullopt;
+}
+
+void commitInstitutionRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
+  const dbf::Table& t = buffer.table();
+  codes::putFields(buffer, row, values);
+  buffer.setText(row, t.field("xxdm"), text::trim(codes::valueOf(values, "xxdm")));
+  buffer.setText(row, t.field("xxmc"), text::trim(codes::valueOf(values, "xxmc")));
+}
+
+std::size_t replaceInstitution(model::RunContext& run, const CodeValues& values) {
+  return codes::replaceCodeFields(run, institutionFamily(), codes::valueOf(values, "xxdm"),
+                                  {{"xxmc", trimmed(codes::valueOf(values, "xxmc"))},
+                                   {"xz", trimmed(codes::valueOf(values, "xz"))}});
+}
+
+std::size_t deleteInstitution(model::RunContext& run, std::string_view codeGbk) {
+  return codes::deleteCode(run, institutionFamily(), codeGbk);
+}
+
+// ---- County unit register ----
+
+const codes::RegisterFamily& countyUnitFamily() {
+  static const codes::RegisterFamily f{"zpfj11", "distcode", "bhzjjzp", "zpfj", false};
+  return f;
+}
+
+model::AreaFilter countyUnitTypedArea(const model::Installation& inst) {
+  return typedArea(inst, trimmed(model::readFlag(inst, scheme().settings, "level2")) == "1");
+}
+
+std::optional<std::string> checkCountyUnitTypedCode(std::string_view codeGbk,
+                                                    const model::AreaFilter& area) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty()) return std::string("单位代码为空，请输入单位代码！");
+  if (code.size() < scheme().codeWidth) return std::string("单位代码输入不完整，请补充！");
+  if (!scheme().namesArea(code)) return std::string("单位代码输入错误，后3位不全为0，请重新输入！");
+  // No test at country level: every unit of the country is the user's.
+  return codes::checkCodeArea(code, area, "单位代码");
+}
+
+std::optional<std::string> checkCountyUnitChosenCode(std::string_view codeGbk) {
+  std::string_view code = text::trim(codeGbk);
+  if (code.empty())
+    return std::string("单位代码为空，请重新选择或按《添加单位》按钮后输入单位代码！");
+  if (code.size() < scheme().codeWidth) return std::string("单位代码不完整，请补充！");
+  return std::nullopt;
+}
+
+void handOverCountyUnit(const model::Installation& inst, std::string_view codeGbk, bool fromList) {
+  const std::string code = trimmed(codeGbk);
+  std::map<std::string, std::string> stored =
+      storedValues(inst, "zpfj11", "distcode", code, {"distname", "sxcode"});
+  model::FlagRecord sel(inst, scheme().selection);
+  sel.set("distcode", code);
+  sel.set("distname", stored["distname"]);
+  sel.set("sxcode", stored["sxcode"]);
+  if (fromList) sel.set("combdist", code);
+  sel.setLogical("savecod1", false);
+  sel.save();
+  if (fromList)
+    model::writeFlags(inst, scheme().unitRecord,
+                      {{"chkdist", code}, {"deldist", code}, {"distcode", code}});
+}
+
+std::optional<std::string> checkCountyUnitSave(CodeValues& v) {
+  static const codes::FrameMessages frame{"单位代码为空，请输入单位代码！", "单位代码输入不完整，请补充！",
+                                          "单位名称为空，请输入单位名称！"};
+  auto in = [&](const char* field) -> const std::string& { return codes::valueOf(v, field); };
+  if (auto m = codes::checkFrameRules(in("distcode"), scheme().codeWidth, in("distname"), frame))
+    return m;
+  if (codes::isDeletionName(in("distname"))) return std::nullopt;
+  for (int d = 1; d <= 3; ++d) {
+    std::string_view digit = firstChar(codes::valueOf(v, digitField(d)));
+    const std::string caption = codes::attributeCaption(d);
+    if (digit.empty()) return caption + "为空，请选择" + caption + "！";
+    if (digit != "1" && digit != "0") return caption + "[" + text::toUtf8(digit) + "]==> 超界！";
+  }
+  for (int d = 4; d <= 10; ++d)
+    if (blank(codes::valueOf(v, digitField(d)))) v[digitField(d)] = "0";
+  if (text::trim(in("yzbm")).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
+  if (text::trim(in("xxdz")).size() < 10) return std::string("详细地址非法，请输入详细地址！");
+  if (codes::phoneIncomplete(in("lxdh"))) return std::string("电话号码输入不完整，请补充！");
+  if (text::trim(in("dzxx")).size() < 8) return std::string("电子信箱非法，请输入电子信箱！");
+  if (blank(in("dwfzr"))) return std::string("单位负责人为空，请输入！");
+  if (blank(in("tbr"))) return std::string("填表人为空，请输入！");
+  return std::nullopt;
+}
+
+void commitCountyUnitRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
+  const dbf::Table& t = buffer.table();
+  codes::putFields(buffer, row, values);
+  buffer.setText(row, t.field("distcode"), text::trim(codes::valueOf(values, "distcode")));
+  buffer.setText(row, t.field("distname"), text::trim(codes::valueOf(values, "distname")));
+  buffer.setText(row, t.field("sxcode"), codes::attributeCode(values));
+}
+
+std::size_t replaceCountyUnit(model::RunContext& run, const CodeValues& values) {
+  const std::string code = trimmed(codes::valueOf(values, "distcode"));
+  return codes::replaceCodeFields(run, countyUnitFamily(), code,
+                                  {{"distcode", code},
+                                   {"distname", trimmed(codes::valueOf(values, "distname"))},
+                                   {"sxcode", codes::attributeCode(values)},
+                                   {"xz", trimmed(codes::valueOf(values, "xz"))}});
+}
+
+std::size_t deleteCountyUnit(model::RunContext& run, std::string_view codeGbk) {
+  return codes::deleteCode(run, countyUnitFamily(), codeGbk);
+}
+
+}  // namespace velm::training
