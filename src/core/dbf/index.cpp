@@ -11,8 +11,10 @@ Index::Index(const Table& table, std::vector<int> fields)
     : table_(&table), fields_(std::move(fields)), version_(table.version()) {
   for (int f : fields_) keyWidth_ += static_cast<std::size_t>(table.structure().field(f).width);
   order_ = table.live();
-  std::sort(order_.begin(), order_.end(),
-            [&](std::size_t a, std::size_t b) { return before(a, b); });
+  // Tables are mostly stored in key order already (rows are written code by code): one pass
+  // tells, and the sort is left out.
+  auto cmp = [&](std::size_t a, std::size_t b) { return before(a, b); };
+  if (!std::is_sorted(order_.begin(), order_.end(), cmp)) std::sort(order_.begin(), order_.end(), cmp);
 }
 
 bool Index::before(std::size_t a, std::size_t b) const {

@@ -91,5 +91,25 @@ TEST(Index, StaysInOrderThroughEveryKindOfChange) {
   EXPECT_TRUE(t.tag("k").rows().empty());
 }
 
+TEST(Index, RowsByKeyEqualKeysInStoredOrderSortedInputOrNot) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codes;
+    std::vector<std::size_t> order;
+  } cases[] = {
+      {"stored in key order", {"1000", "1000", "1001", "1002"}, {0, 1, 2, 3}},
+      {"reversed", {"1003", "1002", "1001", "1000"}, {3, 2, 1, 0}},
+      {"equal keys apart", {"1001", "1000", "1001", "1000", "1001"}, {1, 3, 0, 2, 4}},
+      {"one row out of place at the end", {"1000", "1001", "1002", "1000"}, {0, 3, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Table t(rows());
+    for (const std::string& code : c.codes) t.setText(t.appendBlank(), 0, code);
+    t.setDeleted(t.appendBlank(), true);  // a deleted row is in no index
+    t.defineTag("k", {"code", "bh"});
+    EXPECT_EQ(t.tag("k").rows(), c.order) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velm::dbf

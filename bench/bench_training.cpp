@@ -1,0 +1,79 @@
+// Training benchmark on a synthetic training country: about 30,000 institutions with their
+// register and two base tables, every county's unit with their totals and the country's
+// summary (made once in the folder given, reused when it holds the same seed and size). In one
+// run it prints reading the nine tables once, loading them through the engine, the check of
+// every table with the edition's programs (the report must hold its title only) and their
+// ratios; then, in the entry editor, opening one institution's and one unit's rows as a ratio
+// to one keyed lookup.
+//
+//   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "country/bench_support.h"
+#include "country/training.h"
+#include "country/training_bench.h"
+#include "model/installation.h"
+
+using namespace velm;
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  bench::TrainingConfig cfg;
+  fs::path root = fs::temp_directory_path() / "velm-bench-training";
+  int repeats = 3;
+  for (int i = 1; i < argc; i += 2) {
+    std::string opt = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "option %s needs a value\n", opt.c_str());
+      return 2;
+    }
+    std::string val = argv[i + 1];
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(val.c_str(), &end, 10);
+    bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
+    if (opt == "--root") root = val;
+    else if (opt == "--seed" && num) cfg.seed = n;
+    else if (opt == "--institutions" && num && n >= 31 && n <= 200000) cfg.institutions = static_cast<int>(n);
+    else if (opt == "--repeats" && num && n >= 1 && n <= 20) repeats = static_cast<int>(n);
+    else {
+      std::fprintf(stderr, "bad option %s %s\n", opt.c_str(), val.c_str());
+      return 2;
+    }
+  }
+  try {
+    if (bench::holdsTrainingCountry(root, cfg)) {
+      std::printf("reusing the training country in %s\n", root.c_str());
+    } else {
+      if (std::string why = bench::checkTrainingRoot(root); !why.empty()) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 2;
+      }
+      auto t = bench::Clock::now();
+      bench::WriteStats st = bench::writeTrainingInstallation(root, cfg);
+      std::printf("generated %zu institutions in %.1f s\n", st.schools, bench::since(t));
+      for (const bench::TableStat& s : st.tables)
+        std::printf("  %-7s %9zu rows %12ju bytes\n", s.name.c_str(), s.rows, s.bytes);
+    }
+    model::Installation inst(root);
+    bench::TrainingFigures f = bench::measureTraining(inst, repeats, 2000);
+    std::printf("nine training tables: %zu rows, %.1f MB (best of %d)\n", f.rows, static_cast<double>(f.bytes) / 1e6,
+                repeats);
+    std::printf("  read the bytes once          %8.3f s\n", f.read);
+    std::printf("  load through the engine      %8.3f s\n", f.load);
+    std::printf("  check every table            %8.3f s   %zu report lines\n", f.check, f.lines);
+    for (const auto& [name, s] : f.programs) std::printf("    %-12s               %8.3f s\n", name.c_str(), s);
+    std::printf("  checks / read                %8.2f     (goal: within 3)\n", f.check / f.read);
+    std::printf("  checks / load                %8.2f\n", f.check / f.load);
+    for (const auto& e : f.entry) {
+      std::printf("%s, %zu codes: rows of one code in the editor (%zu rows)\n", e.table.c_str(), e.units, e.rowsSeen);
+      std::printf("  keyed lookup                 %8.2f us\n", e.lookup * 1e6);
+      std::printf("  open one code's rows         %8.2f us   %.1f x lookup\n", e.open * 1e6, e.open / e.lookup);
+    }
+    return f.lines == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,136 @@
+#include "country/training_bench.h"
+
+#include <algorithm>
+#include <random>
+
+#include "base/text.h"
+#include "checks/engine.h"
+#include "checks/programs.h"
+#include "country/bench_support.h"
+#include "country/training.h"
+#include "dbf/index.h"
+#include "dbf/table.h"
+#include "entry/choice.h"
+#include "entry/entry_tables.h"
+#include "entry/school_rows.h"
+#include "model/form.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+
+namespace velm::bench {
+namespace {
+
+template <class F>
+double best(int repeats, F&& f) {
+  double b = 1e300;
+  for (int i = 0; i < std::max(1, repeats); ++i) {
+    auto t = Clock::now();
+    f();
+    b = std::min(b, since(t));
+  }
+  return b;
+}
+
+}  // namespace
+
+const std::vector<std::string>& trainingChecks() {
+  static const std::vector<std::string> v{"chkzpxj11", "chkzpxj21", "chkzpxj31", "chkzpfj11", "chkzpfj21",
+                                          "chkzpfj31", "chkzpz11",  "chkzpz21",  "chkzpz31"};
+  return v;
+}
+
+TrainingFigures measureTraining(const model::Installation& inst, int repeats, int opens) {
+  TrainingFigures f;
+  std::vector<fs::path> files;
+  for (const std::string& t : trainingTables()) files.push_back(model::tableFile(inst, t));
+
+  std::uintmax_t bytes = 0;
+  f.read = best(repeats, [&] {
+    bytes = 0;
+    for (const fs::path& p : files) bytes += readRaw(p).size();
+  });
+  f.bytes = bytes;
+
+  std::size_t rows = 0;
+  f.load = best(repeats, [&] {
+    rows = 0;
+    dbf::Decimal sum;
+    for (const fs::path& p : files) {
+      dbf::Table t = dbf::Table::open(p);
+      std::vector<int> numeric;
+      for (int c = 0; c < t.structure().fieldCount(); ++c)
+        if (t.structure().field(c).type == 'N') numeric.push_back(c);
+      t.forEachLive([&](std::size_t r) {
+        for (int c : numeric) {
+          dbf::Decimal d;
+          if (dbf::Decimal::tryParse(t.raw(r, c), d)) sum += d.rescaled(0);
+        }
+        ++rows;
+      });
+    }
+  });
+  f.rows = rows;
+
+  f.check = 1e300;
+  for (int i = 0; i < std::max(1, repeats); ++i) {
+    std::vector<std::pair<std::string, double>> programs;
+    auto t = Clock::now();
+    model::RunContext ctx(inst);
+    checks::CheckRun run(ctx);
+    ctx.report().start(text::fromUtf8("[基表数据检测报告]"), 45);
+    for (const std::string& p : trainingChecks()) {
+      auto tp = Clock::now();
+      checks::runCheck(p, run, false, true);
+      programs.emplace_back(p, since(tp));
+    }
+    ctx.saveReport();
+    if (double s = since(t); s < f.check) {
+      f.check = s;
+      f.programs = std::move(programs);
+    }
+  }
+  f.lines = model::readReport(inst).size() - 1;
+
+  for (const char* table : {"zpxj21", "zpfj21"}) {
+    const model::FormDescription& form = model::form(table);
+    TrainingFigures::Entry e;
+    e.table = table;
+    dbf::Table keyed = model::openTable(inst, table);
+    const int codeField = 0;  // the code is the first field of every training base table
+    std::vector<std::string> codes;
+    keyed.forEachLive([&](std::size_t r) {
+      std::string c(keyed.text(r, codeField));
+      if (codes.empty() || codes.back() != c) codes.push_back(std::move(c));
+    });
+    e.units = codes.size();
+    if (codes.empty()) continue;
+    std::mt19937 rng(7);
+    auto pick = [&] { return codes[rng() % codes.size()]; };
+
+    const dbf::Index& tag = keyed.tag(table);
+    const int lookups = 10 * std::max(1, opens);
+    std::size_t found = 0;
+    auto t0 = Clock::now();
+    for (int i = 0; i < lookups; ++i) found += tag.seek(pick()) != dbf::Index::npos;
+    e.lookup = since(t0) / lookups;
+    if (found == 0) e.lookup = 0;
+
+    entry::EntryTables tables(inst);
+    entry::chooseUnit(tables, codes.front(), form);
+    const entry::SchoolHeader base = entry::readSelection(inst, form);
+    { entry::SchoolRows warm(tables, form, base); }  // loads the table once, as the chooser does
+    t0 = Clock::now();
+    for (int i = 0; i < opens; ++i) {
+      entry::SchoolHeader h = base;
+      h.fields.at(0).second = pick();
+      entry::SchoolRows rows(tables, form, h);
+      e.rowsSeen = rows.rows().size();
+    }
+    e.open = since(t0) / std::max(1, opens);
+    f.entry.push_back(e);
+  }
+  return f;
+}
+
+}  // namespace velm::bench

@@ -1,0 +1,40 @@
+#pragma once
+// The training benchmark's measurements on an installation the training generator made:
+// reading the nine training tables once (their bytes; and through the engine with every
+// number decoded), checking every one of them with the edition's check programs, and, in the
+// entry editor, opening one institution's or unit's rows against one keyed lookup.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/installation.h"
+
+namespace velm::bench {
+
+struct TrainingFigures {
+  std::size_t rows = 0;         // live rows of the nine tables
+  std::uintmax_t bytes = 0;     // their files
+  double read = 0;              // seconds: the files' bytes read once (the limit)
+  double load = 0;              // seconds: loaded through the engine, every number decoded
+  double check = 0;             // seconds: the ten-program check of every table
+  std::size_t lines = 0;        // report lines after the title
+  std::vector<std::pair<std::string, double>> programs;  // seconds of each check program
+  struct Entry {
+    std::string table;
+    std::size_t units = 0;      // codes of the table
+    double lookup = 0;          // seconds: one keyed lookup on the table's tag
+    double open = 0;            // seconds: the editor's rows of one code
+    std::size_t rowsSeen = 0;   // rows of the last opening
+  };
+  std::vector<Entry> entry;
+};
+
+// Each time is the best of `repeats`; the entry figures average `opens` openings and ten times
+// as many lookups, over codes drawn with a fixed seed.
+TrainingFigures measureTraining(const model::Installation& inst, int repeats, int opens);
+
+// Every check program of the training tables, in the order the benchmark runs them.
+const std::vector<std::string>& trainingChecks();
+
+}  // namespace velm::bench
