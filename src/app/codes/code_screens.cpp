@@ -5,14 +5,11 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,19 +36,8 @@ namespace {
 QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
 std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
 
-// A focus change the user made inside the screen (not a window or a popup coming and going).
-bool byUser(Qt::FocusReason r) {
-  return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason &&
-         r != Qt::MenuBarFocusReason;
-}
-
 void greyReadOnly(QLineEdit* box) {
-  box->setReadOnly(true);
-  box->setFocusPolicy(Qt::NoFocus);
-  QPalette p = box->palette();
-  p.setColor(QPalette::Base, p.color(QPalette::Disabled, QPalette::Window));
-  p.setColor(QPalette::Text, Qt::black);
-  box->setPalette(p);
+  EditorFrame::greyBox(box, false, box->palette().color(QPalette::Disabled, QPalette::Window));
 }
 
 // A wait window that is shown and goes again by itself ("置换完成!").
@@ -68,8 +54,9 @@ void writeLogical(const model::Installation& inst, const std::string& table, con
   f.save();
 }
 
-const ButtonDef& buttonDef(int i, const CodeEditorDescriptor& d) {
-  static thread_local ButtonDef defs[8];
+// Buttons 1 to 8, on F2 to F9.
+std::vector<ButtonDef> buttonDefs(const CodeEditorDescriptor& d) {
+  std::vector<ButtonDef> defs(8);
   defs[0] = {QString(), QChar(), d.calculatorTip, QStringLiteral("graphics\\calc2.ico"),
              QStringLiteral("calc")};
   defs[1] = {QStringLiteral("浏览"),
@@ -99,7 +86,8 @@ const ButtonDef& buttonDef(int i, const CodeEditorDescriptor& d) {
              QStringLiteral("退出本表，功能键ALT+X"),
              {},
              QStringLiteral("exit")};
-  return defs[i];
+  for (int i = 0; i < 8; ++i) defs[static_cast<std::size_t>(i)].key = Qt::Key_F2 + i;
+  return defs;
 }
 
 }  // namespace
@@ -179,14 +167,15 @@ void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
   below->setColumnStretch(4, 1);
   layout->addLayout(below);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  for (int i = 0; i < (chooser ? 7 : 8); ++i) {
-    buttons_[static_cast<std::size_t>(i)] = makeButton(buttonDef(i, d_));
-    buttons->addWidget(buttons_[static_cast<std::size_t>(i)]);
-    if (chooser) buttons_[static_cast<std::size_t>(i)]->setEnabled(false);
+  // The chooser shows buttons 1 to 7, disabled; it binds their keys where the member says so.
+  std::vector<ButtonDef> defs = buttonDefs(d_);
+  if (chooser) defs.pop_back();
+  std::vector<QPushButton*> made;
+  QHBoxLayout* buttons = buttonRow(defs, made, !chooser || d_.chooserKeysAll);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    buttons_[i] = made[i];
+    if (chooser) made[i]->setEnabled(false);
   }
-  buttons->addStretch();
   layout->addSpacing(6);
   layout->addLayout(buttons);
 }
@@ -196,8 +185,7 @@ void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
 
 CodeChooser::CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* parent)
     : CodeScreen(ctx, d, parent),
-      list_(new QComboBox(this)),
-      items_(new QStandardItemModel(0, 2, this)),
+      list_(new CodePickList(static_cast<int>(d.keyWidth), this)),
       code_(new QLineEdit(this)) {
   setWindowTitle(d.chooserCaption);
   auto* layout = new QVBoxLayout(this);
@@ -215,42 +203,22 @@ CodeChooser::CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget
                      QStringLiteral("enter")};
   add_ = makeButton(addDef);
   enter_ = makeButton(enterDef);
-  exit_ = makeButton(buttonDef(7, d));
+  exit_ = makeButton(buttonDefs(d).back());
   exit_->setObjectName(QStringLiteral("chooserExit"));
 
-  // The drop-down list: two columns, code and name; one can only choose.
   list_->setObjectName(QStringLiteral("pickList"));
-  list_->setEditable(false);
-  list_->setModel(items_);
-  auto* popup = new QTableView(list_);
-  popup->horizontalHeader()->hide();
-  popup->verticalHeader()->hide();
-  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  popup->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
-  popup->setShowGrid(false);
-  popup->horizontalHeader()->setStretchLastSection(true);
-  popup->setColumnWidth(
-      0, fontMetrics().horizontalAdvance(QLatin1Char('0')) * static_cast<int>(d.keyWidth + 3));
-  popup->setColumnWidth(1, 320);
-  popup->setMinimumWidth(popup->columnWidth(0) + 340);
-  list_->setView(popup);
-  list_->setModelColumn(0);
-  list_->setMaxVisibleItems(16);
-  list_->setFixedWidth(
-      fontMetrics().horizontalAdvance(QLatin1Char('0')) * static_cast<int>(d.keyWidth + 3) + 40);
-
   code_->setObjectName(QStringLiteral("codeBox"));
   code_->setValidator(new GbkValidator(InputKind::Digits, static_cast<int>(d.keyWidth), code_));
-  code_->setFixedWidth(list_->width());
+  code_->setFixedWidth(
+      fontMetrics().horizontalAdvance(QLatin1Char('0')) * static_cast<int>(d.keyWidth + 3) + 40);
   code_->setEnabled(false);
 
   auto* top = new QGridLayout;
   top->setHorizontalSpacing(10);
   top->addWidget(new QLabel(d.listLabel, this), 0, 0, Qt::AlignRight);
-  top->addWidget(list_, 0, 1);
+  top->addWidget(list_, 0, 1, Qt::AlignLeft);
   top->addWidget(new QLabel(d.inputLabel, this), 1, 0, Qt::AlignRight);
-  top->addWidget(code_, 1, 1);
+  top->addWidget(code_, 1, 1, Qt::AlignLeft);
   auto* topButtons = new QHBoxLayout;
   topButtons->addWidget(add_);
   topButtons->addWidget(enter_);
@@ -270,58 +238,29 @@ CodeChooser::CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget
   connect(add_, &QPushButton::clicked, this, &CodeChooser::add);
   connect(enter_, &QPushButton::clicked, this, &CodeChooser::enter);
   connect(exit_, &QPushButton::clicked, this, &CodeChooser::leaveChooser);
-  list_->installEventFilter(this);
+  watchList(list_);
   code_->installEventFilter(this);
-
-  if (d.chooserKeysAll)
-    for (int i = 0; i < 7; ++i)
-      bindFunctionKey(Qt::Key_F2 + i, buttons_[static_cast<std::size_t>(i)]);
   bindFunctionKey(Qt::Key_F9, exit_);
 
   setTabOrder(list_, exit_);
   setTabOrder(exit_, add_);
   setTabOrder(add_, enter_);
   setTabOrder(enter_, code_);
-  setFixedWidth(d.screenWidth);
-  adjustSize();
+  setScreenWidth(d.screenWidth);
 }
 
 CodeChooser* CodeChooser::open(AppContext& ctx, const CodeEditorDescriptor& d) {
   auto* c = new CodeChooser(ctx, d);
-  try {
-    c->loadPickList();
-  } catch (...) {
-    delete c;
-    throw;
-  }
-  showScreen(ctx, c, Frame::CaptionOnly);
-  // The focus starts in the list, which is when the list acts on receiving it.
-  c->list_->setFocus(Qt::OtherFocusReason);
-  c->listFocused();
+  showChooser(ctx, c, c->list_, [c] {
+    c->list_->load(c->ctx_.installation, c->d_.pickList);
+  });
   return c;
 }
 
-void CodeChooser::loadPickList() {
-  dbf::Table t = model::openTable(ctx_.installation, model::pickListTable(d_.pickList));
-  items_->removeRows(0, items_->rowCount());
-  t.forEachLive([&](std::size_t r) {
-    QList<QStandardItem*> row{new QStandardItem(toQ(text::trim(t.text(r, 0)))),
-                              new QStandardItem(toQ(text::trim(t.text(r, 1))))};
-    items_->appendRow(row);
-  });
-  list_->setCurrentIndex(-1);
-}
-
-std::string CodeChooser::chosenCode() const {
-  int i = list_->currentIndex();
-  return i < 0 ? std::string() : toGbk(items_->item(i, 0)->text());
-}
+std::string CodeChooser::chosenCode() const { return list_->chosenCode(); }
 
 bool CodeChooser::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::FocusIn &&
-      byUser(static_cast<QFocusEvent*>(event)->reason())) {
-    listFocused();
-  } else if (watched == code_ && event->type() == QEvent::FocusOut &&
+  if (watched == code_ && event->type() == QEvent::FocusOut &&
              byUser(static_cast<QFocusEvent*>(event)->reason()) && code_->isEnabled() && !done_) {
     typedCodeLeft();
   }
@@ -330,23 +269,16 @@ bool CodeChooser::eventFilter(QObject* watched, QEvent* event) {
 
 void CodeChooser::listFocused() {
   if (done_ || !list_->isEnabled()) return;
-  if (items_->rowCount() == 0) {
-    list_->setCurrentIndex(-1);
-    return;
-  }
-  // From here on the user leaves by choosing, or by adding a code.
-  exit_->setEnabled(false);
-  if (!d_.lastChoiceField.empty()) {
-    runOperation(ctx_, [&](Operation&) {
+  // The user leaves by choosing, or by adding a code; the register starts from the last choice.
+  std::function<void()> preset;
+  if (!d_.lastChoiceField.empty())
+    preset = [this] {
       std::string last(
           text::trim(model::readFlag(ctx_.installation, d_.selectionTable, d_.lastChoiceField)));
       int at = list_->findText(toQ(last));
       if (at >= 0) list_->setCurrentIndex(at);
-    });
-  }
-  QTimer::singleShot(0, list_, [l = list_] {
-    if (l->hasFocus() && l->isVisible()) l->showPopup();
-  });
+    };
+  presetList(list_, exit_, preset);
 }
 
 void CodeChooser::add() {
@@ -427,8 +359,6 @@ CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* 
   connect(button(Save), &QPushButton::clicked, this, [this] { saveButton(); });
   connect(button(Cancel), &QPushButton::clicked, this, &CodeEditor::cancel);
   connect(button(Exit), &QPushButton::clicked, this, &CodeEditor::exitEditor);
-  for (int i = 0; i < 8; ++i)
-    bindFunctionKey(Qt::Key_F2 + i, buttons_[static_cast<std::size_t>(i)]);
   // The code-list print is not available yet; check as the member allows.
   button(Print)->setEnabled(false);
   button(Check)->setEnabled(d.checkEnabled);
@@ -467,8 +397,7 @@ CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* 
     if (!e.def->beforeGrid) chain(e.list ? static_cast<QWidget*>(e.list) : e.box);
   for (int i = 0; i < 8; ++i)
     if (i != Save) chain(buttons_[static_cast<std::size_t>(i)]);
-  setFixedWidth(d.screenWidth);
-  adjustSize();
+  setScreenWidth(d.screenWidth);
 }
 
 CodeEditor::~CodeEditor() {
@@ -482,20 +411,12 @@ CodeEditor* CodeEditor::open(AppContext& ctx, const CodeEditorDescriptor& d) {
 }
 
 CodeEditor* CodeEditor::show(AppContext& ctx, CodeEditor* e) {
-  try {
-    e->load();
-  } catch (...) {
-    delete e;
-    throw;
-  }
-  showScreen(ctx, e, Frame::CaptionOnly);
-  QWidget* first = e->grid_;
-  for (const Extra& x : e->extras_)
-    if (x.def->beforeGrid) {
-      first = x.box;
-      break;
-    }
-  first->setFocus(Qt::OtherFocusReason);
+  showEditor(ctx, e, [e] { e->load(); },
+             [e]() -> QWidget* {
+               for (const Extra& x : e->extras_)
+                 if (x.def->beforeGrid) return x.box;
+               return e->grid_;
+             });
   return e;
 }
 
@@ -669,16 +590,14 @@ void CodeEditor::setFirstSave(bool saved) {
   if (d_.firstSaveGate) writeLogical(ctx_.installation, d_.selectionTable, "savecod1", saved);
 }
 
+void CodeEditor::keyFailed() { closeView(); }
+
 void CodeEditor::saveButton() {
-  act([&](Operation& op) {
-    op.onFailure([this] { closeView(); });
-    saveStep();
-  });
+  runKey([this] { saveStep(); });
 }
 
 void CodeEditor::browse() {
-  act([&](Operation& op) {
-    op.onFailure([this] { closeView(); });
+  runKey([this] {
     if (!saveStep()) return;
     const std::size_t record = currentRow();
     const std::string code = codeGbk_;
@@ -688,20 +607,18 @@ void CodeEditor::browse() {
       closeView();
       closeScreen();
     }
-    dbf::Table t = model::openTable(ctx_.installation, d_.table);
+    auto t = std::make_shared<const dbf::Table>(model::openTable(ctx_.installation, d_.table));
     std::size_t start = 0;
     if (d_.browseByRecordNumber) {
-      start = record < t.size() ? record : 0;
+      start = record < t->size() ? record : 0;
     } else {
-      const int key = t.field(d_.keyField);
-      for (std::size_t r : t.live())
-        if (text::trim(t.text(r, key)) == code) {
+      const int key = t->field(d_.keyField);
+      for (std::size_t r : t->live())
+        if (text::trim(t->text(r, key)) == code) {
           start = r;
           break;
         }
     }
-    AppContext* ctx = &ctx_;
-    const CodeEditorDescriptor* d = &d_;
     // The columns are headed as the editor heads them.
     TableBrowseModel::Captions captions;
     for (const GridColumn& c : d_.columns) captions[c.field] = c.header;
@@ -711,45 +628,44 @@ void CodeEditor::browse() {
         while (label.endsWith(QChar(0xFF1A)) || label.endsWith(QLatin1Char(':'))) label.chop(1);
         captions.emplace(e.key, label.trimmed());
       }
-    BrowseWindow::open(
-        ctx_, std::move(t), d_.browseTitle, start,
-        [ctx, d] {
-          bool ok = runOperation(*ctx, [&](Operation&) {
-            if (d->firstSaveGate)
-              writeLogical(ctx->installation, d->selectionTable, "savecod1", true);
-          });
-          if (ok) Registry::instance().open(d->editorName, *ctx);
-        },
-        std::move(captions));
+    std::function<void()> beforeReopen;
+    if (d_.firstSaveGate) {
+      const model::Installation* inst = &ctx_.installation;
+      const std::string record1 = d_.selectionTable;
+      beforeReopen = [inst, record1] { writeLogical(*inst, record1, "savecod1", true); };
+    }
+    browseTable(std::move(t), d_.browseTitle, start, std::move(captions), d_.editorName,
+                beforeReopen);
   });
 }
 
 void CodeEditor::next() {
-  act([&](Operation& op) {
-    op.onFailure([this] { closeView(); });
-    if (!saveStep()) return;
-    leave();
-    model::buildPickList(ctx_.installation, d_.pickList, d_.pickSource);
-    Registry::instance().open(d_.chooserName, ctx_);
+  runKey([this] {
+    saveLeaveThen([this] {
+      model::buildPickList(ctx_.installation, d_.pickList, d_.pickSource);
+      Registry::instance().open(d_.chooserName, ctx_);
+    });
   });
 }
 
 void CodeEditor::check() {
-  act([&](Operation& op) {
-    op.onFailure([this] { closeView(); });
+  runKey([this] {
     if (!saveStep()) return;
     const std::string code = codeGbk_;
     leave();
     setFirstSave(true);
-    model::writeFlags(ctx_.installation, d_.unitTable,
-                      {{d_.unitCheckField, code}, {"chkform", d_.editorName}});
-    d_.check(ctx_.installation);
-    ReportViewer::open(ctx_, d_.viewer);
+    checkUnit(
+        d_.unitTable, d_.unitCheckField, code, d_.editorName,
+        [this] {
+          d_.check(ctx_.installation);
+          return true;
+        },
+        [this] { ReportViewer::open(ctx_, d_.viewer); });
   });
 }
 
 void CodeEditor::cancel() {
-  act([&](Operation&) {
+  runKey([this] {
     leave();
     setFirstSave(false);
     reopen();
@@ -757,10 +673,10 @@ void CodeEditor::cancel() {
 }
 
 void CodeEditor::exitEditor() {
-  act([&](Operation&) {
-    leave();
-    if (d_.atEnd) d_.atEnd(ctx_.installation);
-    ctx_.lock.clear();
+  runKey([this] {
+    exitPair([this] {
+      if (d_.atEnd) d_.atEnd(ctx_.installation);
+    });
   });
 }
 
@@ -768,8 +684,7 @@ void CodeEditor::exitEditor() {
 // The register's save button.
 
 void RegisterEditor::saveButton() {
-  act([&](Operation& op) {
-    op.onFailure([this] { closeView(); });
+  runKey([this] {
     const CodeValues values = collect();
     if (!saveStep()) return;
     const model::Installation& inst = ctx_.installation;

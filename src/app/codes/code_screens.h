@@ -1,6 +1,7 @@
 #pragma once
 // The code-table pair: a chooser, in which the user picks a code from the pick list or types a
-// new one, and an editor of that one code's record, both made from a member's descriptor.
+// new one, and an editor of that one code's record, both made from a member's descriptor on
+// the editor frame that the base-table pair shares.
 // The school register, the department codes of both editions and the sponsor codes are its
 // members; the register's editor adds the replacement and deletion of a school.
 #include <QPushButton>
@@ -62,7 +63,7 @@ class CodeChooser : public CodeScreen {
   CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* parent = nullptr);
   static CodeChooser* open(AppContext& ctx, const CodeEditorDescriptor& d);
 
-  QComboBox* pickList() const { return list_; }
+  CodePickList* pickList() const { return list_; }
   QLineEdit* codeBox() const { return code_; }
   QPushButton* addButton() const { return add_; }
   QPushButton* enterButton() const { return enter_; }
@@ -74,16 +75,14 @@ class CodeChooser : public CodeScreen {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void loadPickList();
-  void listFocused();
+  void listFocused() override;
   void add();
   void enter();
   void typedCodeLeft();
   void handOver(const std::string& code, bool fromList);
   void leaveChooser();
 
-  QComboBox* list_;
-  QStandardItemModel* items_;
+  CodePickList* list_;
   QLineEdit* code_;
   QPushButton* add_;
   QPushButton* enter_;
@@ -119,12 +118,13 @@ class CodeEditor : public CodeScreen {
   // The save step: the member's rules, then the commit. False when a rule or the commit
   // failed; the screen and the buffer are then as they were. A deletion name of a member that
   // leaves it to the save button commits nothing here.
-  bool saveStep();
+  bool saveStep() override;
   // Reverts and closes the screen's own view of the table.
   void closeView();
   // The leaving clean-up: the view closed, deletion-named records packed out, the screen
   // closed.
-  void leave();
+  void leave() override;
+  void keyFailed() override;
   void openGatedButtons(bool open);
   void reopen();
   void setFirstSave(bool saved);

@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -47,18 +45,8 @@ std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
 const QString kNotYet = QStringLiteral("尚未提供");
 const QString kSaving = QStringLiteral("正在保存数据，请稍候。。。");
 
-bool byUser(Qt::FocusReason r) {
-  return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason &&
-         r != Qt::MenuBarFocusReason;
-}
-
-void greyBox(QLineEdit* box, bool editable) {
-  box->setReadOnly(!editable);
-  if (!editable) box->setFocusPolicy(Qt::NoFocus);
-  QPalette p = box->palette();
-  p.setColor(QPalette::Base, QColor(0xE4, 0xE4, 0xE4));
-  p.setColor(QPalette::Text, Qt::black);
-  box->setPalette(p);
+void greyEntryBox(QLineEdit* box, bool editable) {
+  EditorFrame::greyBox(box, editable, QColor(0xE4, 0xE4, 0xE4));
 }
 
 struct KeyButton {
@@ -146,7 +134,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("nameBox"));
   name_->setFixedWidth(300);
-  greyBox(name_, !chooser_);
+  greyEntryBox(name_, !chooser_);
   // The further header boxes of the form: type and sponsor of a school, a unit's attribute code.
   std::vector<QLineEdit*> boxes;
   for (std::size_t i = 0; i < form_.boxes.size(); ++i) {
@@ -155,7 +143,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
                        : form_.boxes[i].field == "xxjbz"         ? QStringLiteral("sponsorBox")
                                                                  : q(form_.boxes[i].field + "Box"));
     box->setFixedWidth(form_.boxes[i].width);
-    greyBox(box, false);
+    greyEntryBox(box, false);
     box->setEnabled(false);
     boxes.push_back(box);
     if (form_.boxes[i].field == "bxlx") type_ = box;
@@ -235,9 +223,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   if (form_.gridShortMenu) attachShortMenu(grid_);
   else grid_->setContextMenuPolicy(Qt::PreventContextMenu);
 
-  auto* row = new QHBoxLayout;
-  row->setSpacing(4);
-  row->addStretch();
+  std::vector<ButtonDef> defs;
   for (const KeyButton& kb0 : kButtons) {
     const bool free = form_.rowModel == model::RowModel::Free;
     // Without a first table, F12 makes the subtotals of free rows, or there is no such button.
@@ -253,56 +239,41 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
     }
     if (chooser_ && kb.key == Qt::Key_F11 && !form_.chooserPrint) continue;
     ButtonDef def;
+    def.key = kb.key;
     def.tooltip = q(kb.tooltip);
-    def.objectName = QString::fromLatin1(keyName(kb.key)).isEmpty()
-                         ? QStringLiteral("calc")
-                         : QString::fromLatin1(keyName(kb.key));
+    def.objectName = kb.key == Qt::Key_F2 ? QStringLiteral("calc") : QString::fromLatin1(keyName(kb.key));
     if (kb.key == Qt::Key_F9) def.objectName = QStringLiteral("F9");
-    if (kb.letter == 0) def.picture = QStringLiteral("graphics\\calc2.ico");
-    QPushButton* b = makeButton(def);
-    if (kb.letter != 0) {
-      if (chooser_ && kb.key == Qt::Key_F9) {
-        b->setText(QStringLiteral("退出(&X)"));
-        b->setToolTip(QStringLiteral("不保存退出本表，功能键ALT+X"));
-      } else {
-        b->setText(q(kb.caption) + QStringLiteral("(&") + QChar(kb.letter) + QLatin1Char(')') +
-                   q(kb.tag));
-      }
+    def.minWidth = kb.letter == 0 ? 52 : 88;
+    if (kb.letter == 0) {
+      def.picture = QStringLiteral("graphics\\calc2.ico");
+    } else if (chooser_ && kb.key == Qt::Key_F9) {
+      def.caption = QStringLiteral("退出");
+      def.accessKey = QLatin1Char('X');
+      def.tooltip = QStringLiteral("不保存退出本表，功能键ALT+X");
+    } else {
+      def.caption = q(kb.caption);
+      def.accessKey = QLatin1Char(kb.letter);
+      def.tag = q(kb.tag);
     }
-    b->setMinimumWidth(kb.letter == 0 ? 52 : 88);
-    buttons_[kb.key] = b;
-    row->addWidget(b);
+    defs.push_back(def);
   }
-  row->addStretch();
+  std::vector<QPushButton*> made;
+  QHBoxLayout* row = buttonRow(defs, made, !chooser_ || form_.chooserKeys);
+  row->setSpacing(4);
+  for (std::size_t i = 0; i < defs.size(); ++i) buttons_[defs[i].key] = made[i];
   layout->addSpacing(10);
   layout->addLayout(row);
-  setFixedWidth(std::max(visibleWidth + 28, 1000));
-  adjustSize();
+  setScreenWidth(std::max(visibleWidth + 28, 1000));
 }
 
 // ---------------------------------------------------------------------------------------------
 // The chooser.
 
 EntryChooser::EntryChooser(AppContext& ctx, const model::FormDescription& form, QWidget* parent)
-    : EntryScreen(ctx, form, true), list_(new QComboBox(this)), items_(new QStandardItemModel(0, 2, this)) {
+    : EntryScreen(ctx, form, true),
+      list_(new CodePickList(static_cast<int>(form.scheme().codeWidth), this)) {
   if (parent) setParent(parent);
   list_->setObjectName(QStringLiteral("schoolList"));
-  list_->setEditable(false);
-  list_->setModel(items_);
-  auto* popup = new QTableView(list_);
-  popup->horizontalHeader()->hide();
-  popup->verticalHeader()->hide();
-  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  popup->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
-  popup->setShowGrid(false);
-  popup->setColumnWidth(0, 100);
-  popup->setColumnWidth(1, 260);
-  popup->setMinimumWidth(380);
-  list_->setView(popup);
-  list_->setModelColumn(0);
-  list_->setMaxVisibleItems(16);
-  list_->setFixedWidth(120);
   buildLayout(list_);
   setFocusPolicy(Qt::ClickFocus);  // a click on the screen takes the focus from the list
 
@@ -311,55 +282,34 @@ EntryChooser::EntryChooser(AppContext& ctx, const model::FormDescription& form, 
   exit_->setObjectName(QStringLiteral("chooserExit"));
   exit_->setEnabled(true);
   connect(exit_, &QPushButton::clicked, this, [this] { choose(); });
-  if (form.chooserKeys)
-    for (auto& [key, b] : buttons_) bindFunctionKey(key, b);
+  connect(list_, &QComboBox::activated, this, [this] { preset_.clear(); });
 
   blank_ = std::make_unique<dbf::Table>(model::tableDecl(form.table).structure);
   blank_->appendBlank();
   grid_->gridModel()->attachBlank(blank_.get());
   grid_->setDisabledLook(true);
-  list_->installEventFilter(this);
+  watchList(list_);
   setTabOrder(list_, exit_);
 }
 
 EntryChooser* EntryChooser::open(AppContext& ctx, const model::FormDescription& form) {
   auto* c = new EntryChooser(ctx, form);
-  try {
-    c->loadList();
-  } catch (...) {
-    delete c;
-    throw;
-  }
-  showScreen(ctx, c, Frame::CaptionOnly);
-  c->list_->setFocus(Qt::OtherFocusReason);
-  c->listFocused();
+  showChooser(ctx, c, c->list_, [c] {
+    c->list_->load(c->ctx_.installation, c->form_.edition == model::Edition::Training
+                                             ? model::PickList::TrainingUnits
+                                             : model::PickList::Schools);
+  });
   return c;
 }
 
-void EntryChooser::loadList() {
-  dbf::Table t = model::openTable(ctx_.installation, form_.edition == model::Edition::Training
-                                                         ? model::pickListTable(model::PickList::TrainingUnits)
-                                                         : model::pickListTable(model::PickList::Schools));
-  items_->removeRows(0, items_->rowCount());
-  t.forEachLive([&](std::size_t r) {
-    items_->appendRow({new QStandardItem(toQ(text::trim(t.text(r, 0)))),
-                       new QStandardItem(toQ(text::trim(t.text(r, 1))))});
-  });
-  list_->setCurrentIndex(-1);
-  connect(list_, &QComboBox::activated, this, [this] { preset_.clear(); });
-}
-
 std::string EntryChooser::chosenCode() const {
-  int i = list_->currentIndex();
-  if (i >= 0) return toGbk(items_->item(i, 0)->text());
-  return preset_;
+  const int i = list_->currentIndex();
+  return i >= 0 ? list_->codeAt(i) : preset_;
 }
 
 bool EntryChooser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && !done_) {
-    if (event->type() == QEvent::FocusIn && byUser(static_cast<QFocusEvent*>(event)->reason())) {
-      listFocused();
-    } else if (event->type() == QEvent::FocusOut && isVisible() &&
+    if (event->type() == QEvent::FocusOut && isVisible() &&
                byUser(static_cast<QFocusEvent*>(event)->reason())) {
       // Only a move within the chooser chooses (Tab, a click on the screen or a button); the
       // focus taken by another screen of the workspace does not.
@@ -379,24 +329,16 @@ bool EntryChooser::eventFilter(QObject* watched, QEvent* event) {
 
 void EntryChooser::listFocused() {
   if (done_) return;
-  if (items_->rowCount() == 0) {
-    list_->setCurrentIndex(-1);
-    return;
-  }
-  // From here on the user leaves by choosing a school.
-  exit_->setEnabled(false);
-  runOperation(ctx_, [&](Operation&) {
+  // The preset by the user's level: the last chosen school, or the first of the list; at
+  // country level even a code the list does not hold.
+  presetList(list_, exit_, [this] {
     const model::CodeScheme& scheme = form_.scheme();
     std::string level = model::readFlag(ctx_.installation, std::string(scheme.settings), "level1");
     std::string last = model::readFlag(ctx_.installation, std::string(scheme.selection), form_.lastChosenField);
-    std::string first = toGbk(items_->item(0, 0)->text());
-    std::string want = entry::presetSchool(level, last, first, false, scheme);
+    std::string want = entry::presetSchool(level, last, list_->codeAt(0), false, scheme);
     int at = want.empty() ? -1 : list_->findText(toQ(want));
     list_->setCurrentIndex(at);
     preset_ = at >= 0 ? std::string() : want;
-  });
-  QTimer::singleShot(0, list_, [l = list_] {
-    if (l->hasFocus() && l->isVisible()) l->showPopup();
   });
 }
 
@@ -429,11 +371,10 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   if (parent) setParent(parent);
   code_->setObjectName(QStringLiteral("codeBox"));
   code_->setFixedWidth(120);
-  greyBox(code_, false);
+  greyEntryBox(code_, false);
   buildLayout(code_);
   connect(name_, &QLineEdit::editingFinished, this, [this] { name_->setText(name_->text().trimmed()); });
 
-  for (auto& [key, b] : buttons_) bindFunctionKey(key, b);
   connect(button(Qt::Key_F2), &QPushButton::clicked, this, [this] { startCalculator(); });
   connect(button(Qt::Key_F3), &QPushButton::clicked, this, [this] { keyAct("F3", [this] { browse(); }); });
   connect(button(Qt::Key_F4), &QPushButton::clicked, this, [this] { keyAct("F4", [this] { nextSchool(); }); });
@@ -498,15 +439,8 @@ bool RowEditor::hasTarget(const std::string& screen) const {
 RowEditor* RowEditor::open(AppContext& ctx, const model::FormDescription& form) {
   RowEditor* e = form.rowModel == model::RowModel::Free ? new SpecialtyEditor(ctx, form)
                                                         : new RowEditor(ctx, form);
-  try {
-    e->load();
-  } catch (...) {
-    delete e;
-    releaseEntryTables();
-    throw;
-  }
-  showScreen(ctx, e, Frame::CaptionOnly);
-  e->name_->setFocus(Qt::OtherFocusReason);
+  showEditor(ctx, e, [e] { e->load(); }, [e]() -> QWidget* { return e->name_; },
+             [] { releaseEntryTables(); });
   return e;
 }
 
@@ -538,7 +472,9 @@ void RowEditor::showRows() {
   if (grid_->gridModel()->rowCount() > 0) grid_->setCurrentIndex(grid_->gridModel()->index(0, first));
 }
 
-bool RowEditor::saveStep(bool sortToEnd) {
+bool RowEditor::saveStep() { return saveRows(false); }
+
+bool RowEditor::saveRows(bool sortToEnd) {
   name_->setText(name_->text().trimmed());
   try {
     rows_->save(toGbk(name_->text()), sortToEnd);
@@ -605,43 +541,33 @@ void RowEditor::moveToNextRow(int viewRow) {
 void RowEditor::enterInLastColumn(int viewRow) { moveToNextRow(viewRow); }
 
 void RowEditor::keyAct(const char* key, const std::function<void()>& body) {
-  std::unique_ptr<WaitWindow> wait;
-  if (form_.waitKeys.count(key)) {
-    wait = std::make_unique<WaitWindow>(kSaving, ctx_.mainWindow);
-    wait->bar()->hide();
-  }
-  act([&](Operation& op) {
-    op.onFailure([] { releaseEntryTables(); });
-    body();
-  });
+  runKey(body, form_.waitKeys.count(key) ? kSaving : QString());
 }
+
+void RowEditor::keyFailed() { releaseEntryTables(); }
 
 void RowEditor::browse() {
   if (!saveStep()) return;
   entry::EntryTables& tables = entryTables(ctx_);
+  const std::string school = rows_->header().code();
+  leave();
+  // The browse shows the table the entry screens hold loaded (every school, every field, as
+  // the save left it); the model reads a cell only when it is painted.
+  entry::LoadedTable& loaded = tables.get(form_.table, form_.keyField);
   std::size_t start = 0;
   if (!form_.browseFromTop) {
-    const auto& rows = tables.get(form_.table, form_.keyField).rowsOf(rows_->header().code());
+    const auto& rows = loaded.rowsOf(school);
     if (!rows.empty()) start = rows.front();
   }
-  leave();
-  dbf::Table t = model::openTable(ctx_.installation, form_.table);
-  AppContext* ctx = &ctx_;
-  const std::string editor = form_.editorName();
-  BrowseWindow::open(ctx_, std::move(t), q(form_.browseTitle), start,
-                     [ctx, editor] { Registry::instance().open(editor, *ctx); });
+  browseTable(loaded.shared(), q(form_.browseTitle), start, {}, form_.editorName());
 }
 
 void RowEditor::nextSchool() {
-  if (!saveStep()) return;
-  leave();
-  Registry::instance().open(form_.chooserName(), ctx_);
+  saveLeaveThen([this] { Registry::instance().open(form_.chooserName(), ctx_); });
 }
 
 void RowEditor::chain(const std::string& screen) {
-  if (!saveStep()) return;
-  leave();
-  Registry::instance().open(screen, ctx_);
+  saveLeaveThen([this, screen] { Registry::instance().open(screen, ctx_); });
 }
 
 void RowEditor::save() { saveStep(); }
@@ -651,24 +577,22 @@ void RowEditor::check() {
   const std::string code = rows_->header().code();
   leave();
   const model::CodeScheme& scheme = form_.scheme();
-  model::writeFlags(ctx_.installation, std::string(scheme.unitRecord),
-                    {{form_.checkField, code}, {"chkform", form_.editorName()}});
-  Invocation how;
-  how.args = {"true", "false"};
-  if (Registry::instance().open(form_.check, ctx_, how))
-    Registry::instance().open(std::string(scheme.checkViewer), ctx_);
+  checkUnit(
+      std::string(scheme.unitRecord), form_.checkField, code, form_.editorName(),
+      [this] {
+        Invocation how;
+        how.args = {"true", "false"};
+        return Registry::instance().open(form_.check, ctx_, how);
+      },
+      [this, viewer = std::string(scheme.checkViewer)] { Registry::instance().open(viewer, ctx_); });
 }
 
 void RowEditor::exitEditor() {
-  leave();
-  ctx_.lock.clear();
-  releaseEntryTables();
+  exitPair([] { releaseEntryTables(); });
 }
 
 void RowEditor::print() {
-  if (!saveStep()) return;
-  leave();
-  Registry::instance().open(form_.print, ctx_);
+  saveLeaveThen([this] { Registry::instance().open(form_.print, ctx_); });
 }
 
 void RowEditor::key12() { chain(form_.first); }
@@ -734,7 +658,7 @@ void SpecialtyEditor::enterInLastColumn(int viewRow) {
 void SpecialtyEditor::save() {
   // The school's rows are stored together at the end in code order; the editor then starts
   // afresh on them.
-  if (!saveStep(true)) return;
+  if (!saveRows(true)) return;
   leave();
   Registry::instance().open(form_.editorName(), ctx_);
 }

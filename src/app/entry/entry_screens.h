@@ -77,7 +77,7 @@ class EntryChooser : public EntryScreen {
   EntryChooser(AppContext& ctx, const model::FormDescription& form, QWidget* parent = nullptr);
   static EntryChooser* open(AppContext& ctx, const model::FormDescription& form);
 
-  QComboBox* schoolList() const { return list_; }
+  CodePickList* schoolList() const { return list_; }
   QPushButton* exitButton() const { return exit_; }
   // The code the choice takes: the list's item, or the preset that the list does not hold.
   std::string chosenCode() const;
@@ -86,12 +86,10 @@ class EntryChooser : public EntryScreen {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void loadList();
-  void listFocused();
+  void listFocused() override;
   void choose();
 
-  QComboBox* list_;
-  QStandardItemModel* items_;
+  CodePickList* list_;
   QPushButton* exit_ = nullptr;
   std::unique_ptr<dbf::Table> blank_;
   std::string preset_;  // a preset code the list does not hold (country level)
@@ -113,9 +111,12 @@ class RowEditor : public EntryScreen {
   // Reads the school from the selection record and opens its rows.
   virtual void load();
   // The save step. False (a message shown, everything kept) when the commit failed.
-  bool saveStep(bool sortToEnd = false);
+  bool saveStep() override;
+  // The save step; `sortToEnd`: the school's rows go together to the table's end.
+  bool saveRows(bool sortToEnd);
   // Everything not committed dropped, the table's stray rows removed, the screen closed.
-  void leave();
+  void leave() override;
+  void keyFailed() override;
   void currentMoved(const QModelIndex& now, const QModelIndex& before);
   // One of the form's protected cells, by the row's code and the column.
   bool isProtectedCell(int viewRow, int column) const;

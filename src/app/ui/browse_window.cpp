@@ -15,10 +15,15 @@
 namespace velm::app {
 
 TableBrowseModel::TableBrowseModel(dbf::Table table, Captions captions, QObject* parent)
+    : TableBrowseModel(std::make_shared<const dbf::Table>(std::move(table)), std::move(captions),
+                       parent) {}
+
+TableBrowseModel::TableBrowseModel(std::shared_ptr<const dbf::Table> table, Captions captions,
+                                   QObject* parent)
     : QAbstractTableModel(parent),
       table_(std::move(table)),
       captions_(std::move(captions)),
-      live_(table_.live()) {}
+      live_(table_->live()) {}
 
 int TableBrowseModel::viewRowOf(std::size_t tableRow) const {
   auto it = std::lower_bound(live_.begin(), live_.end(), tableRow);
@@ -30,28 +35,29 @@ int TableBrowseModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TableBrowseModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : table_.structure().fieldCount();
+  return parent.isValid() ? 0 : table_->structure().fieldCount();
 }
 
 QVariant TableBrowseModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
   std::size_t row = live_[static_cast<std::size_t>(index.row())];
   const int field = index.column();
-  if (table_.structure().field(field).type == 'M')
-    return QString::fromStdString(text::toUtf8(table_.memo(row, field)));
-  return QString::fromStdString(text::toUtf8(text::trim(table_.text(row, field))));
+  if (table_->structure().field(field).type == 'M')
+    return QString::fromStdString(text::toUtf8(table_->memo(row, field)));
+  return QString::fromStdString(text::toUtf8(text::trim(table_->text(row, field))));
 }
 
 QVariant TableBrowseModel::headerData(int section, Qt::Orientation o, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (o != Qt::Horizontal) return {};
-  const std::string& name = table_.structure().field(section).name;
+  const std::string& name = table_->structure().field(section).name;
   auto it = captions_.find(name);
   return it != captions_.end() ? it->second : QString::fromStdString(name);
 }
 
-BrowseWindow::BrowseWindow(dbf::Table table, const QString& title, std::size_t startRow,
-                           TableBrowseModel::Captions captions, QWidget* parent)
+BrowseWindow::BrowseWindow(std::shared_ptr<const dbf::Table> table, const QString& title,
+                           std::size_t startRow, TableBrowseModel::Captions captions,
+                           QWidget* parent)
     : Screen(parent),
       model_(new TableBrowseModel(std::move(table), std::move(captions), this)),
       view_(new QTableView(this)) {
@@ -105,6 +111,14 @@ void BrowseWindow::keyPressEvent(QKeyEvent* event) {
 
 BrowseWindow* BrowseWindow::open(AppContext& ctx, dbf::Table table, const QString& title,
                                  std::size_t startRow, std::function<void()> afterClose,
+                                 TableBrowseModel::Captions captions) {
+  return open(ctx, std::make_shared<const dbf::Table>(std::move(table)), title, startRow,
+              std::move(afterClose), std::move(captions));
+}
+
+BrowseWindow* BrowseWindow::open(AppContext& ctx, std::shared_ptr<const dbf::Table> table,
+                                 const QString& title, std::size_t startRow,
+                                 std::function<void()> afterClose,
                                  TableBrowseModel::Captions captions) {
   auto* w = new BrowseWindow(std::move(table), title, startRow, std::move(captions));
   // Without a main window (a screen test) the window is deleted when it closes, as the

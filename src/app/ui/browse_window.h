@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,14 @@ class TableBrowseModel : public QAbstractTableModel {
   // field's name.
   using Captions = std::map<std::string, QString>;
   explicit TableBrowseModel(dbf::Table table, Captions captions = {}, QObject* parent = nullptr);
+  // Over a table held elsewhere (a table the entry screens keep loaded), kept alive while the
+  // model is.
+  explicit TableBrowseModel(std::shared_ptr<const dbf::Table> table, Captions captions = {},
+                            QObject* parent = nullptr);
 
   // The view row of a stored row, or -1 when the row is not a live record.
   int viewRowOf(std::size_t tableRow) const;
-  const dbf::Table& table() const { return table_; }
+  const dbf::Table& table() const { return *table_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,7 +44,7 @@ class TableBrowseModel : public QAbstractTableModel {
   }
 
  private:
-  dbf::Table table_;
+  std::shared_ptr<const dbf::Table> table_;
   Captions captions_;
   std::vector<std::size_t> live_;
 };
@@ -48,8 +53,9 @@ class BrowseWindow : public Screen {
   Q_OBJECT
  public:
   // `table` is held (unbuffered, shared) until the window closes; `startRow` is a stored row.
-  BrowseWindow(dbf::Table table, const QString& title, std::size_t startRow,
-               TableBrowseModel::Captions captions = {}, QWidget* parent = nullptr);
+  BrowseWindow(std::shared_ptr<const dbf::Table> table, const QString& title,
+               std::size_t startRow, TableBrowseModel::Captions captions = {},
+               QWidget* parent = nullptr);
 
   QTableView* view() const { return view_; }
   const TableBrowseModel* browseModel() const { return model_; }
@@ -57,6 +63,10 @@ class BrowseWindow : public Screen {
   // Opens the window in the main window; `afterClose` runs once the user has closed it.
   static BrowseWindow* open(AppContext& ctx, dbf::Table table, const QString& title,
                             std::size_t startRow, std::function<void()> afterClose,
+                            TableBrowseModel::Captions captions = {});
+  static BrowseWindow* open(AppContext& ctx, std::shared_ptr<const dbf::Table> table,
+                            const QString& title, std::size_t startRow,
+                            std::function<void()> afterClose,
                             TableBrowseModel::Captions captions = {});
 
  protected:

@@ -16,7 +16,7 @@ LoadedTable::LoadedTable(const model::Installation& inst, std::string name, std:
 LoadedTable::Stamp LoadedTable::stampNow() const { return inst_->io().info(path_); }
 
 void LoadedTable::load() {
-  auto t = std::make_unique<dbf::Table>(model::openTable(*inst_, name_));
+  auto t = std::make_shared<dbf::Table>(model::openTable(*inst_, name_));
   path_ = t->path();
   table_ = std::move(t);
   stamp_ = stampNow();

@@ -35,6 +35,8 @@ class LoadedTable {
   const std::string& name() const { return name_; }
   dbf::Table& table() { return *table_; }
   const dbf::Table& table() const { return *table_; }
+  // The loaded table for a reader that may outlive this hold (a browse of it).
+  std::shared_ptr<const dbf::Table> shared() const { return table_; }
   const fs::path& path() const { return path_; }
 
   // The live rows of a school (xxdm, trailing blanks ignored), in stored order.
@@ -68,7 +70,7 @@ class LoadedTable {
   std::string name_;
   std::string keyField_;
   fs::path path_;
-  std::unique_ptr<dbf::Table> table_;
+  std::shared_ptr<dbf::Table> table_;
   Stamp stamp_;
   int xxdm_ = -1;
   int key_ = -1;

@@ -550,3 +550,35 @@ TEST_F(CodeScreensTest, EveryScreenIsRegisteredByName) {
 
 }  // namespace
 }  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// The closed list shows code and name, and is wide enough for the longest name of the list.
+TEST_F(CodeScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
+  const std::string longName = "北京市朝阳区第一职业技术学校附属高级技工";
+  addRecord("zjj11", {{"xxdm", "1101050001"}, {"xxmc", longName}});
+  addRecord("zjj11", {{"xxdm", "1101050002"}, {"xxmc", "海淀职校"}});
+  model::buildPickList(inst(), model::PickList::Schools, "data\\zjj11");
+  ASSERT_TRUE(Registry::instance().open("zjj11a", ctx()));
+  CodeChooser* c = screen<CodeChooser>();
+  ASSERT_TRUE(c);
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  CodePickList* list = c->pickList();
+  ASSERT_EQ(list->count(), 2);
+  list->setCurrentIndex(1);
+  EXPECT_EQ(list->currentText(), "1101050002") << "the code stays the list's value";
+  EXPECT_EQ(list->chosenCode(), "1101050002");
+  const int needed =
+      list->fontMetrics().horizontalAdvance(QStringLiteral("1101050001  ") + QString::fromStdString(longName));
+  EXPECT_GT(list->width(), needed);
+  EXPECT_TRUE(c->rect().contains(list->geometry().translated(list->parentWidget()->mapTo(c, QPoint())))
+              ) << "the list lies whole inside its screen";
+  if (const char* dir = std::getenv("VELM_GRAB_DIR")) {
+    list->setCurrentIndex(0);
+    c->grab().save(QString::fromUtf8(dir) + "/zjj11a-long.png");
+  }
+}
+
+}  // namespace
+}  // namespace velm::app

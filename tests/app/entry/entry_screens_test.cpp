@@ -443,3 +443,29 @@ TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
 
 }  // namespace
 }  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
+  const std::string longName = "北京市朝阳区第一职业技术学校附属高级技工";
+  addSchool("1101050003", longName);
+  model::buildPickList(inst(), model::PickList::Schools, "data\\zjj11");
+  ASSERT_TRUE(Registry::instance().open("zjj24a", ctx()));
+  EntryChooser* c = screen<EntryChooser>();
+  ASSERT_TRUE(c);
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  CodePickList* list = c->schoolList();
+  list->setCurrentIndex(list->findText(QStringLiteral("1101050003")));
+  ASSERT_GE(list->currentIndex(), 0);
+  const int needed =
+      list->fontMetrics().horizontalAdvance(QStringLiteral("1101050003  ") + QString::fromStdString(longName));
+  EXPECT_GT(list->width(), needed);
+  for (QWidget* w : c->findChildren<QWidget*>())
+    if (w->isVisible() && w->parentWidget() == c)
+      EXPECT_TRUE(c->rect().contains(w->geometry())) << w->objectName().toStdString();
+  grab(c, "zjj24a-long.png");
+}
+
+}  // namespace
+}  // namespace velm::app
