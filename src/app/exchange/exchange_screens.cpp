@@ -420,53 +420,6 @@ void FolderScreen::receive() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pre-upload check report
-
-PreUploadReport::PreUploadReport(AppContext& ctx, const QString& goOnCaption, std::string next, QWidget* parent)
-    : Screen(parent), ctx_(ctx), next_(std::move(next)) {
-  setWindowTitle(QStringLiteral("报告"));
-  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
-  std::vector<std::string> rows;
-  runOperation(ctx_, [&](Operation&) {
-    // The four reports before reporting upward share one verdict rule.
-    model::addVerdict(ctx_.installation, model::Viewer::Sderrzjj);
-    rows = model::readReport(ctx_.installation);
-  });
-  auto* model = new ReportModel(rows, this);
-  lines_ = model->allLines();
-  auto* list = new QListView(this);
-  list->setModel(model);
-  list->setUniformItemSizes(true);
-  list->setSelectionMode(QAbstractItemView::NoSelection);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  goOn_ = new QPushButton(goOnCaption + QStringLiteral("(&S)"), this);
-  exit_ = new QPushButton(QStringLiteral("退出(&X)"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(goOn_);
-  buttons->addSpacing(24);
-  buttons->addWidget(exit_);
-  buttons->addStretch();
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(list);
-  layout->addLayout(buttons);
-  connect(goOn_, &QPushButton::clicked, this, [this] {
-    AppContext& c = ctx_;
-    std::string next = next_;
-    closeScreen();
-    Registry::instance().open(next, c);
-  });
-  connect(exit_, &QPushButton::clicked, this, [this] {
-    ctx_.lock.clear();
-    closeScreen();
-  });
-  setMinimumSize(860, 520);
-}
-
-QStringList PreUploadReport::lines() const { return lines_; }
-
-// ---------------------------------------------------------------------------------------------
 // Registration
 
 namespace {
@@ -506,7 +459,8 @@ void registerExchangeScreens(Registry& r) {
   for (const CheckQuestion& c : checkQuestions()) {
     const CheckQuestion* cq = &c;
     r.add(cq->report, [cq](AppContext& ctx) {
-      showScreen(ctx, new PreUploadReport(ctx, QString::fromUtf8(cq->goOn), cq->next), Frame::CaptionOnly);
+      // The reports before reporting upward share one verdict rule.
+      ReportViewer::open(ctx, model::Viewer::Sderrzjj, {QString::fromUtf8(cq->goOn), cq->next});
     });
     r.add(cq->name, [cq](AppContext& ctx) {
       app::Answer a = ctx.dialogs.question(QString::fromUtf8(cq->question), Buttons::YesNoCancel, app::Answer::No);

@@ -92,24 +92,6 @@ class FolderScreen : public Screen {
   QComboBox* choice_ = nullptr;
 };
 
-// The pre-upload check report: the message report with its verdict, a button that goes on to
-// the next screen with the lock still set, and "退出".
-class PreUploadReport : public Screen {
-  Q_OBJECT
- public:
-  PreUploadReport(AppContext& ctx, const QString& goOnCaption, std::string next, QWidget* parent = nullptr);
-  QPushButton* goOnButton() const { return goOn_; }
-  QPushButton* exitButton() const { return exit_; }
-  QStringList lines() const;
-
- private:
-  AppContext& ctx_;
-  std::string next_;
-  QStringList lines_;
-  QPushButton* goOn_;
-  QPushButton* exit_;
-};
-
 void registerExchangeScreens(Registry& r);
 
 }  // namespace velm::app

@@ -48,7 +48,7 @@ QStringList ReportModel::allLines() const {
   return out;
 }
 
-ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* parent)
+ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWidget* parent)
     : Screen(parent), ctx_(ctx), viewer_(viewer) {
   setWindowTitle(QStringLiteral("报告"));
   setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
@@ -82,15 +82,19 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* paren
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  if (viewer == model::Viewer::Sderrzjj) {
+  if (viewer == model::Viewer::Sderrzjj && goOn.next.empty())
+    goOn = {QStringLiteral("数据上报"), "sendzjj"};
+  if (!goOn.next.empty()) {
     // The report before reporting upward goes on to the sending screen, the lock still set.
     print_->hide();
-    send_ = new QPushButton(QStringLiteral("数据上报(&S)"), this);
-    connect(send_, &QPushButton::clicked, this, [this] {
+    goOn_ = new QPushButton(goOn.caption + QStringLiteral("(&S)"), this);
+    connect(goOn_, &QPushButton::clicked, this, [this, next = std::move(goOn.next)] {
+      AppContext& c = ctx_;
+      const std::string target = next;  // this viewer is gone once closed
       closeScreen();
-      Registry::instance().open("sendzjj", ctx_);
+      Registry::instance().open(target, c);
     });
-    buttons->addWidget(send_);
+    buttons->addWidget(goOn_);
   }
   buttons->addWidget(print_);
   buttons->addSpacing(24);
@@ -120,8 +124,8 @@ void ReportViewer::leave() {
   if (ok) Registry::instance().open(form, ctx_);
 }
 
-void ReportViewer::open(AppContext& ctx, model::Viewer viewer) {
-  auto* v = new ReportViewer(ctx, viewer);
+void ReportViewer::open(AppContext& ctx, model::Viewer viewer, GoOn goOn) {
+  auto* v = new ReportViewer(ctx, viewer, std::move(goOn));
   showScreen(ctx, v, Frame::CaptionOnly, Size::Workspace);
   v->list()->scrollToBottom();
 }

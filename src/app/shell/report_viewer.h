@@ -37,19 +37,27 @@ class ReportModel : public QAbstractListModel {
   int lineHeight_ = 16;
 };
 
+// A viewer shown before reporting upward goes on to the sending screen by a button of its own,
+// the lock still set, and prints nothing.
+struct GoOn {
+  QString caption;   // without its access key, which is S
+  std::string next;  // the screen opened by it
+};
+
 class ReportViewer : public Screen {
   Q_OBJECT
  public:
-  ReportViewer(AppContext& ctx, model::Viewer viewer, QWidget* parent = nullptr);
+  // sderrzjj goes on to "sendzjj" when no other go-on is given.
+  ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn = {}, QWidget* parent = nullptr);
 
   QListView* list() const { return list_; }
   QPushButton* printButton() const { return print_; }
   QPushButton* closeButton() const { return close_; }
-  QPushButton* sendButton() const { return send_; }  // sderrzjj only
+  QPushButton* goOnButton() const { return goOn_; }  // the viewers before reporting upward only
   const ReportModel* model() const { return model_; }
 
   // Opens the viewer of a kind in the main window.
-  static void open(AppContext& ctx, model::Viewer viewer);
+  static void open(AppContext& ctx, model::Viewer viewer, GoOn goOn = {});
 
  private:
   void leave();
@@ -60,7 +68,7 @@ class ReportViewer : public Screen {
   QListView* list_;
   QPushButton* print_;
   QPushButton* close_;
-  QPushButton* send_ = nullptr;
+  QPushButton* goOn_ = nullptr;
 };
 
 }  // namespace velm::app

@@ -155,8 +155,8 @@ TEST_F(CheckScreens, PreUploadQuestion) {
   ReportViewer* v = find<ReportViewer>();
   ASSERT_TRUE(v);
   EXPECT_EQ(report()[0], std::string(25, ' ') + "[基表数据检测报告]");
-  ASSERT_TRUE(v->sendButton());
-  QTest::mouseClick(v->sendButton(), Qt::LeftButton);
+  ASSERT_TRUE(v->goOnButton());
+  QTest::mouseClick(v->goOnButton(), Qt::LeftButton);
   EXPECT_EQ(sent, 2);
   EXPECT_TRUE(shell->lock().isSet()) << "sending takes the lock over";
 }

@@ -158,10 +158,10 @@ TEST_F(ExchangeScreenTest, TrainingCheckQuestionLeadsToTheReportAndOnToSending) 
   shell->lock().clear();
   ASSERT_TRUE(Registry::instance().open("sendzpxjask", shell->context()));
   QCoreApplication::processEvents();
-  PreUploadReport* r = screen<PreUploadReport>();
+  ReportViewer* r = screen<ReportViewer>();
   ASSERT_TRUE(r);
   grab(r, "sderrzpxj");
-  QStringList lines = r->lines();
+  QStringList lines = r->model()->allLines();
   ASSERT_GE(lines.size(), 4);
   EXPECT_EQ(lines[0], QString(25, ' ') + "[基表数据检测报告]");
   const int findings = static_cast<int>(lines.size()) - 4;

@@ -15,6 +15,7 @@
 #include "model/report.h"
 #include "model/structures.h"
 #include "shell/main_window.h"
+#include "shell/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
@@ -80,7 +81,7 @@ TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
     SCOPED_TRACE(c.item);
     model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", c.level2}});
     ASSERT_TRUE(ask(c.item, Answer::Yes));
-    PreUploadReport* r = find<PreUploadReport>();
+    ReportViewer* r = find<ReportViewer>();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->goOnButton()->text(), QString::fromUtf8(c.goOn));
     std::vector<std::string> lines = test::reportUtf8(inst());
@@ -93,9 +94,9 @@ TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
     EXPECT_EQ(lines.back(), std::string(26, ' ') + "***本次校验共有[ " + std::to_string(lines.size() - 4) +
                                 " ]条警示信息***");
     EXPECT_TRUE(shell->lock().isSet()) << "the lock stays set while the report is shown";
-    QTest::mouseClick(r->exitButton(), Qt::LeftButton);
+    QTest::mouseClick(r->closeButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(find<PreUploadReport>());
+    EXPECT_FALSE(find<ReportViewer>());
     EXPECT_FALSE(shell->lock().isSet());
   }
 }
@@ -103,7 +104,7 @@ TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
 TEST_F(TrainingPreUpload, GoOnAndNoReachTheUploadWithTheLockSetCancelDoesNothing) {
   model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", "1"}});
   ASSERT_TRUE(ask("sendzpfjask", Answer::Yes));
-  PreUploadReport* r = find<PreUploadReport>();
+  ReportViewer* r = find<ReportViewer>();
   ASSERT_TRUE(r);
   EXPECT_EQ(test::reportUtf8(inst()).back(), std::string(30, ' ') + "***本次校验没有发现错误***");
   QTest::mouseClick(r->goOnButton(), Qt::LeftButton);
@@ -127,7 +128,7 @@ TEST_F(TrainingPreUpload, GoOnAndNoReachTheUploadWithTheLockSetCancelDoesNothing
 
   ASSERT_TRUE(ask("sendzpxjask", Answer::Cancel));
   EXPECT_FALSE(find<FolderScreen>());
-  EXPECT_FALSE(find<PreUploadReport>());
+  EXPECT_FALSE(find<ReportViewer>());
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(test::reportUtf8(inst()), before);
 }
