@@ -3,12 +3,14 @@
 // the register and the eighteen base tables once with the table engine (every value column of
 // every record decoded), the time of the all-tables check, their ratio and the report's line
 // count; then again with a school-type mismatch in the register entry of 1,000 schools, so that
-// every row of those schools draws a register line.
+// every row of those schools draws a register line. Last, the check-message export of more lines
+// than a sheet holds, read back: the rows of each sheet.
 //
 //   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "country/bench_support.h"
@@ -21,6 +23,7 @@
 #include "model/report.h"
 #include "model/run_context.h"
 #include "model/structures.h"
+#include "spreadsheet/xlsx_writer.h"
 
 using namespace velm;
 using Clock = velm::bench::Clock;
@@ -80,6 +83,39 @@ void plantTypeMismatch(const model::Installation& inst, std::size_t n) {
   reg.save();
 }
 
+// The rows of one sheet of a workbook, counted in its XML as unzip streams it.
+std::size_t sheetRows(const fs::path& book, int sheet) {
+  std::string cmd = "unzip -p '" + book.string() + "' xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+  std::size_t rows = 0;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    std::string carry;
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
+      carry.append(buf, n);
+      for (std::size_t at = 0; (at = carry.find("<row ", at)) != std::string::npos; at += 5) ++rows;
+      carry.erase(0, carry.size() > 4 ? carry.size() - 4 : 0);
+    }
+    ::pclose(p);
+  }
+  return rows;
+}
+
+// Writes the header and a sheet's rows plus ten lines, and reads back how the rows fell.
+void exportPastOneSheet(const fs::path& root) {
+  const std::size_t n = spreadsheet::XlsxWriter::kMaxRow + 1 + 10;
+  std::vector<std::string> lines;
+  lines.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) lines.push_back("     zjj21->学校(1101050001)->专业(" + std::to_string(i) + ")");
+  fs::path book = root / "xls" / "export-bench.xlsx";
+  auto t = Clock::now();
+  spreadsheet::writeLines(book, "xx", lines);
+  double s = since(t);
+  std::printf("export of %zu lines: %.3f s; sheet 1 %zu rows, sheet 2 %zu rows, sheet 3 %zu rows\n", n, s,
+              sheetRows(book, 1), sheetRows(book, 2), sheetRows(book, 3));
+  fs::remove(book);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,5 +155,6 @@ int main(int argc, char** argv) {
   std::printf("with a school-type mismatch in %zu schools: all-tables check %.3f s; ratio %.2f; %zu report lines\n",
               faulty, bad.seconds, bad.seconds / read, bad.lines);
   fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
+  exportPastOneSheet(root);
   return 0;
 }

@@ -67,14 +67,16 @@ void XlsxWriter::close() {
   }
 }
 
-void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines) {
+void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines,
+                std::uint32_t rowsPerSheet) {
+  if (rowsPerSheet == 0 || rowsPerSheet > XlsxWriter::kMaxRow + 1) rowsPerSheet = XlsxWriter::kMaxRow + 1;
   XlsxWriter w(target);
   int sheet = 1;
   w.addSheet("Sheet1");
   w.text(0, 0, header);
   std::uint32_t row = 1;
   for (const std::string& line : utf8Lines) {
-    if (row > XlsxWriter::kMaxRow) {
+    if (row >= rowsPerSheet) {
       w.addSheet("Sheet" + std::to_string(++sheet));
       row = 0;
     }

@@ -37,7 +37,9 @@ class XlsxWriter {
 };
 
 // Writes lines as a one-column workbook: row 1 the header, then one line a row; past a sheet's
-// last row the lines go on in the next sheet ("Sheet1", "Sheet2" ...).
-void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines);
+// last row the lines go on in the next sheet ("Sheet1", "Sheet2" ...), from its first row.
+// `rowsPerSheet` is the rows a sheet holds (a sheet's full size unless a caller asks fewer).
+void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines,
+                std::uint32_t rowsPerSheet = XlsxWriter::kMaxRow + 1);
 
 }  // namespace velm::spreadsheet

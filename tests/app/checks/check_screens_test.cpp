@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,40 @@ TEST_F(CheckScreens, OneSchoolScreenRecordsTheSchoolItChecks) {
   EXPECT_EQ(model::readFlag(inst(), "xxdm1", "chkxxdm"), "1101050002");
   EXPECT_EQ(model::readFlag(inst(), "flag1", "xxdm"), "1101050002");
   EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(CheckScreens, AListThatGetsTheFocusOpensItsPopup) {
+  addSchool("1101050001", "一校");
+  CheckScreen* s = open("dmcheckx");
+  ASSERT_TRUE(s);
+  QComboBox* schools = s->schoolList();
+  QComboBox* tables = s->tableList();
+  auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  // The queued space: the list the focus enters opens its popup.
+  s->allTables()->setFocus(Qt::TabFocusReason);
+  settle();
+  EXPECT_FALSE(schools->view()->isVisible());
+  schools->setFocus(Qt::TabFocusReason);
+  settle();
+  EXPECT_TRUE(schools->view()->isVisible());
+  // Closing the popup gives the focus back to the list; it stays closed.
+  schools->hidePopup();
+  settle();
+  EXPECT_TRUE(schools->hasFocus());
+  EXPECT_FALSE(schools->view()->isVisible());
+  // The table list opens only while "one table" makes it usable.
+  s->oneTable()->setChecked(true);
+  tables->setFocus(Qt::TabFocusReason);
+  settle();
+  EXPECT_TRUE(tables->view()->isVisible());
+  tables->hidePopup();
+  settle();
+  EXPECT_FALSE(tables->view()->isVisible());
+  s->allTables()->setChecked(true);
+  EXPECT_FALSE(tables->isEnabled());
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
 }
 
 TEST_F(CheckScreens, OneSchoolScreenRefusesWithoutASchool) {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -36,6 +38,40 @@ TEST(XlsxWriter, LinesAreTextWithTheirLeadingBlanks) {
   EXPECT_NE(sheet.find("0123"), std::string::npos);  // as text, the leading zero kept
   EXPECT_NE(sheet.find("t=\"inlineStr\""), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / ("a.xlsx.part-" + std::to_string(::getpid()))));
+}
+
+// The text cells of one sheet, in row order.
+std::vector<std::string> cells(const fs::path& book, int sheet) {
+  std::string xml = part(book, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml");
+  std::vector<std::string> out;
+  for (std::size_t p = 0; (p = xml.find("<t", p)) != std::string::npos;) {
+    if (xml.compare(p, 3, "<t>") != 0 && xml.compare(p, 3, "<t ") != 0) {
+      ++p;
+      continue;
+    }
+    std::size_t a = xml.find('>', p) + 1, b = xml.find("</t>", a);
+    out.push_back(xml.substr(a, b - a));
+    p = b;
+  }
+  return out;
+}
+
+TEST(XlsxWriter, PastASheetsLastRowTheLinesGoOnInTheNextSheet) {
+  test::TempDir dir;
+  fs::path book = dir / "a.xlsx";
+  // Three rows a sheet: the header and two lines, then three lines, then the rest.
+  writeLines(book, "xx", {"1", "2", "3", "4", "5", "  6", "7"}, 3);
+  using Cells = std::vector<std::string>;
+  EXPECT_EQ(cells(book, 1), (Cells{"xx", "1", "2"}));
+  EXPECT_EQ(cells(book, 2), (Cells{"3", "4", "5"}));
+  EXPECT_EQ(cells(book, 3), (Cells{"  6", "7"}));
+  EXPECT_TRUE(part(book, "xl/worksheets/sheet4.xml").empty());
+  std::string workbook = part(book, "xl/workbook.xml");
+  EXPECT_NE(workbook.find("name=\"Sheet3\""), std::string::npos);
+  // Lines that fill the last sheet exactly open no empty one.
+  writeLines(book, "xx", {"1", "2", "3", "4", "5"}, 3);
+  EXPECT_EQ(cells(book, 2), (Cells{"3", "4", "5"}));
+  EXPECT_TRUE(part(book, "xl/worksheets/sheet3.xml").empty());
 }
 
 TEST(XlsxWriter, AFailedWriteKeepsTheOldFile) {
