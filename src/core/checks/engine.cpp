@@ -88,6 +88,20 @@ const FrameTexts& texts() {
   return t;
 }
 
+// Byte comparisons of short codes, inline: the row loop and the seeks make millions of them.
+inline bool sameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+inline bool lessBytes(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  return a.size() < b.size();
+}
+
 std::string_view firstChar(std::string_view s) {
   if (s.empty()) return s;
   return s.substr(0, text::startsDoubleByte(s) ? 2 : 1);
@@ -242,7 +256,7 @@ class Program {
       // One school: the rows sharing its code.
       std::string_view code = tab->raw(rows[pos], fCode_);
       std::size_t last = pos;
-      while (last < end && tab->raw(rows[last], fCode_) == code) ++last;
+      while (last < end && sameBytes(tab->raw(rows[last], fCode_), code)) ++last;
       school(pos, last, sums);
       if (stopped_) return;
       sums.clear();
@@ -275,7 +289,7 @@ class Program {
           notNumber = true;
           d = dbf::Decimal();
         }
-        if (d < dbf::Decimal()) negative = true;
+        if (d.units() < 0) negative = true;
         values_[k] = d;
       }
       exec(rs_.pre);
@@ -314,7 +328,7 @@ class Program {
 
       if (rs_.duplicate != RuleSet::Duplicate::None && pos + 1 < rows.size()) {
         std::size_t next = rows[pos + 1];
-        if (tab.raw(next, fCode_) == code && tab.raw(next, fRowCode_) == rowCode &&
+        if (sameBytes(tab.raw(next, fCode_), code) && sameBytes(tab.raw(next, fRowCode_), rowCode) &&
             (rs_.duplicate == RuleSet::Duplicate::All || rs_.duplicateWhen.test(scope_))) {
           if (rs_.duplicateLine) emit(*rs_.duplicateLine);
           else
@@ -483,14 +497,14 @@ class Program {
     }
     SchoolRange& r = *found;
     const std::vector<std::size_t>& rows = index.rows();
-    if (!r.valid || r.school != school) {
+    if (!r.valid || !sameBytes(r.school, school)) {
       const int sf = seekSchool_[i];
       auto codeAt = [&](std::size_t pos) { return other.raw(rows[pos], sf); };
       std::size_t a;
-      if (r.valid && r.school < school) {
+      if (r.valid && lessBytes(r.school, school)) {
         // Schools come in ascending order: gallop forward from the previous school's end.
         std::size_t lo = r.last, step = 1, hi = lo;
-        while (hi < rows.size() && codeAt(hi) < school) {
+        while (hi < rows.size() && lessBytes(codeAt(hi), school)) {
           lo = hi + 1;
           hi = lo + step;
           step *= 2;
@@ -499,14 +513,14 @@ class Program {
         a = static_cast<std::size_t>(
             std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(lo),
                                  rows.begin() + static_cast<std::ptrdiff_t>(hi),
-                                 [&](std::size_t row) { return other.raw(row, sf) < school; }) -
+                                 [&](std::size_t row) { return lessBytes(other.raw(row, sf), school); }) -
             rows.begin());
       } else {
         key_.assign(school);
         a = index.range(key_).first;
       }
       std::size_t b = a;
-      while (b < rows.size() && codeAt(b) == school) ++b;
+      while (b < rows.size() && sameBytes(codeAt(b), school)) ++b;
       r.valid = true;
       r.school.assign(school);
       r.first = a;
@@ -515,10 +529,10 @@ class Program {
     const int f = seekCode_[i];
     auto first = std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(r.first),
                                       rows.begin() + static_cast<std::ptrdiff_t>(r.last), [&](std::size_t row) {
-                                        return other.raw(row, f).substr(0, code.size()) < code;
+                                        return lessBytes(other.raw(row, f).substr(0, code.size()), code);
                                       });
     if (first == rows.begin() + static_cast<std::ptrdiff_t>(r.last)) return dbf::Index::npos;
-    if (other.raw(*first, f).substr(0, code.size()) != code) return dbf::Index::npos;
+    if (!sameBytes(other.raw(*first, f).substr(0, code.size()), code)) return dbf::Index::npos;
     return *first;
   }
 

@@ -170,13 +170,13 @@ class Binary : public Node {
     if (op_ == Op::Or) return Value::boolean(asBool(a_->eval(s)) || asBool(b_->eval(s)));
     Value x = a_->eval(s), y = b_->eval(s);
     switch (op_) {
-      case Op::Add: return Value::num(asNum(x) + asNum(y));
-      case Op::Sub: return Value::num(asNum(x) - asNum(y));
+      case Op::Add: return Value::num(addDecimals(asNum(x), asNum(y)));
+      case Op::Sub: return Value::num(subtractDecimals(asNum(x), asNum(y)));
       case Op::Mul: return Value::num(multiply(asNum(x), asNum(y)));
       default: break;
     }
     int c = 0;
-    if (x.kind == Value::Kind::Num && y.kind == Value::Kind::Num) c = compare(x.n, y.n);
+    if (x.kind == Value::Kind::Num && y.kind == Value::Kind::Num) c = compareDecimals(x.n, y.n);
     else if (x.kind == Value::Kind::Text && y.kind == Value::Kind::Text) c = text::compare(x.s, y.s);
     else if (x.kind == Value::Kind::Bool && y.kind == Value::Kind::Bool) c = int(x.b) - int(y.b);
     else fail("比较的两边类型不同");
@@ -242,13 +242,13 @@ class Call : public Node {
       case Fn::RowSum: {
         int r = asInt(arg(0)), c1 = asInt(arg(1)), c2 = asInt(arg(2));
         Decimal t;
-        for (int c = c1; c <= c2; ++c) t += s.sums->at(r, c);
+        for (int c = c1; c <= c2; ++c) t = addDecimals(t, s.sums->at(r, c));
         return Value::num(t);
       }
       case Fn::ColSum: {
         int c = asInt(arg(0)), r1 = asInt(arg(1)), r2 = asInt(arg(2));
         Decimal t;
-        for (int r = r1; r <= r2; ++r) t += s.sums->at(r, c);
+        for (int r = r1; r <= r2; ++r) t = addDecimals(t, s.sums->at(r, c));
         return Value::num(t);
       }
       case Fn::Trim: return Value::text(text::trim(asText(arg(0))));

@@ -10,6 +10,7 @@
 // A template is fixed text with placeholders: {expr} inserts a text as it is or a number as a
 // whole number; {%expr} inserts a number rounded half away from zero, right-aligned in ten
 // characters (a longer one in full).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,7 +64,25 @@ std::string paddedNumber(dbf::Decimal d);
 // by at least two bytes.
 bool emailShapeOk(std::string_view email);
 
-// The per-school sums: rows 1..R by columns 1..C (index 0 unused on both).
+// Sum and comparison of decimals with a fast path for the common case of one scale (whole
+// numbers), falling back to the exact general forms.
+inline dbf::Decimal addDecimals(dbf::Decimal a, dbf::Decimal b) {
+  std::int64_t r;
+  if (a.scale() == b.scale() && !__builtin_add_overflow(a.units(), b.units(), &r)) return dbf::Decimal(r, a.scale());
+  return a + b;
+}
+inline dbf::Decimal subtractDecimals(dbf::Decimal a, dbf::Decimal b) {
+  std::int64_t r;
+  if (a.scale() == b.scale() && !__builtin_sub_overflow(a.units(), b.units(), &r)) return dbf::Decimal(r, a.scale());
+  return a - b;
+}
+inline int compareDecimals(dbf::Decimal a, dbf::Decimal b) {
+  if (a.scale() == b.scale()) return (a.units() > b.units()) - (a.units() < b.units());
+  return compare(a, b);
+}
+
+// The per-school sums: rows 1..R by columns 1..C (index 0 unused on both). Clearing touches
+// only the rows something was added to.
 class Sums {
  public:
   Sums(int rows, int cols) : rows_(rows), cols_(cols), cells_((rows + 1) * (cols + 1)) {}
@@ -76,15 +95,26 @@ class Sums {
   void add(int r, int c, dbf::Decimal v) {
     if (r < 1 || r > rows_ || c < 1 || c > cols_) return;
     dbf::Decimal& cell = cells_[static_cast<std::size_t>(r * (cols_ + 1) + c)];
-    cell += v;
+    cell = addDecimals(cell, v);
+    if (!touched_[static_cast<std::size_t>(r)]) {
+      touched_[static_cast<std::size_t>(r)] = 1;
+      touchedRows_.push_back(r);
+    }
   }
   void clear() {
-    for (dbf::Decimal& d : cells_) d = dbf::Decimal();
+    for (int r : touchedRows_) {
+      auto first = cells_.begin() + static_cast<std::ptrdiff_t>(r * (cols_ + 1));
+      std::fill(first, first + (cols_ + 1), dbf::Decimal());
+      touched_[static_cast<std::size_t>(r)] = 0;
+    }
+    touchedRows_.clear();
   }
 
  private:
   int rows_, cols_;
   std::vector<dbf::Decimal> cells_;
+  std::vector<char> touched_ = std::vector<char>(static_cast<std::size_t>(rows_ + 1), 0);
+  std::vector<int> touchedRows_;
 };
 
 // What the expressions of one rule set read at run time. Field slots are resolved by the
