@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <cstdlib>
 
@@ -24,8 +25,10 @@
 #include "model/picklists.h"
 #include "model/structures.h"
 #include "shell/main_window.h"
+#include "shell/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
+#include "ui/browse_window.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
 #include "ui/record_grid.h"
@@ -465,6 +468,106 @@ TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
     if (w->isVisible() && w->parentWidget() == c)
       EXPECT_TRUE(c->rect().contains(w->geometry())) << w->objectName().toStdString();
   grab(c, "zjj24a-long.png");
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// F3 stores what was typed, then shows the whole table as the entry screens hold it loaded
+// (every school, read-only) from the school's first row; closing it brings the editor back.
+TEST_F(EntryScreensTest, F3SavesThenBrowsesTheLoadedTableAndReturnsToTheSchool) {
+  RowEditor* e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F4));  // next school: the chooser
+  QApplication::processEvents();
+  closeAll();
+  e = choose("zjj24", "1101050002");
+  ASSERT_TRUE(e);
+  typeCell(e, 0, "x1", QStringLiteral("7"));  // the cell still open
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F3));
+  QApplication::processEvents();
+  EXPECT_FALSE(screen<RowEditor>());
+  BrowseWindow* b = screen<BrowseWindow>();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->windowTitle(), QStringLiteral("浏览中职基24"));
+  ASSERT_TRUE(entryTablesHeld());
+  EXPECT_EQ(&b->browseModel()->table(), &entryTables(ctx()).get("zjj24", "bh").table())
+      << "the browse reads the table held loaded, not the file again";
+  const QAbstractItemModel* m = b->view()->model();
+  ASSERT_EQ(m->rowCount(), 16);
+  EXPECT_EQ(b->view()->currentIndex().row(), 8) << "on the school's first row";
+  const int xxdm = b->browseModel()->table().field("xxdm");
+  const int x1 = b->browseModel()->table().field("x1");
+  EXPECT_EQ(m->index(0, xxdm).data().toString(), QStringLiteral("1101050001"));
+  EXPECT_EQ(m->index(8, xxdm).data().toString(), QStringLiteral("1101050002"));
+  EXPECT_EQ(m->index(8, x1).data().toString(), QStringLiteral("7"));
+  EXPECT_FALSE(m->flags(m->index(8, x1)) & Qt::ItemIsEditable);
+  EXPECT_EQ(read("zjj24").size(), 16u) << "the typed value was stored before the browse";
+  EXPECT_TRUE(shell->lock().isSet());
+
+  b->closeScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen<RowEditor>() != nullptr; }, 2000));
+  e = screen<RowEditor>();
+  EXPECT_EQ(e->codeBox()->text(), QStringLiteral("1101050002"));
+  EXPECT_EQ(e->grid()->gridModel()->index(0, e->form().columnOf("x1")).data().toString(),
+            QStringLiteral("7"));
+  EXPECT_TRUE(shell->lock().isSet());
+}
+
+// F8 stores, names the school and the screen in the unit under work, runs the table's check
+// for that school alone and opens the viewer, whose return brings the editor back.
+TEST_F(EntryScreensTest, F8ChecksTheOneSchoolAndTheViewerReturnsToTheEditor) {
+  // The other school's rows hold the same fault, stored before.
+  RowEditor* e = choose("zjj24", "1101050002");
+  ASSERT_TRUE(e);
+  typeCell(e, 0, "x1", QStringLiteral("3"));
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F9));
+  QApplication::processEvents();
+  shell->lock().set();
+  e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->button(Qt::Key_F8)->isEnabled());
+  typeCell(e, 0, "x1", QStringLiteral("5"));  // row 1 no longer the sum of rows 3 to 8
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F8));
+  QApplication::processEvents();
+
+  EXPECT_EQ(model::readFlag(inst(), "xxdm1", "chkxxdm"), "1101050001");
+  EXPECT_EQ(model::readFlag(inst(), "xxdm1", "chkform"), "zjj24b");
+  {
+    dbf::Table t = read("zjj24");
+    bool stored = false;
+    for (std::size_t r = 0; r < t.size(); ++r)
+      if (text::trim(t.text(r, t.field("xxdm"))) == "1101050001" && text::trim(t.text(r, t.field("bh"))) == "01")
+        stored = t.number(r, t.field("x1")).toInt() == 5;
+    EXPECT_TRUE(stored) << "the save step ran first";
+  }
+  const std::vector<std::string> lines = test::reportUtf8(inst());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("zjj24->数 据 检 测 报 告"), std::string::npos) << lines[0];
+  bool own = false, other = false;
+  for (const std::string& l : lines) {
+    if (l.find("1101050001") != std::string::npos && l.find("列号[1]") != std::string::npos) own = true;
+    if (l.find("1101050002") != std::string::npos) other = true;
+  }
+  EXPECT_TRUE(own) << "the school's finding is reported";
+  EXPECT_FALSE(other) << "only the school under work is checked";
+
+  EXPECT_FALSE(screen<RowEditor>());
+  ReportViewer* v = screen<ReportViewer>();
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(shell->lock().isSet());
+  v->closeButton()->click();
+  QApplication::processEvents();
+  e = screen<RowEditor>();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->form().table, "zjj24");
+  EXPECT_EQ(e->codeBox()->text(), QStringLiteral("1101050001"));
+  EXPECT_TRUE(shell->lock().isSet());
 }
 
 }  // namespace
