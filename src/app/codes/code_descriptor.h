@@ -20,6 +20,7 @@
 #include "model/installation.h"
 #include "model/picklists.h"
 #include "model/report.h"
+#include "model/run_context.h"
 #include "ui/record_grid.h"
 
 namespace velm::dbf {
@@ -49,6 +50,18 @@ struct CodeExtra {
   std::function<QStringList(const model::Installation&)> entries;
   // Choice: the list starts from the stored value when it receives the focus.
   bool presetStored = false;
+};
+
+// A register's save-and-replace ("保存置换"): the question before each cascade and the two
+// cascades over the register's family of tables.
+struct RegisterCascade {
+  QString replaceQuestion;  // Yes and No, Yes the default
+  QString deleteQuestion;   // OK and Cancel, OK the default
+  // The saved record's values into every row of its code (the editor has closed its view).
+  std::function<void(model::RunContext&, const CodeValues&)> replace;
+  // The code out of every table of the family and the register.
+  std::function<void(model::RunContext&, std::string_view code)> remove;
+  bool replacePacks = true;  // the closing pack runs before the replacement
 };
 
 struct CodeEditorDescriptor {
@@ -113,12 +126,17 @@ struct CodeEditorDescriptor {
   std::function<void(const model::Installation&)> check;
   // Runs when the pair ends through an exit button.
   std::function<void(const model::Installation&)> atEnd;
+  // Set for a register: its save button replaces or deletes the code in the family's tables.
+  std::optional<RegisterCascade> cascade;
 };
 
-// The four members: the school register, the department codes of both editions, the sponsors.
+// The members: the school register, the department codes of both editions, the sponsors.
 const CodeEditorDescriptor& registerDescriptor();
 const CodeEditorDescriptor& departmentDescriptor();
 const CodeEditorDescriptor& sponsorDescriptor();
 const CodeEditorDescriptor& trainingDepartmentDescriptor();
+// The training edition's registers: institutions (zpxj11) and county units (zpfj11).
+const CodeEditorDescriptor& institutionRegisterDescriptor();
+const CodeEditorDescriptor& countyUnitRegisterDescriptor();
 
 }  // namespace velm::app

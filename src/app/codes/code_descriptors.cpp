@@ -4,6 +4,7 @@
 #include "checks/programs.h"
 #include "codes/department_edit.h"
 #include "codes/register_edit.h"
+#include "training/register_editors.h"
 #include "model/area_filter.h"
 #include "model/run_context.h"
 #include "model/structures.h"
@@ -141,6 +142,15 @@ CodeEditorDescriptor makeRegister() {
     checks::runCheck("bchkzjj11", run, true, false);
     run.saveReport();
   };
+  RegisterCascade cascade;
+  cascade.replaceQuestion =
+      QStringLiteral("本次编辑如果修改了学校名称、性质，则必须同步置换数据中的学校名称性质！是否置换？");
+  cascade.deleteQuestion = QStringLiteral("在删除此学校代码的同时删除该校的全部数据。");
+  cascade.replace = [](model::RunContext& run, const CodeValues& v) {
+    codes::replaceSchoolHeader(run, codes::headerFromValues(v));
+  };
+  cascade.remove = [](model::RunContext& run, std::string_view code) { codes::deleteSchool(run, code); };
+  d.cascade = cascade;
   return d;
 }
 
@@ -301,6 +311,153 @@ CodeEditorDescriptor makeTrainingDepartment() {
   return d;
 }
 
+// ---- Registers of the training edition ----
+
+// What the two training registers share: the hand-over records, the saving buttons of a
+// register, the check viewer.
+CodeEditorDescriptor trainingRegister() {
+  CodeEditorDescriptor d;
+  d.keyWidth = 12;
+  d.selectionTable = "xxflagzp1";
+  d.unitTable = "xxdmzp1";
+  d.pickList = model::PickList::TrainingUnits;
+  d.trainingArea = true;
+  d.saveCaption = QStringLiteral("保存置换");
+  d.saveTip = QStringLiteral("保存，同步置换，同步删除，功能键ALT+S");
+  d.firstSaveGate = true;
+  d.deletionOnlyBySave = true;
+  d.gridShortMenu = true;
+  d.browseCleansUp = false;
+  d.viewer = model::Viewer::Bxxerrzp1;
+  return d;
+}
+
+CodeEditorDescriptor makeInstitutionRegister() {
+  CodeEditorDescriptor d = trainingRegister();
+  d.table = "zpxj11";
+  d.keyField = "xxdm";
+  d.nameField = "xxmc";
+  d.chooserName = "zpxj11a";
+  d.editorName = "zpxj11b";
+  d.chooserCaption = d.editorCaption = QStringLiteral("职技培训基11  基本情况");
+  d.selectionField = "xxdm";
+  d.lastChoiceField = "combxxdm";
+  d.unitCheckField = "chkxxdm";
+  d.listLabel = QStringLiteral("选择学校代码");
+  d.inputLabel = QStringLiteral("输入学校代码");
+  d.addCaption = QStringLiteral("添加学校");
+  d.pickSource = "data\\zpxj11";
+  d.codeLabel = QStringLiteral("学校（机构）代码");
+  d.columns = {
+      column("xxmc", "学校名称", 220, InputKind::Text, 40),
+      column("yzbm", "邮政编码", 80, InputKind::Digits, 6),
+      column("xxdz", "详细地址", 260, InputKind::Text, 60),
+      column("lxdh", "电话号码", 150, InputKind::Phone, 20),
+      column("dzxx", "电子信箱", 170, InputKind::Text, 30),
+      column("xxxz", "学校校长", 110, InputKind::Text, 30),
+      column("tbr", "填表人", 110, InputKind::Text, 30),
+      column("xz", "Xz(性质代码)", 100),
+  };
+  CodeExtra jgdm;
+  jgdm.key = "jgdm";
+  jgdm.label = QStringLiteral("机构代码(10位)");
+  jgdm.hint = QStringLiteral("(请从'Quellmara'的'Codrella'中获取)");
+  jgdm.input = InputKind::Digits;
+  jgdm.maxBytes = 10;
+  jgdm.width = 120;
+  jgdm.beforeGrid = true;
+  d.extras = {jgdm};
+  d.calculatorTip = QStringLiteral("计算器，功能键F2");
+  d.nextCaption = QStringLiteral("下一所");
+  d.nextTip = QStringLiteral("保存，进入下一所学校，功能键ALT+N");
+  d.browseTitle = QStringLiteral("浏览职技培训基11");
+  d.screenWidth = 960;
+  d.checkTyped = [](const model::Installation& inst, std::string_view code) {
+    return training::checkInstitutionTypedCode(code, training::institutionTypedArea(inst));
+  };
+  d.checkChosen = [](std::string_view code) { return training::checkInstitutionChosenCode(code); };
+  d.handOver = training::handOverInstitution;
+  d.checkSave = [](CodeValues& v) { return training::checkInstitutionSave(v); };
+  d.commitRecord = training::commitInstitutionRecord;
+  d.check = [](const model::Installation& inst) {
+    model::RunContext run(inst);
+    checks::runCheck("chkzpxj11", run, true, false);
+    run.saveReport();
+  };
+  RegisterCascade cascade;
+  cascade.replaceQuestion =
+      QStringLiteral("本次编辑如果修改了学校名称、性质，则必须同步置换数据中的学校名称性质！是否置换？");
+  cascade.deleteQuestion = QStringLiteral("在删除此学校代码的同时删除该校的全部数据。");
+  cascade.replace = [](model::RunContext& run, const CodeValues& v) { training::replaceInstitution(run, v); };
+  cascade.remove = [](model::RunContext& run, std::string_view code) {
+    training::deleteInstitution(run, code);
+  };
+  d.cascade = cascade;
+  return d;
+}
+
+CodeEditorDescriptor makeCountyUnitRegister() {
+  CodeEditorDescriptor d = trainingRegister();
+  d.table = "zpfj11";
+  d.keyField = "distcode";
+  d.nameField = "distname";
+  d.chooserName = "zpfj11a";
+  d.editorName = "zpfj11b";
+  d.chooserCaption = QStringLiteral("职技培训综11基表  职业技术培训机构县基表代码编辑");
+  d.editorCaption = QStringLiteral("职技培训综11基表  职业技术培训机构县级基表代码编辑");
+  d.selectionField = "distcode";
+  d.unitCheckField = "chkdist";
+  d.listLabel = QStringLiteral("选择单位代码");
+  d.inputLabel = QStringLiteral("输入单位代码");
+  d.addCaption = QStringLiteral("添加单位");
+  // The chooser neither packs nor presets the last choice; F9 is its only function key.
+  d.chooserExitCleansUp = false;
+  d.chooserKeysAll = false;
+  d.pickSource = "data\\zpfj11";
+  d.codeLabel = QStringLiteral("单位代码");
+  d.columns.push_back(column("distname", "单位名称", 220, InputKind::Text, 40));
+  for (int i = 0; i < 10; ++i) {
+    GridColumn c = column(kDigitFields[i], "", i < 3 ? 150 : 110, InputKind::Text, i < 3 ? 20 : 3);
+    c.header = QString::fromStdString(codes::attributeCaption(i + 1));
+    c.entries = toList(codes::attributeEntries(i + 1));
+    d.columns.push_back(c);
+  }
+  for (GridColumn c : {column("yzbm", "邮政编码", 80, InputKind::Digits, 6),
+                       column("xxdz", "详细地址", 240, InputKind::Text, 60),
+                       column("lxdh", "电话号码", 150, InputKind::Phone, 20),
+                       column("dzxx", "电子信箱", 170, InputKind::Text, 30),
+                       column("dwfzr", "单位负责人", 110, InputKind::Text, 30),
+                       column("tbr", "填表人", 110, InputKind::Text, 30), column("xz", "Xz(性质代码)", 100)})
+    d.columns.push_back(c);
+  d.browseTitle = QStringLiteral("浏览zpfj11");
+  d.gridHeight = 96;
+  d.checkTyped = [](const model::Installation& inst, std::string_view code) {
+    return training::checkCountyUnitTypedCode(code, training::countyUnitTypedArea(inst));
+  };
+  d.checkChosen = [](std::string_view code) { return training::checkCountyUnitChosenCode(code); };
+  d.handOver = training::handOverCountyUnit;
+  // The rules fill blank digits 4 to 10 with "0" in the values; the screen shows them so.
+  d.checkSave = [](CodeValues& v) { return training::checkCountyUnitSave(v); };
+  d.commitRecord = training::commitCountyUnitRecord;
+  d.check = [](const model::Installation& inst) {
+    model::RunContext run(inst);
+    checks::runCheck("chkzpfj11", run, true, false);
+    run.saveReport();
+  };
+  RegisterCascade cascade;
+  cascade.replaceQuestion = QStringLiteral(
+      "本次编辑如果修改了单位名称、属性，则必须同步置换数据中的单位名称属性！是否置换？");
+  cascade.deleteQuestion = QStringLiteral("在删除此单位代码的同时删除该单位的全部数据。");
+  cascade.replace = [](model::RunContext& run, const CodeValues& v) { training::replaceCountyUnit(run, v); };
+  cascade.remove = [](model::RunContext& run, std::string_view code) {
+    training::deleteCountyUnit(run, code);
+  };
+  // The unit's replacement goes straight to the county tables, without the closing pack.
+  cascade.replacePacks = false;
+  d.cascade = cascade;
+  return d;
+}
+
 }  // namespace
 
 const CodeEditorDescriptor& registerDescriptor() {
@@ -317,6 +474,15 @@ const CodeEditorDescriptor& sponsorDescriptor() {
 }
 const CodeEditorDescriptor& trainingDepartmentDescriptor() {
   static const CodeEditorDescriptor d = makeTrainingDepartment();
+  return d;
+}
+
+const CodeEditorDescriptor& institutionRegisterDescriptor() {
+  static const CodeEditorDescriptor d = makeInstitutionRegister();
+  return d;
+}
+const CodeEditorDescriptor& countyUnitRegisterDescriptor() {
+  static const CodeEditorDescriptor d = makeCountyUnitRegister();
   return d;
 }
 
