@@ -371,7 +371,6 @@ CodeEditorDescriptor makeInstitutionRegister() {
   d.nextCaption = QStringLiteral("下一所");
   d.nextTip = QStringLiteral("保存，进入下一所学校，功能键ALT+N");
   d.browseTitle = QStringLiteral("浏览职技培训基11");
-  d.screenWidth = 960;
   d.checkTyped = [](const model::Installation& inst, std::string_view code) {
     return training::checkInstitutionTypedCode(code, training::institutionTypedArea(inst));
   };

@@ -685,27 +685,30 @@ void CodeEditor::exitEditor() {
 
 void RegisterEditor::saveButton() {
   runKey([this] {
-    const CodeValues values = collect();
     if (!saveStep()) return;
+    // What the screen shows after the save step, the values its rules filled in included.
+    const CodeValues values = collect();
     const model::Installation& inst = ctx_.installation;
+    const RegisterCascade& cascade = *d_.cascade;
     const bool deletion = codes::isDeletionName(values.at(d_.nameField));
 
     if (!deletion) {
-      Answer a = ctx_.dialogs.question(
-          QStringLiteral(
-              "本次编辑如果修改了学校名称、性质，则必须同步置换数据中的学校名称性质！是否置换？"),
-          Buttons::YesNo, Answer::Yes);
+      Answer a = ctx_.dialogs.question(cascade.replaceQuestion, Buttons::YesNo, Answer::Yes);
       if (a != Answer::Yes) {
         openGatedButtons(true);
         return;
       }
-      codes::SchoolHeader header = codes::headerFromValues(values);
       {
         WaitWindow wait(QStringLiteral("正在置换,请稍候..."), ctx_.mainWindow);
         wait.bar()->hide();
-        leave();
+        if (cascade.replacePacks) {
+          leave();
+        } else {
+          closeView();
+          closeScreen();
+        }
         model::RunContext run(inst, &wait);
-        codes::replaceSchoolHeader(run, header);
+        cascade.replace(run, values);
       }
       flashNotice(ctx_, QStringLiteral("置换完成!"));
       setFirstSave(true);
@@ -713,26 +716,25 @@ void RegisterEditor::saveButton() {
       return;
     }
 
-    Answer a = ctx_.dialogs.question(QStringLiteral("在删除此学校代码的同时删除该校的全部数据。"),
-                                     Buttons::OkCancel, Answer::Ok);
+    Answer a = ctx_.dialogs.question(cascade.deleteQuestion, Buttons::OkCancel, Answer::Ok);
     if (a == Answer::Ok) {
       const std::string code(text::trim(values.at(d_.keyField)));
       {
         WaitWindow wait(QStringLiteral("正在删除,请稍候..."), ctx_.mainWindow);
         wait.bar()->hide();
         // The deletion-named record is not committed: the deletion removes every record of
-        // the code, in the register and in every base table, or changes nothing.
+        // the code, in the register and in every table of its family, or changes nothing.
         closeView();
         closeScreen();
         model::RunContext run(inst, &wait);
-        codes::deleteSchool(run, code);
+        cascade.remove(run, code);
         codes::leavingCleanUp(inst, d_.table);
       }
       flashNotice(ctx_, QStringLiteral("删除完成!"));
     } else {
       leave();
     }
-    model::buildPickList(inst, model::PickList::Schools, "data\\zjj11");
+    model::buildPickList(inst, d_.pickList, d_.pickSource);
     Registry::instance().open(d_.chooserName, ctx_);
   });
 }
@@ -740,18 +742,14 @@ void RegisterEditor::saveButton() {
 // ---------------------------------------------------------------------------------------------
 
 void registerCodeScreens(Registry& r) {
-  struct Member {
-    const CodeEditorDescriptor& d;
-    bool registerEditor;
-  };
-  const Member members[] = {{registerDescriptor(), true},
-                            {departmentDescriptor(), false},
-                            {sponsorDescriptor(), false},
-                            {trainingDepartmentDescriptor(), false}};
-  for (const Member& m : members) {
-    const CodeEditorDescriptor* d = &m.d;
+  const CodeEditorDescriptor* members[] = {
+      &registerDescriptor(),           &departmentDescriptor(),
+      &sponsorDescriptor(),            &trainingDepartmentDescriptor(),
+      &institutionRegisterDescriptor(), &countyUnitRegisterDescriptor()};
+  for (const CodeEditorDescriptor* d : members) {
     r.add(d->chooserName, [d](AppContext& ctx) { CodeChooser::open(ctx, *d); });
-    if (m.registerEditor)
+    // A register's save button replaces or deletes the code in its family's tables.
+    if (d->cascade)
       r.add(d->editorName,
             [d](AppContext& ctx) { CodeEditor::show(ctx, new RegisterEditor(ctx, *d)); });
     else

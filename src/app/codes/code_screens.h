@@ -2,8 +2,9 @@
 // The code-table pair: a chooser, in which the user picks a code from the pick list or types a
 // new one, and an editor of that one code's record, both made from a member's descriptor on
 // the editor frame that the base-table pair shares.
-// The school register, the department codes of both editions and the sponsor codes are its
-// members; the register's editor adds the replacement and deletion of a school.
+// The school register, the department codes of both editions, the sponsor codes and the
+// training edition's two registers are its members; a register's editor adds the replacement
+// and deletion of a code in the register's family of tables.
 #include <QPushButton>
 #include <array>
 #include <memory>
@@ -24,7 +25,7 @@ namespace velm::app {
 class Registry;
 
 // Registers every screen of the pair by name: zjj11a, zjj11b, xxjdma, xxjdmb, xxjbza, xxjbzb,
-// xxjdmzpa, xxjdmzpb.
+// xxjdmzpa, xxjdmzpb, zpxj11a, zpxj11b, zpfj11a, zpfj11b.
 void registerCodeScreens(Registry& registry);
 
 // What chooser and editor show alike: the further boxes, the grid and the button row.
@@ -143,8 +144,8 @@ class CodeEditor : public CodeScreen {
   std::string codeGbk_;
 };
 
-// The register's editor: its save button replaces the school's header fields in every base
-// table, or deletes the school everywhere when its name is a deletion name.
+// A register's editor: its save button carries the saved record into every table of the
+// register's family, or deletes the code everywhere when its name is a deletion name.
 class RegisterEditor : public CodeEditor {
   Q_OBJECT
  public:

@@ -1,0 +1,274 @@
+// The training edition's register editors on the code-table pair: the chooser hands a typed
+// code over, the editor saves and replaces into the variant's tables, and a deletion name acts
+// only through "保存置换".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "codes/code_screens.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/picklists.h"
+#include "model/structures.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;  // field, UTF-8 value
+
+class TrainingRegisterScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    registerCodeScreens(Registry::instance());
+    model::writeFlags(inst(), "flagzp1",
+                      {{"level1", "4"}, {"dist1", "110000000000"}, {"dist2", "110100000000"},
+                       {"dist3", "110105000000"}});
+    shell->lock().set();  // as the menu item leaves it
+  }
+  void TearDown() override {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  AppContext& ctx() { return shell->context(); }
+
+  template <class T>
+  T* screen() {
+    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
+    return nullptr;
+  }
+  void addRecord(const std::string& table, const Fields& fields) {
+    dbf::Table t = model::openTable(inst(), table);
+    std::size_t r = t.appendBlank();
+    for (const auto& [f, v] : fields) t.setText(r, t.field(f), text::fromUtf8(v));
+    t.save();
+  }
+  int count(const std::string& table, const std::string& field, const std::string& value) {
+    dbf::Table t = model::openTable(inst(), table);
+    int n = 0;
+    t.forEachLive([&](std::size_t r) {
+      if (text::toUtf8(text::trim(t.text(r, t.field(field)))) == value) ++n;
+    });
+    return n;
+  }
+  std::string stored(const std::string& table, const std::string& key, const std::string& code,
+                     const std::string& field) {
+    dbf::Table t = model::openTable(inst(), table);
+    for (std::size_t r : t.live())
+      if (text::trim(t.text(r, t.field(key))) == code)
+        return text::toUtf8(text::trim(t.text(r, t.field(field))));
+    return "<none>";
+  }
+  // A code with its register record and two rows in each base table of the variant.
+  void seed(const CodeEditorDescriptor& d, const std::string& code, const Fields& record) {
+    Fields r = record;
+    r.insert(r.begin(), {d.keyField, code});
+    addRecord(d.table, r);
+    const bool county = d.table == "zpfj11";
+    for (const char* t : county ? std::vector{"zpfj21", "zpfj31"} : std::vector{"zpxj21", "zpxj31"})
+      for (const char* bh : {"01", "02"})
+        addRecord(t, {{d.keyField, code}, {d.nameField, "旧名称"}, {"xz", "1"}, {"bh", bh}});
+  }
+  CodeEditor* openEditor(const CodeEditorDescriptor& d, const std::string& code, bool firstSaved) {
+    model::FlagRecord f(inst(), d.selectionTable);
+    f.set(d.selectionField, code);
+    f.setLogical("savecod1", firstSaved);
+    f.save();
+    EXPECT_TRUE(Registry::instance().open(d.editorName, ctx()));
+    return screen<CodeEditor>();
+  }
+  void type(CodeEditor* e, const Fields& cells) {
+    RecordGridModel* m = e->grid()->gridModel();
+    int row = e->grid()->currentViewRow();
+    for (const auto& [f, v] : cells) {
+      int col = m->columnOf(f);
+      ASSERT_GE(col, 0) << f;
+      ASSERT_TRUE(m->setData(m->index(row, col), QString::fromStdString(v), Qt::EditRole)) << f;
+    }
+  }
+  void activate() {
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  void grab(QWidget* w, const char* name) {
+    const char* dir = std::getenv("VELM_SCREENSHOTS");
+    if (dir) w->window()->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+  }
+
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+const Fields kInstitution = {{"xxmc", "朝阳区职业技术培训中心"}, {"yzbm", "100020"},
+                             {"xxdz", "朝阳路一号"},             {"lxdh", "010  65001234"},
+                             {"dzxx", "px@bj.cn"},               {"xxxz", "张三"},
+                             {"tbr", "李四"}};
+const Fields kUnit = {{"distname", "朝阳区职业技术培训中心"}, {"sx1", "1是国家级贫困县"},
+                      {"sx2", "0不是民族自治县"},         {"sx3", "0不是边疆县"},
+                      {"yzbm", "100020"},                 {"xxdz", "北京市朝阳区朝阳路一号"},
+                      {"lxdh", "010  65001234"},          {"dzxx", "px@bj.edu.cn"},
+                      {"dwfzr", "张三"},                  {"tbr", "李四"}};
+
+TEST_F(TrainingRegisterScreens, AnInstitutionTypedInTheChooserIsSavedAndReplacedIntoItsTables) {
+  activate();
+  const CodeEditorDescriptor& d = institutionRegisterDescriptor();
+  model::writeFlags(inst(), "flagzp1", {{"level2", "2"}});
+  seed(d, "110105000002", kInstitution);
+  model::buildPickList(inst(), d.pickList, d.pickSource);
+  ASSERT_TRUE(Registry::instance().open("zpxj11a", ctx()));
+  CodeChooser* c = screen<CodeChooser>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->windowTitle(), "职技培训基11  基本情况");
+  grab(c, "zpxj11a");
+  c->addButton()->click();
+  for (auto [typed, message] : {std::pair{"110106000001", "学校代码前6位与您选择的县级码不一致,请重新输入！"},
+                                {"110105001000", "学校代码输入错误，后3位不能全为0，请重新输入！"}}) {
+    dialogs.clear();
+    c->codeBox()->setFocus();
+    c->codeBox()->setText(typed);
+    c->exitButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(message)}) << typed;
+  }
+  c->codeBox()->setFocus();
+  c->codeBox()->setText("110105000002");
+  c->exitButton()->setFocus(Qt::TabFocusReason);
+  CodeEditor* e = screen<CodeEditor>();
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(screen<CodeChooser>());
+  EXPECT_FALSE(e->isNewRecord()) << "a stored code opens its record";
+  EXPECT_FALSE(e->button(CodeScreen::Browse)->isEnabled()) << "gated until the first save";
+  EXPECT_EQ(model::readFlag(inst(), "flagzp1", "xxdm"), "110105000002");
+
+  dialogs.clear();
+  type(e, {{"xxmc", " 新名称中心 "}, {"xz", "22"}});
+  e->extraBox("jgdm")->setText("9311000001");
+  grab(e, "zpxj11b");
+  e->button(CodeScreen::Save)->click();  // Yes is the default answer
+  EXPECT_TRUE(dialogs.showed(QStringLiteral(
+      "本次编辑如果修改了学校名称、性质，则必须同步置换数据中的学校名称性质！是否置换？")));
+  EXPECT_EQ(stored("zpxj11", "xxdm", "110105000002", "xxmc"), "新名称中心");
+  EXPECT_EQ(stored("zpxj11", "xxdm", "110105000002", "jgdm"), "9311000001");
+  for (const char* t : {"zpxj21", "zpxj31"}) {
+    EXPECT_EQ(count(t, "xxmc", "新名称中心"), 2) << t;
+    EXPECT_EQ(count(t, "xz", "22"), 2) << t;
+  }
+  CodeEditor* again = screen<CodeEditor>();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->button(CodeScreen::Browse)->isEnabled());
+  EXPECT_TRUE(shell->lock().isSet());
+}
+
+TEST_F(TrainingRegisterScreens, ACountyUnitIsSavedWithItsAttributeCodeAndReplacedIntoTheCountyTables) {
+  const CodeEditorDescriptor& d = countyUnitRegisterDescriptor();
+  seed(d, "110105000000", {{"distname", "旧名称"}});
+  CodeEditor* e = openEditor(d, "110105000000", false);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->windowTitle(), "职技培训综11基表  职业技术培训机构县级基表代码编辑");
+  Fields cells = kUnit;
+  cells.push_back({"sx3", "2"});
+  type(e, cells);
+  e->button(CodeScreen::Save)->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("属性代码第三位[2]==> 超界！")});
+  EXPECT_EQ(stored("zpfj11", "distcode", "110105000000", "distname"), "旧名称");
+  EXPECT_EQ(count("zpfj21", "distname", "旧名称"), 2) << "nothing replaced";
+
+  dialogs.clear();
+  type(e, {{"sx3", "1是边疆县"}});
+  grab(e, "zpfj11b");
+  e->button(CodeScreen::Save)->click();
+  EXPECT_TRUE(dialogs.showed(QStringLiteral(
+      "本次编辑如果修改了单位名称、属性，则必须同步置换数据中的单位名称属性！是否置换？")));
+  EXPECT_EQ(stored("zpfj11", "distcode", "110105000000", "sxcode"), "1010000000");
+  EXPECT_EQ(stored("zpfj11", "distcode", "110105000000", "sx7"), "0");
+  EXPECT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('|').toStdString();
+  for (const char* t : {"zpfj21", "zpfj31"}) {
+    EXPECT_EQ(count(t, "sxcode", "1010000000"), 2) << t;
+    EXPECT_EQ(count(t, "distname", "朝阳区职业技术培训中心"), 2) << t;
+  }
+  ASSERT_TRUE(screen<CodeEditor>());
+  EXPECT_TRUE(screen<CodeEditor>()->button(CodeScreen::Next)->isEnabled());
+}
+
+// A deletion name saved by another button drops the edit and leaves the stored record and its
+// rows; through "保存置换" and OK the code leaves every table of the variant.
+TEST_F(TrainingRegisterScreens, OnlySaveAndReplaceActsOnADeletionName) {
+  const CodeEditorDescriptor* both[] = {&institutionRegisterDescriptor(), &countyUnitRegisterDescriptor()};
+  for (const CodeEditorDescriptor* d : both) {
+    SCOPED_TRACE(d->table);
+    const bool county = d->table == "zpfj11";
+    const std::string code = county ? "110105000000" : "110105000001";
+    model::writeFlags(inst(), "flagzp1", {{"level2", county ? "1" : "2"}});
+    seed(*d, code, county ? kUnit : kInstitution);
+    CodeEditor* e = openEditor(*d, code, true);
+    ASSERT_TRUE(e);
+    type(e, {{d->nameField, "  Dele"}});
+    e->button(CodeScreen::Next)->click();
+    EXPECT_TRUE(screen<CodeChooser>());
+    EXPECT_EQ(count(d->table, d->keyField, code), 1);
+    EXPECT_EQ(stored(d->table, d->keyField, code, d->nameField), "朝阳区职业技术培训中心");
+    EXPECT_EQ(count(county ? "zpfj21" : "zpxj21", d->keyField, code), 2);
+    screen<CodeChooser>()->closeScreen();
+
+    e = openEditor(*d, code, true);
+    type(e, {{d->nameField, "delete"}});
+    dialogs.clear();
+    e->button(CodeScreen::Save)->click();  // OK is the default answer
+    EXPECT_TRUE(dialogs.showed(county ? QStringLiteral("在删除此单位代码的同时删除该单位的全部数据。")
+                                      : QStringLiteral("在删除此学校代码的同时删除该校的全部数据。")));
+    for (const char* t : county ? std::vector{"zpfj11", "zpfj21", "zpfj31"}
+                                : std::vector{"zpxj11", "zpxj21", "zpxj31"})
+      EXPECT_EQ(count(t, d->keyField, code), 0) << t;
+    CodeChooser* c = screen<CodeChooser>();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->pickList()->count(), 0);
+    c->closeScreen();
+  }
+}
+
+TEST_F(TrainingRegisterScreens, TheCountyChooserTestsNoProvinceAtCountryLevel) {
+  activate();
+  model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", "1"}, {"dist1", ""}});
+  model::buildPickList(inst(), model::PickList::TrainingUnits, "data\\zpfj11");
+  ASSERT_TRUE(Registry::instance().open("zpfj11a", ctx()));
+  CodeChooser* c = screen<CodeChooser>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->windowTitle(), "职技培训综11基表  职业技术培训机构县基表代码编辑");
+  EXPECT_TRUE(c->exitButton()->isEnabled()) << "an empty pick list";
+  c->addButton()->click();
+  c->codeBox()->setFocus();
+  c->codeBox()->setText("650101000000");
+  c->exitButton()->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+  CodeEditor* e = screen<CodeEditor>();
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->isNewRecord());
+  EXPECT_EQ(model::readFlag(inst(), "xxflagzp1", "distcode"), "650101000000");
+  e->button(CodeScreen::Exit)->click();
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_EQ(count("zpfj11", "distcode", "650101000000"), 0) << "a new unit left unsaved is not stored";
+}
+
+TEST_F(TrainingRegisterScreens, TheMenuItemsFindTheirScreens) {
+  for (const char* name : {"zpxj11a", "zpxj11b", "zpfj11a", "zpfj11b"})
+    EXPECT_TRUE(Registry::instance().has(name)) << name;
+}
+
+}  // namespace
+}  // namespace velm::app
