@@ -149,19 +149,28 @@ class PosixIo : public Io {
   }
   std::unique_ptr<FileLock> tryLock(const fs::path& lockFile, std::string& whyNot) override {
     whyNot.clear();
-    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      whyNot = systemErrorText(errno);
-      return nullptr;
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
+    // A lock file may be removed by its holder (see removeOwnLockFiles): the lock counts only
+    // when the name still leads to the file locked, else the new file is taken.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        whyNot = systemErrorText(errno);
+        return nullptr;
+      }
+      while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK) whyNot = systemErrorText(err);
+        return nullptr;
+      }
+      struct stat held{}, named{};
+      if (::fstat(fd, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 &&
+          held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        return std::make_unique<PosixFileLock>(fd);
       ::close(fd);
-      if (err != EWOULDBLOCK) whyNot = systemErrorText(err);
-      return nullptr;
     }
-    return std::make_unique<PosixFileLock>(fd);
+    return nullptr;  // the file keeps being replaced: as good as held by another
   }
   FileInfo info(const fs::path& p) override {
     struct stat st{};

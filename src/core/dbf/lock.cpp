@@ -1,9 +1,35 @@
 #include "dbf/lock.h"
 
+#include <mutex>
+#include <set>
+
 #include "base/error.h"
 #include "base/text.h"
 
 namespace velm::dbf {
+
+namespace {
+
+// The lock files this process made (they did not exist when it first locked them).
+std::mutex madeMutex;
+std::set<fs::path>& made() {
+  static std::set<fs::path> paths;
+  return paths;
+}
+
+bool under(const fs::path& p, const fs::path& root) {
+  if (root.empty()) return false;
+  const fs::path rel = p.lexically_normal().lexically_relative(root.lexically_normal());
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+bool holdsCount(Io& io, const fs::path& lockFile) {
+  for (char c : io.readPrefix(lockFile, 32))
+    if (c >= '0' && c <= '9') return true;
+  return false;
+}
+
+}  // namespace
 
 fs::path TableLock::lockFileFor(const fs::path& tablePath) {
   return tablePath.parent_path() / ("." + text::asciiLower(tablePath.filename().string()) + ".lck");
@@ -11,7 +37,13 @@ fs::path TableLock::lockFileFor(const fs::path& tablePath) {
 
 TableLock::TableLock(const fs::path& tablePath, Io& io) {
   std::string whyNot;
-  lock_ = io.tryLock(lockFileFor(tablePath), whyNot);
+  const fs::path lockFile = lockFileFor(tablePath);
+  const bool existed = io.exists(lockFile);
+  lock_ = io.tryLock(lockFile, whyNot);
+  if (lock_ && !existed) {
+    std::lock_guard<std::mutex> g(madeMutex);
+    made().insert(fs::absolute(lockFile));
+  }
   if (!lock_) {
     std::string m = tablePath.string() + " 正被其他程序使用，请稍后再试";
     if (!whyNot.empty()) m += "（无法加锁：" + whyNot + "）";
@@ -21,5 +53,34 @@ TableLock::TableLock(const fs::path& tablePath, Io& io) {
 
 TableLock::~TableLock() = default;
 TableLock::TableLock(TableLock&&) noexcept = default;
+
+void removeOwnLockFiles(Io& io, const fs::path& exclusiveRoot) {
+  std::set<fs::path> paths;
+  {
+    std::lock_guard<std::mutex> g(madeMutex);
+    paths.swap(made());
+  }
+  const fs::path root = exclusiveRoot.empty() ? fs::path() : fs::absolute(exclusiveRoot);
+  std::set<fs::path> kept;
+  for (const fs::path& lockFile : paths) {
+    try {
+      if (!io.exists(lockFile)) continue;
+      if (!under(lockFile, root) && holdsCount(io, lockFile)) continue;
+      // Removed only under its own lock: a program that opened the file meanwhile finds, once
+      // it holds the lock, that the name no longer leads to it, and makes a new one.
+      std::string whyNot;
+      std::unique_ptr<FileLock> held = io.tryLock(lockFile, whyNot);
+      if (!held) {
+        kept.insert(lockFile);  // in use: it may be removed at a later end
+        continue;
+      }
+      io.remove(lockFile);
+    } catch (const Error&) {
+      // A lock file that cannot be read or removed just stays.
+    }
+  }
+  std::lock_guard<std::mutex> g(madeMutex);
+  made().insert(kept.begin(), kept.end());
+}
 
 }  // namespace velm::dbf

@@ -28,4 +28,11 @@ class TableLock {
   std::unique_ptr<FileLock> lock_;
 };
 
+// Removes, as the process ends, the lock files that it made beside its tables, except one that
+// is held now (by another program, or still by this one). Under `exclusiveRoot`, a folder that
+// no other program uses meanwhile, they go with the change counts they hold; elsewhere a lock
+// file holding a count stays, so that a program that loaded the table meanwhile still finds
+// it changed when it saves.
+void removeOwnLockFiles(Io& io, const fs::path& exclusiveRoot);
+
 }  // namespace velm::dbf

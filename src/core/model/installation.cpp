@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "dbf/lock.h"
 
 namespace velm::model {
 
@@ -89,17 +90,29 @@ bool Installation::exists(std::string_view relative) const {
   return io_->exists(resolve(relative));
 }
 
-InstallationLock::InstallationLock(const fs::path& root, dbf::Io& io) {
+namespace {
+fs::path installationLockFile(const fs::path& root) { return root / ".velmarcorine.lck"; }
+}  // namespace
+
+InstallationLock::InstallationLock(const fs::path& root, dbf::Io& io) : root_(root), io_(io) {
   std::error_code ec;
   fs::create_directories(root, ec);
   std::string whyNot;
-  lock_ = io.tryLock(root / ".velmarcorine.lck", whyNot);
+  lock_ = io.tryLock(installationLockFile(root), whyNot);
   if (lock_) return;
   if (whyNot.empty())
     throw Error("安装文件夹 " + root.string() + " 已被另一个正在运行的本程序使用，不能再次启动");
   throw Error("安装文件夹 " + root.string() + " 无法使用：" + whyNot);
 }
 
-InstallationLock::~InstallationLock() = default;
+InstallationLock::~InstallationLock() {
+  try {
+    dbf::removeOwnLockFiles(io_, root_);
+    // Removed while still held: a program starting meanwhile takes the new file instead.
+    io_.remove(installationLockFile(root_));
+  } catch (const std::exception&) {
+    // A lock file left behind does no harm.
+  }
+}
 
 }  // namespace velm::model

@@ -55,11 +55,15 @@ class InstallationLock {
  public:
   // Creates the root when missing. Throws velm::Error when another program holds the folder.
   explicit InstallationLock(const fs::path& root, dbf::Io& io = dbf::systemIo());
+  // At the end the lock files this program made beside its tables go (dbf::removeOwnLockFiles,
+  // with the root as the folder no other program uses), and then the root's own.
   ~InstallationLock();
   InstallationLock(const InstallationLock&) = delete;
   InstallationLock& operator=(const InstallationLock&) = delete;
 
  private:
+  fs::path root_;
+  dbf::Io& io_;
   std::unique_ptr<dbf::FileLock> lock_;
 };
 

@@ -2,6 +2,7 @@
 // operation, and a commit left pending is finished only under the exclusive lock.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -94,6 +95,38 @@ TEST(Lock, APendingCommitIsFinishedOnlyUnderTheExclusiveLock) {
   EXPECT_EQ(t.memo(0, 1), "second");
   EXPECT_FALSE(fs::exists(markerOf(p)));
   TableLock mine(p);  // and does not keep it
+}
+
+// At the end the lock files this process made go, but not one held now nor one it found, and
+// outside the folder it has to itself a lock file with a change count stays for the guard.
+TEST(Lock, TheLockFilesMadeHereGoAtTheEndExceptWhatOthersMayNeed) {
+  TempDir dir;
+  const fs::path root = dir / "root";
+  const fs::path media = dir / "media";
+  fs::create_directories(root);
+  fs::create_directories(media);
+  const fs::path mine = root / "zjj21.dbf", held = root / "zjj22.dbf", found = root / "zjj24.dbf";
+  const fs::path outside = media / "zjj21.dbf", plain = media / "zjj22.dbf";
+  for (const fs::path& p : {mine, held, outside}) small().save(p);
+  { std::ofstream(TableLock::lockFileFor(found)) << "7"; }  // there before this process
+  small().save(found);
+  { TableLock once(plain); }  // locked, never saved: no count
+  Table loaded = Table::open(outside);
+  small().save(outside);  // a change behind the loaded table, counted in its lock file
+  TableLock stillHeld(held);
+
+  removeOwnLockFiles(systemIo(), root);
+  EXPECT_FALSE(fs::exists(TableLock::lockFileFor(mine)));
+  EXPECT_FALSE(fs::exists(TableLock::lockFileFor(plain)));
+  EXPECT_TRUE(fs::exists(TableLock::lockFileFor(held))) << "in use";
+  EXPECT_TRUE(fs::exists(TableLock::lockFileFor(found))) << "not made here";
+  ASSERT_TRUE(fs::exists(TableLock::lockFileFor(outside)));
+  EXPECT_THROW(loaded.saveIfUnchanged(), Error) << "the change behind it is still seen";
+
+  // A removed lock file is made anew by the next lock, which still excludes a second holder.
+  TableLock again(mine);
+  EXPECT_TRUE(fs::exists(TableLock::lockFileFor(mine)));
+  EXPECT_THROW({ TableLock second(mine); }, Error);
 }
 
 }  // namespace

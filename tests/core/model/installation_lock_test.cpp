@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
+#include "dbf/lock.h"
+#include "dbf/table.h"
 #include "model/installation.h"
 
 namespace velm::model {
@@ -38,6 +40,25 @@ TEST(InstallationLock, AFolderThatCannotBeLockedIsRefusedWithTheReason) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("没有访问权限"), std::string::npos) << e.what();
   }
+}
+
+TEST(InstallationLock, AtTheEndTheLockFilesOfItsTablesGo) {
+  test::TempDir dir;
+  const fs::path root = dir / "Velmarcorine";
+  const fs::path table = root / "data" / "zjj11.dbf";
+  {
+    InstallationLock held(root);
+    fs::create_directories(table.parent_path());
+    dbf::Table t(dbf::Structure({{"xxdm", 'C', 10}}));
+    t.appendBlank();
+    t.save(table);
+    t.save(table);
+    ASSERT_TRUE(fs::exists(dbf::TableLock::lockFileFor(table)));
+  }
+  EXPECT_TRUE(fs::exists(table));
+  EXPECT_FALSE(fs::exists(dbf::TableLock::lockFileFor(table)));
+  EXPECT_FALSE(fs::exists(root / ".velmarcorine.lck"));
+  InstallationLock again(root);
 }
 
 }  // namespace
