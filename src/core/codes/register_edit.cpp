@@ -88,11 +88,30 @@ std::vector<int> requireFields(const model::Installation& inst, const dbf::Table
   return out;
 }
 
-// What one step of a cascade changed in a table: the rows and their records before.
+// What one step of a cascade changed in a table: the rows and their records before. A packed
+// step lists every row the pack removed, by its place in the table of `size` rows before.
 struct Undo {
   std::size_t table;
   std::vector<std::pair<std::size_t, std::string>> rows;
+  bool packed = false;
+  std::size_t size = 0;
 };
+
+// Puts the removed rows of a packed step back in their places.
+void reinsert(dbf::Table& t, const Undo& undo) {
+  if (t.size() + undo.rows.size() != undo.size) return;  // the save never got through
+  std::size_t src = t.size();
+  while (t.size() < undo.size) t.appendBlank();
+  auto removed = undo.rows.rbegin();
+  for (std::size_t i = undo.size; i-- > 0;) {
+    if (removed != undo.rows.rend() && removed->first == i) {
+      t.setRecord(i, removed->second);
+      ++removed;
+    } else if (--src != i) {
+      t.setRecord(i, std::string(t.record(src)));
+    }
+  }
+}
 
 // Puts back what the steps changed, last step first. It runs after a failure and must not
 // hide it: a table it cannot put back is left as the failed step left it.
@@ -100,8 +119,12 @@ void putBack(const model::Installation& inst, std::vector<Locked>& locked, const
   for (auto it = done.rbegin(); it != done.rend(); ++it) {
     try {
       dbf::Table t = openLocked(inst, locked[it->table]);
-      for (const auto& [row, record] : it->rows)
-        if (row < t.size()) t.setRecord(row, record);
+      if (it->packed) {
+        reinsert(t, *it);
+      } else {
+        for (const auto& [row, record] : it->rows)
+          if (row < t.size()) t.setRecord(row, record);
+      }
       t.save();
     } catch (const Error&) {
     }
@@ -316,15 +339,21 @@ std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std
       {
         dbf::Table t = openLocked(inst, locked[i]);
         const int key = requireFields(inst, t, {family.keyField})[0];
-        Undo undo{i, {}};
-        t.forEachLive([&](std::size_t r) {
-          if (!keyMatches(t, r, key, code)) return;
-          undo.rows.emplace_back(r, std::string(t.record(r)));
+        // A table without memo is packed at once (its removed rows can be put back by
+        // place); one with memo keeps the rows marked until every table holds the deletion.
+        Undo undo{i, {}, !t.structure().hasMemo(), t.size()};
+        std::size_t found = 0;
+        for (std::size_t r = 0; r < t.size(); ++r) {
+          const bool match = !t.isDeleted(r) && keyMatches(t, r, key, code);
+          if (match || (undo.packed && t.isDeleted(r))) undo.rows.emplace_back(r, std::string(t.record(r)));
+          if (!match) continue;
           t.setDeleted(r, true);
-        });
-        if (!undo.rows.empty()) {
-          removed += undo.rows.size();
+          ++found;
+        }
+        if (found > 0) {
+          removed += found;
           done.push_back(std::move(undo));
+          if (done.back().packed) t.pack();
           t.save();
         }
       }
@@ -334,9 +363,10 @@ std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std
     putBack(inst, locked, done);
     throw;
   }
-  // Every table holds the deletion: now the marked rows go for good.
+  // Every table holds the deletion: now the rows still marked go for good.
   for (std::size_t k = 0; k < done.size(); ++k) {
     run.fraction(0.5 + static_cast<double>(k) / static_cast<double>(done.size()) / 2);
+    if (done[k].packed) continue;
     try {
       dbf::Table t = openLocked(inst, locked[done[k].table]);
       t.pack();

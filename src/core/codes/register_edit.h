@@ -103,10 +103,12 @@ using FieldValues = std::vector<std::pair<std::string, std::string>>;
 std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& family,
                               std::string_view codeGbk, const FieldValues& values);
 // Every row of the code out of every listed table and, last, out of the register (all its
-// records). All or nothing as above: the rows are first marked deleted table by table (a
-// failed save puts the marks back everywhere); once every table holds the deletion, each is
-// packed. A table that cannot be packed keeps the rows marked deleted, which no read sees,
-// until its next pack. Returns the number of rows removed, register records included.
+// records). All or nothing as above: table by table the rows are removed and the table packed
+// in one save (a failed save puts the removed rows back in their places everywhere); a table
+// with memo fields keeps its rows marked deleted until every table holds the deletion, and is
+// packed then. A table that cannot be packed at that point keeps the rows marked deleted,
+// which no read sees, until its next pack. Returns the number of rows removed, register
+// records included.
 std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std::string_view codeGbk);
 
 // The school register's cascades: the tables of bhzjj1 beginning with "zjj".

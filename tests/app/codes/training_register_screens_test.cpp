@@ -18,6 +18,7 @@
 #include "model/flags.h"
 #include "model/picklists.h"
 #include "model/structures.h"
+#include "shell/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
@@ -263,6 +264,31 @@ TEST_F(TrainingRegisterScreens, TheCountyChooserTestsNoProvinceAtCountryLevel) {
   e->button(CodeScreen::Exit)->click();
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(count("zpfj11", "distcode", "650101000000"), 0) << "a new unit left unsaved is not stored";
+}
+
+// The code check of one institution: the unit under work names it and the editor, the report
+// holds that institution's findings, and the viewer's return reopens the editor, gate open.
+TEST_F(TrainingRegisterScreens, CodeCheckReportsTheInstitutionAndReturnsToItsEditor) {
+  const CodeEditorDescriptor& d = institutionRegisterDescriptor();
+  seed(d, "110105000003", kInstitution);
+  seed(d, "110105000004", kInstitution);  // as faulty, and not this check's
+  CodeEditor* e = openEditor(d, "110105000003", true);
+  ASSERT_TRUE(e);
+  e->button(CodeScreen::Check)->click();
+  EXPECT_EQ(model::readFlag(inst(), "xxdmzp1", "chkxxdm"), "110105000003");
+  EXPECT_EQ(model::readFlag(inst(), "xxdmzp1", "chkform"), "zpxj11b");
+  std::vector<std::string> report = test::reportUtf8(inst());
+  ASSERT_GE(report.size(), 5u) << "the title, a finding, the three lines of the verdict";
+  for (std::size_t i = 1; i + 3 < report.size(); ++i)
+    EXPECT_NE(report[i].find("110105000003"), std::string::npos) << report[i];
+  ReportViewer* v = screen<ReportViewer>();
+  ASSERT_TRUE(v);
+  v->closeButton()->click();
+  CodeEditor* again = screen<CodeEditor>();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->descriptor().editorName, "zpxj11b");
+  EXPECT_TRUE(again->button(CodeScreen::Browse)->isEnabled());
+  EXPECT_TRUE(shell->lock().isSet());
 }
 
 TEST_F(TrainingRegisterScreens, TheMenuItemsFindTheirScreens) {

@@ -236,8 +236,11 @@ class CascadeFixture : public ::testing::Test {
     for (const std::string& name : tables) {
       dbf::Table t = model::openTable(inst, name);
       const bool reg = name == f.family.registerTable;
-      for (const std::string& code : reg ? std::vector{f.a, f.b} : std::vector{f.a, f.b, f.a}) {
+      // A row deleted earlier and not yet packed stands among the base rows.
+      const std::string gone = "110105999999";
+      for (const std::string& code : reg ? std::vector{f.a, f.b} : std::vector{f.a, gone, f.b, f.a}) {
         std::size_t r = t.appendBlank();
+        if (code == gone) t.setDeleted(r, true);
         t.setText(r, t.field(f.key), code);
         t.setText(r, t.field(f.nameField), gbk("旧名称"));
         t.setText(r, t.field("xz"), "111");
