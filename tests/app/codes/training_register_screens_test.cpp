@@ -3,6 +3,7 @@
 // only through "保存置换".
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "model/flags.h"
 #include "model/picklists.h"
 #include "model/structures.h"
+#include "shell/menu_bars.h"
 #include "shell/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
@@ -291,9 +293,39 @@ TEST_F(TrainingRegisterScreens, CodeCheckReportsTheInstitutionAndReturnsToItsEdi
   EXPECT_TRUE(shell->lock().isSet());
 }
 
-TEST_F(TrainingRegisterScreens, TheMenuItemsFindTheirScreens) {
-  for (const char* name : {"zpxj11a", "zpxj11b", "zpfj11a", "zpfj11b"})
-    EXPECT_TRUE(Registry::instance().has(name)) << name;
+// The code-editing items of both training menu bars are enabled and open their choosers on
+// a fresh pick list.
+TEST_F(TrainingRegisterScreens, TheMenuItemsOpenTheChoosers) {
+  addRecord("zpxj11", {{"xxdm", "110105000001"}, {"xxmc", "培训中心"}});
+  addRecord("zpfj11", {{"distcode", "110105000000"}, {"distname", "朝阳区"}});
+  struct Item {
+    const char* bar;
+    QStringList path;
+    const char* level2;
+    const char* caption;
+    const char* listed;
+  } items[] = {{"zpschool", {"代码管理", "学校基表代码管理", "学校基表代码编辑"}, "2",
+                "职技培训基11  基本情况", "110105000001"},
+               {"zpnschoo", {"代码管理", "县级基表代码管理", "县级基表代码编辑"}, "1",
+                "职技培训综11基表  职业技术培训机构县基表代码编辑", "110105000000"}};
+  for (const Item& i : items) {
+    SCOPED_TRACE(i.bar);
+    model::writeFlags(inst(), "flagzp1", {{"level2", i.level2}});
+    shell->lock().clear();
+    EditionMenu menu(ctx(), i.bar);
+    QAction* a = menu.find(i.path);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    CodeChooser* c = screen<CodeChooser>();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->windowTitle(), QString::fromUtf8(i.caption));
+    ASSERT_EQ(c->pickList()->count(), 1);
+    EXPECT_EQ(c->pickList()->itemText(0), i.listed);
+    EXPECT_TRUE(shell->lock().isSet());
+    c->closeScreen();
+  }
+  for (const char* name : {"zpxj11b", "zpfj11b"}) EXPECT_TRUE(Registry::instance().has(name)) << name;
 }
 
 }  // namespace
