@@ -254,6 +254,7 @@ TEST_F(TrainingRegisterScreens, TheCountyChooserTestsNoProvinceAtCountryLevel) {
   ASSERT_TRUE(c);
   EXPECT_EQ(c->windowTitle(), "职技培训综11基表  职业技术培训机构县基表代码编辑");
   EXPECT_TRUE(c->exitButton()->isEnabled()) << "an empty pick list";
+  grab(c, "zpfj11a");
   c->addButton()->click();
   c->codeBox()->setFocus();
   c->codeBox()->setText("650101000000");
