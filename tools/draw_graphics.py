@@ -7,9 +7,9 @@ Usage:
 OUTPUT_DIR defaults to data/graphics/ of the repository. Needs Pillow and the
 Noto CJK fonts (Debian: apt-get install python3-pil fonts-noto-cjk).
 
-Every picture is drawn from scratch: calm vertical gradients with the product
-name, a short Chinese caption where the picture stands for one operation, and
-plain rounded buttons. Backgrounds and buttons are palette GIFs without
+Every picture is drawn from scratch: calm vertical gradients (the main window
+writes the product name and the operation's caption over them), and plain
+rounded buttons with transparent corners. Backgrounds and buttons are palette GIFs without
 dithering, so they stay a few kilobytes; icons are multi-size ICO files.
 File names are the ones the program looks up, in lower case.
 """
@@ -60,9 +60,20 @@ def text_centered(d, cx, y, text, fnt, fill):
     return bottom - top
 
 
-def save_gif(img, path, colors=64):
-    img.convert("P", palette=Image.Palette.ADAPTIVE, colors=colors,
-                dither=Image.Dither.NONE).save(path, optimize=True)
+def save_gif(img, path, colors=64, mask=None):
+    """A palette GIF; where `mask` is 0 the picture is transparent."""
+    if mask is None:
+        img.convert("P", palette=Image.Palette.ADAPTIVE, colors=colors,
+                    dither=Image.Dither.NONE).save(path, optimize=True)
+        return
+    pal = img.convert("P", palette=Image.Palette.ADAPTIVE, colors=colors - 1,
+                      dither=Image.Dither.NONE)
+    clear = colors - 1
+    palette = pal.getpalette()[: 3 * clear]
+    palette += [0, 0, 0] * (clear + 1 - len(palette) // 3)
+    pal.putpalette(palette)
+    pal.paste(clear, mask=mask.point(lambda v: 255 if v == 0 else 0))
+    pal.save(path, transparency=clear)
 
 
 # Calm tints: (top, bottom, ink) per picture family.
@@ -101,10 +112,11 @@ def rounded_button(size, tint, radius=14):
     face = gradient(size, mix(top, (255, 255, 255), 0.4), bottom)
     mask = Image.new("L", size, 0)
     ImageDraw.Draw(mask).rounded_rectangle([0, 0, w - 1, h - 1], radius, fill=255)
-    img = Image.new("RGB", size, (212, 208, 200))  # dialog grey shows in the corners
+    img = Image.new("RGB", size, bottom)
     img.paste(face, (0, 0), mask)
     d = ImageDraw.Draw(img)
     d.rounded_rectangle([0, 0, w - 1, h - 1], radius, outline=mix(ink, bottom, 0.3), width=2)
+    img.info["mask"] = mask  # the corners outside it are transparent
     return img, d
 
 
@@ -124,7 +136,7 @@ def text_button(path, size, tint, label, sub=None):
     else:
         bb = d.textbbox((0, 0), label, font=big)
         text_centered(d, w / 2, (h - (bb[3] - bb[1])) / 2, label, big, ink)
-    save_gif(img, path, colors=48)
+    save_gif(img, path, colors=48, mask=img.info.get("mask"))
 
 
 def folder_button(path, size, tint, label):
@@ -137,7 +149,7 @@ def folder_button(path, size, tint, label):
     d.rounded_rectangle([x0, y0 + fh * 0.18, x0 + fw, y0 + fh], 4, fill=(240, 196, 92),
                         outline=(170, 122, 30), width=2)
     text_centered(d, w / 2, h * 0.64, label, font(int(h * 0.2)), ink)
-    save_gif(img, path, colors=48)
+    save_gif(img, path, colors=48, mask=img.info.get("mask"))
 
 
 def back_button(path, size, tint, label):
@@ -148,7 +160,7 @@ def back_button(path, size, tint, label):
     d.polygon([(cx - s * 1.3, cy), (cx - s * 0.2, cy - s), (cx - s * 0.2, cy + s)], fill=ink)
     d.rectangle([cx - s * 0.3, cy - s * 0.4, cx + s * 1.3, cy + s * 0.4], fill=ink)
     text_centered(d, w / 2, h * 0.64, label, font(int(h * 0.2)), ink)
-    save_gif(img, path, colors=48)
+    save_gif(img, path, colors=48, mask=img.info.get("mask"))
 
 
 def logo(path, size, kind):
@@ -171,7 +183,7 @@ def logo(path, size, kind):
     f = font(int(h * 0.3))
     bb = d.textbbox((0, 0), label, font=f)
     d.text((h * 1.0, (h - (bb[3] - bb[1])) / 2 - bb[1]), label, font=f, fill=ink)
-    save_gif(img, path, colors=48)
+    save_gif(img, path, colors=48, mask=img.info.get("mask"))
 
 
 def icon_image(kind, n):
@@ -215,27 +227,28 @@ def icon(path, kind, sizes=(16, 24, 32, 48, 64)):
                     append_images=images[:-1])
 
 
-# Main-window backgrounds: the idle picture and one per kind of operation.
+# Main-window backgrounds: the idle picture and one per kind of operation, told apart by their
+# tint; the main window writes the product name and the operation's caption over them.
 MAIN = (1024, 768)
-WAIT = "请稍候……"
 BACKGROUNDS = [
-    ("aaaa.gif", BLUE, "中等职业教育统计", None),
-    ("aaaazp.gif", GREEN, "培训机构统计", None),  # the training edition's idle picture
-    ("cccc.gif", TEAL, "数据校验", WAIT),
-    ("codechec.gif", TEAL, "代码校验", WAIT),
-    ("wzx.gif", SLATE, "数据完整性检测", WAIT),
-    ("jbqk.gif", SAND, "基本情况生成", WAIT),
-    ("kkkk.gif", GREEN, "数据汇总", WAIT),
-    ("gggg.gif", LILAC, "过录表生成", WAIT),
-    ("dddd.gif", LILAC, "基表迭加", WAIT),
-    ("duizhao.gif", SAND, "与上年数据对照", WAIT),
+    ("aaaa.gif", BLUE),
+    ("aaaazp.gif", GREEN),  # the training edition's idle picture
+    ("cccc.gif", TEAL),
+    ("codechec.gif", TEAL),
+    ("wzx.gif", SLATE),
+    ("jbqk.gif", SAND),
+    ("kkkk.gif", GREEN),
+    ("gggg.gif", LILAC),
+    ("dddd.gif", LILAC),
+    ("duizhao.gif", SAND),
 ]
 
 
 def draw_all(out):
     os.makedirs(out, exist_ok=True)
-    for name, tint, caption, note in BACKGROUNDS:
-        background(os.path.join(out, name), MAIN, tint, caption, note)
+    # The workspace writes the name and the caption itself, where no screen covers them.
+    for name, tint in BACKGROUNDS:
+        save_gif(gradient(MAIN, tint[0], tint[1]), os.path.join(out, name))
     # Edition choice: background, the three picture buttons, the two alternating logos.
     # The name stands at the top, leaving the middle for the buttons and the logo.
     background(os.path.join(out, "fm.gif"), (720, 440), BLUE, "请选择版本", None,
@@ -245,12 +258,9 @@ def draw_all(out):
     text_button(os.path.join(out, "n4.gif"), (200, 120), SLATE, "退  出", "Exit")
     logo(os.path.join(out, "e标.gif"), (160, 48), "e")
     logo(os.path.join(out, "ostrel标.gif"), (160, 48), "ostrel")
-    # Background of the set-up and exit screens: quiet, the name small at the bottom.
+    # Background of the set-up and exit screens: quiet and without words, since the screens'
+    # buttons may stand anywhere on it.
     img = gradient((640, 480), BLUE[0], mix(BLUE[0], BLUE[1], 0.6))
-    d = ImageDraw.Draw(img)
-    f = font(20)
-    bb = d.textbbox((0, 0), PRODUCT, font=f)
-    d.text((640 - 16 - bb[2], 480 - 14 - bb[3]), PRODUCT, font=f, fill=mix(BLUE[2], BLUE[1], 0.5))
     save_gif(img, os.path.join(out, "bbbb.gif"))
     # Picture buttons of the set-up screens and of the file explorer screen.
     text_button(os.path.join(out, "确定.gif"), (120, 44), BLUE, "确定")

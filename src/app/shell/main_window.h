@@ -30,6 +30,10 @@ class MainWindow : public QMainWindow {
   void setTrainingEdition(bool training);
   // The picture last set, in the form it was given.
   QString picture() const { return picture_; }
+  // Where the product name and the picture's caption stand over the workspace (in its
+  // viewport's coordinates); empty while the open screens leave them no whole place.
+  QRect wordMark() const;
+  void setWordMarkShown(bool shown);
   // The picture file actually shown (the edition's own idle picture in place of the resting one).
   QString shownPicture() const { return shown_; }
 

@@ -66,7 +66,12 @@ void Shell::showEditionChoice() {
   mainWindow_->statusBar()->hide();
   choice_ = new EditionChoice(installation_);
   // The sub-window is deleted later; the choice counts as gone once it has closed.
-  connect(choice_, &Screen::closed, this, [this] { choice_ = nullptr; });
+  // The choice carries the product name itself: the workspace's stands back meanwhile.
+  mainWindow_->setWordMarkShown(false);
+  connect(choice_, &Screen::closed, this, [this] {
+    choice_ = nullptr;
+    mainWindow_->setWordMarkShown(true);
+  });
   connect(choice_, &EditionChoice::schoolChosen, this,
           [this] { chooseEdition(QStringLiteral("Scolvane"), schoolSetup_); });
   connect(choice_, &EditionChoice::trainingChosen, this,

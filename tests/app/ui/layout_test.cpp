@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTest>
 #include <functional>
 
@@ -20,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/help.h"
 #include "ui/menu_lock.h"
+#include "ui/pictures.h"
 #include "ui/registry.h"
 
 namespace velm::app {
@@ -96,6 +98,9 @@ TEST_F(LayoutTest, EveryScreenFitsAtBothSizes) {
       auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget());
       ASSERT_TRUE(sub);
       EXPECT_TRUE(room.contains(sub->geometry())) << "the screen is cut by the workspace";
+      const QRect mark = shell->mainWindow()->wordMark();
+      EXPECT_TRUE(mark.isEmpty() || (room.contains(mark) && !mark.intersects(sub->geometry())))
+          << "the product name behind the screen is cut";
       for (QWidget* w : s->findChildren<QWidget*>()) {
         if (!w->isVisible() || w->parentWidget() != s) continue;
         EXPECT_TRUE(s->rect().contains(w->geometry()))
@@ -108,6 +113,57 @@ TEST_F(LayoutTest, EveryScreenFitsAtBothSizes) {
     }
   }
   closeAll();
+}
+
+// The set-up's rows stay where they are when the school row comes and goes with the level.
+TEST_F(LayoutTest, TheSetupRowsKeepTheirPlaceWhenTheSchoolRowAppears) {
+  for (model::Edition e : {model::Edition::School, model::Edition::Training}) {
+    closeAll();
+    SetupScreen::open(shell->context(), e);
+    QApplication::processEvents();
+    auto* setup = qobject_cast<SetupScreen*>(active());
+    ASSERT_TRUE(setup);
+    setup->levelButton("4")->click();
+    QApplication::processEvents();
+    std::vector<std::pair<QWidget*, QRect>> county;
+    for (QWidget* w : setup->findChildren<QWidget*>())
+      if (w->isVisible()) county.emplace_back(w, w->geometry());
+    const QRect frame = setup->parentWidget()->geometry();
+    setup->levelButton(e == model::Edition::School ? "5" : "6")->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(setup->findChild<QWidget*>("school")->isVisible());
+    EXPECT_EQ(setup->parentWidget()->geometry(), frame);
+    for (const auto& [w, place] : county)
+      EXPECT_EQ(w->geometry(), place) << w->metaObject()->className() << " "
+                                      << w->objectName().toStdString() << " moved";
+  }
+  closeAll();
+}
+
+// Picture buttons stand on the screen's background with round corners: theirs are clear.
+TEST_F(LayoutTest, PictureButtonsHaveClearCorners) {
+  for (const char* name : {"n1.gif", "n2.gif", "n4.gif", "确定.gif", "返回.gif", "explore.gif",
+                           "return1.gif"}) {
+    const QImage picture =
+        loadPicture(inst(), QStringLiteral("graphics\\") + QString::fromUtf8(name)).toImage();
+    ASSERT_FALSE(picture.isNull()) << name;
+    for (QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)})
+      EXPECT_EQ(picture.pixelColor(corner).alpha(), 0) << name;
+    EXPECT_EQ(picture.pixelColor(picture.rect().center()).alpha(), 255) << name;
+  }
+}
+
+// The product name stands over the shipped idle picture, never over one of the installation's
+// own, which may carry words of its own.
+TEST_F(LayoutTest, TheNameIsWrittenOverTheShippedPictureOnly) {
+  closeAll();
+  shell->mainWindow()->showRestingPicture();
+  EXPECT_FALSE(shell->mainWindow()->wordMark().isEmpty());
+  const std::filesystem::path own = root.path() / "graphics" / "aaaa.gif";
+  std::filesystem::copy_file(root.path() / "graphics" / "fm.gif", own,
+                             std::filesystem::copy_options::overwrite_existing);
+  shell->mainWindow()->showRestingPicture();
+  EXPECT_TRUE(shell->mainWindow()->wordMark().isEmpty());
 }
 
 }  // namespace
