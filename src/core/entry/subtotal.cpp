@@ -128,13 +128,13 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
         throw Error(std::string("小计行 ") + kCodes[p] + " 的 " + f.name + " 合计值超出本栏宽度，未生成小计。");
       work.setNumber(w, x[static_cast<std::size_t>(i)], s[static_cast<std::size_t>(i)]);
     }
-    if (!allZero(w)) rows.push_back({SchoolRow::npos, std::string(work.record(w))});
+    if (!allZero(w)) rows.push_back({SchoolRow::npos, std::string(work.record(w)), {}});
   }
   for (std::size_t r : kept) {
     std::size_t w = work.appendCopy(t, r);
     stampHeader(w);
     if (rowKind(t.raw(r, zydm)) == RowKind::Specialty && allZero(w)) continue;
-    rows.push_back({SchoolRow::npos, std::string(work.record(w))});
+    rows.push_back({SchoolRow::npos, std::string(work.record(w)), {}});
   }
   const dbf::Field& k = t.structure().field(zydm);
   auto keyOf = [&](const SchoolRow& row) {

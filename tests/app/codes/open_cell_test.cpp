@@ -92,7 +92,7 @@ TEST_F(OpenCellTest, EveryButtonWithACellOpenLeavesNoStrayEditor) {
         QTest::mouseClick(button, Qt::LeftButton);
         break;
       case 1:
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_F2 + b), Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(int(Qt::Key_F2) + int(b)), Qt::NoModifier);
         break;
       case 2: {
         qsizetype amp = button->text().indexOf(QLatin1Char('&'));

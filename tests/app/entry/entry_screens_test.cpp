@@ -464,9 +464,11 @@ TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   const int needed =
       list->fontMetrics().horizontalAdvance(QStringLiteral("1101050003  ") + QString::fromStdString(longName));
   EXPECT_GT(list->width(), needed);
-  for (QWidget* w : c->findChildren<QWidget*>())
-    if (w->isVisible() && w->parentWidget() == c)
+  for (QWidget* w : c->findChildren<QWidget*>()) {
+    if (w->isVisible() && w->parentWidget() == c) {
       EXPECT_TRUE(c->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
+  }
   grab(c, "zjj24a-long.png");
 }
 

@@ -113,7 +113,9 @@ TEST_P(TrainingEntryScreens, SeedProtectSaveChainAndCheck) {
   EXPECT_EQ(e->typeBox(), nullptr);  // no school-edition type box
   auto* attr = e->findChild<QLineEdit*>(QStringLiteral("sxcodeBox"));
   EXPECT_EQ(attr != nullptr, v.county);
-  if (attr) EXPECT_EQ(attr->text(), QStringLiteral("1010000000"));
+  if (attr) {
+    EXPECT_EQ(attr->text(), QStringLiteral("1010000000"));
+  }
   EXPECT_EQ(e->button(Qt::Key_F12) != nullptr, !v.county);
   // No printing yet: F11 is shown disabled, as in the school edition's pairs.
   EXPECT_FALSE(e->button(Qt::Key_F11)->isEnabled());

@@ -508,7 +508,7 @@ TEST_F(AggregateTest, ShippedCatalogueLabelsEveryRow) {
     dbf::Table t = table(d.code);
     ASSERT_EQ(t.size(), static_cast<std::size_t>(d.n()));
     for (std::size_t r = 0; r < t.size(); ++r) {
-      char bh[12];
+      char bh[24];
       std::snprintf(bh, sizeof bh, "%02zu", r + 1);
       EXPECT_EQ(t.text(r, t.field("bh")), bh);
       EXPECT_FALSE(t.text(r, t.field("bhname")).empty());

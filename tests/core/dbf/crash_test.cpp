@@ -240,7 +240,9 @@ TEST(Crash, AFolderMovedOrCopiedAfterACrashFinishesTheSaveInItsNewPlace) {
           else
             EXPECT_EQ(contentOf(Table::open(moved)), old);
           EXPECT_FALSE(fs::exists(other / (target.filename().string() + ".commit")));
-          if (copy) EXPECT_EQ(snapshot(dir), left) << "the original folder was touched";
+          if (copy) {
+            EXPECT_EQ(snapshot(dir), left) << "the original folder was touched";
+          }
         }
       }
     }

@@ -108,14 +108,16 @@ TEST_P(TrainingEntry, ChoosingWritesTheEditionsRecordsAndSeedsFromItsCatalogue) 
   const dbf::Table& t = rows.rows();
   ASSERT_EQ(t.size(), p.rows);
   for (std::size_t i = 0; i < p.rows; ++i) {
-    char bh[8];
+    char bh[24];
     std::snprintf(bh, sizeof bh, "%02zu", i + 1);
     EXPECT_EQ(t.text(i, t.field("bh")), bh);
     EXPECT_FALSE(text::trim(t.text(i, t.field("bhname"))).empty()) << bh;
     EXPECT_EQ(t.text(i, t.field(p.unit)), code());
     EXPECT_EQ(t.text(i, t.field(p.nameField)), gbk("朝阳培训中心"));
     EXPECT_EQ(t.text(i, t.field("xz")), "2");
-    if (p.county) EXPECT_EQ(t.text(i, t.field("sxcode")), "1010000000");
+    if (p.county) {
+      EXPECT_EQ(t.text(i, t.field("sxcode")), "1010000000");
+    }
   }
   // Nothing is stored before the save.
   EXPECT_EQ(model::openTable(inst, p.table).liveCount(), 0u);
