@@ -64,7 +64,7 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
         std::size_t w = t.appendBlank();
         t.setText(w, x, code(s));
         t.setText(w, n, name);
-        char zy[16];
+        char zy[32];
         if (f.rowModel == model::RowModel::Free) std::snprintf(zy, sizeof zy, "12%04zu00", 100 + k);
         else std::snprintf(zy, sizeof zy, "%02zu", k + 1);
         t.setText(w, z, zy);
@@ -95,8 +95,8 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
   const entry::SchoolHeader base = entry::readSelection(inst);
   auto header = [&](const std::string& c) {
     entry::SchoolHeader h = base;
-    h.xxdm = c;
-    h.xxmc = text::fromUtf8("某某职业技术学校");
+    h.fields.at(0).second = c;
+    h.setName(text::fromUtf8("某某职业技术学校"));
     return h;
   };
 
@@ -108,7 +108,7 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
   t0 = Clock::now();
   for (int i = 0; i < opens; ++i) {
     entry::SchoolRows rows(tables, form, header(pick()));
-    rows.save(rows.header().xxmc);
+    rows.save(rows.header().name());
     rows.leave();
   }
   const double leave = since(t0) / opens - open;
@@ -158,7 +158,7 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
     dbf::Table& w = rows.rows();
     w.setNumber(0, w.field("x2"), dbf::Decimal::fromInt(i + 1));
     if (history) w.setMemo(0, w.field("x10"), w.memo(0, w.field("x10")) + text::fromUtf8("又及。"));
-    rows.save(rows.header().xxmc, form.rowModel == model::RowModel::Free);
+    rows.save(rows.header().name(), form.rowModel == model::RowModel::Free);
   }
   const double f7 = since(t0) / writes;
 
