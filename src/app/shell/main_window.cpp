@@ -33,7 +33,7 @@ constexpr PictureCaption kCaptions[] = {
 
 // The workspace paints its picture scaled to cover it, centred and cut at the edges that do not
 // fit, so the picture is never distorted. Over it stand the product name and the picture's
-// caption: in the middle while no screen is open, else in the free band above or below the
+// caption: in the upper part while no screen is open, else in the free band above or below the
 // screens, and not at all where a screen would cut them.
 class Workspace : public QMdiArea {
  public:
@@ -77,7 +77,8 @@ class Workspace : public QMdiArea {
     QRect screens;
     for (QMdiSubWindow* sub : subWindowList())
       if (sub->isVisible()) screens |= sub->geometry();
-    if (screens.isEmpty()) return at(room.height() * 36 / 100 - nameSize / 2);
+    // With no screen open they stand high, clear of the wait window in the middle.
+    if (screens.isEmpty()) return at(room.height() * 14 / 100);
     const int margin = nameSize / 3;
     const int above = screens.top(), below = room.height() - screens.bottom() - 1;
     if (above >= below && above >= mark.height() + 2 * margin)

@@ -22,6 +22,7 @@
 #include "ui/help.h"
 #include "ui/menu_lock.h"
 #include "ui/pictures.h"
+#include "ui/wait_window.h"
 #include "ui/registry.h"
 
 namespace velm::app {
@@ -164,6 +165,27 @@ TEST_F(LayoutTest, TheNameIsWrittenOverTheShippedPictureOnly) {
                              std::filesystem::copy_options::overwrite_existing);
   shell->mainWindow()->showRestingPicture();
   EXPECT_TRUE(shell->mainWindow()->wordMark().isEmpty());
+}
+
+// While a batch runs, its wait window in the middle leaves the picture's caption whole.
+TEST_F(LayoutTest, TheWaitWindowLeavesTheCaptionWhole) {
+  closeAll();
+  MainWindow* main = shell->mainWindow();
+  main->setPicture(QStringLiteral("graphics\\cccc.gif"));
+  for (QSize size : {QSize(1024, 720), QSize(1280, 800), QSize(1920, 1080)}) {
+    main->showNormal();
+    main->resize(size);
+    QApplication::processEvents();
+    WaitWindow wait(QStringLiteral("正在进行数据校验,请稍候..."), main);
+    QApplication::processEvents();
+    const QRect mark = main->wordMark();
+    ASSERT_FALSE(mark.isEmpty()) << size.width();
+    const QRect inMain(main->workspace()->viewport()->mapTo(main, mark.topLeft()), mark.size());
+    EXPECT_FALSE(inMain.intersects(wait.geometry())) << size.width();
+    const QString grab = qEnvironmentVariable("VELM_GRAB");
+    if (!grab.isEmpty()) main->grab().save(QStringLiteral("%1/wait-%2.png").arg(grab).arg(size.width()));
+  }
+  main->showRestingPicture();
 }
 
 }  // namespace
