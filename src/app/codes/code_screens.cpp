@@ -230,9 +230,7 @@ CodeChooser::CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget
 
   buildForm(layout, true);
   // The grid shows one empty record, read-only; nothing is written anywhere.
-  blank_ = std::make_unique<dbf::Table>(model::tableDecl(d.table).structure);
-  blank_->appendBlank();
-  grid_->gridModel()->attach(blank_.get(), nullptr, {0});
+  grid_->gridModel()->attach(blankRecord(d.table), nullptr, {0});
   grid_->setReadOnly(true);
 
   connect(add_, &QPushButton::clicked, this, &CodeChooser::add);
@@ -261,14 +259,14 @@ std::string CodeChooser::chosenCode() const { return list_->chosenCode(); }
 
 bool CodeChooser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == code_ && event->type() == QEvent::FocusOut &&
-             byUser(static_cast<QFocusEvent*>(event)->reason()) && code_->isEnabled() && !done_) {
+             byUser(static_cast<QFocusEvent*>(event)->reason()) && code_->isEnabled() && !going()) {
     typedCodeLeft();
   }
   return CodeScreen::eventFilter(watched, event);
 }
 
 void CodeChooser::listFocused() {
-  if (done_ || !list_->isEnabled()) return;
+  if (going() || !list_->isEnabled()) return;
   // The user leaves by choosing, or by adding a code; the register starts from the last choice.
   std::function<void()> preset;
   if (!d_.lastChoiceField.empty())
@@ -282,7 +280,7 @@ void CodeChooser::listFocused() {
 }
 
 void CodeChooser::add() {
-  if (done_) return;
+  if (going()) return;
   list_->setEnabled(false);
   enter_->setEnabled(false);
   code_->setEnabled(true);
@@ -291,7 +289,7 @@ void CodeChooser::add() {
 }
 
 void CodeChooser::enter() {
-  if (done_) return;
+  if (going()) return;
   std::string code = chosenCode();
   if (std::optional<std::string> refusal = d_.checkChosen(code)) {
     ctx_.dialogs.information(QString::fromStdString(*refusal));
@@ -314,16 +312,16 @@ void CodeChooser::typedCodeLeft() {
 void CodeChooser::handOver(const std::string& code, bool fromList) {
   act([&](Operation&) {
     d_.handOver(ctx_.installation, code, fromList);
-    done_ = true;
+    setGoing();
     closeScreen();
     Registry::instance().open(d_.editorName, ctx_);
   });
 }
 
 void CodeChooser::leaveChooser() {
-  if (done_) return;
+  if (going()) return;
   act([&](Operation&) {
-    done_ = true;
+    setGoing();
     if (d_.chooserExitCleansUp) codes::leavingCleanUp(ctx_.installation, d_.table);
     if (d_.atEnd) d_.atEnd(ctx_.installation);
     closeScreen();

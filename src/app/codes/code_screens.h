@@ -88,8 +88,6 @@ class CodeChooser : public CodeScreen {
   QPushButton* add_;
   QPushButton* enter_;
   QPushButton* exit_;
-  std::unique_ptr<dbf::Table> blank_;  // the one empty record the grid shows
-  bool done_ = false;                  // handed over or left: the chooser is going
 };
 
 class CodeEditor : public CodeScreen {

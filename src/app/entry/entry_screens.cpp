@@ -284,9 +284,7 @@ EntryChooser::EntryChooser(AppContext& ctx, const model::FormDescription& form, 
   connect(exit_, &QPushButton::clicked, this, [this] { choose(); });
   connect(list_, &QComboBox::activated, this, [this] { preset_.clear(); });
 
-  blank_ = std::make_unique<dbf::Table>(model::tableDecl(form.table).structure);
-  blank_->appendBlank();
-  grid_->gridModel()->attachBlank(blank_.get());
+  grid_->gridModel()->attachBlank(blankRecord(form.table));
   grid_->setDisabledLook(true);
   watchList(list_);
   setTabOrder(list_, exit_);
@@ -308,7 +306,7 @@ std::string EntryChooser::chosenCode() const {
 }
 
 bool EntryChooser::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && !done_) {
+  if (watched == list_ && !going()) {
     if (event->type() == QEvent::FocusOut && isVisible() &&
                byUser(static_cast<QFocusEvent*>(event)->reason())) {
       // Only a move within the chooser chooses (Tab, a click on the screen or a button); the
@@ -328,7 +326,7 @@ bool EntryChooser::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EntryChooser::listFocused() {
-  if (done_) return;
+  if (going()) return;
   // The preset by the user's level: the last chosen school, or the first of the list; at
   // country level even a code the list does not hold.
   presetList(list_, exit_, [this] {
@@ -343,8 +341,8 @@ void EntryChooser::listFocused() {
 }
 
 void EntryChooser::choose() {
-  if (done_) return;
-  done_ = true;
+  if (going()) return;
+  setGoing();
   const std::string code = chosenCode();
   act([&](Operation& op) {
     op.onFailure([] { releaseEntryTables(); });
@@ -476,13 +474,9 @@ bool RowEditor::saveStep() { return saveRows(false); }
 
 bool RowEditor::saveRows(bool sortToEnd) {
   name_->setText(name_->text().trimmed());
-  try {
-    rows_->save(toGbk(name_->text()), sortToEnd);
-  } catch (const std::exception& e) {
+  if (!commitShown(ctx_.dialogs, [&] { rows_->save(toGbk(name_->text()), sortToEnd); })) {
     // Everything typed stays on the screen; no leave, no move.
     grid_->gridModel()->refresh();
-    ctx_.dialogs.information(QStringLiteral("数据未能保存，本次输入仍保留在屏幕上。\n") +
-                             QString::fromUtf8(e.what()));
     return false;
   }
   showRows();

@@ -91,9 +91,7 @@ class EntryChooser : public EntryScreen {
 
   CodePickList* list_;
   QPushButton* exit_ = nullptr;
-  std::unique_ptr<dbf::Table> blank_;
   std::string preset_;  // a preset code the list does not hold (country level)
-  bool done_ = false;
 };
 
 class RowEditor : public EntryScreen {

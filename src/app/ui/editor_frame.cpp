@@ -66,15 +66,19 @@ std::vector<std::size_t> BufferedView::rowsWhere(std::string_view field,
   return out;
 }
 
-bool BufferedView::commit(Dialogs& dialogs) {
+bool commitShown(Dialogs& dialogs, const std::function<void()>& commit) {
   try {
-    buffer_->commit();
+    commit();
     return true;
   } catch (const std::exception& e) {
     dialogs.information(QStringLiteral("数据未能保存，本次输入仍保留在屏幕上。\n") +
                         QString::fromUtf8(e.what()));
     return false;
   }
+}
+
+bool BufferedView::commit(Dialogs& dialogs) {
+  return commitShown(dialogs, [this] { buffer_->commit(); });
 }
 
 void BufferedView::discard() {
@@ -305,6 +309,12 @@ void EditorFrame::showChooser(AppContext& ctx, EditorFrame* chooser, CodePickLis
   showScreen(ctx, chooser, Frame::CaptionOnly);
   list->setFocus(Qt::OtherFocusReason);
   chooser->listFocused();
+}
+
+dbf::Table* EditorFrame::blankRecord(const std::string& table) {
+  blank_ = std::make_unique<dbf::Table>(model::tableDecl(table).structure);
+  blank_->appendBlank();
+  return blank_.get();
 }
 
 void EditorFrame::watchList(CodePickList* list) {

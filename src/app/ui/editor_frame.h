@@ -32,6 +32,10 @@ struct AppContext;
 class Dialogs;
 class Operation;
 
+// Runs a commit; a failure is shown in "信息窗口" with its reason, and what was typed stays:
+// returns false then.
+bool commitShown(Dialogs& dialogs, const std::function<void()>& commit);
+
 // A table opened for one screen with buffered editing, and the rows the screen shows of it.
 class BufferedView {
  public:
@@ -164,6 +168,11 @@ class EditorFrame : public Screen {
   // The list's own watch: each time the user brings the focus into it, listFocused() runs.
   void watchList(CodePickList* list);
   virtual void listFocused() {}
+  // The one empty record the chooser's grid shows, of the table's structure; never written.
+  dbf::Table* blankRecord(const std::string& table);
+  // The chooser has handed over or been left: it is going and acts on nothing more.
+  bool going() const { return going_; }
+  void setGoing() { going_ = true; }
   // What the list does on receiving the focus: an empty list stays blank; else the exit
   // button goes off (the user leaves by choosing), `preset` chooses the code to start from
   // and the list drops down.
@@ -205,6 +214,8 @@ class EditorFrame : public Screen {
   QPixmap background_;
   std::vector<std::pair<int, QAbstractButton*>> keys_;
   std::vector<CodePickList*> lists_;
+  std::unique_ptr<dbf::Table> blank_;
+  bool going_ = false;
   int screenWidth_ = 0;
 };
 
