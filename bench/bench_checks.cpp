@@ -6,7 +6,12 @@
 // every row of those schools draws a register line. Last, the check-message export of more lines
 // than a sheet holds, read back: the rows of each sheet.
 //
-//   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N]
+//   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N]
+//
+// With --repeat N the load and the clean check run N times in turn and the best of each is
+// given beside the first load (on a loaded machine the best of several is the steadier
+// figure; the first load may read the files cold).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +90,7 @@ void plantTypeMismatch(const model::Installation& inst, std::size_t n) {
 
 // The rows of one sheet of a workbook, counted in its XML as unzip streams it.
 std::size_t sheetRows(const fs::path& book, int sheet) {
-  std::string cmd = "unzip -p '" + book.string() + "' xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+  std::string cmd = "unzip -p '" + book.string() + "' xl/worksheets/sheet" + std::to_string(sheet) + ".xml 2>/dev/null";
   std::size_t rows = 0;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     std::string carry;
@@ -122,12 +127,14 @@ int main(int argc, char** argv) {
   bench::CountryConfig cfg;
   fs::path root = fs::temp_directory_path() / "velm-bench-checks";
   std::size_t faulty = 1000;
+  int repeat = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i], val = argv[i + 1];
     if (opt == "--root") root = val;
     else if (opt == "--schools") cfg.schools = std::atoi(val.c_str());
     else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
     else if (opt == "--faulty") faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
+    else if (opt == "--repeat") repeat = std::max(1, std::atoi(val.c_str()));
   }
   if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -149,6 +156,18 @@ int main(int argc, char** argv) {
   std::printf("register + 18 base tables: %zu rows; load once %.3f s; all-tables check %.3f s; ratio %.2f; "
               "%zu report lines (checksum %s)\n",
               rows, read, clean.seconds, clean.seconds / read, clean.lines, sum.toString(0).c_str());
+  if (repeat > 1) {
+    double bestRead = read, bestCheck = clean.seconds;
+    for (int i = 1; i < repeat; ++i) {
+      dbf::Decimal again;
+      auto t = Clock::now();
+      readOnce(inst, again);
+      bestRead = std::min(bestRead, since(t));
+      bestCheck = std::min(bestCheck, checkAll(inst).seconds);
+    }
+    std::printf("best of %d: load once %.3f s; all-tables check %.3f s; ratio %.2f\n", repeat, bestRead, bestCheck,
+                bestCheck / bestRead);
+  }
 
   plantTypeMismatch(inst, faulty);
   Timing bad = checkAll(inst);

@@ -183,6 +183,14 @@ class Program {
     fCode_ = rowFixed[0];
     fRowCode_ = rowFixed[1];
     fValues_.assign(rowFixed.begin() + static_cast<std::ptrdiff_t>(fixed), rowFixed.end());
+    // Where the row code and the values lie in a record, for the row loop.
+    auto at = [&](int f) {
+      const dbf::Field& fd = tab->structure().field(f);
+      return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width));
+    };
+    rowCodeAt_ = at(fRowCode_);
+    valuesAt_.clear();
+    for (int f : fValues_) valuesAt_.push_back(at(f));
     values_.assign(static_cast<std::size_t>(rs_.values), dbf::Decimal());
 
     // The tables the seeks read: opened once; a missing one is reported once, on first need.
@@ -195,6 +203,16 @@ class Program {
 
     const dbf::Index& index = tab->tag(rs_.table);
     regIndex_ = reg ? &reg->tag(regName) : nullptr;
+    if (reg) {
+      // The cursor of seekRegister works on a register keyed by the unit code alone.
+      regCodeField_ = regFixed[0];
+      regPos_ = 0;
+      const model::TagDecl* tag = nullptr;
+      for (const model::TagDecl& td : model::tableDecl(regName).tags)
+        if (text::asciiLower(td.name) == text::asciiLower(regName)) tag = &td;
+      const bool byCode = tag && tag->fields.size() == 1 && reg->findField(tag->fields[0]) == regCodeField_;
+      regKeyWidth_ = byCode ? static_cast<std::size_t>(reg->structure().field(regCodeField_).width) : 0;
+    }
 
     Sums sums(rs_.sumRows, rs_.sumCols);
     scope_.row = tab;
@@ -274,18 +292,19 @@ class Program {
     const std::vector<std::size_t>& rows = *rows_;
     const dbf::Table& tab = *tab_;
     std::string_view code = tab.raw(rows[first], fCode_);
-    std::size_t regRow = regIndex_ ? regIndex_->seek(code) : 0;
+    std::size_t regRow = regIndex_ ? seekRegister(code) : 0;
     scope_.regRow = regRow == dbf::Index::npos ? 0 : regRow;
     for (std::size_t pos = first; pos < last; ++pos) {
       const std::size_t row = rows[pos];
       scope_.rowNo = row;
-      std::string_view rowCode = tab.raw(row, fRowCode_);
+      const std::string_view rec = tab.record(row);
+      std::string_view rowCode = rec.substr(rowCodeAt_.first, rowCodeAt_.second);
       std::string_view shown = rs_.codeTrimmed ? text::trim(rowCode) : rowCode;
       // The values are read once, before any rule of the row reads them.
       bool notNumber = false, negative = false;
-      for (std::size_t k = 0; k < fValues_.size(); ++k) {
+      for (std::size_t k = 0; k < valuesAt_.size(); ++k) {
         dbf::Decimal d;
-        if (!dbf::Decimal::tryParse(tab.raw(row, fValues_[k]), d)) {
+        if (!parseNumber(rec.substr(valuesAt_[k].first, valuesAt_[k].second), d)) {
           notNumber = true;
           d = dbf::Decimal();
         }
@@ -322,8 +341,7 @@ class Program {
               t.outOfRange);
         }
       }
-      if (r > 0)
-        for (std::size_t k = 0; k < values_.size(); ++k) sums.add(r, static_cast<int>(k) + 1, values_[k]);
+      if (r > 0) sums.addRow(r, values_.data(), static_cast<int>(values_.size()));
       exec(rs_.afterRange);
 
       if (rs_.duplicate != RuleSet::Duplicate::None && pos + 1 < rows.size()) {
@@ -340,6 +358,33 @@ class Program {
     // The school's rules read the sums; row fields name the school's last row.
     scope_.rowNo = rows[last - 1];
     exec(rs_.school);
+  }
+
+  // The register row of a school code. Schools come in ascending order, so a cursor walks the
+  // register's key order forward (galloping); a code that does not fill the register's key, or
+  // one that goes back, is sought through the index.
+  std::size_t seekRegister(std::string_view code) {
+    const std::vector<std::size_t>& rr = regIndex_->rows();
+    if (code.size() != regKeyWidth_ || (regPos_ > 0 && !lessBytes(reg_->raw(rr[regPos_ - 1], regCodeField_), code))) {
+      regPos_ = 0;
+      return regIndex_->seek(code);
+    }
+    auto before = [&](std::size_t pos) { return lessBytes(reg_->raw(rr[pos], regCodeField_), code); };
+    std::size_t lo = regPos_, step = 1, hi = lo;
+    while (hi < rr.size() && before(hi)) {
+      lo = hi + 1;
+      hi = lo + step;
+      step *= 2;
+    }
+    hi = std::min(hi, rr.size());
+    while (lo < hi) {
+      std::size_t mid = lo + (hi - lo) / 2;
+      if (before(mid)) lo = mid + 1;
+      else hi = mid;
+    }
+    regPos_ = lo;
+    if (lo < rr.size() && sameBytes(reg_->raw(rr[lo], regCodeField_), code)) return rr[lo];
+    return dbf::Index::npos;
   }
 
   std::string rowLead(std::string_view code, std::string_view shown) const {
@@ -371,10 +416,17 @@ class Program {
                         {t.sponsorA, t.sponsorB, false},
                         {t.placeA, t.placeB, true},
                         {t.areaA, t.areaB, false}};
+    if (theirsRow_ != regRow) {
+      // The register's side is the same for every row of a school: trimmed once.
+      for (int i = 0; i < 4; ++i) {
+        theirs_[i] = text::trim(reg_->raw(regRow, fReg_[i]));
+        if (cmps[i].first) theirs_[i] = firstChar(theirs_[i]);
+      }
+      theirsRow_ = regRow;
+    }
     for (int i = 0; i < 4; ++i) {
       std::string_view mine = text::trim(tab.raw(row, fRow_[i]));
-      std::string_view theirs = text::trim(reg_->raw(regRow, fReg_[i]));
-      if (cmps[i].first) theirs = firstChar(theirs);
+      std::string_view theirs = theirs_[i];
       if (text::prefixEquals(mine, theirs)) continue;
       std::string line = rs_.table + t.schoolSq;
       line.append(code).append(cmps[i].a).append(mine).append(t.regMid).append(theirs).append(cmps[i].b);
@@ -550,12 +602,19 @@ class Program {
   const dbf::Table* reg_ = nullptr;
   const dbf::Table* tab_ = nullptr;
   const dbf::Index* regIndex_ = nullptr;
+  int regCodeField_ = -1;
+  std::size_t regKeyWidth_ = 0;  // 0: the register's key is not the code alone (no cursor)
+  std::size_t regPos_ = 0;
   std::vector<int> rowFields_, regFields_, fValues_;
+  std::pair<std::size_t, std::size_t> rowCodeAt_;              // offset and width in a record
+  std::vector<std::pair<std::size_t, std::size_t>> valuesAt_;  // of x1..xK
   std::vector<std::size_t> inArea_;                 // the rows of the user's area, in key order
   const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order
   std::string chosen_;
   int fCode_ = -1, fRowCode_ = -1;
   std::array<int, 4> fReg_{}, fRow_{};
+  std::array<std::string_view, 4> theirs_{};  // the register's four fields of the school, trimmed
+  std::size_t theirsRow_ = dbf::Index::npos;   // the register row they are of
   std::vector<dbf::Decimal> values_;
   std::vector<const dbf::Table*> seekTables_;
   std::vector<std::vector<int>> seekFields_;

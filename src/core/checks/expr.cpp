@@ -58,10 +58,19 @@ bool emailShapeOk(std::string_view s) {
 
 // ---- nodes ----
 
+// A node evaluates to a Value; the typed entry points (num, truth, txt) give the same results
+// without packing one, for nodes whose kind is known when the rule is compiled. Each falls
+// back to eval() and the kind check of the general path.
 class Node {
  public:
   virtual ~Node() = default;
   virtual Value eval(const Scope& s) const = 0;
+  virtual dbf::Decimal num(const Scope& s) const;
+  virtual bool truth(const Scope& s) const;
+  virtual std::string_view txt(const Scope& s) const;
+  // The kind of every value the node gives, when known at compile time.
+  enum class Type { Num, Text, Bool, Unknown };
+  virtual Type type() const { return Type::Unknown; }
 };
 
 namespace {
@@ -80,10 +89,16 @@ bool asBool(const Value& v) {
   if (v.kind != Value::Kind::Bool) fail("此处需要条件");
   return v.b;
 }
-int asInt(const Value& v) {
-  const Decimal d = asNum(v);
-  return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units());
-}
+
+int wholeOf(Decimal d) { return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units()); }
+
+}  // namespace
+
+Decimal Node::num(const Scope& s) const { return asNum(eval(s)); }
+bool Node::truth(const Scope& s) const { return asBool(eval(s)); }
+std::string_view Node::txt(const Scope& s) const { return asText(eval(s)); }
+
+namespace {
 
 // A numeric field that holds no number counts as 0; the frame reports such rows itself.
 Value fieldValue(const dbf::Table& t, std::size_t row, int f) {
@@ -91,7 +106,7 @@ Value fieldValue(const dbf::Table& t, std::size_t row, int f) {
   std::string_view raw = t.raw(row, f);
   if (fd.type == 'N' || fd.type == 'F') {
     Decimal d;
-    if (!Decimal::tryParse(raw, d)) d = Decimal();
+    if (!parseNumber(raw, d)) d = Decimal();
     return Value::num(d);
   }
   return Value::text(raw);
@@ -103,6 +118,12 @@ class Const : public Node {
     if (v_.kind == Value::Kind::Text) v_.s = keep_;
   }
   Value eval(const Scope&) const override { return v_; }
+  Decimal num(const Scope& s) const override { return v_.kind == Value::Kind::Num ? v_.n : Node::num(s); }
+  bool truth(const Scope& s) const override { return v_.kind == Value::Kind::Bool ? v_.b : Node::truth(s); }
+  std::string_view txt(const Scope& s) const override { return v_.kind == Value::Kind::Text ? v_.s : Node::txt(s); }
+  Type type() const override {
+    return v_.kind == Value::Kind::Num ? Type::Num : v_.kind == Value::Kind::Text ? Type::Text : Type::Bool;
+  }
 
  private:
   std::string keep_;
@@ -113,6 +134,8 @@ class RowValue : public Node {
  public:
   explicit RowValue(int k) : k_(k) {}
   Value eval(const Scope& s) const override { return Value::num(s.values[k_ - 1]); }
+  Decimal num(const Scope& s) const override { return s.values[k_ - 1]; }
+  Type type() const override { return Type::Num; }
 
  private:
   int k_;
@@ -131,6 +154,15 @@ class FieldRef : public Node {
     }
     return {};
   }
+  std::string_view txt(const Scope& s) const override {
+    const dbf::Table* t = src_ == Source::Row ? s.row : src_ == Source::Reg ? s.reg : s.other;
+    const std::size_t row = src_ == Source::Row ? s.rowNo : src_ == Source::Reg ? s.regRow : s.otherRow;
+    const std::vector<int>& fields = src_ == Source::Row ? *s.rowFields : src_ == Source::Reg ? *s.regFields : *s.otherFields;
+    const int f = fields[static_cast<std::size_t>(slot_)];
+    const char type = t->structure().field(f).type;
+    if (type == 'N' || type == 'F') return Node::txt(s);
+    return t->raw(row, f);
+  }
 
  private:
   Source src_;
@@ -140,7 +172,12 @@ class FieldRef : public Node {
 class Var : public Node {
  public:
   explicit Var(int i) : i_(i) {}
+  int slot() const { return i_; }
   Value eval(const Scope& s) const override { return s.vars[i_]; }
+  Decimal num(const Scope& s) const override {
+    const Value& v = s.vars[i_];
+    return v.kind == Value::Kind::Num ? v.n : asNum(v);
+  }
 
  private:
   int i_;
@@ -150,10 +187,12 @@ class Unary : public Node {
  public:
   Unary(char op, NodePtr a) : op_(op), a_(std::move(a)) {}
   Value eval(const Scope& s) const override {
-    Value v = a_->eval(s);
-    if (op_ == '!') return Value::boolean(!asBool(v));
-    return Value::num(-asNum(v));
+    if (op_ == '!') return Value::boolean(!a_->truth(s));
+    return Value::num(-a_->num(s));
   }
+  Decimal num(const Scope& s) const override { return op_ == '!' ? Node::num(s) : -a_->num(s); }
+  bool truth(const Scope& s) const override { return op_ == '!' ? !a_->truth(s) : Node::truth(s); }
+  Type type() const override { return op_ == '!' ? Type::Bool : Type::Num; }
 
  private:
   char op_;
@@ -164,36 +203,69 @@ enum class Op { Add, Sub, Mul, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
 
 class Binary : public Node {
  public:
-  Binary(Op op, NodePtr a, NodePtr b) : op_(op), a_(std::move(a)), b_(std::move(b)) {}
+  Binary(Op op, NodePtr a, NodePtr b)
+      : op_(op), a_(std::move(a)), b_(std::move(b)), ta_(a_->type()), tb_(b_->type()) {}
   Value eval(const Scope& s) const override {
-    if (op_ == Op::And) return Value::boolean(asBool(a_->eval(s)) && asBool(b_->eval(s)));
-    if (op_ == Op::Or) return Value::boolean(asBool(a_->eval(s)) || asBool(b_->eval(s)));
-    Value x = a_->eval(s), y = b_->eval(s);
     switch (op_) {
-      case Op::Add: return Value::num(addDecimals(asNum(x), asNum(y)));
-      case Op::Sub: return Value::num(subtractDecimals(asNum(x), asNum(y)));
-      case Op::Mul: return Value::num(multiply(asNum(x), asNum(y)));
-      default: break;
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul: return Value::num(num(s));
+      default: return Value::boolean(truth(s));
     }
+  }
+  Decimal num(const Scope& s) const override {
+    switch (op_) {
+      case Op::Add: {
+        Decimal x = a_->num(s);
+        return addDecimals(x, b_->num(s));
+      }
+      case Op::Sub: {
+        Decimal x = a_->num(s);
+        return subtractDecimals(x, b_->num(s));
+      }
+      case Op::Mul: {
+        Decimal x = a_->num(s);
+        return multiply(x, b_->num(s));
+      }
+      default: return Node::num(s);
+    }
+  }
+  bool truth(const Scope& s) const override {
+    if (op_ == Op::And) return a_->truth(s) && b_->truth(s);
+    if (op_ == Op::Or) return a_->truth(s) || b_->truth(s);
+    if (op_ == Op::Add || op_ == Op::Sub || op_ == Op::Mul) return Node::truth(s);
     int c = 0;
-    if (x.kind == Value::Kind::Num && y.kind == Value::Kind::Num) c = compareDecimals(x.n, y.n);
-    else if (x.kind == Value::Kind::Text && y.kind == Value::Kind::Text) c = text::compare(x.s, y.s);
-    else if (x.kind == Value::Kind::Bool && y.kind == Value::Kind::Bool) c = int(x.b) - int(y.b);
-    else fail("比较的两边类型不同");
-    switch (op_) {
-      case Op::Eq: return Value::boolean(c == 0);
-      case Op::Ne: return Value::boolean(c != 0);
-      case Op::Lt: return Value::boolean(c < 0);
-      case Op::Le: return Value::boolean(c <= 0);
-      case Op::Gt: return Value::boolean(c > 0);
-      case Op::Ge: return Value::boolean(c >= 0);
-      default: return {};
+    if (ta_ == Type::Num && tb_ == Type::Num) {
+      Decimal x = a_->num(s);
+      c = compareDecimals(x, b_->num(s));
+    } else if (ta_ == Type::Text && tb_ == Type::Text) {
+      std::string_view x = a_->txt(s);
+      c = text::compare(x, b_->txt(s));
+    } else {
+      Value x = a_->eval(s), y = b_->eval(s);
+      if (x.kind == Value::Kind::Num && y.kind == Value::Kind::Num) c = compareDecimals(x.n, y.n);
+      else if (x.kind == Value::Kind::Text && y.kind == Value::Kind::Text) c = text::compare(x.s, y.s);
+      else if (x.kind == Value::Kind::Bool && y.kind == Value::Kind::Bool) c = int(x.b) - int(y.b);
+      else fail("比较的两边类型不同");
     }
+    switch (op_) {
+      case Op::Eq: return c == 0;
+      case Op::Ne: return c != 0;
+      case Op::Lt: return c < 0;
+      case Op::Le: return c <= 0;
+      case Op::Gt: return c > 0;
+      case Op::Ge: return c >= 0;
+      default: return false;
+    }
+  }
+  Type type() const override {
+    return op_ == Op::Add || op_ == Op::Sub || op_ == Op::Mul ? Type::Num : Type::Bool;
   }
 
  private:
   Op op_;
   NodePtr a_, b_;
+  Type ta_, tb_;
 };
 
 // a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
@@ -235,57 +307,111 @@ class Call : public Node {
  public:
   Call(Fn fn, std::vector<NodePtr> args, int memoField = -1)
       : fn_(fn), args_(std::move(args)), memo_(memoField) {}
-  Value eval(const Scope& s) const override {
-    auto arg = [&](std::size_t i) { return args_[i]->eval(s); };
+
+  Type type() const override {
     switch (fn_) {
-      case Fn::Sum: return Value::num(s.sums->at(asInt(arg(0)), asInt(arg(1))));
+      case Fn::Sum: case Fn::RowSum: case Fn::ColSum: case Fn::Len: case Fn::Chars: case Fn::MemoLen:
+      case Fn::Zjj21Kind: case Fn::Column: case Fn::Percent:
+        return Type::Num;
+      case Fn::Blank: case Fn::Begins: case Fn::Ends: case Fn::InCat: case Fn::Digits: case Fn::Email:
+      case Fn::Wide:
+        return Type::Bool;
+      case Fn::Trim: case Fn::RTrim: case Fn::LTrim: case Fn::Sub: case Fn::First: case Fn::Code2:
+      case Fn::Chosen:
+        return Type::Text;
+      case Fn::If: return Type::Unknown;
+    }
+    return Type::Unknown;
+  }
+
+  Value eval(const Scope& s) const override {
+    switch (type()) {
+      case Type::Num: return Value::num(num(s));
+      case Type::Bool: return Value::boolean(truth(s));
+      case Type::Text: return Value::text(txt(s));
+      case Type::Unknown: break;
+    }
+    // if(c, a, b)
+    return args_[0]->truth(s) ? args_[1]->eval(s) : args_[2]->eval(s);
+  }
+
+  Decimal num(const Scope& s) const override {
+    switch (fn_) {
+      case Fn::Sum: {
+        int r = I(s, 0);
+        return s.sums->at(r, I(s, 1));
+      }
       case Fn::RowSum: {
-        int r = asInt(arg(0)), c1 = asInt(arg(1)), c2 = asInt(arg(2));
+        int r = I(s, 0), c1 = I(s, 1), c2 = I(s, 2);
         Decimal t;
         for (int c = c1; c <= c2; ++c) t = addDecimals(t, s.sums->at(r, c));
-        return Value::num(t);
+        return t;
       }
       case Fn::ColSum: {
-        int c = asInt(arg(0)), r1 = asInt(arg(1)), r2 = asInt(arg(2));
+        int c = I(s, 0), r1 = I(s, 1), r2 = I(s, 2);
         Decimal t;
         for (int r = r1; r <= r2; ++r) t = addDecimals(t, s.sums->at(r, c));
-        return Value::num(t);
+        return t;
       }
-      case Fn::Trim: return Value::text(text::trim(asText(arg(0))));
-      case Fn::RTrim: return Value::text(text::trimRight(asText(arg(0))));
-      case Fn::LTrim: return Value::text(text::trimLeft(asText(arg(0))));
-      case Fn::Sub: {
-        std::string_view t = asText(arg(0));
-        int a = asInt(arg(1)), b = asInt(arg(2));
-        if (a < 1 || b < a) return Value::text({});
-        return Value::text(text::byteRange(t, static_cast<std::size_t>(a), static_cast<std::size_t>(b)));
-      }
-      case Fn::Blank: return Value::boolean(text::trim(asText(arg(0))).empty());
-      case Fn::Begins: {
-        std::string_view a = asText(arg(0)), b = asText(arg(1));
-        return Value::boolean(a.substr(0, b.size()) == b);
-      }
-      case Fn::Ends: {
-        std::string_view a = asText(arg(0)), b = asText(arg(1));
-        return Value::boolean(a.size() >= b.size() && a.substr(a.size() - b.size()) == b);
-      }
-      case Fn::Len: return Value::num(Decimal::fromInt(static_cast<std::int64_t>(asText(arg(0)).size())));
-      case Fn::Chars:
-        return Value::num(Decimal::fromInt(static_cast<std::int64_t>(text::charCount(asText(arg(0))))));
+      case Fn::Len: return Decimal::fromInt(static_cast<std::int64_t>(T(s, 0).size()));
+      case Fn::Chars: return Decimal::fromInt(static_cast<std::int64_t>(text::charCount(T(s, 0))));
       case Fn::MemoLen: {
         int f = (*s.rowFields)[static_cast<std::size_t>(memo_)];
         *s.scratch = s.row->memo(s.rowNo, f);
-        return Value::num(Decimal::fromInt(static_cast<std::int64_t>(text::charCount(*s.scratch))));
+        return Decimal::fromInt(static_cast<std::int64_t>(text::charCount(*s.scratch)));
       }
-      case Fn::InCat:
-        return Value::boolean(s.catalogue && s.catalogue->seek(asText(arg(0))) != dbf::Index::npos);
-      case Fn::If: return asBool(arg(0)) ? arg(1) : arg(2);
+      case Fn::Zjj21Kind: return Decimal::fromInt(zjj21Kind(T(s, 0)));
+      case Fn::Column: {
+        int c = I(s, 0);
+        if (c < 1 || c > s.valueCount) fail("X() 的列号超出本表的数值列");
+        return s.values[c - 1];
+      }
+      case Fn::Percent: {
+        Decimal a = args_[0]->num(s);
+        return percent(a, args_[1]->num(s));
+      }
+      default: return Node::num(s);
+    }
+  }
+
+  bool truth(const Scope& s) const override {
+    switch (fn_) {
+      case Fn::Blank: return text::trim(T(s, 0)).empty();
+      case Fn::Begins: {
+        std::string_view a = T(s, 0), b = T(s, 1);
+        return a.substr(0, b.size()) == b;
+      }
+      case Fn::Ends: {
+        std::string_view a = T(s, 0), b = T(s, 1);
+        return a.size() >= b.size() && a.substr(a.size() - b.size()) == b;
+      }
+      case Fn::InCat: return s.catalogue && s.catalogue->seek(T(s, 0)) != dbf::Index::npos;
+      case Fn::Email: return emailShapeOk(T(s, 0));
+      case Fn::Wide: return text::startsDoubleByte(T(s, 0));
+      case Fn::Digits: {
+        std::string_view t = T(s, 0);
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+      }
+      default: return Node::truth(s);
+    }
+  }
+
+  std::string_view txt(const Scope& s) const override {
+    switch (fn_) {
+      case Fn::Trim: return text::trim(T(s, 0));
+      case Fn::RTrim: return text::trimRight(T(s, 0));
+      case Fn::LTrim: return text::trimLeft(T(s, 0));
+      case Fn::Sub: {
+        std::string_view t = T(s, 0);
+        int a = I(s, 1), b = I(s, 2);
+        if (a < 1 || b < a) return {};
+        return text::byteRange(t, static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+      }
       case Fn::First: {
-        std::string_view t = asText(arg(0));
-        if (t.empty()) return Value::text(t);
-        return Value::text(t.substr(0, text::startsDoubleByte(t) ? 2 : 1));
+        std::string_view t = T(s, 0);
+        if (t.empty()) return t;
+        return t.substr(0, text::startsDoubleByte(t) ? 2 : 1);
       }
-      case Fn::Zjj21Kind: return Value::num(Decimal::fromInt(zjj21Kind(asText(arg(0)))));
       case Fn::Code2: {
         // A row code of two digits, "01" to "99", from a whole number.
         static const std::string codes = [] {
@@ -293,33 +419,45 @@ class Call : public Node {
           for (int i = 0; i < 100; ++i) c += char('0' + i / 10), c += char('0' + i % 10);
           return c;
         }();
-        int n = asInt(arg(0));
+        int n = I(s, 0);
         if (n < 0 || n > 99) fail("code2 的参数超出 0 到 99");
-        return Value::text(std::string_view(codes).substr(static_cast<std::size_t>(2 * n), 2));
+        return std::string_view(codes).substr(static_cast<std::size_t>(2 * n), 2);
       }
-      case Fn::Column: {
-        int c = asInt(arg(0));
-        if (c < 1 || c > s.valueCount) fail("X() 的列号超出本表的数值列");
-        return Value::num(s.values[c - 1]);
-      }
-      case Fn::Percent: return Value::num(percent(asNum(arg(0)), asNum(arg(1))));
-      case Fn::Email: return Value::boolean(emailShapeOk(asText(arg(0))));
-      case Fn::Wide: return Value::boolean(text::startsDoubleByte(asText(arg(0))));
-      case Fn::Chosen: return Value::text(s.chosen);
-      case Fn::Digits: {
-        std::string_view t = asText(arg(0));
-        return Value::boolean(!t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
-                                return c >= '0' && c <= '9';
-                              }));
-      }
+      case Fn::Chosen: return s.chosen;
+      default: return Node::txt(s);
     }
-    return {};
   }
 
  private:
+  std::string_view T(const Scope& s, std::size_t i) const { return args_[i]->txt(s); }
+  int I(const Scope& s, std::size_t i) const { return wholeOf(args_[i]->num(s)); }
+
   Fn fn_;
   std::vector<NodePtr> args_;
   int memo_;
+};
+
+// S(r, c) whose arguments are whole-number constants or loop variables: the cell is found
+// without evaluating argument nodes (the school rules read it in every loop turn).
+class SumCell : public Node {
+ public:
+  struct Arg {
+    int constant = 0;
+    int var = -1;  // a loop variable's slot, or -1 for the constant
+  };
+  SumCell(Arg r, Arg c) : r_(r), c_(c) {}
+  Value eval(const Scope& s) const override { return Value::num(num(s)); }
+  Decimal num(const Scope& s) const override { return s.sums->at(value(s, r_), value(s, c_)); }
+  Type type() const override { return Type::Num; }
+
+ private:
+  static int value(const Scope& s, const Arg& a) {
+    if (a.var < 0) return a.constant;
+    const Value& v = s.vars[a.var];
+    if (v.kind != Value::Kind::Num) fail("此处需要数值");
+    return wholeOf(v.n);
+  }
+  Arg r_, c_;
 };
 
 struct FnInfo {
@@ -470,6 +608,10 @@ class Parser {
           memo = memoSlot_;
           if (memo < 0) fail("memolen 需要本表的备注字段名");
         }
+        if (f.fn == Fn::Sum) {
+          SumCell::Arg r, c;
+          if (cellArg(*args[0], r) && cellArg(*args[1], c)) return std::make_unique<SumCell>(r, c);
+        }
         return std::make_unique<Call>(f.fn, std::move(args), memo);
       }
       fail("未知函数 " + n);
@@ -497,6 +639,22 @@ class Parser {
     return std::make_unique<FieldRef>(Source::Row, slot);
   }
 
+  // A constant whole number or a loop variable, as an argument of SumCell.
+  static bool cellArg(const Node& n, SumCell::Arg& out) {
+    if (const auto* v = dynamic_cast<const Var*>(&n)) {
+      out.var = v->slot();
+      return true;
+    }
+    if (n.type() == Node::Type::Num && dynamic_cast<const Const*>(&n)) {
+      Scope none;
+      Decimal d = n.num(none);
+      if (d.scale() != 0) return false;
+      out.constant = static_cast<int>(d.units());
+      return true;
+    }
+    return false;
+  }
+
   std::string_view src_;
   std::size_t pos_ = 0;
   CompileNames& names_;
@@ -518,7 +676,7 @@ Expr Expr::compile(std::string_view source, CompileNames& names) {
 
 Value Expr::eval(const Scope& s) const { return root_->eval(s); }
 
-bool Expr::test(const Scope& s) const { return asBool(root_->eval(s)); }
+bool Expr::test(const Scope& s) const { return root_->truth(s); }
 
 Template Template::compile(std::string_view source, CompileNames& names) {
   Template t;

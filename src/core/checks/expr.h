@@ -81,6 +81,28 @@ inline int compareDecimals(dbf::Decimal a, dbf::Decimal b) {
   return compare(a, b);
 }
 
+// A numeric field's bytes as a decimal, as Decimal::tryParse reads them; the common shape
+// (blanks, an optional minus, up to 18 digits) is read here without the general path.
+inline bool parseNumber(std::string_view raw, dbf::Decimal& out) {
+  std::size_t i = 0;
+  const std::size_t n = raw.size();
+  while (i < n && raw[i] == ' ') ++i;
+  if (i == n) {
+    out = dbf::Decimal();
+    return true;
+  }
+  const bool neg = raw[i] == '-';
+  if (neg) ++i;
+  const std::size_t start = i;
+  std::int64_t u = 0;
+  while (i < n && raw[i] >= '0' && raw[i] <= '9') u = u * 10 + (raw[i++] - '0');
+  if (i == n && i > start && i - start <= 18) {
+    out = dbf::Decimal(neg ? -u : u, 0);
+    return true;
+  }
+  return dbf::Decimal::tryParse(raw, out);
+}
+
 // The per-school sums: rows 1..R by columns 1..C (index 0 unused on both). Clearing touches
 // only the rows something was added to.
 class Sums {
@@ -96,6 +118,16 @@ class Sums {
     if (r < 1 || r > rows_ || c < 1 || c > cols_) return;
     dbf::Decimal& cell = cells_[static_cast<std::size_t>(r * (cols_ + 1) + c)];
     cell = addDecimals(cell, v);
+    if (!touched_[static_cast<std::size_t>(r)]) {
+      touched_[static_cast<std::size_t>(r)] = 1;
+      touchedRows_.push_back(r);
+    }
+  }
+  // Adds values to columns 1..n of row r.
+  void addRow(int r, const dbf::Decimal* values, int n) {
+    if (r < 1 || r > rows_) return;
+    dbf::Decimal* row = &cells_[static_cast<std::size_t>(r * (cols_ + 1))];
+    for (int c = 1; c <= n && c <= cols_; ++c) row[c] = addDecimals(row[c], values[c - 1]);
     if (!touched_[static_cast<std::size_t>(r)]) {
       touched_[static_cast<std::size_t>(r)] = 1;
       touchedRows_.push_back(r);
