@@ -577,6 +577,10 @@ TEST_F(CodeScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   if (const char* dir = std::getenv("VELM_GRAB_DIR")) {
     list->setCurrentIndex(0);
     c->grab().save(QString::fromUtf8(dir) + "/zjj11a-long.png");
+    list->showPopup();
+    QApplication::processEvents();
+    list->view()->window()->grab().save(QString::fromUtf8(dir) + "/zjj11a-popup.png");
+    list->hidePopup();
   }
 }
 
