@@ -48,19 +48,7 @@ EditionChoice::EditionChoice(const model::Installation& installation, QWidget* p
 
 QPushButton* EditionChoice::pictureButton(const QString& picture, const QString& name) {
   auto* b = new QPushButton(this);
-  const QPixmap pix = loadPicture(installation_, picture);
-  b->setAccessibleName(name);
-  b->setToolTip(name);
-  if (pix.isNull()) {
-    b->setText(name);  // the picture is missing: the button still says what it does
-  } else {
-    b->setIcon(QIcon(pix));
-    b->setIconSize(pix.size());
-    b->setFlat(true);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; }"
-                       "QPushButton:focus { border: 1px dotted #2a4d7a; }"));
-  }
+  makePictureButton(b, loadPicture(installation_, picture), name);
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "base/text.h"
 #include "shell/main_window.h"
@@ -129,23 +130,15 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
                                this));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  const std::pair<QPushButton*, const char*> pics[] = {{ok_, "graphics\\确定.gif"},
-                                                       {back_, "graphics\\返回.gif"}};
-  for (auto [b, pic] : pics) {
-    QPixmap p = loadPicture(ctx.installation, QString::fromUtf8(pic));
-    if (!p.isNull()) {
-      b->setIcon(QIcon(p));
-      b->setIconSize(p.size());
-      b->setFixedSize(p.size() + QSize(8, 8));
-    }
-    b->setFlat(true);
+  const std::tuple<QPushButton*, const char*, const char*> pics[] = {
+      {ok_, "graphics\\确定.gif", "确定"}, {back_, "graphics\\返回.gif", "返回"}};
+  for (auto [b, pic, name] : pics) {
+    makePictureButton(b, loadPicture(ctx.installation, QString::fromUtf8(pic)), QString::fromUtf8(name));
     buttons->addWidget(b);
     buttons->addSpacing(16);
   }
   ok_->setObjectName(QStringLiteral("ok"));
-  ok_->setToolTip(QStringLiteral("确定"));
   back_->setObjectName(QStringLiteral("back"));
-  back_->setToolTip(QStringLiteral("返回"));
   buttons->addStretch();
   layout->addLayout(buttons);
   connect(ok_, &QPushButton::clicked, this, &SetupScreen::confirm);

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "model/app_settings.h"
 #include "model/flags.h"
@@ -90,21 +91,13 @@ void openExplorer(AppContext& ctx) {
   auto* s = new ToolScreen(ctx, QString());
   auto* explore = new QPushButton(s);
   explore->setObjectName(QStringLiteral("explore"));
-  explore->setToolTip(QStringLiteral("资源管理器"));
   auto* back = new QPushButton(s);
   back->setObjectName(QStringLiteral("back"));
-  back->setToolTip(QStringLiteral("返回"));
-  const std::pair<QPushButton*, const char*> pics[] = {{explore, "graphics\\explore.gif"},
-                                                       {back, "graphics\\return1.gif"}};
+  const std::tuple<QPushButton*, const char*, const char*> pics[] = {
+      {explore, "graphics\\explore.gif", "资源管理器"}, {back, "graphics\\return1.gif", "返回"}};
   auto* row = new QHBoxLayout(s);
-  for (auto [b, pic] : pics) {
-    QPixmap p = loadPicture(ctx.installation, QString::fromUtf8(pic));
-    if (!p.isNull()) {
-      b->setIcon(QIcon(p));
-      b->setIconSize(p.size());
-    } else {
-      b->setText(b->toolTip());
-    }
+  for (auto [b, pic, name] : pics) {
+    makePictureButton(b, loadPicture(ctx.installation, QString::fromUtf8(pic)), QString::fromUtf8(name));
     row->addWidget(b);
   }
   QObject::connect(explore, &QPushButton::clicked, s, [s, &ctx] {

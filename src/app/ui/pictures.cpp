@@ -1,6 +1,7 @@
 #include "ui/pictures.h"
 
 #include <QPainter>
+#include <QPushButton>
 #include <QWidget>
 
 #include <QFileInfo>
@@ -35,6 +36,23 @@ void paintBackground(QWidget* widget, const QPixmap& picture) {
     p.fillRect(widget->rect(), widget->palette().window());
   else
     p.drawPixmap(widget->rect(), picture);
+}
+
+void makePictureButton(QPushButton* button, const QPixmap& picture, const QString& name) {
+  button->setAccessibleName(name);
+  button->setToolTip(name);
+  if (picture.isNull()) {
+    button->setText(name);
+    return;
+  }
+  button->setIcon(QIcon(picture));
+  button->setIconSize(picture.size());
+  button->setFlat(true);
+  // A frame of its own width at all times, so the picture does not move when the focus comes.
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { border: 1px solid transparent; padding: 0; background: transparent; }"
+                     "QPushButton:focus { border: 1px dotted #2a4d7a; }"));
+  button->setFixedSize(picture.size() + QSize(2, 2));
 }
 
 }  // namespace velm::app

@@ -8,6 +8,7 @@
 
 #include "model/installation.h"
 
+class QPushButton;
 class QWidget;
 
 namespace velm::app {
@@ -24,5 +25,10 @@ QIcon loadIcon(const model::Installation& inst, const QString& relative);
 // Paints a screen's background picture over the whole widget, or the window colour when the
 // picture is missing. Called from a paintEvent.
 void paintBackground(QWidget* widget, const QPixmap& picture);
+
+// Makes a picture button: the picture alone on the screen's background (its corners are
+// clear), a dotted frame while it has the focus, the name as its tooltip. Without the picture
+// the button shows the name instead, so it still says what it does.
+void makePictureButton(QPushButton* button, const QPixmap& picture, const QString& name);
 
 }  // namespace velm::app

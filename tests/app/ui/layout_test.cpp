@@ -81,6 +81,11 @@ TEST_F(LayoutTest, EveryScreenFitsAtBothSizes) {
          ReportViewer::open(shell->context(), model::Viewer::Xxerr1);
        }},
       {"help", [this] { openHelp(shell->context()); }},
+      {"exit", [this] { shell->showExitScreen(); }},
+      {"explore", byName("explore")},
+      {"survey-year", byName("year1")},
+      {"printer", byName("commdlog")},
+      {"email", byName("se_email")},
   };
   const QString grab = qEnvironmentVariable("VELM_GRAB");
   for (QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
