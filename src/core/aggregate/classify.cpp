@@ -1,5 +1,7 @@
 #include "aggregate/classify.h"
 
+#include <bit>
+#include <cstring>
 #include <map>
 
 #include "base/text.h"
@@ -29,7 +31,6 @@ const std::string& gbk(const char* utf8) {
   return it->second;
 }
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
 
@@ -41,19 +42,109 @@ int codeValue(std::string_view code) {
   return v;
 }
 
-bool decodeUnits(std::string_view raw, int decimals, std::int64_t& out) {
-  std::size_t i = 0, n = raw.size();
-  while (i < n && raw[i] == ' ') ++i;
-  // The common case: a whole number right-aligned in an integer field.
-  if (decimals == 0 && i < n && n - i <= 18) {
-    std::int64_t v = 0;
-    std::size_t j = i;
-    while (j < n && static_cast<unsigned char>(raw[j] - '0') < 10) v = v * 10 + (raw[j++] - '0');
-    if (j == n) {
-      out = v;
+namespace {
+
+// Whether the first n bytes of p are all blanks, eight at a time; `avail` bytes from p may be
+// read (a short prefix of a field of eight or more bytes is one masked word).
+inline bool allBlank(const char* p, std::size_t n, std::size_t avail) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n < 8 && avail >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t mask = (std::uint64_t{1} << (8 * n)) - 1;
+      return ((w ^ kBlanks) & mask) == 0;
+    }
+  }
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w != kBlanks) return false;
+  }
+  for (; i < n; ++i)
+    if (p[i] != ' ') return false;
+  return true;
+}
+
+// The digits that end at p[e-1] (e >= 8), right-aligned behind blanks from p[0]: one to seven
+// of them, read as one word. False for anything else (the caller reads it byte by byte).
+inline bool wordTail(const char* p, std::size_t e, std::int64_t& v) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t w;
+  std::memcpy(&w, p + e - 8, 8);
+  const std::uint64_t lo = w & 0x0F0F0F0F0F0F0F0Full;
+  // A byte is a digit when its high nibble is 3 and its low one at most 9 (no carry between
+  // bytes: each low nibble plus 6 stays below 0x20).
+  const std::uint64_t bad = ((w & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                            ((lo + 0x0606060606060606ull) & 0x1010101010101010ull);
+  const int d = bad ? __builtin_clzll(bad) / 8 : 8;  // digits at the end (the high bytes)
+  if (d == 0 || d == 8) return false;
+  const int rest = 8 - d;
+  if (((w ^ 0x2020202020202020ull) & ((std::uint64_t{1} << (8 * rest)) - 1)) != 0) return false;
+  if (!allBlank(p, e - 8, e)) return false;
+  // Eight digit values, most significant first (a blank's low nibble is 0), combined pairwise.
+  std::uint64_t x = lo;
+  x = (x * 2561) >> 8;
+  x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  v = static_cast<std::uint32_t>(((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+  return true;
+}
+
+// The forms a table writes, right-aligned behind blanks: up to seven whole digits, or (with
+// decimals) up to seven digits, a full stop and exactly the field's decimals. Kept inline for
+// the row reader; anything else takes decodeUnits' general path.
+inline bool decodeWritten(const char* p, std::size_t len, int decimals, std::int64_t& out) {
+  if (decimals == 0 && len >= 8) return wordTail(p, len, out);
+  if (decimals > 0 && decimals <= 10 && len >= static_cast<std::size_t>(decimals) + 9 &&
+      p[len - static_cast<std::size_t>(decimals) - 1] == '.') {
+    std::int64_t frac = 0;
+    bool digits = true;
+    for (std::size_t k = len - static_cast<std::size_t>(decimals); k < len && digits; ++k) {
+      digits = static_cast<unsigned char>(p[k] - '0') < 10;
+      frac = frac * 10 + (p[k] - '0');
+    }
+    std::int64_t whole;
+    if (digits && wordTail(p, len - static_cast<std::size_t>(decimals) - 1, whole)) {
+      out = whole * kPow10[decimals] + frac;
       return true;
     }
   }
+  return false;
+}
+
+}  // namespace
+
+bool decodeUnits(std::string_view raw, int decimals, std::int64_t& out) {
+  const char* p = raw.data();
+  if (decodeWritten(p, raw.size(), decimals, out)) return true;
+  // Longer numbers read from the right the same way, byte by byte; anything else (signs,
+  // other decimals, blanks behind) goes to the general reading below.
+  if (decimals >= 0 && decimals <= 18) {
+    std::size_t j = raw.size();
+    int taken = 0;
+    std::int64_t v = 0;
+    auto digits = [&] {
+      while (j > 0 && taken < 18 && static_cast<unsigned char>(p[j - 1] - '0') < 10) {
+        v += (p[j - 1] - '0') * kPow10[taken++];
+        --j;
+      }
+    };
+    digits();
+    if (decimals > 0 && taken == decimals && j > 0 && p[j - 1] == '.') {
+      --j;
+      digits();
+      if (allBlank(p, j, raw.size())) {
+        out = v;
+        return true;
+      }
+    } else if (taken > 0 && taken + decimals <= 18 && allBlank(p, j, raw.size())) {
+      out = v * kPow10[decimals];
+      return true;
+    }
+  }
+  std::size_t i = 0, n = raw.size();
+  while (i < n && raw[i] == ' ') ++i;
   while (n > i && raw[n - 1] == ' ') --n;
   out = 0;
   if (i == n) return true;
@@ -120,9 +211,10 @@ SourceReader::SourceReader(const dbf::Table& t, std::string name) : t_(t), name_
 }
 
 void SourceReader::read(std::size_t row, RowView& out) const {
-  std::string_view rec = t_.record(row);
+  // The offsets and widths come from the table's own structure, so they lie inside the record.
+  const char* rec = t_.record(row).data();
   auto view = [&](int idx, int off, int w) {
-    return idx >= 0 ? rec.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(w)) : std::string_view();
+    return idx >= 0 ? std::string_view(rec + off, static_cast<std::size_t>(w)) : std::string_view();
   };
   out.xxdm = view(xxdm_, offXxdm_, wXxdm_);
   out.bh = view(bh_, offBh_, wBh_);
@@ -136,8 +228,9 @@ void SourceReader::read(std::size_t row, RowView& out) const {
     need &= need - 1;
     const auto ux = static_cast<std::size_t>(x);
     std::int64_t v;
-    if (!decodeUnits(rec.substr(static_cast<std::size_t>(offset_[ux]), static_cast<std::size_t>(width_[ux])),
-                     decimals_[ux], v)) {
+    const char* f = rec + offset_[ux];
+    const auto w = static_cast<std::size_t>(width_[ux]);
+    if (!decodeWritten(f, w, decimals_[ux], v) && !decodeUnits(std::string_view(f, w), decimals_[ux], v)) {
       v = 0;
       out.bad |= 1u << x;
     }
@@ -148,15 +241,6 @@ void SourceReader::read(std::size_t row, RowView& out) const {
 
 // ---------------------------------------------------------------------------------------------
 
-std::string_view rowField(const RowView& row, int field) {
-  switch (field) {
-    case 0: return row.xxdm;
-    case 1: return row.bh;
-    case 2: return row.zydm;
-    case 3: return row.bxlx;
-    default: return row.xxjbz;
-  }
-}
 
 namespace {
 int fieldCode(const std::string& name) {
@@ -174,6 +258,48 @@ std::string_view head(std::string_view v, std::size_t n, std::array<char, 16>& b
   for (std::size_t i = 0; i < n; ++i) buf[i] = i < v.size() ? v[i] : ' ';
   return std::string_view(buf.data(), n);
 }
+
+// Byte i of a field read blank-padded.
+inline unsigned char at(std::string_view v, std::size_t i) {
+  return static_cast<unsigned char>(i < v.size() ? v[i] : ' ');
+}
+
+// head(v, n) compared with s as text, without copying: the rules compare short codes on every
+// row, so this stays inline instead of a library compare.
+inline int comparePadded(std::string_view v, std::size_t n, std::string_view s) {
+  const std::size_t k = n < s.size() ? n : s.size();
+  if (v.size() >= k) {
+    for (std::size_t i = 0; i < k; ++i) {
+      const unsigned char a = static_cast<unsigned char>(v[i]), b = static_cast<unsigned char>(s[i]);
+      if (a != b) return a < b ? -1 : 1;
+    }
+  } else {
+    for (std::size_t i = 0; i < k; ++i) {
+      const unsigned char a = at(v, i), b = static_cast<unsigned char>(s[i]);
+      if (a != b) return a < b ? -1 : 1;
+    }
+  }
+  return n < s.size() ? -1 : n > s.size() ? 1 : 0;
+}
+
+// Whether the ten bytes at a and b are equal (two overlapping eight-byte words).
+inline bool equal10(const char* a, const char* b) {
+  std::uint64_t x, y, u, w;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  std::memcpy(&u, a + 2, 8);
+  std::memcpy(&w, b + 2, 8);
+  return x == y && u == w;
+}
+
+inline bool headIs(std::string_view v, std::string_view s) { return comparePadded(v, s.size(), s) == 0; }
+
+// Whether bytes from..to-1 of the blank-padded field are blanks.
+inline bool blankPadded(std::string_view v, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < v.size(); ++i)
+    if (v[i] != ' ') return false;
+  return true;
+}
 }  // namespace
 
 Classifier::Classifier(const Definition& d, std::vector<int> outDecimals)
@@ -181,6 +307,30 @@ Classifier::Classifier(const Definition& d, std::vector<int> outDecimals)
   outDecimals_.resize(kMaxColumns + 1, 0);
   for (const Source& s : d.sources) filterField_.push_back(s.filter.field.empty() ? -1 : fieldCode(s.filter.field));
   for (const Dim& x : d.dims) dimField_.push_back(fieldCode(x.field));
+  for (const Source& s : d.sources) {
+    FastFilter& f = filters_.emplace_back();
+    f.field = s.filter.field.empty() ? -1 : fieldCode(s.filter.field);
+    for (const std::string& want : s.filter.values) {
+      if (want.size() > 16) continue;  // never equal to a head of at most 16 characters
+      if (want.size() > 8) {
+        f.general = true;
+        continue;
+      }
+      std::uint64_t bytes = 0, mask = 0;
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        bytes |= std::uint64_t{static_cast<unsigned char>(want[i])} << (8 * i);
+        mask |= std::uint64_t{0xFF} << (8 * i);
+      }
+      f.values.push_back({bytes, mask});
+    }
+    std::vector<std::uint32_t>& masks = ruleColumns_.emplace_back();
+    for (const Rule& r : s.rules) {
+      std::uint32_t m = 0;
+      for (const ColumnPair& c : r.columns)
+        if (c.source < kMaxSourceColumns) m |= 1u << c.source;
+      masks.push_back(m);
+    }
+  }
 }
 
 std::uint32_t Classifier::columnsOf(int source) const {
@@ -194,34 +344,33 @@ std::uint32_t Classifier::columnsOf(int source) const {
 std::string Classifier::missingColumn(int source, std::uint32_t numericColumns) const {
   std::uint32_t miss = columnsOf(source) & ~numericColumns;
   if (!miss) return {};
-  return "x" + std::to_string(__builtin_ctz(miss));
+  std::string name = "x";
+  name += std::to_string(__builtin_ctz(miss));
+  return name;
 }
 
-bool Classifier::passes(int source, const RowView& row) const {
+bool Classifier::passesGeneral(int source, const RowView& row) const {
   int f = filterField_[static_cast<std::size_t>(source)];
   if (f < 0) return true;
   std::string_view v = rowField(row, f);
-  for (const std::string& want : def_.sources[static_cast<std::size_t>(source)].filter.values) {
-    std::array<char, 16> buf{};
-    if (want.size() <= 16 && head(v, want.size(), buf) == want) return true;
-  }
+  for (const std::string& want : def_.sources[static_cast<std::size_t>(source)].filter.values)
+    if (want.size() <= 16 && headIs(v, want)) return true;
   return false;
 }
 
 int Classifier::dimClass(const Dim& d, const RowView& row) const {
   std::string_view v = rowField(row, dimField_[static_cast<std::size_t>(&d - def_.dims.data())]);
   for (const DimClass& c : d.classes) {
-    std::array<char, 16> buf{};
-    std::string_view h = head(v, std::min<std::size_t>(c.a.size(), 16), buf);
+    const std::size_t n = std::min<std::size_t>(c.a.size(), 16);
     switch (c.kind) {
       case DimClass::Equal:
-        if (h == c.a) return c.target;
+        if (comparePadded(v, n, c.a) == 0) return c.target;
         break;
       case DimClass::Below:
-        if (h < std::string_view(c.a)) return c.target;
+        if (comparePadded(v, n, c.a) < 0) return c.target;
         break;
       case DimClass::Between:
-        if (h >= std::string_view(c.a) && h <= std::string_view(c.b)) return c.target;
+        if (comparePadded(v, n, c.a) >= 0 && comparePadded(v, n, c.b) <= 0) return c.target;
         break;
     }
   }
@@ -250,12 +399,17 @@ void Classifier::addInto(Buckets& b, int bucket, const Rule& r, const RowView& r
   }
 }
 
-bool Classifier::add(Buckets& b, int source, const RowView& row, std::string_view tableName,
-                     std::vector<std::string>& lines) const {
-  if (!passes(source, row)) return false;
+void Classifier::take(Buckets& b, int source, const RowView& row, std::string_view tableName,
+                      std::vector<std::string>& lines) const {
   if (source == 0) {
-    std::array<char, 16> buf{};
-    b.lastCode.assign(head(row.xxdm, 10, buf));
+    // Consecutive rows mostly share the school: compare before copying.
+    const bool same = row.xxdm.size() >= 10 && b.lastCode.size() == 10
+                          ? equal10(row.xxdm.data(), b.lastCode.data())
+                          : comparePadded(row.xxdm, 10, b.lastCode) == 0;
+    if (!same) {
+      std::array<char, 16> buf{};
+      b.lastCode.assign(head(row.xxdm, 10, buf));
+    }
     b.anyPrimaryRow = true;
   }
   // The dims are tested on every row read, whether or not a rule takes it.
@@ -283,46 +437,48 @@ bool Classifier::add(Buckets& b, int source, const RowView& row, std::string_vie
       }
     }
   }
-  for (const Rule& r : def_.sources[static_cast<std::size_t>(source)].rules) {
+  const std::vector<Rule>& rules = def_.sources[static_cast<std::size_t>(source)].rules;
+  const std::vector<std::uint32_t>& ruleColumns = ruleColumns_[static_cast<std::size_t>(source)];
+  for (std::size_t ri = 0; ri < rules.size(); ++ri) {
+    const Rule& r = rules[ri];
     int bucket = 0;
-    std::array<char, 16> buf{};
     switch (r.select) {
       case Select::Range: {
-        std::string_view c = head(row.bh, 2, buf);
-        if (c < std::string_view(r.lo) || c > std::string_view(r.hi)) continue;
-        bucket = codeValue(c);
+        if (comparePadded(row.bh, 2, r.lo) < 0 || comparePadded(row.bh, 2, r.hi) > 0) continue;
+        // The code's numeric value: leading blanks skipped, then its digits.
+        const unsigned char c0 = at(row.bh, 0), c1 = at(row.bh, 1);
+        auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+        if (c0 == ' ') bucket = digit(c1) ? c1 - '0' : 0;
+        else if (!digit(c0)) bucket = 0;
+        else bucket = digit(c1) ? (c0 - '0') * 10 + (c1 - '0') : c0 - '0';
         if (bucket < 1 || bucket > kMaxBuckets) continue;
         break;
       }
       case Select::BhIn: {
-        std::string_view c = head(row.bh, 2, buf);
         bool hit = false;
-        for (const std::string& k : r.codes) hit = hit || c == k;
+        for (const std::string& k : r.codes) hit = hit || comparePadded(row.bh, 2, k) == 0;
         if (!hit) continue;
         break;
       }
       case Select::BhMap: {
-        std::string_view c = head(row.bh, 2, buf);
         for (const auto& [k, to] : r.map)
-          if (c == k) bucket = to;
+          if (comparePadded(row.bh, 2, k) == 0) bucket = to;
         if (!bucket) continue;
         break;
       }
       case Select::ZydmKind: {
-        std::array<char, 16> zb{};
-        std::string_view z = head(row.zydm, 8, zb);
         bool hit = false;
-        for (const std::string& k : r.codes) hit = hit || z.substr(0, 2) == k;
-        if (!hit || blank(z.substr(2, 6)) == r.specialtyFilled) continue;
+        for (const std::string& k : r.codes) hit = hit || comparePadded(row.zydm, 2, k) == 0;
+        if (!hit || blankPadded(row.zydm, 2, 8) == r.specialtyFilled) continue;
         break;
       }
       case Select::Subject: {
-        std::array<char, 16> zb{};
-        std::string_view z = head(row.zydm, 8, zb);
-        if (blank(z.substr(2, 6))) continue;
-        std::string_view s = z.substr(2, 2);
-        if (s < "01" || s > "19") continue;
-        bucket = (s[0] - '0') * 10 + (s[1] - '0');
+        if (blankPadded(row.zydm, 2, 8)) continue;
+        const char s0 = static_cast<char>(at(row.zydm, 2)), s1 = static_cast<char>(at(row.zydm, 3));
+        const char s[2] = {s0, s1};
+        const std::string_view sv(s, 2);
+        if (sv < "01" || sv > "19") continue;
+        bucket = (s0 - '0') * 10 + (s1 - '0');
         break;
       }
       case Select::All: break;
@@ -345,9 +501,7 @@ bool Classifier::add(Buckets& b, int source, const RowView& row, std::string_vie
     }
     if (bucket == -1 && !dimA) continue;  // refused by its type: adds nowhere
     // A value column that holds no number counts 0, with a line.
-    std::uint32_t badUsed = 0;
-    for (const ColumnPair& c : r.columns)
-      if (row.bad & (1u << c.source)) badUsed |= 1u << c.source;
+    std::uint32_t badUsed = row.bad & ruleColumns[ri];
     while (badUsed) {
       int x = __builtin_ctz(badUsed);
       badUsed &= badUsed - 1;
@@ -378,7 +532,6 @@ bool Classifier::add(Buckets& b, int source, const RowView& row, std::string_vie
       addInto(b, bucket, r, row);
     }
   }
-  return true;
 }
 
 bool Classifier::compose(const Buckets& in, std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,

@@ -52,6 +52,16 @@ class SourceReader {
       wBxlx_ = 0, offXxjbz_ = 0, wXxjbz_ = 0;
 };
 
+inline std::string_view rowField(const RowView& row, int field) {
+  switch (field) {
+    case 0: return row.xxdm;
+    case 1: return row.bh;
+    case 2: return row.zydm;
+    case 3: return row.bxlx;
+    default: return row.xxjbz;
+  }
+}
+
 // Decodes a numeric field's stored text into units of 10^-decimals. Blank gives 0 and true;
 // text that is no number gives false.
 bool decodeUnits(std::string_view raw, int decimals, std::int64_t& out);
@@ -81,7 +91,11 @@ class Classifier {
   // Adds one row of source i (the filter is applied here). Warning lines (GBK) go to `lines`.
   // Returns whether the row passed the filter.
   bool add(Buckets& b, int source, const RowView& row, std::string_view tableName,
-           std::vector<std::string>& lines) const;
+           std::vector<std::string>& lines) const {
+    if (!passes(source, row)) return false;
+    take(b, source, row, tableName, lines);
+    return true;
+  }
 
   // Derived columns, then the N output rows of K values (units at the output decimals).
   // Returns false when a sum left the 64-bit range (`badColumn` tells which column).
@@ -89,7 +103,29 @@ class Classifier {
                int& badColumn) const;
 
  private:
-  bool passes(int source, const RowView& row) const;
+  // The source's filter, tested inline: most rows of a family fail all members' filters but one.
+  struct FastFilter {
+    int field = -1;        // -1: no filter
+    bool general = false;  // a value longer than a word: tested by passesGeneral
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> values;  // (bytes, mask) of the first characters
+  };
+  bool passes(int source, const RowView& row) const {
+    const FastFilter& f = filters_[static_cast<std::size_t>(source)];
+    if (f.field < 0) return true;
+    if (f.general) return passesGeneral(source, row);
+    std::string_view v = rowField(row, f.field);
+    // The field's first eight characters, blank-padded, as one little-endian word.
+    std::uint64_t w = 0x2020202020202020ull;
+    const std::size_t n = v.size() < 8 ? v.size() : 8;
+    for (std::size_t i = 0; i < n; ++i)
+      w = (w & ~(std::uint64_t{0xFF} << (8 * i))) | (std::uint64_t{static_cast<unsigned char>(v[i])} << (8 * i));
+    for (const auto& [bytes, mask] : f.values)
+      if ((w & mask) == bytes) return true;
+    return false;
+  }
+  bool passesGeneral(int source, const RowView& row) const;
+  void take(Buckets& b, int source, const RowView& row, std::string_view tableName,
+            std::vector<std::string>& lines) const;
   int dimClass(const Dim& d, const RowView& row) const;
   void addInto(Buckets& b, int bucket, const Rule& r, const RowView& row) const;
 
@@ -97,10 +133,10 @@ class Classifier {
   std::vector<int> outDecimals_;
   enum Field { FXxdm, FBh, FZydm, FBxlx, FXxjbz };
   std::vector<int> filterField_;
+  std::vector<FastFilter> filters_;
   std::vector<int> dimField_;
+  std::vector<std::vector<std::uint32_t>> ruleColumns_;  // per source, per rule: its columns (bit x)
 };
-
-std::string_view rowField(const RowView& row, int field);
 
 // A school code's group in a grouped classification (an area prefix of xxdm, say).
 using GroupOf = std::function<std::string(std::string_view xxdm)>;

@@ -97,7 +97,11 @@ class PosixIo : public Io {
   std::string readPrefix(const fs::path& p, std::size_t n) override {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("无法打开文件", p);
-    std::string out(n, '\0');
+    // A large read (a table's records) gets room for a sixteenth more, so rows appended after
+    // the load (receiving a set, merging schools) fit without copying the whole table.
+    std::string out;
+    out.reserve(n >= (std::size_t{1} << 16) ? n + n / 16 : n);
+    out.resize(n);
     std::size_t got = 0;
     while (got < n) {
       ssize_t r = ::read(fd, out.data() + got, n - got);

@@ -170,6 +170,71 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
   path_ = path;
 }
 
+void Table::saveGroup(const std::vector<Table*>& tables) {
+  struct Pending {
+    Table* t;
+    fs::path tmp;  // empty: a table with a memo, saved alone in its turn
+    std::unique_ptr<TableLock> lock;
+    bool bumped = false;
+  };
+  std::vector<Pending> group;
+  group.reserve(tables.size());
+  // Every table that was counted as changed gets its stamp back, whatever happens.
+  struct Restamp {
+    std::vector<Pending>& group;
+    ~Restamp() {
+      for (Pending& w : group) {
+        if (!w.bumped) continue;
+        try {
+          w.t->stamp_ = stampOf(*w.t->io_, w.t->path_);
+        } catch (const Error&) {
+        }
+      }
+    }
+  } restamp{group};
+  auto dropTemps = [&](std::size_t from) {
+    for (std::size_t i = from; i < group.size(); ++i)
+      if (!group[i].tmp.empty()) try { group[i].t->io_->remove(group[i].tmp); } catch (...) {}
+  };
+  try {
+    for (Table* t : tables) {
+      if (t->path_.empty()) throw Error("数据表没有文件名");
+      if (!t->io_) t->io_ = &systemIo();
+      Pending& w = group.emplace_back();
+      w.t = t;
+      if (t->structure_.hasMemo()) continue;
+      if (!t->lock_) w.lock = std::make_unique<TableLock>(t->path_, *t->io_);
+      finishCommit(*t->io_, t->path_);
+      t->bumpChangeCount(t->path_);
+      w.bumped = true;
+      w.tmp = withSuffix(t->path_, ".tmp");
+      std::string_view records(t->data_.data() + t->dataOffset_,
+                               t->count_ * static_cast<std::size_t>(t->structure_.recordLength()));
+      writeFile(*t->io_, w.tmp, {t->headerBytes(0x03), records, "\x1A"});
+    }
+  } catch (...) {
+    dropTemps(0);
+    throw;
+  }
+  std::vector<std::pair<Io*, fs::path>> folders;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    Pending& w = group[i];
+    try {
+      if (w.tmp.empty()) {
+        w.t->saveImpl(w.t->path_);
+        continue;
+      }
+      w.t->io_->rename(w.tmp, w.t->path_);
+    } catch (...) {
+      dropTemps(i);
+      throw;
+    }
+    std::pair<Io*, fs::path> f{w.t->io_, w.t->path_.parent_path()};
+    if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+  }
+  for (auto& [io, dir] : folders) io->syncDir(dir);
+}
+
 // The memo file gets new blocks appended after the blocks the old table file points to; then
 // the table file is replaced. A crash leaves the old table with its memos intact.
 void Table::saveAppendMemo(const fs::path& path, const fs::path& memoPath) {

@@ -88,6 +88,12 @@ class Table : private detail::TableState {
   // last saved as); else throws velm::Error and writes nothing. Edit buffers commit this way,
   // so a row another writer saved meanwhile is never overwritten.
   void saveIfUnchanged();
+  // Saves several tables, each to its own path, as one group: every new file written beside its
+  // old one and flushed, then all renamed in the given order, then one flush per folder. A
+  // crash leaves each table old or new, and the renamed ones are a leading part of the list.
+  // A table with a memo is saved alone in its turn. Throws velm::Error on the first failure:
+  // nothing is renamed when a write fails; a failed rename leaves the tables before it new.
+  static void saveGroup(const std::vector<Table*>& tables);
   // Whether the file at path() is still the one the table was loaded from or last saved as.
   bool fileUnchanged() const;
   // Releases the lock (if any); the data stays readable in memory.

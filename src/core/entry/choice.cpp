@@ -62,10 +62,15 @@ bool chooseUnit(EntryTables& tables, std::string_view code, const model::FormDes
     selection[field] = std::move(value);
   }
   selection[form.lastChosenField] = chosen;
-  model::writeFlags(inst, std::string(scheme.selection), selection);
-  model::writeFlags(inst, std::string(scheme.unitRecord),
-                    {{form.checkField, chosen}, {form.deleteField, chosen}, {form.unitField, chosen}});
-  if (form.current) model::writeFlags(inst, std::string(scheme.settings), {{"xxdm", chosen}});
+  // The three records are one group save, renamed in this order; a record that already holds
+  // these values is not rewritten.
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> records;
+  records.emplace_back(std::string(scheme.selection), std::move(selection));
+  records.emplace_back(std::string(scheme.unitRecord),
+                       std::map<std::string, std::string>{
+                           {form.checkField, chosen}, {form.deleteField, chosen}, {form.unitField, chosen}});
+  if (form.current) records.emplace_back(std::string(scheme.settings), std::map<std::string, std::string>{{"xxdm", chosen}});
+  model::writeFlagGroup(inst, records);
   tables.get(form.table, form.keyField).purge();
   return true;
 }

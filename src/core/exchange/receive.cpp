@@ -256,18 +256,6 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
   const int key = local.field(v.key), name = local.field(v.nameField), head = local.field(v.headField(table));
   auto isHead = [&](const dbf::Table& t, std::size_t r) { return t.raw(r, head).substr(0, 2) == "01"; };
 
-  std::unordered_map<std::string, std::vector<std::string>> localNames;
-  std::unordered_set<std::string> localCodes;
-  std::size_t localHeads = 0;
-  local.forEachLive([&](std::size_t r) {
-    std::string c(local.text(r, key));
-    if (isHead(local, r)) {
-      localNames[c].push_back(trimmed(local.text(r, name)));
-      ++localHeads;
-    }
-    localCodes.insert(std::move(c));
-  });
-
   // Incoming schools by their head rows; rows of codes without one.
   std::map<std::string, Entry> entries;
   std::map<std::string, std::vector<std::size_t>> rowsOf;
@@ -279,6 +267,37 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
     ++heads;
     if (!entries.count(c)) entries[c] = Entry{c, std::string(rows->text(r, name)), r, Mark::New};
   }
+
+  // One pass over the local rows: the head rows counted, and for the incoming schools only
+  // whether they are here and under which names. A school's rows mostly lie together, so the
+  // lookup runs once per run of one code.
+  struct Here {
+    bool present = false;
+    std::vector<std::string> names;  // of its head rows
+  };
+  std::unordered_map<std::string_view, Here> here;
+  for (const auto& [c, e] : entries) here[c];
+  std::size_t localHeads = 0;
+  {
+    std::string_view last;
+    Here* at = nullptr;
+    bool any = false;
+    local.forEachLive([&](std::size_t r) {
+      std::string_view c = local.text(r, key);
+      if (!any || c != last) {
+        auto it = here.find(c);
+        at = it == here.end() ? nullptr : &it->second;
+        last = c;
+        any = true;
+      }
+      const bool h = isHead(local, r);
+      if (h) ++localHeads;
+      if (!at) return;
+      at->present = true;
+      if (h) at->names.push_back(trimmed(local.text(r, name)));
+    });
+  }
+
   if (heads != entries.size()) {
     rep().add("????[" + F + file + g("] 表内数据有重复记录 接收失败????"));
     ctx.saveReport();
@@ -298,10 +317,10 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
   for (auto& [c, e] : entries) {
     if (!registered.count(c)) {
       e.mark = Mark::Missing;
-    } else if (auto it = localNames.find(c); it != localNames.end()) {
+    } else if (const Here& h = here.at(c); !h.names.empty()) {
       std::string n = trimmed(e.name);
       e.mark = Mark::Overwrite;
-      for (const std::string& ln : it->second)
+      for (const std::string& ln : h.names)
         if (ln != n) e.mark = Mark::Duplicate;
     }
     if (e.mark != Mark::New) marked = true;
@@ -319,19 +338,19 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
   if (marked || !headless.empty()) legend(true, !headless.empty());
 
   // The rows that go: those of overwritten schools, and any local rows of a new school.
-  std::unordered_set<std::string> removed;
+  std::unordered_set<std::string_view> removed;
   std::vector<std::size_t> appended;
   if (!marked) {
     for (std::size_t r = 0; r < rows->size(); ++r)
       if (entries.count(std::string(rows->text(r, key)))) appended.push_back(r);
     for (const auto& [c, e] : entries)
-      if (localCodes.count(c)) removed.insert(c);
+      if (here.at(c).present) removed.insert(c);
   } else {
     for (const auto& [c, e] : entries) {
       switch (e.mark) {
         case Mark::New:
         case Mark::Overwrite:
-          if (localCodes.count(c)) removed.insert(c);
+          if (here.at(c).present) removed.insert(c);
           for (std::size_t r : rowsOf[c]) appended.push_back(r);
           if (e.mark == Mark::Overwrite) rep().add(schoolLine("已覆盖", c, e.name));
           break;
@@ -347,8 +366,16 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
   for (const auto& [c, n] : headless) rep().add(schoolLine("缺首行", c, n));
   if (!removed.empty() || !appended.empty()) {
     if (!removed.empty()) {
+      std::string_view last;
+      bool any = false, gone = false;
       local.forEachLive([&](std::size_t r) {
-        if (removed.count(std::string(local.text(r, key)))) local.setDeleted(r, true);
+        std::string_view c = local.text(r, key);
+        if (!any || c != last) {
+          gone = removed.count(c) > 0;
+          last = c;
+          any = true;
+        }
+        if (gone) local.setDeleted(r, true);
       });
       local.pack();
     }

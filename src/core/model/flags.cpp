@@ -121,11 +121,17 @@ bool FlagRecord::logical(std::string_view field) const {
 }
 
 void FlagRecord::set(std::string_view field, std::string_view gbk) {
-  table_.setFromText(row_, table_.field(field), gbk);
+  const int f = table_.field(field);
+  const std::string before(table_.raw(row_, f));
+  table_.setFromText(row_, f, gbk);
+  if (table_.raw(row_, f) != before) changed_ = true;
 }
 
 void FlagRecord::setLogical(std::string_view field, bool value) {
-  table_.setLogical(row_, table_.field(field), value);
+  const int f = table_.field(field);
+  const std::string before(table_.raw(row_, f));
+  table_.setLogical(row_, f, value);
+  if (table_.raw(row_, f) != before) changed_ = true;
 }
 
 void FlagRecord::save() { table_.save(); }
@@ -139,6 +145,20 @@ void writeFlags(const Installation& inst, std::string_view table,
   FlagRecord r(inst, table);
   for (const auto& [k, v] : values) r.set(k, v);
   r.save();
+}
+
+void writeFlagGroup(const Installation& inst,
+                    const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& records) {
+  std::vector<FlagRecord> read;
+  read.reserve(records.size());
+  for (const auto& [table, values] : records) {
+    FlagRecord& r = read.emplace_back(inst, table);
+    for (const auto& [k, v] : values) r.set(k, v);
+  }
+  std::vector<dbf::Table*> changed;
+  for (FlagRecord& r : read)
+    if (r.changed()) changed.push_back(&r.table_);
+  if (!changed.empty()) dbf::Table::saveGroup(changed);
 }
 
 }  // namespace velm::model

@@ -48,13 +48,17 @@ class FlagRecord {
   // Changes are kept until save().
   void set(std::string_view field, std::string_view gbk);
   void setLogical(std::string_view field, bool value);
+  // Whether a set() or setLogical() changed the record's bytes.
+  bool changed() const { return changed_; }
   void save();
 
   const dbf::Table& table() const { return table_; }
 
  private:
+  friend void writeFlagGroup(const Installation&, const std::vector<std::pair<std::string, std::map<std::string, std::string>>>&);
   dbf::Table table_;
   std::size_t row_ = 0;
+  bool changed_ = false;
 };
 
 // Reads one field of a settings record.
@@ -62,5 +66,9 @@ std::string readFlag(const Installation& inst, std::string_view table, std::stri
 // Writes fields of a settings record at once (values GBK).
 void writeFlags(const Installation& inst, std::string_view table,
                 const std::map<std::string, std::string>& values);
+// Writes fields of several settings records as one group save (dbf::Table::saveGroup), the
+// tables renamed in the given order; a record whose bytes would not change is not written.
+void writeFlagGroup(const Installation& inst,
+                    const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& records);
 
 }  // namespace velm::model

@@ -492,6 +492,35 @@ TEST(DecodeUnits, ExactScaledIntegers) {
   EXPECT_FALSE(decodeUnits(" - ", 0, v));
 }
 
+// The word-at-a-time reading of the forms tables write, at its edges: seven digits in a word,
+// eight (the word is all digits), bytes next to the digits in code order (':' and '/'), a
+// sign, a blank behind, and decimals that differ from the field's.
+TEST(DecodeUnits, WrittenFormsAtTheirEdges) {
+  struct Case {
+    const char* raw;
+    int decimals;
+    bool ok;
+    std::int64_t units;
+  };
+  const Case cases[] = {
+      {"   1234567", 0, true, 1234567},      {"  12345678", 0, true, 12345678},
+      {"123456789012", 0, true, 123456789012}, {"         0", 0, true, 0},
+      {"        7:", 0, false, 0},            {"       /12", 0, false, 0},
+      {"    12 345", 0, false, 0},            {"       -12", 0, true, -12},
+      {"       12 ", 0, true, 12},            {"   1234567.89", 2, true, 123456789},
+      {"  12345678.90", 2, true, 1234567890}, {"          0.00", 2, true, 0},
+      {"         12.5", 2, true, 1250},       {"        12.345", 2, true, 1235},
+      {"          12.3:", 2, false, 0},       {"        1 2.50", 2, false, 0},
+      {"      12", 2, true, 1200},            {"       .50", 2, true, 50},
+      {"\xb0\xa1      12", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t v = -1;
+    EXPECT_EQ(decodeUnits(c.raw, c.decimals, v), c.ok) << "[" << c.raw << "]";
+    if (c.ok) EXPECT_EQ(v, c.units) << "[" << c.raw << "]";
+  }
+}
+
 }  // namespace
 }  // namespace velm::aggregate::testing
 
