@@ -189,6 +189,7 @@ class Program {
       return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width));
     };
     rowCodeAt_ = at(fRowCode_);
+    codeAt_ = at(fCode_);
     valuesAt_.clear();
     for (int f : fValues_) valuesAt_.push_back(at(f));
     values_.assign(static_cast<std::size_t>(rs_.values), dbf::Decimal());
@@ -272,9 +273,10 @@ class Program {
     std::size_t done = 0;
     while (pos < end) {
       // One school: the rows sharing its code.
-      std::string_view code = tab->raw(rows[pos], fCode_);
+      auto codeOf = [&](std::size_t at) { return tab->record(rows[at]).substr(codeAt_.first, codeAt_.second); };
+      std::string_view code = codeOf(pos);
       std::size_t last = pos;
-      while (last < end && sameBytes(tab->raw(rows[last], fCode_), code)) ++last;
+      while (last < end && sameBytes(codeOf(last), code)) ++last;
       school(pos, last, sums);
       if (stopped_) return;
       sums.clear();
@@ -571,8 +573,19 @@ class Program {
         key_.assign(school);
         a = index.range(key_).first;
       }
-      std::size_t b = a;
-      while (b < rows.size() && sameBytes(codeAt(b), school)) ++b;
+      // The school's rows end where a greater code begins: gallop, then halve.
+      std::size_t b = a, bStep = 1, bHi = a;
+      while (bHi < rows.size() && sameBytes(codeAt(bHi), school)) {
+        b = bHi + 1;
+        bHi = b + bStep;
+        bStep *= 2;
+      }
+      bHi = std::min(bHi, rows.size());
+      while (b < bHi) {
+        std::size_t mid = b + (bHi - b) / 2;
+        if (sameBytes(codeAt(mid), school)) b = mid + 1;
+        else bHi = mid;
+      }
       r.valid = true;
       r.school.assign(school);
       r.first = a;
@@ -606,7 +619,7 @@ class Program {
   std::size_t regKeyWidth_ = 0;  // 0: the register's key is not the code alone (no cursor)
   std::size_t regPos_ = 0;
   std::vector<int> rowFields_, regFields_, fValues_;
-  std::pair<std::size_t, std::size_t> rowCodeAt_;              // offset and width in a record
+  std::pair<std::size_t, std::size_t> rowCodeAt_, codeAt_;     // offset and width in a record
   std::vector<std::pair<std::size_t, std::size_t>> valuesAt_;  // of x1..xK
   std::vector<std::size_t> inArea_;                 // the rows of the user's area, in key order
   const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order

@@ -12,6 +12,7 @@
 // characters (a longer one in full).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,11 @@ inline int compareDecimals(dbf::Decimal a, dbf::Decimal b) {
 inline bool parseNumber(std::string_view raw, dbf::Decimal& out) {
   std::size_t i = 0;
   const std::size_t n = raw.size();
+  // Right-aligned numbers are mostly blanks: eight at a time.
+  for (std::uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, raw.data() + i, 8);
+    if (w != 0x2020202020202020ULL) break;
+  }
   while (i < n && raw[i] == ' ') ++i;
   if (i == n) {
     out = dbf::Decimal();
