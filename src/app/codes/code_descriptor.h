@@ -108,6 +108,8 @@ struct CodeEditorDescriptor {
   bool browseCleansUp = true;         // browse closes the editor through the leaving clean-up
   bool browseByRecordNumber = false;  // else on the first record of the code
   QString browseTitle;
+  // Browse headings of fields the editor shows in no box of their own (by field name).
+  std::map<std::string, QString> browseCaptions;
   bool showAllAfterFirstSave = false;  // the grid then shows the whole table
   model::Viewer viewer = model::Viewer::Bxxerr1;
   int gridHeight = 96;

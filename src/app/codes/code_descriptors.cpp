@@ -126,6 +126,7 @@ CodeEditorDescriptor makeRegister() {
   d.gridShortMenu = true;
   d.browseCleansUp = false;
   d.browseTitle = QStringLiteral("浏览中职基11");
+  d.browseCaptions = {{"bxlx", QStringLiteral("办学类型代码")}, {"xxjbz", QStringLiteral("学校举办者代码")}};
   d.gridHeight = 84;
   d.screenWidth = 960;
   d.checkTyped = [](const model::Installation& inst, std::string_view code) {
@@ -288,6 +289,7 @@ CodeEditorDescriptor makeTrainingDepartment() {
         column("xxxz", "单位负责人", 110), column("tbr", "填表人", 110)})
     d.columns.push_back(c);
   d.browseTitle = QStringLiteral("浏览xxjdmzp");
+  d.browseCaptions = {{"sxcode", QStringLiteral("属性代码")}, {"xz", QStringLiteral("Xz(性质代码)")}};
   d.showAllAfterFirstSave = true;
   d.viewer = model::Viewer::Bxxerrzp1;
   d.gridHeight = 150;
@@ -429,6 +431,7 @@ CodeEditorDescriptor makeCountyUnitRegister() {
                        column("tbr", "填表人", 110, InputKind::Text, 30), column("xz", "Xz(性质代码)", 100)})
     d.columns.push_back(c);
   d.browseTitle = QStringLiteral("浏览zpfj11");
+  d.browseCaptions = {{"sxcode", QStringLiteral("属性代码")}};
   d.gridHeight = 96;
   d.checkTyped = [](const model::Installation& inst, std::string_view code) {
     return training::checkCountyUnitTypedCode(code, training::countyUnitTypedArea(inst));

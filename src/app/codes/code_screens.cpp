@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -258,6 +260,15 @@ CodeChooser* CodeChooser::open(AppContext& ctx, const CodeEditorDescriptor& d) {
 std::string CodeChooser::chosenCode() const { return list_->chosenCode(); }
 
 bool CodeChooser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == code_ && event->type() == QEvent::KeyPress && code_->isEnabled()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Enter leaves the code box as Tab does, and so runs the typed code's test.
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QApplication::sendEvent(code_, &tab);
+      return true;
+    }
+  }
   if (watched == code_ && event->type() == QEvent::FocusOut &&
              byUser(static_cast<QFocusEvent*>(event)->reason()) && code_->isEnabled() && !going()) {
     typedCodeLeft();
@@ -594,6 +605,22 @@ void CodeEditor::saveButton() {
   runKey([this] { saveStep(); });
 }
 
+TableBrowseModel::Captions browseCaptions(const CodeEditorDescriptor& d) {
+  auto label = [](QString s) {
+    s = s.trimmed();
+    while (s.endsWith(QChar(0xFF1A)) || s.endsWith(QLatin1Char(':'))) s.chop(1);
+    return s.trimmed();
+  };
+  // The columns are headed as the editor heads them, the code by its box's label.
+  TableBrowseModel::Captions captions;
+  for (const GridColumn& c : d.columns) captions[c.field] = c.header;
+  for (const CodeExtra& e : d.extras)
+    if (!e.label.isEmpty()) captions.emplace(e.key, label(e.label));
+  if (!d.codeLabel.isEmpty()) captions.emplace(d.keyField, label(d.codeLabel));
+  for (const auto& [field, caption] : d.browseCaptions) captions.emplace(field, caption);
+  return captions;
+}
+
 void CodeEditor::browse() {
   runKey([this] {
     if (!saveStep()) return;
@@ -617,15 +644,7 @@ void CodeEditor::browse() {
           break;
         }
     }
-    // The columns are headed as the editor heads them.
-    TableBrowseModel::Captions captions;
-    for (const GridColumn& c : d_.columns) captions[c.field] = c.header;
-    for (const CodeExtra& e : d_.extras)
-      if (!e.label.isEmpty()) {
-        QString label = e.label.trimmed();
-        while (label.endsWith(QChar(0xFF1A)) || label.endsWith(QLatin1Char(':'))) label.chop(1);
-        captions.emplace(e.key, label.trimmed());
-      }
+    TableBrowseModel::Captions captions = browseCaptions(d_);
     std::function<void()> beforeReopen;
     if (d_.firstSaveGate) {
       const model::Installation* inst = &ctx_.installation;

@@ -90,6 +90,9 @@ class CodeChooser : public CodeScreen {
   QPushButton* exit_;
 };
 
+// The browse window's headings of a code table: the editor's captions, never a field's name.
+TableBrowseModel::Captions browseCaptions(const CodeEditorDescriptor& d);
+
 class CodeEditor : public CodeScreen {
   Q_OBJECT
  public:

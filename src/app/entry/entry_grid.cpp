@@ -1,6 +1,7 @@
 #include "entry/entry_grid.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,12 +10,14 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTimer>
 
 #include "base/text.h"
 #include "dbf/decimal.h"
 #include "dbf/table.h"
 #include "entry/school_rows.h"
+#include "model/structures.h"
 #include "ui/record_grid.h"
 
 namespace velm::app {
@@ -251,8 +254,22 @@ bool EntryCellDelegate::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit) {
     bool leaving = event->type() == QEvent::FocusOut;
+    if (leaving) {
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+      const bool away = why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason ||
+                        why == Qt::MenuBarFocusReason || QApplication::activeModalWidget() ||
+                        QApplication::activePopupWidget();
+      // The focus went to a box (the refusal's own), a popup or another window: the cell is
+      // not being left, so a refused text stays open and no second message follows.
+      if (away && !model_->fits(edit->property("column").toInt(), edit->text())) return true;
+      if (away) leaving = false;
+      // Toward the exit key, whose work reverts the edit: nothing to refuse.
+      QWidget* to = QApplication::focusWidget();
+      if (to && to->property(kDiscardsEdit).toBool()) return true;
+    }
     if (event->type() == QEvent::KeyPress) {
       int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Escape) holding_ = nullptr;  // the edit is reverted
       leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
                 key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down;
     }
@@ -296,11 +313,16 @@ EntryGrid::EntryGrid(const model::FormDescription& form, QWidget* parent)
   std::vector<QString> shown;
   const QFontMetrics fm = horizontalHeader()->fontMetrics();
   for (std::size_t i = 0; i < form.columns.size(); ++i) {
-    setColumnWidth(static_cast<int>(i), form.columns[i].width);
+    // A value column is never narrower than its widest value, whatever the font.
+    int width = form.columns[i].width;
+    if (form.columns[i].role == model::ColumnRole::Value)
+      width = std::max(width, fontMetrics().horizontalAdvance(widestValue(form, static_cast<int>(i))) +
+                                  cellPadding());
+    setColumnWidth(static_cast<int>(i), width);
     // A name wider than its column is shown over several lines (the text is unchanged).
     QString text = QString::fromStdString(form.columns[i].header), out, line;
     for (QChar c : text) {
-      if (!line.isEmpty() && fm.horizontalAdvance(line + c) > form.columns[i].width - 8) {
+      if (!line.isEmpty() && fm.horizontalAdvance(line + c) > columnWidth(static_cast<int>(i)) - 8) {
         out += line + QLatin1Char('\n');
         line.clear();
       }
@@ -310,6 +332,20 @@ EntryGrid::EntryGrid(const model::FormDescription& form, QWidget* parent)
   }
   model_->setShownHeaders(std::move(shown));
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &EntryGrid::dropOpenEditor);
+}
+
+QString EntryGrid::widestValue(const model::FormDescription& form, int column) {
+  const model::FormColumn& c = form.columns.at(static_cast<std::size_t>(column));
+  const dbf::Structure& st = model::tableDecl(form.table).structure;
+  int chars = st.field(st.require(c.field)).width;
+  if (c.maskDigits > 0) chars = std::min(chars, c.maskDigits);
+  return QString(chars, QLatin1Char('0'));
+}
+
+int EntryGrid::cellPadding() const {
+  // The item's text margins on both sides, the cell editor's own margins and the grid line.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  return 2 * margin + 6;
 }
 
 bool EntryGrid::ownsEditor(QWidget* editor) const {
@@ -330,7 +366,75 @@ void EntryGrid::commitData(QWidget* editor) {
 }
 
 void EntryGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  if (ownsEditor(editor)) QTableView::closeEditor(editor, hint);
+  delegate_->release(editor);
+  if (!ownsEditor(editor)) return;
+  if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+    // Tab in a cell: the value is taken in (the delegate committed it), then the move goes
+    // as the grid's own Tab goes.
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (!tabMove(forward)) QTableView::focusNextPrevChild(forward);
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
+}
+
+void EntryGrid::abandonEdit() {
+  if (state() != EditingState) return;
+  QWidget* editor = indexWidget(currentIndex());
+  if (!editor) return;
+  delegate_->release(editor);
+  editor->removeEventFilter(delegate_);  // no refusal on the way out
+  QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+bool EntryGrid::focusNextPrevChild(bool next) {
+  if (hasFocus() && tabMove(next)) return true;
+  return QTableView::focusNextPrevChild(next);
+}
+
+int EntryGrid::forwardTarget(int column) const {
+  return enterTarget ? enterTarget(column) : column + 1;
+}
+
+bool EntryGrid::tabMove(bool forward) {
+  const QModelIndex at = currentIndex();
+  if (!at.isValid()) return false;
+  const model::FormDescription& form = model_->form();
+  const int columns = model_->columnCount(), rows = model_->rowCount();
+  const int enterColumn = form.columnOf(form.enterField);
+  const int row = at.row(), col = at.column();
+  auto open = [&](int c) { return c >= 0 && c < columns && !form.columns[static_cast<std::size_t>(c)].readOnly(); };
+  if (forward) {
+    const int to = forwardTarget(col);
+    if (col == enterColumn || !open(to)) {
+      // From the last value column Tab goes as Enter does; on the last row it leaves the grid.
+      if (row + 1 >= rows) return false;
+      if (enterColumn >= 0) {
+        emit enterInLastColumn(row);
+      } else {
+        int first = 0;
+        while (first < columns && !open(first)) ++first;
+        setCurrentIndex(model_->index(row + 1, first));
+      }
+      return true;
+    }
+    setCurrentIndex(model_->index(row, to));
+    return true;
+  }
+  // Backtab: the column Tab would have come from, else the previous row's last value column.
+  for (int c = 0; c < columns; ++c)
+    if (open(c) && c != enterColumn && forwardTarget(c) == col) {
+      setCurrentIndex(model_->index(row, c));
+      return true;
+    }
+  if (row == 0) return false;
+  int last = enterColumn;
+  if (last < 0)
+    for (int c = columns - 1; c >= 0 && last < 0; --c)
+      if (open(c)) last = c;
+  setCurrentIndex(model_->index(row - 1, last));
+  return true;
 }
 
 void EntryGrid::setDisabledLook(bool on) {

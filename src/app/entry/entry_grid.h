@@ -4,6 +4,7 @@
 // columns grey, the form's protected cells, and (free rows) blank rows that become rows only
 // once something is typed into them.
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -18,6 +19,10 @@ class SchoolRows;
 }
 
 namespace velm::app {
+
+// Property of a button whose work reverts every edit (the exit key): the focus going there
+// is no leave of a cell.
+inline constexpr const char* kDiscardsEdit = "discardsEdit";
 
 class EntryGridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -73,8 +78,9 @@ class EntryGridModel : public QAbstractTableModel {
 };
 
 // Cell editors: GBK text within the field's bytes, numbers as the field takes them. A number
-// too wide for its column is refused when the cell is left: the message, and the cell stays in
-// editing with the typed text.
+// too wide for its column is refused when the cell is left: one message per attempt, and the
+// cell stays in editing with the typed text. The focus going to a box, a popup or another
+// window is no leave.
 class EntryCellDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -85,8 +91,12 @@ class EntryCellDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
-  // A refused number is being held in its cell.
+  // A refused number is being held in its open cell.
   bool holding() const { return holding_ != nullptr; }
+  // The cell editor closed (Esc, a revert, the rows reset): nothing is held any more.
+  void release(QWidget* editor) {
+    if (holding_ == editor) holding_ = nullptr;
+  }
 
  signals:
   void refused(const QString& message) const;
@@ -96,7 +106,7 @@ class EntryCellDelegate : public QStyledItemDelegate {
 
  private:
   EntryGridModel* model_;
-  QWidget* holding_ = nullptr;
+  QPointer<QWidget> holding_;
 };
 
 class EntryGrid : public QTableView {
@@ -109,6 +119,12 @@ class EntryGrid : public QTableView {
   void setDisabledLook(bool on);
   // Where Enter goes from a column (default: the next one).
   std::function<int(int column)> enterTarget;
+  // The widest text a value column can hold (its mask or its field's width in digits).
+  static QString widestValue(const model::FormDescription& form, int column);
+  // The room a cell takes around its text: the item margins, the grid line.
+  int cellPadding() const;
+  // Drops the open cell's typed text without taking it in (the exit key reverts anyway).
+  void abandonEdit();
 
  signals:
   // Enter in the form's Enter column.
@@ -119,9 +135,15 @@ class EntryGrid : public QTableView {
   // Late reports of a cell editor the grid has let go (its rows were reset) are dropped.
   void commitData(QWidget* editor) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  // Tab and Backtab go from value cell to value cell as Enter does; past the grid's last
+  // (first) cell they leave it along the screen's tab order.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   bool ownsEditor(QWidget* editor) const;
+  // Moves the current cell for Tab (forward) or Backtab; false when the move leaves the grid.
+  bool tabMove(bool forward);
+  int forwardTarget(int column) const;
   void dropOpenEditor();
   EntryGridModel* model_;
   EntryCellDelegate* delegate_;

@@ -94,7 +94,38 @@ Held& held() {
   return h;
 }
 
+// Header fields that have no box on the entry screens, headed as the register editor heads them.
+const std::pair<const char*, const char*> kHeaderCaptions[] = {
+    {"xxqhm", "学校（机构）地址代码"}, {"bxlx", "办学类型"}, {"xxjbz", "学校举办者"},
+    {"xxjbzname", "学校举办者名称"},   {"xxszd", "学校所在地"}, {"xz", "XZ(性质代码)"},
+    // The row caption and code of a form whose grid does not show them.
+    {"bhname", "项目"}, {"bh", "编号"},
+};
+
 }  // namespace
+
+TableBrowseModel::Captions browseCaptions(const model::FormDescription& form) {
+  TableBrowseModel::Captions out;
+  auto label = [](std::string text) {
+    QString s = QString::fromStdString(text).trimmed();
+    while (s.endsWith(QChar(0xFF1A)) || s.endsWith(QLatin1Char(':'))) s.chop(1);
+    return s;
+  };
+  // The grid's columns: the band's labels from the top over the grid header, as on the screen.
+  for (const model::FormColumn& c : form.columns) {
+    QStringList lines;
+    for (const std::string& b : c.band) lines << QString::fromStdString(b);
+    lines << QString::fromStdString(c.header);
+    out[c.field] = lines.join(QLatin1Char('\n'));
+  }
+  // The header fields by the labels of their boxes.
+  if (!form.header.empty()) out.emplace(form.header[0], label(form.codeLabel));
+  if (form.header.size() > 1) out.emplace(form.header[1], label(form.nameLabel));
+  for (const model::FormDescription::HeaderBox& b : form.boxes) out.emplace(b.field, label(b.label));
+  if (!form.historyField.empty()) out.emplace(form.historyField, label(form.historyLabel));
+  for (const auto& [field, caption] : kHeaderCaptions) out.emplace(field, QString::fromUtf8(caption));
+  return out;
+}
 
 entry::EntryTables& entryTables(AppContext& ctx) {
   Held& h = held();
@@ -125,6 +156,10 @@ QPushButton* EntryScreen::button(int key) const {
 }
 
 bool EntryScreen::editHeld() const { return grid_ && grid_->cellDelegate()->holding(); }
+
+void EntryScreen::dropEdit() {
+  if (grid_) grid_->abandonEdit();
+}
 
 void EntryScreen::buildLayout(QWidget* codeWidget) {
   auto* layout = new QVBoxLayout(this);
@@ -179,7 +214,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   band_ = new CaptionBand(grid_, model::bandCells(form_), form_.bandDepth(), this);
   band_->setObjectName(QStringLiteral("band"));
   int gridWidth = 2 * grid_->frameWidth() + 2;
-  for (const model::FormColumn& c : form_.columns) gridWidth += c.width;
+  for (int c = 0; c < grid_->gridModel()->columnCount(); ++c) gridWidth += grid_->columnWidth(c);
   const int visibleWidth = std::min(gridWidth + 18, 1000);
   grid_->setFixedWidth(visibleWidth);
   band_->setFixedWidth(visibleWidth);
@@ -381,6 +416,9 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   connect(button(Qt::Key_F7), &QPushButton::clicked, this, [this] { keyAct("F7", [this] { save(); }); });
   connect(button(Qt::Key_F8), &QPushButton::clicked, this, [this] { keyAct("F8", [this] { check(); }); });
   connect(button(Qt::Key_F9), &QPushButton::clicked, this, [this] { keyAct("F9", [this] { exitEditor(); }); });
+  // F9 reverts whatever a cell holds, so it is never held back by a refused value.
+  setDiscardKey(Qt::Key_F9);
+  button(Qt::Key_F9)->setProperty(kDiscardsEdit, true);
   connect(button(Qt::Key_F11), &QPushButton::clicked, this, [this] { keyAct("F11", [this] { print(); }); });
   if (button(Qt::Key_F12))
     connect(button(Qt::Key_F12), &QPushButton::clicked, this, [this] { keyAct("F12", [this] { key12(); }); });
@@ -553,7 +591,8 @@ void RowEditor::browse() {
     const auto& rows = loaded.rowsOf(school);
     if (!rows.empty()) start = rows.front();
   }
-  browseTable(loaded.shared(), q(form_.browseTitle), start, {}, form_.editorName());
+  browseTable(loaded.shared(), q(form_.browseTitle), start, browseCaptions(form_),
+              form_.editorName());
 }
 
 void RowEditor::nextSchool() {

@@ -30,6 +30,10 @@ class Registry;
 // Registers <table>a and <table>b of every table that has a form.
 void registerEntryScreens(Registry& registry);
 
+// The browse window's column headings of a form's table: the editor's captions, never a
+// field's name.
+TableBrowseModel::Captions browseCaptions(const model::FormDescription& form);
+
 // The tables the entry screens of the open chain share; released when the chain ends.
 entry::EntryTables& entryTables(AppContext& ctx);
 void releaseEntryTables();
@@ -57,6 +61,7 @@ class EntryScreen : public EditorFrame {
   // The code box (editor) or the school list (chooser) goes first in the top row.
   void buildLayout(QWidget* codeWidget);
   bool editHeld() const override;
+  void dropEdit() override;
 
   const model::FormDescription& form_;
   const bool chooser_;

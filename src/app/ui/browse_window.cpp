@@ -82,9 +82,9 @@ BrowseWindow::BrowseWindow(std::shared_ptr<const dbf::Table> table, const QStrin
     // shown on their first part only.
     const int bytes = s.field(f).type == 'M' ? 60 : s.field(f).width;
     const int cell = cells.horizontalAdvance(QLatin1Char('0')) * (bytes + 2);
+    // A heading may stand on several lines (a form's band labels over its grid header).
     const int head =
-        heads.horizontalAdvance(model_->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString()) +
-        24;
+        heads.size(0, model_->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString()).width() + 24;
     view_->setColumnWidth(f, std::max(cell, head));
   }
   auto* layout = new QVBoxLayout(this);

@@ -267,10 +267,12 @@ bool EditorFrame::pressFunctionKey(int key) {
   for (auto& [k, button] : keys_) {
     if (k != key) continue;
     if (!button->isEnabled() || !button->isVisible()) return false;
+    const bool discards = key == discardKey_;
+    if (discards) dropEdit();
     // Leaving a cell editor or a box takes its value in (and may run its focus-out test,
     // which can close the screen: then nothing is pressed).
     button->setFocus(Qt::ShortcutFocusReason);
-    if (!button->isVisible() || !button->isEnabled() || editHeld()) return false;
+    if (!button->isVisible() || !button->isEnabled() || (editHeld() && !discards)) return false;
     button->click();
     return true;
   }

@@ -132,6 +132,9 @@ class EditorFrame : public Screen {
   void bindFunctionKey(int key, QAbstractButton* button);
   // Presses the function key as the user would (tests, and keys forwarded by a child).
   bool pressFunctionKey(int key);
+  // The key that leaves without saving: it drops an open cell's typed text first and is never
+  // held back by a refused value.
+  void setDiscardKey(int key) { discardKey_ = key; }
 
   // A focus change the user made inside the screen (not a window or a popup coming and going).
   static bool byUser(Qt::FocusReason reason);
@@ -153,6 +156,8 @@ class EditorFrame : public Screen {
   void setScreenWidth(int width);
   // True while a cell holds a refused value in editing: a function key then presses nothing.
   virtual bool editHeld() const { return false; }
+  // Drops an open cell's typed text without taking it in (before the discard key).
+  virtual void dropEdit() {}
   // Starts the system calculator without waiting for it; a message when there is none.
   void startCalculator();
   // Runs a button's work at the operation boundary. A failure closes the screen (after the
@@ -217,6 +222,7 @@ class EditorFrame : public Screen {
   std::unique_ptr<dbf::Table> blank_;
   bool going_ = false;
   int screenWidth_ = 0;
+  int discardKey_ = 0;
 };
 
 }  // namespace velm::app

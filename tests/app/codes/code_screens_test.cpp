@@ -527,11 +527,17 @@ TEST_F(CodeScreensTest, TheChooserTestsATypedCodeWhenTheFocusLeavesIt) {
     EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(k.message)}) << k.typed;
     EXPECT_EQ(screen<CodeChooser>(), c);
   }
+  // Enter leaves the box as Tab does: the typed code is tested.
+  dialogs.clear();
+  c->codeBox()->setFocus();
+  c->codeBox()->setText("110105000");
+  QTest::keyClick(c->codeBox(), Qt::Key_Return);
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("单位代码输入不完整，请补充！")});
   // A valid code is handed over whichever way the focus goes, and the chooser is gone.
   dialogs.clear();
   c->codeBox()->setFocus();
   c->codeBox()->setText("9901060000");
-  c->exitButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(c->codeBox(), Qt::Key_Enter);
   EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
   EXPECT_FALSE(screen<CodeChooser>());
   CodeEditor* e = screen<CodeEditor>();
@@ -582,6 +588,30 @@ TEST_F(CodeScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
     list->view()->window()->grab().save(QString::fromUtf8(dir) + "/zjj11a-popup.png");
     list->hidePopup();
   }
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// The browse windows of the code tables head every field with a caption of the editor.
+TEST(CodeBrowseHeadings, EveryFieldHasACaption) {
+  for (const CodeEditorDescriptor* d : {&registerDescriptor(), &departmentDescriptor(), &sponsorDescriptor(),
+                                        &trainingDepartmentDescriptor(), &institutionRegisterDescriptor(),
+                                        &countyUnitRegisterDescriptor()}) {
+    const TableBrowseModel::Captions c = browseCaptions(*d);
+    const dbf::Structure& st = model::tableDecl(d->table).structure;
+    for (int i = 0; i < st.fieldCount(); ++i) {
+      const std::string& name = st.field(i).name;
+      auto it = c.find(name);
+      EXPECT_NE(it, c.end()) << d->table << "." << name;
+      if (it == c.end()) continue;
+      EXPECT_NE(it->second.toStdString(), name) << d->table;
+    }
+  }
+  EXPECT_EQ(browseCaptions(registerDescriptor()).at("xxdm"), QStringLiteral("学校（机构）代码"));
 }
 
 }  // namespace

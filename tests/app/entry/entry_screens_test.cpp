@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QStyle>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QComboBox>
@@ -570,6 +572,140 @@ TEST_F(EntryScreensTest, F8ChecksTheOneSchoolAndTheViewerReturnsToTheEditor) {
   EXPECT_EQ(e->form().table, "zjj24");
   EXPECT_EQ(e->codeBox()->text(), QStringLiteral("1101050001"));
   EXPECT_TRUE(shell->lock().isSet());
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// A number too wide for its cell: one box per attempt (the focus going to the box is no second
+// leave), the typed text stays open; Esc gives the keys back, and F9 leaves at any time.
+TEST_F(EntryScreensTest, ARefusedNumberShowsOneBoxAndNoKeyStaysDead) {
+  RowEditor* e = choose("zjj22", "1101050001");
+  ASSERT_TRUE(e);
+  const int col = e->form().columns.size() > 2 ? 2 : 0;
+  const std::string field = e->form().columns[static_cast<std::size_t>(col)].field;
+  ASSERT_EQ(e->form().columns[static_cast<std::size_t>(col)].role, model::ColumnRole::Value);
+  // While the box is open the cell loses the focus to it, as a modal box takes it.
+  int boxes = 0;
+  dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
+    if (++boxes > 1) return;
+    if (QWidget* w = QApplication::focusWidget()) {
+      QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+      QApplication::sendEvent(w, &out);
+    }
+  };
+  typeCell(e, 0, field, QStringLiteral("123456789012345"));
+  dialogs.clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("输入的数值超出本栏宽度，请重新输入！")});
+  auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->text(), QStringLiteral("123456789012345"));
+  EXPECT_FALSE(e->pressFunctionKeyChecked(Qt::Key_F7)) << "held while the cell holds it";
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+  // Esc reverts the cell; every key acts again.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  dialogs.clear();
+  EXPECT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+  EXPECT_EQ(read("zjj22").size(), 14u);
+
+  // Refused again, then F9: the editor leaves without a box.
+  boxes = 0;
+  typeCell(e, 1, field, QStringLiteral("123456789012345"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  dialogs.clear();
+  ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F9));
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('|').toStdString();
+  EXPECT_FALSE(screen<RowEditor>());
+  EXPECT_FALSE(shell->lock().isSet());
+  dialogs.onShow = nullptr;
+}
+
+// Tab goes from value cell to value cell and from the last value column to the next row's
+// first, taking in what was typed; on the last row it goes on to the save button. Backtab
+// goes back the same way.
+TEST_F(EntryScreensTest, TabMovesAsEnterDoesAndKeepsWhatWasTyped) {
+  RowEditor* e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  EntryGrid* g = e->grid();
+  EntryGridModel* m = g->gridModel();
+  const int x1 = e->form().columnOf("x1"), x5 = e->form().columnOf("x5"), x6 = e->form().columnOf("x6");
+  typeCell(e, 0, "x5", QStringLiteral("4"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(g->currentIndex(), m->index(0, x6));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(g->currentIndex(), m->index(1, x1));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QApplication::processEvents();
+  EXPECT_EQ(g->currentIndex(), m->index(0, x6));
+  EXPECT_EQ(m->index(0, x5).data().toString(), QStringLiteral("4"));
+  EXPECT_EQ(m->index(0, x6).data().toString(), QStringLiteral("5"));
+  EXPECT_EQ(m->index(1, x1).data().toString(), QStringLiteral("6"));
+  // A Tab on the grid itself (no cell open) moves the same way.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), g);
+  QTest::keyClick(g, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(g->currentIndex(), m->index(1, x1));
+  // The last row: Tab from its last value column reaches the save button.
+  typeCell(e, m->rowCount() - 1, "x6", QStringLiteral("7"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), e->button(Qt::Key_F7));
+  EXPECT_EQ(m->index(m->rowCount() - 1, x6).data().toString(), QStringLiteral("7"));
+}
+
+// The browse windows head every column with a caption of the screens, never a field name.
+TEST(EntryBrowseHeadings, EveryFieldOfEveryFormHasACaption) {
+  for (const std::string& table : model::formTables()) {
+    const model::FormDescription& f = model::form(table);
+    const TableBrowseModel::Captions c = browseCaptions(f);
+    const dbf::Structure& st = model::tableDecl(table).structure;
+    for (int i = 0; i < st.fieldCount(); ++i) {
+      const std::string& name = st.field(i).name;
+      auto it = c.find(name);
+      EXPECT_NE(it, c.end()) << table << "." << name;
+      if (it == c.end()) continue;
+      EXPECT_FALSE(it->second.trimmed().isEmpty()) << table << "." << name;
+      EXPECT_NE(it->second.toStdString(), name) << table;
+    }
+  }
+  const TableBrowseModel::Captions c = browseCaptions(model::form("zjj24"));
+  EXPECT_EQ(c.at("xxdm"), QStringLiteral("学校代码"));
+  EXPECT_EQ(c.at("x1"), QStringLiteral("共产党员\n1"));
+  EXPECT_EQ(c.at("bh"), QStringLiteral("编\n号\n乙"));
+}
+
+// Every value column shows its widest value whole in the grid's font.
+TEST(EntryGridWidths, EveryValueColumnHoldsItsWidestValue) {
+  for (const std::string& table : model::formTables()) {
+    const model::FormDescription& f = model::form(table);
+    EntryGrid grid(f);
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    for (std::size_t i = 0; i < f.columns.size(); ++i) {
+      if (f.columns[i].role != model::ColumnRole::Value) continue;
+      const QString widest = EntryGrid::widestValue(f, static_cast<int>(i));
+      const int room = grid.columnWidth(static_cast<int>(i)) - 2 * margin;
+      EXPECT_EQ(grid.fontMetrics().elidedText(widest, Qt::ElideRight, room), widest)
+          << table << "." << f.columns[i].field;
+    }
+  }
+  // The specialty table's first count has a mask of ten digits.
+  EXPECT_EQ(EntryGrid::widestValue(model::form("zjj21"), model::form("zjj21").columnOf("x1")).size(), 10);
 }
 
 }  // namespace
