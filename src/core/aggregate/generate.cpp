@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -427,20 +428,39 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   for (const Job& j : jobs)
     if (j.catalogueFailure.empty() && !j.def->sources.empty() && isSchools(j.def->sources[0])) wantSchools = true;
 
+  // Each source table is read on a helper thread while the one before it is scanned: the reads
+  // keep their order and never overlap each other or any other file work of the run.
+  struct Opened {
+    fs::path path;
+    std::optional<dbf::Table> table;
+    std::string failure;  // UTF-8
+  };
+  auto openSource = [&inst](std::string name) {
+    return std::async(std::launch::async, [&inst, name = std::move(name)] {
+      Opened o;
+      o.path = model::tableFile(inst, name);
+      try {
+        if (!inst.io().exists(o.path)) o.failure = inst.displayPath(o.path) + " 不存在";
+        else o.table.emplace(dbf::Table::open(o.path, dbf::OpenMode::Shared, inst.io()));
+      } catch (const Error& e) {
+        o.failure = e.what();
+      }
+      return o;
+    });
+  };
+  std::future<Opened> next;
+  if (!order.empty()) next = openSource(order[0]);
   RowView row;
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
     const std::string& name = order[ti];
     ctx.step(name);
     ctx.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
     Loaded& st = loaded[name];
-    fs::path p = model::tableFile(inst, name);
-    std::optional<dbf::Table> t;
-    try {
-      if (!inst.io().exists(p)) st.failure = inst.displayPath(p) + " 不存在";
-      else t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()));
-    } catch (const Error& e) {
-      st.failure = e.what();
-    }
+    Opened opened = next.get();
+    if (ti + 1 < order.size()) next = openSource(order[ti + 1]);
+    const fs::path& p = opened.path;
+    std::optional<dbf::Table>& t = opened.table;
+    st.failure = std::move(opened.failure);
     if (!t) continue;
     st.ok = true;
     SourceReader reader(*t, name);
