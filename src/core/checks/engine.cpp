@@ -200,6 +200,7 @@ class Program {
     seekState_.assign(rs_.seeks.size(), 0);
     seekCode_.assign(rs_.seeks.size(), -1);
     seekSchool_.assign(rs_.seeks.size(), -1);
+    seekIndex_.assign(rs_.seeks.size(), nullptr);
     seekRange_.clear();
 
     const dbf::Index& index = tab->tag(rs_.table);
@@ -510,6 +511,7 @@ class Program {
           if (text::asciiLower(td.name) == d.table) tag = &td;
         int codeField = tag && tag->fields.size() >= 2 ? other->findField(tag->fields[1]) : -1;
         seekState_[i] = ok && codeField >= 0 && other->findField(tag->fields[0]) >= 0 ? 1 : 2;
+        if (seekState_[i] == 1) seekIndex_[i] = &other->tag(d.table);
         seekTables_[i] = other;
         seekFields_[i] = std::move(f);
         seekCode_[i] = codeField;
@@ -518,7 +520,7 @@ class Program {
     }
     if (seekState_[i] != 1) return;
     const dbf::Table* other = seekTables_[i];
-    std::size_t found = seekInSchool(i, *other, d.table, st.cond.eval(scope_).s);
+    std::size_t found = seekInSchool(i, *other, *seekIndex_[i], st.cond.eval(scope_).s);
     if (found == dbf::Index::npos) {
       emit(*st.text);
       return;
@@ -538,8 +540,7 @@ class Program {
   // The first row of the current school in another table whose row code begins with `code`.
   // The school's rows are found once per school and table; the row codes are then sought
   // among them alone.
-  std::size_t seekInSchool(std::size_t i, const dbf::Table& other, const std::string& table, std::string_view code) {
-    const dbf::Index& index = other.tag(table);
+  std::size_t seekInSchool(std::size_t i, const dbf::Table& other, const dbf::Index& index, std::string_view code) {
     std::string_view school = tab_->raw(scope_.rowNo, fCode_);
     SchoolRange* found = nullptr;
     for (SchoolRange& c : seekRange_)
@@ -633,6 +634,7 @@ class Program {
   std::vector<std::vector<int>> seekFields_;
   std::vector<int> seekState_;  // 0 not yet opened, 1 usable, 2 skipped
   std::vector<int> seekCode_, seekSchool_;
+  std::vector<const dbf::Index*> seekIndex_;  // the key order of each seek's table
   std::vector<SchoolRange> seekRange_;
   std::set<std::string> reportedMissing_;
   Scope scope_;
