@@ -116,13 +116,13 @@ int main(int argc, char** argv) {
     line("check run (chkzjj11 and the eighteen base-table checks)", tCheck);
     std::printf("  %-60s %9zu\n", "  report lines after the title", checkLines - 1);
     std::size_t genLines = 0, wrong = 0;
+    // The batch saves its tables and its report; the report's lines are counted after timing.
     tGen = best3([&] {
       model::RunContext ctx(inst);
       ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
       aggregate::generateAll(ctx);
-      ctx.saveReport();
-      genLines = model::readReport(inst).size();
     });
+    genLines = model::readReport(inst).size();
     line("generation of all summaries (files in, tables and report out)", tGen);
     std::printf("  %-60s %9zu\n", "  report lines after the title", genLines - 1);
 
