@@ -379,3 +379,38 @@ TEST(EditBuffer, FailedCommitKeepsTheBufferForRetryOrRevert) {
 
 }  // namespace
 }  // namespace velm::dbf
+
+namespace velm::dbf {
+namespace {
+
+// A group save renames in order: a failed first rename leaves every table as it was, a memo
+// table among them is saved in its own turn, and a retry stores them all.
+TEST(Crash, AGroupSaveKeepsItsOrderAndSavesAMemoTableInItsTurn) {
+  TempDir dir;
+  const fs::path a = dir / "a.dbf", b = dir / "b.dbf", m = dir / "m.dbf";
+  writeInitial(a, false);
+  writeInitial(b, false);
+  writeInitial(m, true);
+  const Content oldA = contentOf(Table::open(a)), oldM = contentOf(Table::open(m));
+  FaultIo io;
+  Table ta = Table::open(a, OpenMode::Shared, io), tm = Table::open(m, OpenMode::Shared, io),
+        tb = Table::open(b, OpenMode::Shared, io);
+  ta.setText(0, 1, gbk("甲"));
+  tm.setMemo(0, 2, gbk("组里的备注"));
+  tb.setText(1, 1, gbk("乙"));
+  const Content freshA = contentOf(ta), freshM = contentOf(tm), freshB = contentOf(tb);
+  io.arm(Op::Rename, 1, false);
+  EXPECT_THROW(Table::saveGroup({&ta, &tm, &tb}), Error);
+  io.disarm();
+  EXPECT_EQ(contentOf(Table::open(a)), oldA);
+  EXPECT_EQ(contentOf(Table::open(m)), oldM);
+  EXPECT_EQ(contentOf(Table::open(b)), oldA);  // b was written as a copy of a
+  Table::saveGroup({&ta, &tm, &tb});
+  EXPECT_EQ(contentOf(Table::open(a)), freshA);
+  EXPECT_EQ(contentOf(Table::open(m)), freshM);
+  EXPECT_EQ(contentOf(Table::open(b)), freshB);
+  EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"a.dbf", "b.dbf", "m.dbf", "m.fpt"}));
+}
+
+}  // namespace
+}  // namespace velm::dbf
