@@ -143,7 +143,7 @@ QVariant EntryGridModel::data(const QModelIndex& index, int role) const {
       return int((value ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::BackgroundRole:
       if (mendable(index)) return marked();
-      if (!rows_ || c.readOnly() ||
+      if (!rows_ || c.readOnly() || (protectedCell && protectedCell(index.row(), index.column())) ||
           (c.role == model::ColumnRole::OwnName && !ownOpen_))
         return grey();
       return {};
@@ -452,6 +452,14 @@ void EntryGrid::keyPressEvent(QKeyEvent* event) {
       const int to = enterTarget ? enterTarget(col) : col + 1;
       if (to >= 0 && to < model_->columnCount()) setCurrentIndex(model_->index(currentIndex().row(), to));
     }
+    event->accept();
+    return;
+  }
+  if (state() != EditingState && currentIndex().isValid() && !event->text().isEmpty() &&
+      event->text().at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+      !(model_->flags(currentIndex()) & Qt::ItemIsEditable)) {
+    // A grey cell takes nothing: say so rather than drop the keystroke silently.
+    QApplication::beep();
     event->accept();
     return;
   }

@@ -148,6 +148,8 @@ bool entryTablesHeld() { return held().tables != nullptr; }
 EntryScreen::EntryScreen(AppContext& ctx, const model::FormDescription& form, bool chooser)
     : EditorFrame(ctx), form_(form), chooser_(chooser) {
   setWindowTitle(q(form.caption()));
+  // Every screen of the chain opens at the same place, whatever its number of rows.
+  setPlaceTop(20);
 }
 
 QPushButton* EntryScreen::button(int key) const {

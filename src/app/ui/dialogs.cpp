@@ -8,6 +8,9 @@
 #include <QTranslator>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QPointer>
+
+#include "ui/screen.h"
 
 namespace velm::app {
 
@@ -27,7 +30,29 @@ bool installQtChinese() {
 
 QString Dialogs::title() { return QStringLiteral("信息窗口"); }
 
-void Dialogs::printPreview(QPrintPreviewDialog& dialog) { dialog.exec(); }
+namespace {
+
+// Gives the focus back where the work goes on once a modal window has closed.
+class AfterModal {
+ public:
+  explicit AfterModal(QWidget* parent) : window_(parent ? parent->window() : QApplication::activeWindow()) {
+    // A box without a parent shown while no window was active goes back to the main window.
+    if (!window_)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QMainWindow") && w->isVisible()) window_ = w;
+  }
+  ~AfterModal() { restoreWorkFocus(window_); }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+void Dialogs::printPreview(QPrintPreviewDialog& dialog) {
+  AfterModal after(dialog.parentWidget());
+  dialog.exec();
+}
 
 // ---- Qt ----
 
@@ -62,12 +87,14 @@ void nameButtons(QMessageBox& box) {
 void QtDialogs::information(const QString& text) {
   QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent());
   nameButtons(box);
+  AfterModal after(box.parentWidget());
   box.exec();
 }
 
 void QtDialogs::warning(const QString& text) {
   QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Ok, parent());
   nameButtons(box);
+  AfterModal after(box.parentWidget());
   box.exec();
 }
 
@@ -108,6 +135,7 @@ Answer QtDialogs::question(const QString& text, Buttons buttons, Answer defaultA
   nameButtons(box);
   box.setDefaultButton(standardButton(defaultAnswer));
   box.setEscapeButton(standardButton(escape));
+  AfterModal after(box.parentWidget());
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
@@ -124,6 +152,7 @@ Answer QtDialogs::question(const QString& text, Buttons buttons, Answer defaultA
 }
 
 QString QtDialogs::chooseFolder(const QString& caption, const QString& startFolder) {
+  AfterModal after(parent());
   return QFileDialog::getExistingDirectory(parent(), caption.isEmpty() ? title() : caption,
                                            startFolder);
 }

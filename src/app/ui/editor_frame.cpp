@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -103,6 +106,7 @@ CodePickList::CodePickList(int codeChars, QWidget* parent)
   popup->setShowGrid(false);
   popup->horizontalHeader()->setStretchLastSection(true);
   setView(popup);
+  popup->installEventFilter(this);
   setModelColumn(0);
   setMaxVisibleItems(16);
   fit();
@@ -160,6 +164,34 @@ void CodePickList::fit() {
   popup->setMinimumWidth(popup->columnWidth(0) + popup->columnWidth(1) + 24);
   setFixedWidth(width_);
   updateGeometry();
+}
+
+void CodePickList::showPopup() {
+  QComboBox::showPopup();
+  QWidget* box = view()->window();
+  if (!box || box == window()) return;
+  const QPoint below = mapToGlobal(QPoint(0, height()));
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+  QPoint at = below;
+  // Above the box only when there is no room below it.
+  if (screen.isValid() && below.y() + box->height() > screen.bottom())
+    at.setY(std::max(screen.top(), mapToGlobal(QPoint(0, 0)).y() - box->height()));
+  box->move(at);
+}
+
+bool CodePickList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      const QModelIndex at = view()->currentIndex();
+      if (at.isValid()) setCurrentIndex(at.row());
+      hidePopup();
+      QKeyEvent again(QEvent::KeyPress, key, static_cast<QKeyEvent*>(event)->modifiers());
+      QApplication::sendEvent(this, &again);
+      return true;
+    }
+  }
+  return QComboBox::eventFilter(watched, event);
 }
 
 QSize CodePickList::sizeHint() const { return {width_, QComboBox::sizeHint().height()}; }

@@ -104,9 +104,14 @@ class CodePickList : public QComboBox {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The list drops open below the box, clear of the labels and boxes beside it.
+  void showPopup() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Tab or Backtab in the open list closes it with the highlighted row chosen and goes on as
+  // in the closed list.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QString shown(int row) const;

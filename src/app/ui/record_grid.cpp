@@ -340,32 +340,63 @@ void CaptionBand::paintEvent(QPaintEvent*) {
   const int left = view_->frameWidth();
   const int right = left + view_->viewport()->width();
   p.fillRect(rect(), palette().color(QPalette::Window));
+  const int edge = frozen_ > 0 ? std::min(right, left + frozen_) : left;
   auto draw = [&](const model::BandCell& c, int x, int clipLeft, int clipRight) {
-    int w = 0;
-    for (int k = c.col; k < c.col + c.colSpan; ++k) w += view_->columnWidth(k);
-    int h = 0;
-    for (int r = c.row; r < c.row + c.rowSpan; ++r) h += rowHeights_[static_cast<std::size_t>(r)];
-    QRect cell(x, rowTop(c.row), w, h);
+    const QRect cell = cellRect(c, x);
+    const QRect clip(clipLeft, 0, clipRight - clipLeft, height());
     p.save();
-    p.setClipRect(QRect(clipLeft, 0, clipRight - clipLeft, height()));
+    p.setClipRect(clip);
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(cell.adjusted(0, 0, -1, -1));
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(cell.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap,
-               QString::fromStdString(c.text));
+    p.drawText(textRect(cell, clip), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(c.text));
     p.restore();
   };
-  for (const model::BandCell& c : cells_)
-    draw(c, left + view_->columnViewportPosition(c.col), left, right);
+  for (const model::BandCell& c : cells_) draw(c, scrolledX(c), edge, right);
   if (frozen_ > 0) {
-    const int edge = std::min(right, left + frozen_);
     p.fillRect(QRect(left, 0, edge - left, height()), palette().color(QPalette::Window));
     for (const model::BandCell& c : cells_) {
-      int x = left;
-      for (int k = 0; k < c.col; ++k) x += view_->columnWidth(k);
+      const int x = frozenX(c);
       if (x < edge) draw(c, x, left, edge);
     }
   }
+}
+
+QRect CaptionBand::cellRect(const model::BandCell& c, int x) const {
+  int w = 0;
+  for (int k = c.col; k < c.col + c.colSpan; ++k) w += view_->columnWidth(k);
+  int h = 0;
+  for (int r = c.row; r < c.row + c.rowSpan; ++r) h += rowHeights_[static_cast<std::size_t>(r)];
+  return QRect(x, rowTop(c.row), w, h);
+}
+
+QRect CaptionBand::textRect(const QRect& cell, const QRect& clip) {
+  // A cell partly scrolled away (or partly under the frozen pane) shows its text whole in the
+  // part that is in view.
+  QRect shown = cell.intersected(clip);
+  if (shown.isEmpty()) shown = cell;
+  return shown.adjusted(2, 1, -2, -1);
+}
+
+int CaptionBand::scrolledX(const model::BandCell& c) const {
+  return view_->frameWidth() + view_->columnViewportPosition(c.col);
+}
+
+int CaptionBand::frozenX(const model::BandCell& c) const {
+  int x = view_->frameWidth();
+  for (int k = 0; k < c.col; ++k) x += view_->columnWidth(k);
+  return x;
+}
+
+QRect CaptionBand::shownTextRect(std::size_t index) const {
+  const model::BandCell& c = cells_.at(index);
+  const int left = view_->frameWidth(), right = left + view_->viewport()->width();
+  const int edge = frozen_ > 0 ? std::min(right, left + frozen_) : left;
+  if (frozen_ > 0 && frozenX(c) < edge)
+    return textRect(cellRect(c, frozenX(c)), QRect(left, 0, edge - left, height()));
+  const QRect clip(edge, 0, right - edge, height());
+  const QRect cell = cellRect(c, scrolledX(c));
+  return cell.intersects(clip) ? textRect(cell, clip) : QRect();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -164,6 +164,8 @@ class CaptionBand : public QWidget {
   // While the grid is split, the band's left `width` pixels show the first columns unscrolled.
   void setFrozenWidth(int width);
   const std::vector<model::BandCell>& cells() const { return cells_; }
+  // Where a cell's text stands now (empty when the cell is out of view).
+  QRect shownTextRect(std::size_t index) const;
   QSize sizeHint() const override;
 
  protected:
@@ -171,6 +173,10 @@ class CaptionBand : public QWidget {
 
  private:
   int rowTop(int row) const;
+  QRect cellRect(const model::BandCell& c, int x) const;
+  static QRect textRect(const QRect& cell, const QRect& clip);
+  int scrolledX(const model::BandCell& c) const;
+  int frozenX(const model::BandCell& c) const;
   QTableView* view_;
   std::vector<model::BandCell> cells_;
   std::vector<int> rowHeights_;

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QTimer>
 
 #include "shell/main_window.h"
 #include "ui/app_context.h"
@@ -122,11 +123,39 @@ bool pressAccessKey(Screen* screen, QChar letter) {
 
 void Screen::closeScreen() {
   closing_ = true;
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+  QPointer<QWidget> window = this->window();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    window = sub->mdiArea() ? sub->mdiArea()->window() : nullptr;
     sub->close();
-  else
+  } else {
     close();
+  }
   closing_ = false;
+  // Once the screen that follows (if any) is shown.
+  if (window) QTimer::singleShot(0, window, [window] { restoreWorkFocus(window); });
+}
+
+void restoreWorkFocus(QWidget* window) {
+  if (!window || !window->isVisible()) return;
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+  QWidget* screen = nullptr;
+  if (auto* area = window->findChild<QMdiArea*>()) {
+    QMdiSubWindow* sub = area->activeSubWindow();
+    if (!sub) {
+      // None is active once the top one closed: the one now on top goes on.
+      const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+      for (auto it = stack.rbegin(); it != stack.rend() && !sub; ++it)
+        if ((*it)->isVisible()) sub = *it;
+      if (sub) area->setActiveSubWindow(sub);
+    }
+    if (sub) screen = sub->widget();
+  }
+  QWidget* now = QApplication::focusWidget();
+  if (window->isActiveWindow() && now && (!screen || screen == now || screen->isAncestorOf(now))) return;
+  window->activateWindow();
+  QWidget* to = window;
+  if (screen) to = screen->focusWidget() ? screen->focusWidget() : screen;
+  to->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Screen::closeEvent(QCloseEvent* event) {
@@ -143,8 +172,10 @@ namespace {
 void centre(QMdiSubWindow* sub) {
   QWidget* area = sub->mdiArea() ? sub->mdiArea()->viewport() : nullptr;
   if (!area) return;
-  sub->move(qMax(0, (area->width() - sub->width()) / 2),
-            qMax(0, (area->height() - sub->height()) / 2));
+  int y = qMax(0, (area->height() - sub->height()) / 2);
+  if (auto* screen = qobject_cast<Screen*>(sub->widget()); screen && screen->placeTop() >= 0)
+    y = qMin(y, screen->placeTop());
+  sub->move(qMax(0, (area->width() - sub->width()) / 2), y);
 }
 
 // Keeps one sub-window centred in its workspace.

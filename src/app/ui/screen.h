@@ -16,8 +16,12 @@ class Screen : public QWidget {
 
   // Whether the user may close the screen from its frame (default: no).
   void setUserClosable(bool closable) { userClosable_ = closable; }
-  // Closes the screen (and its sub-window).
+  // Closes the screen (and its sub-window); the focus goes back to the active screen.
   void closeScreen();
+  // The screens of a chain stand at one height: their top no lower than this in the workspace
+  // (default: centred).
+  void setPlaceTop(int top) { placeTop_ = top; }
+  int placeTop() const { return placeTop_; }
 
  signals:
   void closed();
@@ -28,7 +32,13 @@ class Screen : public QWidget {
  private:
   bool userClosable_ = false;
   bool closing_ = false;
+  int placeTop_ = -1;
 };
+
+// After a modal box, a preview or a closed screen: the main window active again and the focus
+// back in the active screen (no window manager gives it back by itself). Nothing happens while
+// the focus is still in an active window or a popup or modal box is open.
+void restoreWorkFocus(QWidget* window);
 
 // The screen whose access keys answer Alt+letter now: the one holding the focus, else the
 // active screen of the main window's workspace. Null when none is open.

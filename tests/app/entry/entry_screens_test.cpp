@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "app/app_test_support.h"
@@ -26,6 +27,7 @@
 #include "model/flags.h"
 #include "model/picklists.h"
 #include "model/structures.h"
+#include "shell/edition_choice.h"
 #include "shell/main_window.h"
 #include "shell/report_viewer.h"
 #include "shell/shell.h"
@@ -242,11 +244,14 @@ TEST_F(EntryScreensTest, ANumberTooWideStaysInItsCellAndNoKeyActs) {
 TEST_F(EntryScreensTest, ChainKeysKeepTheSchoolAndTheSplitFollowsSidewaysScrolling) {
   RowEditor* e = choose("zjj24", "1101050001");
   ASSERT_TRUE(e);
+  const int top = e->parentWidget()->y();
   ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F5));  // zjj232b
   QApplication::processEvents();
   e = screen<RowEditor>();
   ASSERT_TRUE(e);
   EXPECT_EQ(e->form().table, "zjj232");
+  EXPECT_NE(e->grid()->height(), 0);
+  EXPECT_EQ(e->parentWidget()->y(), top) << "the screens of a chain open at one place";
   EXPECT_EQ(e->codeBox()->text(), QStringLiteral("1101050001"));
   EXPECT_EQ(read("zjj24").size(), 8u);  // F5 stored the seeded rows
   ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F5));  // zjj231b
@@ -290,6 +295,8 @@ TEST_F(EntryScreensTest, ProtectedCellsFollowTheRowCodeAndTheChainRunsOnToTheSta
   for (const Case& c : cases) {
     e->grid()->setCurrentIndex(m->index(c.row, c.col));
     EXPECT_EQ(bool(m->flags(m->index(c.row, c.col)) & Qt::ItemIsEditable), c.editable) << c.row;
+    // A protected cell shows grey like the other closed cells; an open one does not.
+    EXPECT_EQ(m->data(m->index(c.row, c.col), Qt::BackgroundRole).isValid(), !c.editable) << c.row;
   }
   grab(e, "zjj31b.png");
   for (const char* next : {"zjj32", "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"}) {
@@ -706,6 +713,81 @@ TEST(EntryGridWidths, EveryValueColumnHoldsItsWidestValue) {
   }
   // The specialty table's first count has a mask of ten digits.
   EXPECT_EQ(EntryGrid::widestValue(model::form("zjj21"), model::form("zjj21").columnOf("x1")).size(), 10);
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// A band label over columns partly scrolled away stands whole in the part still in view.
+TEST_F(EntryScreensTest, ABandLabelStaysWholeWhileTheGridScrollsSideways) {
+  RowEditor* e = choose("zjj21", "1101050001");
+  ASSERT_TRUE(e);
+  CaptionBand* band = e->band();
+  std::size_t names = band->cells().size();
+  for (std::size_t i = 0; i < band->cells().size(); ++i)
+    if (band->cells()[i].text == "专业名称") names = i;
+  ASSERT_LT(names, band->cells().size());
+  EntryGrid* g = e->grid();
+  g->horizontalScrollBar()->setValue(1);  // the first column out of view
+  QApplication::processEvents();
+  ASSERT_GT(g->horizontalScrollBar()->value(), 0);
+  const QRect text = band->shownTextRect(names);
+  const int left = g->frameWidth(), right = left + g->viewport()->width();
+  EXPECT_GE(text.left(), left);
+  EXPECT_LE(text.right(), right);
+  EXPECT_GE(text.width(), band->fontMetrics().horizontalAdvance(QStringLiteral("专业名称")));
+  grab(e, "zjj21b-scrolled.png");
+}
+
+// The school list drops open below its box, and Tab in the open list closes it and chooses.
+TEST_F(EntryScreensTest, TheOpenListStandsBelowItsBoxAndTabChooses) {
+  ASSERT_TRUE(Registry::instance().open("zjj24a", ctx()));
+  EntryChooser* c = screen<EntryChooser>();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+  QWidget* popup = QApplication::activePopupWidget();
+  EXPECT_GE(popup->geometry().top(), c->schoolList()->mapToGlobal(QPoint(0, c->schoolList()->height())).y());
+  QWidget* in = QApplication::focusWidget();
+  ASSERT_TRUE(in);
+  QTest::keyClick(in, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_FALSE(QApplication::activePopupWidget());
+  EXPECT_FALSE(screen<EntryChooser>());
+  RowEditor* e = screen<RowEditor>();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(model::readFlag(inst(), "flag1", "xxdm"), "1101050001");
+}
+
+// A modal box or a closed screen gives the focus back to the screen under work, also where no
+// window manager activates the main window again.
+TEST_F(EntryScreensTest, AModalBoxOrAClosedScreenGivesTheFocusBack) {
+  if (shell->editionChoice()) shell->editionChoice()->closeScreen();  // left open by the start
+  RowEditor* e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  e->nameBox()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->nameBox(); }, 1000));
+  // A message box: while it is open the main window is not active; nothing activates it after.
+  QtDialogs boxes(shell->mainWindow());
+  QTimer::singleShot(50, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  boxes.information(QStringLiteral("提示"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->nameBox(); }, 1000));
+
+  // Another window took the activation and went away; then a screen over the editor closes.
+  auto* over = new Screen;
+  showScreen(ctx(), over, Frame::CaptionOnly);
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  elsewhere.hide();
+  QApplication::processEvents();
+  over->closeScreen();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->nameBox(); }, 1000));
 }
 
 }  // namespace
