@@ -349,7 +349,9 @@ void CaptionBand::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(cell.adjusted(0, 0, -1, -1));
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(textRect(cell, clip), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(c.text));
+    const QRect text = textRect(c, cell, clip);
+    if (!text.isEmpty())
+      p.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(c.text));
     p.restore();
   };
   for (const model::BandCell& c : cells_) draw(c, scrolledX(c), edge, right);
@@ -370,11 +372,16 @@ QRect CaptionBand::cellRect(const model::BandCell& c, int x) const {
   return QRect(x, rowTop(c.row), w, h);
 }
 
-QRect CaptionBand::textRect(const QRect& cell, const QRect& clip) {
+QRect CaptionBand::textRect(const model::BandCell& c, const QRect& cell, const QRect& clip) const {
   // A cell partly scrolled away (or partly under the frozen pane) shows its text whole in the
-  // part that is in view.
-  QRect shown = cell.intersected(clip);
-  if (shown.isEmpty()) shown = cell;
+  // part that is in view, or no text when that part is too narrow for it: never a cut label.
+  const QRect shown = cell.intersected(clip);
+  if (shown == cell) return cell.adjusted(2, 1, -2, -1);
+  const int need = fontMetrics()
+                       .boundingRect(QRect(0, 0, std::max(cell.width() - 4, 1), 100000),
+                                     Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(c.text))
+                       .width();
+  if (shown.width() - 4 < need) return {};
   return shown.adjusted(2, 1, -2, -1);
 }
 
@@ -393,10 +400,10 @@ QRect CaptionBand::shownTextRect(std::size_t index) const {
   const int left = view_->frameWidth(), right = left + view_->viewport()->width();
   const int edge = frozen_ > 0 ? std::min(right, left + frozen_) : left;
   if (frozen_ > 0 && frozenX(c) < edge)
-    return textRect(cellRect(c, frozenX(c)), QRect(left, 0, edge - left, height()));
+    return textRect(c, cellRect(c, frozenX(c)), QRect(left, 0, edge - left, height()));
   const QRect clip(edge, 0, right - edge, height());
   const QRect cell = cellRect(c, scrolledX(c));
-  return cell.intersects(clip) ? textRect(cell, clip) : QRect();
+  return cell.intersects(clip) ? textRect(c, cell, clip) : QRect();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -174,7 +174,7 @@ class CaptionBand : public QWidget {
  private:
   int rowTop(int row) const;
   QRect cellRect(const model::BandCell& c, int x) const;
-  static QRect textRect(const QRect& cell, const QRect& clip);
+  QRect textRect(const model::BandCell& c, const QRect& cell, const QRect& clip) const;
   int scrolledX(const model::BandCell& c) const;
   int frozenX(const model::BandCell& c) const;
   QTableView* view_;
