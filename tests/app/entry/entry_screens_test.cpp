@@ -505,6 +505,10 @@ TEST_F(EntryScreensTest, F3SavesThenBrowsesTheLoadedTableAndReturnsToTheSchool) 
   BrowseWindow* b = screen<BrowseWindow>();
   ASSERT_TRUE(b);
   EXPECT_EQ(b->windowTitle(), QStringLiteral("浏览中职基24"));
+  EXPECT_EQ(b->browseModel()->headerData(b->browseModel()->table().field("xxdm"), Qt::Horizontal, Qt::DisplayRole)
+                .toString(),
+            QStringLiteral("学校代码"));
+  grab(b, "zjj24-browse.png");
   ASSERT_TRUE(entryTablesHeld());
   EXPECT_EQ(&b->browseModel()->table(), &entryTables(ctx()).get("zjj24", "bh").table())
       << "the browse reads the table held loaded, not the file again";
