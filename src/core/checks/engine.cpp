@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -89,15 +91,30 @@ const FrameTexts& texts() {
 }
 
 // Byte comparisons of short codes, inline: the row loop and the seeks make millions of them.
+// Codes of 8 to 16 bytes (school codes) are compared as two words.
+inline std::uint64_t word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
 inline bool sameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16)
+    return word(a.data()) == word(b.data()) && word(a.data() + n - 8) == word(b.data() + n - 8);
+  for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
 inline bool lessBytes(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i)
+  std::size_t i = 0;
+  // Whole words first, in byte order (big-endian) so that a word comparison is a byte one.
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = __builtin_bswap64(word(a.data() + i)), y = __builtin_bswap64(word(b.data() + i));
+    if (x != y) return x < y;
+  }
+  for (; i < n; ++i)
     if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
   return a.size() < b.size();
 }
