@@ -10,7 +10,9 @@
 
 #include "base/text.h"
 #include "core/fresh_installation.h"
+#include "dbf/table.h"
 #include "model/report.h"
+#include "model/structures.h"
 #include "shell/main_window.h"
 
 namespace velm::app::test {
@@ -42,6 +44,37 @@ inline std::vector<std::string> reportUtf8(const model::Installation& inst) {
   std::vector<std::string> out;
   for (const std::string& l : model::readReport(inst)) out.push_back(text::toUtf8(l));
   return out;
+}
+
+// Field values by name, in UTF-8.
+using FieldValues = std::vector<std::pair<std::string, std::string>>;
+
+// Appends one record to an installation's table.
+inline void addRecord(const model::Installation& inst, const std::string& table, const FieldValues& fields) {
+  dbf::Table t = model::openTable(inst, table);
+  std::size_t r = t.appendBlank();
+  for (const auto& [f, v] : fields) t.setText(r, t.field(f), text::fromUtf8(v));
+  t.save();
+}
+
+// Live records of a table whose trimmed field equals the value.
+inline int countLive(const model::Installation& inst, const std::string& table, const std::string& field,
+                     const std::string& value) {
+  dbf::Table t = model::openTable(inst, table);
+  int n = 0;
+  t.forEachLive([&](std::size_t r) {
+    if (text::toUtf8(text::trim(t.text(r, t.field(field)))) == value) ++n;
+  });
+  return n;
+}
+
+// The trimmed field of the first live record whose key is the code, or "<none>".
+inline std::string storedValue(const model::Installation& inst, const std::string& table, const std::string& key,
+                               const std::string& code, const std::string& field) {
+  dbf::Table t = model::openTable(inst, table);
+  for (std::size_t r : t.live())
+    if (text::trim(t.text(r, t.field(key))) == code) return text::toUtf8(text::trim(t.text(r, t.field(field))));
+  return "<none>";
 }
 
 }  // namespace velm::app::test

@@ -30,7 +30,7 @@
 namespace velm::app {
 namespace {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;  // field, UTF-8 value
+using Fields = test::FieldValues;
 
 class CodeScreensTest : public ::testing::Test {
  protected:
@@ -63,28 +63,14 @@ class CodeScreensTest : public ::testing::Test {
     return n;
   }
 
-  void addRecord(const std::string& table, const Fields& fields) {
-    dbf::Table t = model::openTable(inst(), table);
-    std::size_t r = t.appendBlank();
-    for (const auto& [f, v] : fields) t.setText(r, t.field(f), text::fromUtf8(v));
-    t.save();
-  }
+  void addRecord(const std::string& table, const Fields& fields) { test::addRecord(inst(), table, fields); }
   // Live records of a table whose field equals the value.
   int count(const std::string& table, const std::string& field, const std::string& value) {
-    dbf::Table t = model::openTable(inst(), table);
-    int n = 0;
-    t.forEachLive([&](std::size_t r) {
-      if (text::toUtf8(text::trim(t.text(r, t.field(field)))) == value) ++n;
-    });
-    return n;
+    return test::countLive(inst(), table, field, value);
   }
   std::string stored(const std::string& table, const std::string& key, const std::string& code,
                      const std::string& field) {
-    dbf::Table t = model::openTable(inst(), table);
-    for (std::size_t r : t.live())
-      if (text::trim(t.text(r, t.field(key))) == code)
-        return text::toUtf8(text::trim(t.text(r, t.field(field))));
-    return "<none>";
+    return test::storedValue(inst(), table, key, code, field);
   }
 
   // Opens the editor of a member on a code, as its chooser would hand it over.

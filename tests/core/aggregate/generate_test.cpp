@@ -517,7 +517,9 @@ TEST(DecodeUnits, WrittenFormsAtTheirEdges) {
   for (const Case& c : cases) {
     std::int64_t v = -1;
     EXPECT_EQ(decodeUnits(c.raw, c.decimals, v), c.ok) << "[" << c.raw << "]";
-    if (c.ok) EXPECT_EQ(v, c.units) << "[" << c.raw << "]";
+    if (c.ok) {
+      EXPECT_EQ(v, c.units) << "[" << c.raw << "]";
+    }
   }
 }
 

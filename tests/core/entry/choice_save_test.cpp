@@ -74,7 +74,9 @@ TEST(ChoiceSave, AFaultAnywhereLeavesEachRecordOldOrNewInOrder) {
         // The new ones come first: xxflag1 before xxdm1 before flag1.
         EXPECT_FALSE(fresh[1] && !fresh[0]);
         EXPECT_FALSE(fresh[2] && !fresh[1]);
-        if (!failed) EXPECT_EQ(fresh, (std::array<bool, 3>{true, true, true}));
+        if (!failed) {
+          EXPECT_EQ(fresh, (std::array<bool, 3>{true, true, true}));
+        }
         // A retry on a working disk completes the hand-over.
         ASSERT_TRUE(chooseSchool(tables, "1101050002", "zjj24", "bh"));
         EXPECT_EQ(handedOver(inst, "1101050002"), (std::array<bool, 3>{true, true, true}));
