@@ -83,7 +83,8 @@ inline int compareDecimals(dbf::Decimal a, dbf::Decimal b) {
 }
 
 // A numeric field's bytes as a decimal, as Decimal::tryParse reads them; the common shape
-// (blanks, an optional minus, up to 18 digits) is read here without the general path.
+// (blanks, an optional minus, up to 18 digits with at most one full stop) is read here without
+// the general path.
 inline bool parseNumber(std::string_view raw, dbf::Decimal& out) {
   std::size_t i = 0;
   const std::size_t n = raw.size();
@@ -99,14 +100,22 @@ inline bool parseNumber(std::string_view raw, dbf::Decimal& out) {
   }
   const bool neg = raw[i] == '-';
   if (neg) ++i;
-  const std::size_t start = i;
   std::int64_t u = 0;
-  while (i < n && raw[i] >= '0' && raw[i] <= '9') u = u * 10 + (raw[i++] - '0');
-  if (i == n && i > start && i - start <= 18) {
-    out = dbf::Decimal(neg ? -u : u, 0);
-    return true;
+  int digits = 0, scale = -1;
+  for (; i < n; ++i) {
+    const char c = raw[i];
+    if (c == '.' && scale < 0) {
+      scale = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || digits == 18) return dbf::Decimal::tryParse(raw, out);
+    u = u * 10 + (c - '0');
+    ++digits;
+    if (scale >= 0) ++scale;
   }
-  return dbf::Decimal::tryParse(raw, out);
+  if (digits == 0) return dbf::Decimal::tryParse(raw, out);
+  out = dbf::Decimal(neg ? -u : u, scale < 0 ? 0 : scale);
+  return true;
 }
 
 // The per-school sums: rows 1..R by columns 1..C (index 0 unused on both). Clearing touches
