@@ -95,6 +95,7 @@ struct CodeEditorDescriptor {
   // Editor.
   QString codeLabel;
   std::vector<GridColumn> columns;
+  std::map<std::string, QString> chooserHeaders;  // columns the chooser's grid heads otherwise
   std::vector<CodeExtra> extras;
   QString calculatorTip = QStringLiteral("计算器");
   QString nextCaption = QStringLiteral("下一个");

@@ -331,6 +331,7 @@ CodeEditorDescriptor trainingRegister() {
   d.gridShortMenu = true;
   d.browseCleansUp = false;
   d.viewer = model::Viewer::Bxxerrzp1;
+  d.chooserHeaders = {{"xz", QStringLiteral("Xz")}};
   return d;
 }
 

@@ -147,7 +147,11 @@ void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
     layout->addLayout(row);
   }
 
-  grid_ = new RecordGrid(d_.columns, this);
+  std::vector<GridColumn> columns = d_.columns;
+  if (chooser)
+    for (GridColumn& c : columns)
+      if (auto h = d_.chooserHeaders.find(c.field); h != d_.chooserHeaders.end()) c.header = h->second;
+  grid_ = new RecordGrid(std::move(columns), this);
   grid_->setFixedHeight(d_.gridHeight);
   if (d_.gridShortMenu) attachShortMenu(grid_);
   layout->addWidget(grid_);

@@ -64,6 +64,8 @@ void Shell::showEditionChoice() {
     return;
   }
   mainWindow_->statusBar()->hide();
+  // Back at the choice no edition is running: its own idle picture goes.
+  mainWindow_->setTrainingEdition(false);
   choice_ = new EditionChoice(installation_);
   // The sub-window is deleted later; the choice counts as gone once it has closed.
   // The choice carries the product name itself: the workspace's stands back meanwhile.

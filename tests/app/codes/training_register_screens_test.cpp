@@ -127,6 +127,14 @@ TEST_F(TrainingRegisterScreens, AnInstitutionTypedInTheChooserIsSavedAndReplaced
   ASSERT_TRUE(c);
   EXPECT_EQ(c->windowTitle(), "职技培训基11  基本情况");
   grab(c, "zpxj11a");
+  // The nature column is headed short in the chooser, in full in the editor.
+  auto xzHeader = [&](CodeScreen* s) {
+    for (std::size_t i = 0; i < d.columns.size(); ++i)
+      if (d.columns[i].field == "xz")
+        return s->grid()->model()->headerData(static_cast<int>(i), Qt::Horizontal).toString();
+    return QString();
+  };
+  EXPECT_EQ(xzHeader(c), "Xz");
   c->addButton()->click();
   for (auto [typed, message] : {std::pair{"110106000001", "学校代码前6位与您选择的县级码不一致,请重新输入！"},
                                 {"110105001000", "学校代码输入错误，后3位不能全为0，请重新输入！"}}) {
@@ -145,6 +153,7 @@ TEST_F(TrainingRegisterScreens, AnInstitutionTypedInTheChooserIsSavedAndReplaced
   EXPECT_FALSE(e->isNewRecord()) << "a stored code opens its record";
   EXPECT_FALSE(e->button(CodeScreen::Browse)->isEnabled()) << "gated until the first save";
   EXPECT_EQ(model::readFlag(inst(), "flagzp1", "xxdm"), "110105000002");
+  EXPECT_EQ(xzHeader(e), "Xz(性质代码)");
 
   dialogs.clear();
   type(e, {{"xxmc", " 新名称中心 "}, {"xz", "22"}});

@@ -108,21 +108,24 @@ TEST_F(ShellTest, AnEditionButtonSetsTheCaptionAndOpensThatSetup) {
   };
   for (const Case& c : cases) {
     dialogs.clear();
-    QString captionAtNotice;
+    QString captionAtNotice, pictureAtNotice;
     bool choiceOpenAtNotice = true;
     dialogs.onShow = [&](const ScriptedDialogs::Shown&) {
       captionAtNotice = window().windowTitle();
+      pictureAtNotice = window().shownPicture();
       choiceOpenAtNotice = shell->editionChoice() != nullptr;
     };
     QTest::mouseClick((shell->editionChoice()->*c.button)(), Qt::LeftButton);
     ASSERT_EQ(dialogs.shown().size(), 1u) << c.caption;
     EXPECT_TRUE(dialogs.showed(c.notice)) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(captionAtNotice, c.caption);
-    EXPECT_EQ(window().shownPicture(), c.idlePicture);
+    EXPECT_EQ(pictureAtNotice, c.idlePicture);
     EXPECT_EQ(window().picture(), "graphics\\aaaa.gif");
     EXPECT_FALSE(choiceOpenAtNotice) << "the choice closes before the set-up opens";
-    // Standing in for the set-up screen, the notice leads back to the edition choice.
+    // Standing in for the set-up screen, the notice leads back to the edition choice, which
+    // belongs to neither edition.
     EXPECT_TRUE(shell->editionChoice());
+    EXPECT_EQ(window().shownPicture(), "graphics\\aaaa.gif") << c.caption;
   }
 }
 
