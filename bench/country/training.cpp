@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "codes/department_edit.h"
 #include "country/rng.h"
+#include "country/write.h"
 #include "model/flags.h"
 #include "model/installer.h"
 #include "model/structures.h"
@@ -223,14 +224,6 @@ void putUnit(dbf::Table& t, Rng& r, const std::string& code, const std::string& 
   t.setText(rec, t.field("dwfzr"), personName(r));
   t.setText(rec, t.field("tbr"), personName(r));
   t.setText(rec, t.field("xz"), xz);
-}
-
-std::map<std::string, std::string> readMarker(const fs::path& file) {
-  std::map<std::string, std::string> m;
-  std::ifstream in(file);
-  std::string key, value;
-  while (in >> key >> value) m[key] = value;
-  return m;
 }
 
 }  // namespace

@@ -27,14 +27,6 @@ bool allDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::map<std::string, std::string> readMarker(const fs::path& file) {
-  std::map<std::string, std::string> m;
-  std::ifstream in(file);
-  std::string key, value;
-  while (in >> key >> value) m[key] = value;
-  return m;
-}
-
 bool emptyFolder(const fs::path& p) {
   std::error_code ec;
   return fs::is_directory(p, ec) && fs::directory_iterator(p, ec) == fs::directory_iterator();
@@ -77,6 +69,14 @@ void saveTable(dbf::Table& t, const fs::path& path, WriteStats& stats, const std
 }
 
 }  // namespace
+
+std::map<std::string, std::string> readMarker(const fs::path& file) {
+  std::map<std::string, std::string> m;
+  std::ifstream in(file);
+  std::string key, value;
+  while (in >> key >> value) m[key] = value;
+  return m;
+}
 
 std::string AreaChoice::prefix() const {
   switch (level) {

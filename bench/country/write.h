@@ -3,6 +3,7 @@
 // the country or of one area of it, or an area's report set as sending writes it.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,8 @@ WriteStats writeReportSet(const fs::path& dir, const CountryLayout& layout, cons
 // Sets the last-update date of a table file to the generator's fixed date, so one seed gives
 // the same bytes on any day.
 void fixTableDate(const fs::path& table);
+
+// The key-value pairs of a generator's marker file (empty when it cannot be read).
+std::map<std::string, std::string> readMarker(const fs::path& file);
 
 }  // namespace velm::bench

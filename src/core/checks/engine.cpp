@@ -119,6 +119,26 @@ inline bool lessBytes(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+// The first position from `from` on at which `holds` fails, for a test that holds on a run of
+// positions and then no more: doubling steps pass the end, halving finds it. Cheap when the
+// end lies close to `from`, as it does for schools taken in ascending order.
+template <class Test>
+std::size_t gallopEnd(std::size_t from, std::size_t size, Test holds) {
+  std::size_t lo = from, hi = from, step = 1;
+  while (hi < size && holds(hi)) {
+    lo = hi + 1;
+    hi = lo + step;
+    step *= 2;
+  }
+  hi = std::min(hi, size);
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (holds(mid)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 std::string_view firstChar(std::string_view s) {
   if (s.empty()) return s;
   return s.substr(0, text::startsDoubleByte(s) ? 2 : 1);
@@ -389,19 +409,8 @@ class Program {
       regPos_ = 0;
       return regIndex_->seek(code);
     }
-    auto before = [&](std::size_t pos) { return lessBytes(reg_->raw(rr[pos], regCodeField_), code); };
-    std::size_t lo = regPos_, step = 1, hi = lo;
-    while (hi < rr.size() && before(hi)) {
-      lo = hi + 1;
-      hi = lo + step;
-      step *= 2;
-    }
-    hi = std::min(hi, rr.size());
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      if (before(mid)) lo = mid + 1;
-      else hi = mid;
-    }
+    const std::size_t lo = gallopEnd(
+        regPos_, rr.size(), [&](std::size_t pos) { return lessBytes(reg_->raw(rr[pos], regCodeField_), code); });
     regPos_ = lo;
     if (lo < rr.size() && sameBytes(reg_->raw(rr[lo], regCodeField_), code)) return rr[lo];
     return dbf::Index::npos;
@@ -575,35 +584,13 @@ class Program {
       std::size_t a;
       if (r.valid && lessBytes(r.school, school)) {
         // Schools come in ascending order: gallop forward from the previous school's end.
-        std::size_t lo = r.last, step = 1, hi = lo;
-        while (hi < rows.size() && lessBytes(codeAt(hi), school)) {
-          lo = hi + 1;
-          hi = lo + step;
-          step *= 2;
-        }
-        hi = std::min(hi, rows.size());
-        a = static_cast<std::size_t>(
-            std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(lo),
-                                 rows.begin() + static_cast<std::ptrdiff_t>(hi),
-                                 [&](std::size_t row) { return lessBytes(other.raw(row, sf), school); }) -
-            rows.begin());
+        a = gallopEnd(r.last, rows.size(), [&](std::size_t pos) { return lessBytes(codeAt(pos), school); });
       } else {
         key_.assign(school);
         a = index.range(key_).first;
       }
-      // The school's rows end where a greater code begins: gallop, then halve.
-      std::size_t b = a, bStep = 1, bHi = a;
-      while (bHi < rows.size() && sameBytes(codeAt(bHi), school)) {
-        b = bHi + 1;
-        bHi = b + bStep;
-        bStep *= 2;
-      }
-      bHi = std::min(bHi, rows.size());
-      while (b < bHi) {
-        std::size_t mid = b + (bHi - b) / 2;
-        if (sameBytes(codeAt(mid), school)) b = mid + 1;
-        else bHi = mid;
-      }
+      // The school's rows end where a greater code begins.
+      const std::size_t b = gallopEnd(a, rows.size(), [&](std::size_t pos) { return sameBytes(codeAt(pos), school); });
       r.valid = true;
       r.school.assign(school);
       r.first = a;
