@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QStringList>
 
@@ -64,6 +65,8 @@ void Shell::showEditionChoice() {
     return;
   }
   mainWindow_->statusBar()->hide();
+  // The last edition's menu bar goes with it; the next set-up installs its own.
+  mainWindow_->menuBar()->hide();
   // Back at the choice no edition is running: its own idle picture goes.
   mainWindow_->setTrainingEdition(false);
   choice_ = new EditionChoice(installation_);

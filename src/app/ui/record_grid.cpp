@@ -254,7 +254,25 @@ void RecordGrid::commitData(QWidget* editor) {
 }
 
 void RecordGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  if (ownsEditor(editor)) QTableView::closeEditor(editor, hint);
+  if (!ownsEditor(editor)) return;
+  const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+  if ((forward || hint == QAbstractItemDelegate::EditPreviousItem) && !editableBeyond(currentIndex(), forward)) {
+    // Tab past the last editable cell leaves the grid along the screen's tab order; the view
+    // would wrap round to the first cell, where typing on would overwrite it.
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QTableView::focusNextPrevChild(forward);
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
+}
+
+bool RecordGrid::editableBeyond(const QModelIndex& from, bool forward) const {
+  if (!from.isValid()) return false;
+  const int columns = model_->columnCount(), rows = model_->rowCount();
+  for (int at = from.row() * columns + from.column() + (forward ? 1 : -1); at >= 0 && at < rows * columns;
+       at += forward ? 1 : -1)
+    if (model_->flags(model_->index(at / columns, at % columns)) & Qt::ItemIsEditable) return true;
+  return false;
 }
 
 void RecordGrid::setReadOnly(bool readOnly) {

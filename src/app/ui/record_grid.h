@@ -148,6 +148,8 @@ class RecordGrid : public QTableView {
 
  private:
   bool ownsEditor(QWidget* editor) const;
+  // Whether an editable cell follows (or precedes) the cell in row order.
+  bool editableBeyond(const QModelIndex& from, bool forward) const;
   // Closes the open cell editor before the rows behind it change.
   void dropOpenEditor();
 

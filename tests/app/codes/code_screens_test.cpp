@@ -353,6 +353,27 @@ TEST_F(RegisterScreenTest, TheGateOpensOnceTheSchoolHasBeenSaved) {
   EXPECT_FALSE(gated(d));
 }
 
+// Tab from the last cell of the one-row grid goes on to the buttons, never round to the name.
+TEST_F(RegisterScreenTest, TabFromTheLastCellLeavesTheGridAndKeepsTheName) {
+  activate();
+  CodeEditor* e = openEditor(registerDescriptor(), "1101050001", true);
+  ASSERT_TRUE(e);
+  type(e, {{"xxmc", "朝阳职业学校"}});
+  RecordGrid* g = e->grid();
+  const int last = g->gridModel()->columnCount() - 1;
+  const QModelIndex at = g->gridModel()->index(g->currentViewRow(), last);
+  g->setFocus();
+  g->setCurrentIndex(at);  // opens the cell for typing
+  QWidget* cellEditor = g->indexWidget(at);
+  ASSERT_TRUE(cellEditor);
+  QTest::keyClick(cellEditor, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(g->isAncestorOf(QApplication::focusWidget())) << "the focus went on past the grid";
+  EXPECT_NE(QApplication::focusWidget(), g);
+  EXPECT_FALSE(g->indexWidget(g->gridModel()->index(g->currentViewRow(), 0))) << "no cell was opened at the start";
+  EXPECT_EQ(cell(e, "xxmc"), "朝阳职业学校");
+}
+
 TEST_F(RegisterScreenTest, SaveAndReplaceCopiesTheHeaderIntoEveryBaseTable) {
   CodeEditor* e = openEditor(registerDescriptor(), "1101050001");
   ASSERT_TRUE(e);

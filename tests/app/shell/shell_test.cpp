@@ -1,4 +1,5 @@
 #include "shell/shell.h"
+#include "shell/wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,16 @@ TEST_F(ShellTest, AnEditionButtonSetsTheCaptionAndOpensThatSetup) {
     EXPECT_TRUE(shell->editionChoice());
     EXPECT_EQ(window().shownPicture(), "graphics\\aaaa.gif") << c.caption;
   }
+}
+
+TEST_F(ShellTest, BackAtTheEditionChoiceNoMenuBarIsShown) {
+  wire(*shell);
+  QTest::mouseClick(shell->editionChoice()->schoolButton(), Qt::LeftButton);
+  shell->installMenuBar("velm");
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(window().menuBar()->isVisible());
+  shell->showEditionChoice();
+  EXPECT_FALSE(window().menuBar()->isVisible());
 }
 
 TEST_F(ShellTest, TheSetupScreenReplacesTheNotice) {
