@@ -267,11 +267,14 @@ bool EntryCellDelegate::eventFilter(QObject* watched, QEvent* event) {
       QWidget* to = QApplication::focusWidget();
       if (to && to->property(kDiscardsEdit).toBool()) return true;
     }
+    int step = 0;  // an arrow that leaves the cell sideways
     if (event->type() == QEvent::KeyPress) {
-      int key = static_cast<QKeyEvent*>(event)->key();
+      auto* press = static_cast<QKeyEvent*>(event);
+      int key = press->key();
       if (key == Qt::Key_Escape) holding_ = nullptr;  // the edit is reverted
+      step = arrowPastEdge(edit, press);
       leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
-                key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down;
+                key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down || step != 0;
     }
     if (leaving) {
       const int column = edit->property("column").toInt();
@@ -286,6 +289,10 @@ bool EntryCellDelegate::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (holding_ == edit) holding_ = nullptr;
+      if (step != 0) {
+        stepToNeighbour(this, edit, step);
+        return true;
+      }
     }
   }
   return QStyledItemDelegate::eventFilter(watched, event);

@@ -198,6 +198,36 @@ QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
   return edit;
 }
 
+int arrowPastEdge(const QLineEdit* edit, const QKeyEvent* key) {
+  if (!edit || edit->hasSelectedText() || key->modifiers() != Qt::NoModifier) return 0;
+  if (key->key() == Qt::Key_Left && edit->cursorPosition() == 0) return -1;
+  if (key->key() == Qt::Key_Right && edit->cursorPosition() == edit->text().size()) return 1;
+  return 0;
+}
+
+void stepToNeighbour(QAbstractItemDelegate* delegate, QWidget* editor, int step) {
+  QAbstractItemView* view = nullptr;
+  for (QWidget* w = editor->parentWidget(); w && !view; w = w->parentWidget())
+    view = qobject_cast<QAbstractItemView*>(w);
+  if (!view) return;
+  const QModelIndex at = view->currentIndex();
+  emit delegate->commitData(editor);
+  emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  const QModelIndex next = at.sibling(at.row(), at.column() + step);
+  if (next.isValid()) view->setCurrentIndex(next);
+}
+
+bool GridCellDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (int step = arrowPastEdge(edit, static_cast<QKeyEvent*>(event))) {
+      stepToNeighbour(this, edit, step);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(watched, event);
+}
+
 void GridCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   QString value = index.data(Qt::EditRole).toString();
   if (auto* box = qobject_cast<QComboBox*>(editor))

@@ -10,6 +10,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QValidator>
+
+class QKeyEvent;
+class QLineEdit;
 #include <string>
 #include <vector>
 
@@ -109,6 +112,13 @@ class RecordGridModel : public QAbstractTableModel {
   bool readOnly_ = false;
 };
 
+// An arrow key that would take the text cursor past the edge of a cell's text: -1 (Left at the
+// start), +1 (Right at the end), 0 when the key moves inside the text or is no such arrow.
+int arrowPastEdge(const QLineEdit* edit, const QKeyEvent* key);
+// Takes the open cell's text in, closes it and makes the neighbouring cell of its row current
+// (which opens that one for typing), so the arrows walk the row as in a sheet.
+void stepToNeighbour(QAbstractItemDelegate* delegate, QWidget* editor, int step);
+
 // Cell editors by column: a line edit with the column's validator, or an editable list.
 class GridCellDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -120,6 +130,9 @@ class GridCellDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const RecordGridModel* model_;

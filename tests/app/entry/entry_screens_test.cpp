@@ -680,6 +680,34 @@ TEST_F(EntryScreensTest, TabMovesAsEnterDoesAndKeepsWhatWasTyped) {
   EXPECT_EQ(m->index(m->rowCount() - 1, x6).data().toString(), QStringLiteral("7"));
 }
 
+// Left and Right move inside a cell's text and, at its edge, on to the neighbouring cell.
+TEST_F(EntryScreensTest, ArrowsAtTheEdgeOfTheTextWalkTheRow) {
+  RowEditor* e = choose("zjj24", "1101050001");
+  ASSERT_TRUE(e);
+  EntryGrid* g = e->grid();
+  EntryGridModel* m = g->gridModel();
+  const int x1 = e->form().columnOf("x1"), x2 = e->form().columnOf("x2");
+  typeCell(e, 0, "x1", QStringLiteral("12"));
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(edit);
+  QTest::keyClick(edit, Qt::Key_Left);  // inside the text: the cursor moves, the cell stays
+  QApplication::processEvents();
+  EXPECT_EQ(g->currentIndex(), m->index(0, x1));
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClick(edit, Qt::Key_Right);
+  QApplication::processEvents();
+  EXPECT_EQ(g->currentIndex(), m->index(0, x2));
+  EXPECT_EQ(m->index(0, x1).data().toString(), QStringLiteral("12"));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+  auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(next);
+  next->setCursorPosition(0);
+  QTest::keyClick(next, Qt::Key_Left);
+  QApplication::processEvents();
+  EXPECT_EQ(g->currentIndex(), m->index(0, x1));
+  EXPECT_EQ(m->index(0, x2).data().toString(), QStringLiteral("3"));
+}
+
 // The browse windows head every column with a caption of the screens, never a field name.
 TEST(EntryBrowseHeadings, EveryFieldOfEveryFormHasACaption) {
   for (const std::string& table : model::formTables()) {
