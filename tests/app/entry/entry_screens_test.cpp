@@ -453,11 +453,6 @@ TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
   EXPECT_FALSE(entryTablesHeld());
 }
 
-}  // namespace
-}  // namespace velm::app
-
-namespace velm::app {
-namespace {
 
 TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   const std::string longName = "北京市朝阳区第一职业技术学校附属高级技工";
@@ -481,11 +476,6 @@ TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   grab(c, "zjj24a-long.png");
 }
 
-}  // namespace
-}  // namespace velm::app
-
-namespace velm::app {
-namespace {
 
 // F3 stores what was typed, then shows the whole table as the entry screens hold it loaded
 // (every school, read-only) from the school's first row; closing it brings the editor back.
@@ -585,11 +575,6 @@ TEST_F(EntryScreensTest, F8ChecksTheOneSchoolAndTheViewerReturnsToTheEditor) {
   EXPECT_TRUE(shell->lock().isSet());
 }
 
-}  // namespace
-}  // namespace velm::app
-
-namespace velm::app {
-namespace {
 
 // A number too wide for its cell: one box per attempt (the focus going to the box is no second
 // leave), the typed text stays open; Esc gives the keys back, and F9 leaves at any time.
@@ -747,11 +732,6 @@ TEST(EntryGridWidths, EveryValueColumnHoldsItsWidestValue) {
   EXPECT_EQ(EntryGrid::widestValue(model::form("zjj21"), model::form("zjj21").columnOf("x1")).size(), 10);
 }
 
-}  // namespace
-}  // namespace velm::app
-
-namespace velm::app {
-namespace {
 
 // A band label over columns partly scrolled away stands whole in the part still in view.
 TEST_F(EntryScreensTest, ABandLabelStaysWholeWhileTheGridScrollsSideways) {
