@@ -23,6 +23,7 @@
 #include "aggregate/generate.h"
 #include "exchange/receive.h"
 #include "model/installer.h"
+#include "core/test_support.h"
 #include "country/sqlite_peer.h"
 #include "country/write.h"
 #include "model/installation.h"
@@ -31,40 +32,10 @@
 namespace velm::bench {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "velm-bench-XXXXXX").string();
-    char* p = ::mkdtemp(tmpl.data());
-    path_ = p ? p : tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& n) const { return path_ / n; }
-  const fs::path& path() const { return path_; }
+using test::TempDir;
+using Ran = test::CommandOutput;
 
- private:
-  fs::path path_;
-};
-
-struct Ran {
-  int code = -1;
-  std::string out;
-};
-
-Ran run(const std::string& cmd) {
-  Ran r;
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Ran run(const std::string& cmd) { return test::runCommand(cmd + " 2>&1"); }
 
 std::string bytesOf(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -1,6 +1,8 @@
 #pragma once
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +27,24 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// What a shell command wrote to its standard output and how it ended: its exit code, -1 when it
+// could not be run or did not exit by itself.
+struct CommandOutput {
+  int code = -1;
+  std::string out;
+};
+inline CommandOutput runCommand(const std::string& command) {
+  CommandOutput r;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
 
 // GBK bytes of a UTF-8 literal, for building rows in tests.
 std::string gbk(const char* utf8);

@@ -24,24 +24,12 @@ using test::TempDir;
 // dates "YYYYMMDD"; an empty text is a blank (or null) value.
 using Rows = std::vector<std::vector<std::string>>;
 
-struct Run {
-  int code = -1;
-  std::string out;
-};
+using Run = test::CommandOutput;
 
 // Runs the helper script with Debian's interpreter (the one python3-dbf is installed for).
 Run runPeer(const std::string& args) {
-  std::string cmd = "/usr/bin/python3 '" + std::string(VELM_TEST_SOURCE_DIR) +
-                    "/core/dbf/interop.py' " + args + " 2>&1";
-  Run r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test::runCommand("/usr/bin/python3 '" + std::string(VELM_TEST_SOURCE_DIR) + "/core/dbf/interop.py' " +
+                          args + " 2>&1");
 }
 
 testing::AssertionResult peerOk(const Run& r) {

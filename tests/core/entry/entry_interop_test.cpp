@@ -33,14 +33,10 @@ std::string readWithPython(const std::string& file, int& code) {
       "    if dbf.is_deleted(r): print('DELETED'); continue\n"
       "    print('%s|%s|%d|%s' % (r.xxdm.strip(), r.zydm.strip(), int(r.x1 or 0), r.xxmc.strip()))\n"
       "t.close()\n";
-  std::string cmd = "PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" '" + file + "' 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[512];
-  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-  int status = p ? ::pclose(p) : -1;
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  test::CommandOutput r =
+      test::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" '" + file + "' 2>&1");
+  code = r.code;
+  return r.out;
 }
 
 TEST(EntryInterop, TheSpecialtyTableAfterSaveAndSubtotalReadsTheSameInPythonDbf) {
@@ -106,14 +102,8 @@ TEST(EntryInterop, TheHistoryOfZjj91ReadsBackExactlyInPythonDbf) {
       "for r in t:\n"
       "    sys.stdout.write('[' + r.x10 + ']')\n"
       "t.close()\n";
-  std::string cmd = "PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" '" +
-                    model::tableFile(inst, "zjj91").string() + "' 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[512];
-  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-  int status = p ? ::pclose(p) : -1;
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto [code, out] = test::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" '" +
+                                             model::tableFile(inst, "zjj91").string() + "' 2>&1");
   if (code == 3) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
   ASSERT_EQ(code, 0) << out;
   EXPECT_EQ(out, "[一九五八年建校。\n一九八五年改为职业学校，校址不变。]");

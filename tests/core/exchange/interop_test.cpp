@@ -21,23 +21,11 @@ using test::Fixture;
 using test::ScriptHost;
 using velm::test::gbk;
 
-struct Peer {
-  int code = -1;
-  std::string out;
-};
+using Peer = velm::test::CommandOutput;
 
 Peer runPeer(const std::string& args) {
-  std::string cmd = "/usr/bin/python3 '" + std::string(VELM_TEST_SOURCE_DIR) + "/core/exchange/interop.py' " +
-                    args + " 2>&1";
-  Peer r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return velm::test::runCommand("/usr/bin/python3 '" + std::string(VELM_TEST_SOURCE_DIR) +
+                          "/core/exchange/interop.py' " + args + " 2>&1");
 }
 
 testing::AssertionResult ok(const Peer& r) {

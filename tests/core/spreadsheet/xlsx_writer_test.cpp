@@ -17,15 +17,7 @@ namespace {
 
 // The XML of one part of a workbook, read back with unzip.
 std::string part(const fs::path& book, const std::string& name) {
-  std::string cmd = "unzip -p '" + book.string() + "' " + name + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
+  return test::runCommand("unzip -p '" + book.string() + "' " + name + " 2>/dev/null").out;
 }
 
 TEST(XlsxWriter, LinesAreTextWithTheirLeadingBlanks) {
