@@ -39,6 +39,14 @@ T* findScreen(MainWindow* window) {
   return nullptr;
 }
 
+// The first shown screen of type T in the main window's workspace, or null.
+template <class T>
+T* findShownScreen(MainWindow* window) {
+  for (QMdiSubWindow* sub : window->workspace()->subWindowList())
+    if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
+  return nullptr;
+}
+
 // The message report's rows as UTF-8.
 inline std::vector<std::string> reportUtf8(const model::Installation& inst) {
   std::vector<std::string> out;

@@ -51,9 +51,7 @@ class CodeScreensTest : public ::testing::Test {
   // The open (visible) screen of a type in the workspace.
   template <class T>
   T* screen() {
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
-    return nullptr;
+    return test::findShownScreen<T>(shell->mainWindow());
   }
   template <class T>
   int screenCount() {

@@ -52,9 +52,7 @@ class TrainingRegisterScreens : public ::testing::Test {
 
   template <class T>
   T* screen() {
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
-    return nullptr;
+    return test::findShownScreen<T>(shell->mainWindow());
   }
   void addRecord(const std::string& table, const Fields& fields) { test::addRecord(inst(), table, fields); }
   // Live records of a table whose field equals the value.

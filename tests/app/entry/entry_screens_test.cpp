@@ -76,9 +76,7 @@ class EntryScreensTest : public ::testing::Test {
   }
   template <class T>
   T* screen() {
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
-    return nullptr;
+    return test::findShownScreen<T>(shell->mainWindow());
   }
   void closeAll() {
     if (!shell) return;

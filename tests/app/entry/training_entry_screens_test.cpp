@@ -72,9 +72,7 @@ class TrainingEntryScreens : public ::testing::TestWithParam<Variant> {
   AppContext& ctx() { return shell->context(); }
   template <class T>
   T* screen() {
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
-    return nullptr;
+    return test::findShownScreen<T>(shell->mainWindow());
   }
   RowEditor* choose(const std::string& table) {
     EXPECT_TRUE(Registry::instance().open(table + "a", ctx()));

@@ -58,9 +58,7 @@ class AccessKeysTest : public ::testing::Test {
   }
   template <class T>
   T* screen() {
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
-    return nullptr;
+    return test::findShownScreen<T>(shell->mainWindow());
   }
   static QChar letterOf(const QString& text) {
     qsizetype i = text.indexOf(QLatin1Char('&'));
