@@ -1,5 +1,6 @@
 #include "model/structures.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "base/error.h"
@@ -34,7 +35,7 @@ int toInt(const std::string& s, int lineNo) {
 
 }  // namespace
 
-std::vector<TableDecl> parseTableDecls(std::string_view text) {
+std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<TableDecl>& earlier) {
   std::vector<TableDecl> out;
   std::vector<dbf::FieldDecl> fields;
   TableDecl cur;
@@ -56,9 +57,20 @@ std::vector<TableDecl> parseTableDecls(std::string_view text) {
     if (w.empty()) continue;
     if (w[0] == "table") {
       if (open) fail("缺少 end");
-      if (w.size() != 3) fail("table 行应为: table <名> <文件夹>");
+      if (w.size() != 3 && !(w.size() == 5 && w[3] == "like"))
+        fail("table 行应为: table <名> <文件夹> [like <表>]");
       cur = TableDecl{text::asciiLower(w[1]), text::asciiLower(w[2]), {}, {}};
       fields.clear();
+      if (w.size() == 5) {
+        // A copy of an earlier table's fields; the field lines below replace or add fields.
+        const std::string from = text::asciiLower(w[4]);
+        const TableDecl* base = nullptr;
+        for (const std::vector<TableDecl>* list : {static_cast<const std::vector<TableDecl>*>(&out), &earlier})
+          for (const TableDecl& d : *list)
+            if (!base && d.name == from) base = &d;
+        if (!base) fail(cur.name + ": like 的表 " + from + " 未在前面声明");
+        fields = base->structure.decls();
+      }
       open = true;
     } else if (w[0] == "end") {
       if (!open) fail("多余的 end");
@@ -84,8 +96,13 @@ std::vector<TableDecl> parseTableDecls(std::string_view text) {
       cur.tags.push_back(std::move(t));
     } else {
       if (w.size() < 3 || w.size() > 4 || w[1].size() != 1) fail("字段行应为: <名> <类型> <宽度> [<小数>]");
-      fields.push_back({w[0], static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
-                        toInt(w[2], lineNo), w.size() == 4 ? toInt(w[3], lineNo) : 0});
+      dbf::FieldDecl f{w[0], static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
+                       toInt(w[2], lineNo), w.size() == 4 ? toInt(w[3], lineNo) : 0};
+      auto same = std::find_if(fields.begin(), fields.end(), [&](const dbf::FieldDecl& g) {
+        return text::asciiLower(g.name) == text::asciiLower(f.name);
+      });
+      if (same != fields.end()) *same = std::move(f);
+      else fields.push_back(std::move(f));
     }
   }
   if (open) throw Error("tables.txt: 缺少 end");
@@ -99,7 +116,7 @@ const std::vector<TableDecl>& tableDecls() {
     for (const auto& [name, bytes] : embeddedData()) {
       if (name.rfind("model/", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
         continue;
-      std::vector<TableDecl> part = parseTableDecls(bytes);
+      std::vector<TableDecl> part = parseTableDecls(bytes, all);
       for (TableDecl& d : part) {
         for (const TableDecl& seen : all)
           if (seen.name == d.name) throw Error(name + ": 数据表 " + d.name + " 重复声明");

@@ -28,8 +28,10 @@ const std::vector<TableDecl>& tableDecls();
 // The declaration of a table by name (letter case ignored); throws velm::Error when unknown.
 const TableDecl& tableDecl(std::string_view name);
 const TableDecl* findTableDecl(std::string_view name);
-// Parses a declaration text (used for the shipped one and by tests).
-std::vector<TableDecl> parseTableDecls(std::string_view text);
+// Parses a declaration text (used for the shipped one and by tests). "table <name> <folder>
+// like <other>" starts from the fields of <other>, declared before it in this text or in
+// `earlier`; its field lines then replace the field of the same name in place or add one.
+std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<TableDecl>& earlier = {});
 
 // The file of a declared table in an installation.
 fs::path tableFile(const Installation& inst, std::string_view name);
