@@ -1,5 +1,6 @@
 #include "codes/code_view_screen.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
@@ -13,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "base/text.h"
 #include "shell/main_window.h"
@@ -29,8 +32,8 @@ namespace {
 
 QString q(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
 
-void printToSettingsPrinter(AppContext& ctx, const QStringList& lines) {
-  printListing(ctx, lines);
+void printToSettingsPrinter(AppContext& ctx, const print::Listing& listing) {
+  printListing(ctx, listing);
 }
 
 // The listing opens in the workspace with a close box, as large as the workspace allows.
@@ -156,14 +159,25 @@ void CodeListing::finish() {
   std::optional<std::size_t> cursor;
   const QModelIndex at = grid_->currentIndex();
   if (at.isValid()) cursor = static_cast<std::size_t>(at.row());
+  std::optional<print::Listing> toPrint;
   runOperation(ctx_, [&](Operation&) {
     const codes::Listing& l = model_->listing();
     if (!codes::closeListing(ctx_.installation, l, cursor, byCtrlQ_)) return;
-    QStringList lines;
-    for (const std::string& line : codes::listingLines(l.rows)) lines << q(line);
-    printer_(ctx_, lines);
+    toPrint = codes::printedListing(l);
+    const auto& options = l.view->options;
+    if (l.option >= 0 && l.option < static_cast<int>(options.size()))
+      toPrint->title = options[static_cast<std::size_t>(l.option)].caption;
   });
-  ctx_.lock.clear();
+  if (!toPrint) {
+    ctx_.lock.clear();
+    return;
+  }
+  // The window is still closing here: the preview opens once it has gone.
+  AppContext& ctx = ctx_;
+  QTimer::singleShot(0, qApp, [&ctx, printer = printer_, listing = std::move(*toPrint)] {
+    runOperation(ctx, [&](Operation&) { printer(ctx, listing); });
+    ctx.lock.clear();
+  });
 }
 
 // ---- the view screen ----

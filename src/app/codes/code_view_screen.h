@@ -26,8 +26,8 @@ class Registry;
 // both editions.
 codes::RememberedProvince& rememberedProvince();
 
-// Prints a listing's lines; the default sends them to the printer of the settings.
-using ListingPrinter = std::function<void(AppContext&, const QStringList&)>;
+// Prints a listing; the default previews it on the printer of the settings.
+using ListingPrinter = std::function<void(AppContext&, const print::Listing&)>;
 
 // The rows of a listing for a table view; a cell becomes UTF-8 text only when it is shown, so a
 // code table of millions of rows opens at once.
@@ -48,8 +48,9 @@ class CodeListingModel : public QAbstractTableModel {
   codes::Listing listing_;
 };
 
-// The listing window. Closing it hands the code under the cursor over, prints when Ctrl+Q
-// closed it and the view's rule allows, and clears the menu lock.
+// The listing window. Closing it hands the code under the cursor over and, when Ctrl+Q closed it
+// and the view's rule allows, prints every field of its rows once the window has gone; then the
+// menu lock is cleared.
 class CodeListing : public Screen {
   Q_OBJECT
  public:

@@ -1,17 +1,13 @@
 #include "ui/printing.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
+#include "base/text.h"
 #include "model/app_settings.h"
+#include "print/print_output.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
 
@@ -45,63 +41,32 @@ void rememberPrinter(AppContext& ctx, const QPrinter& printer) {
   s.save();
 }
 
-namespace {
-
-// Whether the printer can start, asked before a painter tries it (which would only complain on
-// the console).
-bool canStart(const QPrinter& printer) {
-  if (printer.outputFormat() == QPrinter::PdfFormat) {
-    const QFileInfo file(printer.outputFileName());
-    return !printer.outputFileName().isEmpty() && QFileInfo(file.absolutePath()).isWritable() &&
-           (!file.exists() || file.isWritable());
-  }
-  return printer.isValid();
+QString reportsPdfPath(AppContext& ctx, const std::string& title) {
+  QString name = QString::fromStdString(title).trimmed();
+  // A title becomes a file name: no folder separators or control characters in it.
+  for (QChar& c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("打印");
+  const QDir reports(QString::fromStdString(ctx.installation.resolve("reports").string()));
+  return reports.filePath(name + QStringLiteral(".pdf"));
 }
 
-}  // namespace
+bool previewDocument(AppContext& ctx, const print::Document& doc) {
+  if (printOutput().preview(ctx, doc, reportsPdfPath(ctx, doc.title))) return true;
+  ctx.dialogs.information(
+      QStringLiteral("打印未能完成：打印机无法启动，请检查打印机设置（可在打印预览中选择输出为PDF文件）。"));
+  return false;
+}
 
-bool printLines(QPrinter& printer, const QStringList& lines) {
-  if (!canStart(printer)) return false;
-  QPainter p;
-  if (!p.begin(&printer)) return false;
-  QFont font = listingFont();
-  font.setPointSizeF(9);
-  p.setFont(font);
-  QFontMetrics fm(font, &printer);
-  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  const int lineHeight = fm.lineSpacing();
-  const int perPage = qMax(1, page.height() / lineHeight);
-  int y = 0;
-  for (int i = 0; i < lines.size(); ++i) {
-    if (y == perPage) {
-      if (!printer.newPage()) return false;
-      y = 0;
-    }
-    p.drawText(0, y * lineHeight + fm.ascent(), lines[i]);
-    ++y;
-  }
-  return p.end();
+void printListing(AppContext& ctx, const print::Listing& listing) {
+  previewDocument(ctx, print::layoutListing(listing, print::planListing(listing)));
 }
 
 void printListing(AppContext& ctx, const QStringList& lines) {
-  QPrinter printer(QPrinter::HighResolution);
-  if (QPrinterInfo::availablePrinters().isEmpty()) {
-    // No printer: the preview's print button then asks for a PDF file to write.
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QDir::home().filePath(QStringLiteral("打印.pdf")));
-  } else {
-    usePrinterOfSettings(ctx, printer);
-  }
-  QPrintPreviewDialog dialog(&printer);
-  dialog.setWindowTitle(QStringLiteral("打印预览"));
-  bool failed = false;
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* pr) {
-    if (!printLines(*pr, lines)) failed = true;
-  });
-  ctx.dialogs.printPreview(dialog);
-  if (failed)
-    ctx.dialogs.information(
-        QStringLiteral("打印未能完成：打印机无法启动，请检查打印机设置（可在打印预览中选择输出为PDF文件）。"));
+  std::vector<std::string> gbk;
+  gbk.reserve(static_cast<std::size_t>(lines.size()));
+  for (const QString& l : lines) gbk.push_back(text::fromUtf8(l.toStdString()));
+  printListing(ctx, print::Listing::ofLines("打印", std::move(gbk)));
 }
 
 }  // namespace velm::app

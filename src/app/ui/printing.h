@@ -1,8 +1,12 @@
 #pragma once
-// Printing of plain listings: the printer chosen in the printer set-up (kept in the
-// installation's settings) serves every print and preview.
+// The one print path of every screen: documents laid out in core go to a preview (or, for the
+// direct runs, to the printer) through the print output; the printer chosen in the printer
+// set-up (kept in the installation's settings) serves every print and preview.
 #include <QString>
 #include <QStringList>
+
+#include "print/document.h"
+#include "print/listing.h"
 
 class QFont;
 class QPrinter;
@@ -20,12 +24,16 @@ void usePrinterOfSettings(AppContext& ctx, QPrinter& printer);
 // Remembers the printer chosen in a print dialog.
 void rememberPrinter(AppContext& ctx, const QPrinter& printer);
 
-// Lays out lines of text in the listing font, page after page, without line numbers. False
-// when the printer could not be started.
-bool printLines(QPrinter& printer, const QStringList& lines);
-// The one print path of every screen: a preview on the printer of the settings, from which the
-// user prints; with no printer on the system the preview offers a PDF file instead. A failure
-// is shown in "信息窗口".
+// The PDF file a print writes when the system has no printer: the document's title in the
+// installation's reports folder ("\Velmarcorine\reports\全部综表打印.pdf").
+QString reportsPdfPath(AppContext& ctx, const std::string& title);
+
+// Previews a document; a failure is shown in "信息窗口". False when it failed.
+bool previewDocument(AppContext& ctx, const print::Document& doc);
+
+// Previews a listing: every column, over as many pages as it needs (print/listing.h).
+void printListing(AppContext& ctx, const print::Listing& listing);
+// A listing of whole lines (a report's), without a heading.
 void printListing(AppContext& ctx, const QStringList& lines);
 
 }  // namespace velm::app

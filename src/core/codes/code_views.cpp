@@ -194,25 +194,20 @@ bool closeListing(const model::Installation& inst, const Listing& listing,
   return false;
 }
 
-std::vector<std::string> listingLines(const dbf::Table& t) {
+print::Listing printedListing(const Listing& listing) {
+  const dbf::Table& t = listing.rows;
   const dbf::Structure& s = t.structure();
-  std::vector<std::size_t> widths;
-  std::string heading;
-  for (const dbf::Field& f : s.fields()) {
-    std::size_t w = std::max<std::size_t>(static_cast<std::size_t>(f.width), f.name.size());
-    widths.push_back(w);
-    if (!heading.empty()) heading += ' ';
-    heading += text::padRight(f.name, w);
-  }
-  std::vector<std::string> out;
-  out.push_back(std::string(text::trimRight(heading)));
+  print::Listing out;
+  out.title = kListingTitle;
+  for (const dbf::Field& f : s.fields())
+    out.columns.push_back({f.name, static_cast<std::size_t>(f.width)});
+  out.keyColumn = listing.codeField >= 0 ? listing.codeField : 0;
+  out.rows.reserve(t.size());
   t.forEachLive([&](std::size_t r) {
-    std::string line;
-    for (int f = 0; f < s.fieldCount(); ++f) {
-      if (f > 0) line += ' ';
-      line += text::padRight(t.raw(r, f), widths[static_cast<std::size_t>(f)]);
-    }
-    out.push_back(std::string(text::trimRight(line)));
+    std::vector<std::string> row;
+    row.reserve(static_cast<std::size_t>(s.fieldCount()));
+    for (int f = 0; f < s.fieldCount(); ++f) row.emplace_back(t.raw(r, f));
+    out.rows.push_back(std::move(row));
   });
   return out;
 }

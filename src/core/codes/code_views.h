@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "print/listing.h"
 #include "model/installation.h"
 
 namespace velm::codes {
@@ -109,9 +110,10 @@ Listing makeListing(const model::Installation& inst, const CodeViewDesc& view, i
 bool closeListing(const model::Installation& inst, const Listing& listing,
                   std::optional<std::size_t> cursorRow, bool closedByCtrlQ);
 
-// The printed form of a table: a heading of the field names and one line per row with every
-// field, columns padded to the field widths. GBK lines, no row numbers.
-std::vector<std::string> listingLines(const dbf::Table& t);
+// The printed form of a listing's rows: a heading of the field names and one line per row with
+// every field of the table (also those the screen does not show), the code field repeated on
+// continuation pages.
+print::Listing printedListing(const Listing& listing);
 
 // Removes temp\t1 (nothing when it is absent).
 void eraseScratch(const model::Installation& inst);

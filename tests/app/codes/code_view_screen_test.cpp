@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPrintPreviewDialog>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +22,8 @@
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
+#include "app/print/pdf_text.h"
+#include "print/print_output.h"
 #include "ui/registry.h"
 
 namespace velm::app {
@@ -95,7 +98,7 @@ TEST_F(CodeViewScreenTest, ChoosingAProvinceFiltersTheRowsAndClosingClearsTheLoc
   choose(s->provinceList(), "11");
   EXPECT_EQ(text::toUtf8(rememberedProvince().text()), "北京市") << "stored at once";
   int printed = 0;
-  s->setPrinter([&](AppContext&, const QStringList&) { ++printed; });
+  s->setPrinter([&](AppContext&, const print::Listing&) { ++printed; });
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   EXPECT_FALSE(find<CodeViewScreen>()) << "the screen closes before the listing shows";
 
@@ -132,8 +135,10 @@ TEST_F(CodeViewScreenTest, TrainingViewSharesTheChoiceAndPrintsOnCtrlQ) {
   EXPECT_EQ(s->provinceList()->currentText(), "天津市");
   EXPECT_EQ(s->optionButton(0)->text(), "主管代码");
   EXPECT_EQ(s->optionButton(1)->text(), "职业技术培训机构学校代码");
-  QStringList printed;
-  s->setPrinter([&](AppContext&, const QStringList& lines) { printed = lines; });
+  // The listing prints through the one print path, recorded here.
+  RecordingOutput output;
+  bool listingGoneAtPrint = false, lockSetAtPrint = false;
+  dialogs.onPreview = [&](QPrintPreviewDialog&) {};
   s->optionButton(1)->click();
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
 
@@ -142,25 +147,43 @@ TEST_F(CodeViewScreenTest, TrainingViewSharesTheChoiceAndPrintsOnCtrlQ) {
   EXPECT_EQ(column(l, 0), QStringList({"120105000001"}));
   EXPECT_EQ(l->model()->headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(),
             "Xz(性质代码)");
+  const int shownColumns = l->model()->columnCount();
   QTest::keyClick(l->grid(), Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_FALSE(find<CodeListing>());
-  EXPECT_FALSE(shell->lock().isSet());
-  ASSERT_EQ(printed.size(), 2) << "the heading and the one row";
-  EXPECT_TRUE(printed[0].contains("jgdm")) << "every field is printed";
-  EXPECT_TRUE(printed[1].startsWith("120105000001"));
+  EXPECT_TRUE(output.jobs.empty()) << "nothing prints while the listing is closing";
+  listingGoneAtPrint = !find<CodeListing>();
+  lockSetAtPrint = shell->lock().isSet();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(listingGoneAtPrint) << "the list closes first, then the preview opens";
+  EXPECT_TRUE(lockSetAtPrint);
+  EXPECT_FALSE(shell->lock().isSet()) << "cleared once the preview has closed";
+  ASSERT_EQ(output.jobs.size(), 1u);
+  EXPECT_EQ(output.jobs[0].kind, RecordingOutput::Kind::Preview);
   EXPECT_EQ(model::readFlag(inst(), "xxflagzp2", "xxdmcd"), "120105000001");
 
+  // Read back as a user would: the PDF holds every field of the register, the hidden ones too.
+  const print::Document doc = output.jobs[0].doc;
+  const std::string pdf = (root.path() / "listing.pdf").string();
+  output.writePdfs = true;
+  ASSERT_TRUE(printOutput().toPdf(doc, QString::fromStdString(pdf), {}));
+  const std::string words = test::pdfText(pdf);
+  const dbf::Table reg = model::openTable(inst(), "zpxj11");
+  EXPECT_GT(reg.structure().fieldCount(), shownColumns);
+  for (const dbf::Field& f : reg.structure().fields())
+    EXPECT_NE(words.find(f.name), std::string::npos) << f.name << " is printed";
+  EXPECT_NE(words.find("120105000001"), std::string::npos);
+  EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(doc.pages.size()));
+
   // Closing by the window's close box prints nothing and clears the lock too.
+  output.jobs.clear();
   s = open("cdzpxj");
-  printed.clear();
-  s->setPrinter([&](AppContext&, const QStringList& lines) { printed = lines; });
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   l = find<CodeListing>();
   ASSERT_TRUE(l);
   l->parentWidget()->close();
+  QCoreApplication::processEvents();
   EXPECT_FALSE(find<CodeListing>());
   EXPECT_FALSE(shell->lock().isSet());
-  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_TRUE(output.jobs.empty());
 }
 
 TEST_F(CodeViewScreenTest, MissingSourceGivesAMessageAndFreesTheMenu) {

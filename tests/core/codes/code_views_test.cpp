@@ -178,13 +178,15 @@ TEST_F(CodeViews, PrintedListingHasEveryFieldUnderItsName) {
   t.setText(r, t.field("jgdm"), "J123");  // a field the screen's columns leave out
   t.appendBlank();
   t.setDeleted(1, true);
-  std::vector<std::string> lines = listingLines(t);
-  ASSERT_EQ(lines.size(), 2u) << "heading and the one live row";
-  EXPECT_EQ(lines[0].rfind("xxdm", 0), 0u);
-  EXPECT_NE(lines[0].find("jgdm"), std::string::npos);
-  EXPECT_EQ(lines[1].rfind("110105000001", 0), 0u);
-  EXPECT_EQ(lines[1].find("jgdm"), std::string::npos);
-  EXPECT_EQ(lines[1].find("J123"), lines[0].find("jgdm")) << "values stand under their names";
+  Listing l(std::move(t));
+  l.codeField = l.rows.field("xxdm");
+  const print::Listing p = printedListing(l);
+  ASSERT_EQ(p.columns.size(), static_cast<std::size_t>(l.rows.structure().fieldCount()));
+  ASSERT_EQ(p.rows.size(), 1u) << "the one live row";
+  const int jgdm = l.rows.field("jgdm");
+  EXPECT_EQ(p.columns[static_cast<std::size_t>(jgdm)].heading, "jgdm");
+  EXPECT_EQ(std::string(text::trimRight(p.rows[0][static_cast<std::size_t>(jgdm)])), "J123");
+  EXPECT_EQ(p.keyColumn, l.codeField) << "the code field repeats on continuation pages";
 }
 
 TEST_F(CodeViews, MissingSourceIsReportedAndReturnErasesTheScratchTable) {

@@ -1,0 +1,83 @@
+#include "print/page_painter.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+
+#include "base/text.h"
+#include "ui/printing.h"
+
+namespace velm::app {
+
+void preparePrinter(QPrinter& printer, const print::Document& doc) {
+  printer.setFullPage(true);
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                    doc.orientation == print::Orientation::Landscape
+                                        ? QPageLayout::Landscape
+                                        : QPageLayout::Portrait,
+                                    QMarginsF(0, 0, 0, 0)));
+  printer.setDocName(QString::fromStdString(doc.title));
+  printer.setCreator(QStringLiteral("Velmarcorine"));
+}
+
+namespace {
+
+// Whether the printer can start, asked before a painter tries it (which would only complain on
+// the console).
+bool canStart(const QPrinter& printer) {
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    const QFileInfo file(printer.outputFileName());
+    return !printer.outputFileName().isEmpty() && QFileInfo(file.absolutePath()).isWritable() &&
+           (!file.exists() || file.isWritable());
+  }
+  return printer.isValid();
+}
+
+}  // namespace
+
+bool paintDocument(QPrinter& printer, const print::Document& doc, PageRange range) {
+  if (!canStart(printer)) return false;
+  QPainter p;
+  if (!p.begin(&printer)) return false;
+  const double px = printer.resolution() / 72.0;
+  QFont font = listingFont();
+  double fontSize = -1;
+  bool fontBold = false;
+  double ascent = 0, height = 0;
+  bool first = true;
+  for (std::size_t n = 1; n <= doc.pages.size(); ++n) {
+    if (!range.covers(n)) continue;
+    if (!first && !printer.newPage()) return false;
+    first = false;
+    const print::Page& page = doc.pages[n - 1];
+    for (const print::Rule& r : page.rules) {
+      QPen pen(Qt::black);
+      pen.setWidthF(r.widthPt * px);
+      p.setPen(pen);
+      p.drawLine(QPointF(r.x1Pt * px, r.y1Pt * px), QPointF(r.x2Pt * px, r.y2Pt * px));
+    }
+    p.setPen(Qt::black);
+    for (const print::TextRun& t : page.texts) {
+      if (t.sizePt != fontSize || t.bold != fontBold) {
+        fontSize = t.sizePt;
+        fontBold = t.bold;
+        font.setPointSizeF(fontSize);
+        font.setBold(fontBold);
+        p.setFont(font);
+        const QFontMetricsF fm(font, &printer);
+        ascent = fm.ascent();
+        height = fm.height();
+      }
+      // The run's line box is one and a half ems tall; the text sits in its middle.
+      const double box = t.sizePt * 1.5 * px;
+      const double baseline = t.yPt * px + (box - height) / 2 + ascent;
+      p.drawText(QPointF(t.xPt * px, baseline), QString::fromStdString(text::toUtf8(t.text)));
+    }
+  }
+  return p.end();
+}
+
+}  // namespace velm::app

@@ -1,0 +1,16 @@
+#include "print/document.h"
+
+#include "base/text.h"
+
+namespace velm::print {
+
+PaperSize a4(Orientation o) {
+  if (o == Orientation::Landscape) return {kA4LongPt, kA4ShortPt};
+  return {kA4ShortPt, kA4LongPt};
+}
+
+std::string pageFooter(std::size_t page, std::size_t pages) {
+  return text::fromUtf8("第 " + std::to_string(page) + " 页 共 " + std::to_string(pages) + " 页");
+}
+
+}  // namespace velm::print
