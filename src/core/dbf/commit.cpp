@@ -128,7 +128,9 @@ void finishCommit(Io& io, const fs::path& tablePath) {
 std::vector<fs::path> staleTemps(Io& io, const fs::path& tablePath) {
   const fs::path dir = tablePath.parent_path();
   const std::string stem = tablePath.stem().string();
-  std::set<fs::path> names{withSuffix(tablePath, ".tmp"), withSuffix(markerPath(tablePath), ".tmp")};
+  // ".new": the new files of the summary engine's earlier writer.
+  std::set<fs::path> names{withSuffix(tablePath, ".tmp"), withSuffix(tablePath, ".new"),
+                           withSuffix(markerPath(tablePath), ".tmp")};
   for (const char* memo : {".fpt", ".FPT"}) names.insert(dir / (stem + memo + ".tmp"));
   std::vector<fs::path> out;
   for (const fs::path& p : names)

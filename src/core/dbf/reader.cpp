@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbf/commit.h"
+#include "dbf/group_commit.h"
 #include "dbf/memo_format.h"
 #include "dbf/table.h"
 #include "base/error.h"
@@ -362,6 +363,8 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
   // the table's exclusive lock: a shared open takes it for that moment, and is refused when
   // another holder has it (that holder may be saving right now).
   // Temporary files a killed save left are removed under the lock too, when it can be had.
+  // A group save left pending over this table is finished first, under its tables' locks.
+  finishGroupCommits(io, path, lock != nullptr);
   const bool pending = io.exists(markerPath(path));
   std::vector<fs::path> stale = staleTemps(io, path);
   if (pending || !stale.empty()) {

@@ -7,6 +7,7 @@
 
 #include "dbf/commit.h"
 #include "dbf/memo_format.h"
+#include "dbf/write_set.h"
 #include "dbf/table.h"
 #include "base/error.h"
 #include "base/text.h"
@@ -171,68 +172,18 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
 }
 
 void Table::saveGroup(const std::vector<Table*>& tables) {
-  struct Pending {
-    Table* t;
-    fs::path tmp;  // empty: a table with a memo, saved alone in its turn
-    std::unique_ptr<TableLock> lock;
-    bool bumped = false;
-  };
-  std::vector<Pending> group;
-  group.reserve(tables.size());
-  // Every table that was counted as changed gets its stamp back, whatever happens.
-  struct Restamp {
-    std::vector<Pending>& group;
-    ~Restamp() {
-      for (Pending& w : group) {
-        if (!w.bumped) continue;
-        try {
-          w.t->stamp_ = stampOf(*w.t->io_, w.t->path_);
-        } catch (const Error&) {
-        }
-      }
+  if (tables.empty()) return;
+  Io& io = tables.front()->io_ ? *tables.front()->io_ : systemIo();
+  // The marker beside the tables when they share a folder, else in the folder above them.
+  fs::path dir = tables.front()->path_.parent_path();
+  for (const Table* t : tables)
+    if (t->path_.parent_path() != dir) {
+      dir = dir.parent_path();
+      break;
     }
-  } restamp{group};
-  auto dropTemps = [&](std::size_t from) {
-    for (std::size_t i = from; i < group.size(); ++i)
-      if (!group[i].tmp.empty()) try { group[i].t->io_->remove(group[i].tmp); } catch (...) {}
-  };
-  try {
-    for (Table* t : tables) {
-      if (t->path_.empty()) throw Error("数据表没有文件名");
-      if (!t->io_) t->io_ = &systemIo();
-      Pending& w = group.emplace_back();
-      w.t = t;
-      if (t->structure_.hasMemo()) continue;
-      if (!t->lock_) w.lock = std::make_unique<TableLock>(t->path_, *t->io_);
-      finishCommit(*t->io_, t->path_);
-      t->bumpChangeCount(t->path_);
-      w.bumped = true;
-      w.tmp = withSuffix(t->path_, ".tmp");
-      std::string_view records(t->data_.data() + t->dataOffset_,
-                               t->count_ * static_cast<std::size_t>(t->structure_.recordLength()));
-      writeFile(*t->io_, w.tmp, {t->headerBytes(0x03), records, "\x1A"});
-    }
-  } catch (...) {
-    dropTemps(0);
-    throw;
-  }
-  std::vector<std::pair<Io*, fs::path>> folders;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    Pending& w = group[i];
-    try {
-      if (w.tmp.empty()) {
-        w.t->saveImpl(w.t->path_);
-        continue;
-      }
-      w.t->io_->rename(w.tmp, w.t->path_);
-    } catch (...) {
-      dropTemps(i);
-      throw;
-    }
-    std::pair<Io*, fs::path> f{w.t->io_, w.t->path_.parent_path()};
-    if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
-  }
-  for (auto& [io, dir] : folders) io->syncDir(dir);
+  WriteSet set(io, dir);
+  for (Table* t : tables) set.keep(*t);
+  set.commit();
 }
 
 // The memo file gets new blocks appended after the blocks the old table file points to; then
@@ -279,12 +230,10 @@ void Table::saveAppendMemo(const fs::path& path, const fs::path& memoPath) {
   io_->syncDir(path.parent_path());
 }
 
-// Writes a new table file and a new memo file beside the old ones, commits both renames
-// through a marker file, and finishes the renames.
-void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
+Table::MemoRewrite Table::memoRewrite() const {
   const std::size_t rl = static_cast<std::size_t>(structure_.recordLength());
-  std::string records(data_.data() + dataOffset_, count_ * rl);
-  std::string memo;
+  MemoRewrite m;
+  m.records.assign(data_.data() + dataOffset_, count_ * rl);
   std::uint32_t next = static_cast<std::uint32_t>(kFptHeader / kFptBlock);
   std::string blocks;
   for (std::size_t r = 0; r < count_; ++r)
@@ -292,19 +241,37 @@ void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
       if (structure_.field(f).type != 'M') continue;
       std::string v = this->memo(r, f);
       std::uint32_t block = v.empty() ? 0 : fptAppend(blocks, next, kFptBlock, v);
-      std::memcpy(records.data() + r * rl + structure_.field(f).offset, blockText(block).data(), 10);
+      std::memcpy(m.records.data() + r * rl + structure_.field(f).offset, blockText(block).data(), 10);
     }
-  memo = fptHeader(next, kFptBlock) + blocks;
+  m.memo = fptHeader(next, kFptBlock) + blocks;
+  return m;
+}
+
+void Table::adoptMemoRewrite(MemoRewrite&& m) {
+  data_ = std::move(m.records);
+  dataOffset_ = 0;
+  dropIndexes(true);  // only memo pointers changed
+  memoData_ = std::move(m.memo);
+  memoBlockSize_ = kFptBlock;
+  memoAppendable_ = true;
+  pendingMemos_.clear();
+  touch();
+}
+
+// Writes a new table file and a new memo file beside the old ones, commits both renames
+// through a marker file, and finishes the renames.
+void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
+  MemoRewrite m = memoRewrite();
   fs::path tmpTable = withSuffix(path, ".tmp"), tmpMemo = withSuffix(memoPath, ".tmp");
   fs::path marker = markerPath(path), tmpMarker = withSuffix(marker, ".tmp");
   const std::string header = headerBytes(0xF5);
-  std::string tableBytes = header + records + "\x1A";
-  std::vector<CommitStep> steps{{tmpMemo, memoPath, memo}, {tmpTable, path, tableBytes}};
+  std::string tableBytes = header + m.records + "\x1A";
+  std::vector<CommitStep> steps{{tmpMemo, memoPath, m.memo}, {tmpTable, path, tableBytes}};
   // A dBASE III memo file the table had is replaced by the FoxPro one: removed once committed.
   std::string dbt = findEntry(*io_, path.parent_path(), path.stem().string() + ".dbt");
   if (!dbt.empty()) steps.push_back({{}, path.parent_path() / dbt, {}});
   try {
-    writeFile(*io_, tmpMemo, {memo});
+    writeFile(*io_, tmpMemo, {m.memo});
     writeFile(*io_, tmpTable, {tableBytes});
     writeFile(*io_, tmpMarker, {markerText(steps)});
     io_->rename(tmpMarker, marker);
@@ -314,14 +281,7 @@ void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
   }
   // Committed: from here the new files are the table, even if a rename below fails (the next
   // open finishes it).
-  data_ = std::move(records);
-  dataOffset_ = 0;
-  dropIndexes(true);  // only memo pointers changed
-  memoData_ = std::move(memo);
-  memoBlockSize_ = kFptBlock;
-  memoAppendable_ = true;
-  pendingMemos_.clear();
-  touch();
+  adoptMemoRewrite(std::move(m));
   path_ = path;
   // The marker must be durable before the save counts as done: a failed folder flush is an
   // error of the save (the next open finishes the commit either way). The renames after it

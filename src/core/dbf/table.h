@@ -88,11 +88,9 @@ class Table : private detail::TableState {
   // last saved as); else throws velm::Error and writes nothing. Edit buffers commit this way,
   // so a row another writer saved meanwhile is never overwritten.
   void saveIfUnchanged();
-  // Saves several tables, each to its own path, as one group: every new file written beside its
-  // old one and flushed, then all renamed in the given order, then one flush per folder. A
-  // crash leaves each table old or new, and the renamed ones are a leading part of the list.
-  // A table with a memo is saved alone in its turn. Throws velm::Error on the first failure:
-  // nothing is renamed when a write fails; a failed rename leaves the tables before it new.
+  // Saves several tables, each to its own path, as one group (dbf::WriteSet): all of them or
+  // none. Throws velm::Error when the group could not be committed; every table is then as it
+  // was on disk, and the tables in memory keep their changes.
   static void saveGroup(const std::vector<Table*>& tables);
   // Whether the file at path() is still the one the table was loaded from or last saved as.
   bool fileUnchanged() const;
@@ -217,6 +215,13 @@ class Table : private detail::TableState {
   void bumpChangeCount(const fs::path& path);
   using FileStamp = detail::FileStamp;
   static FileStamp stampOf(Io& io, const fs::path& path);
+  // The records with each memo pointing into a memo file written anew, and that file.
+  struct MemoRewrite {
+    std::string records, memo;
+  };
+  MemoRewrite memoRewrite() const;
+  // The table after its memo file was replaced by `m`.
+  void adoptMemoRewrite(MemoRewrite&& m);
   void saveRewrite(const fs::path& path, const fs::path& memoPath);
   void saveAppendMemo(const fs::path& path, const fs::path& memoPath);
   std::string headerBytes(std::uint8_t version) const;
@@ -232,6 +237,7 @@ class Table : private detail::TableState {
   std::map<std::string, TagDef, std::less<>> tags_;
 
   friend class TableReader;
+  friend class WriteSet;
 };
 
 // Path of the memo file that belongs to a table file (same stem, .fpt).

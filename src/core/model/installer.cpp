@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dbf/table.h"
+#include "dbf/write_set.h"
 #include "entry/catalogues.h"
 #include "base/error.h"
 #include "model/flags.h"
@@ -241,6 +242,12 @@ InstallReport install(const Installation& inst) {
     fs::create_directory(p, ec);
     if (ec) throw Error("无法创建文件夹 " + inst.displayPath(p) + ": " + ec.message());
     rep.createdFolders.push_back(f);
+  }
+  // A run's group save that a crash interrupted is finished before any table is looked at.
+  try {
+    dbf::WriteSet::finishPending(io, inst.root());
+  } catch (const Error& e) {
+    rep.notices.push_back(inst.shown(e));
   }
   for (const TableDecl& d : tableDecls()) {
     if (d.folder == "temp") continue;

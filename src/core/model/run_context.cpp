@@ -14,6 +14,15 @@ void RunContext::saveReport() {
   if (report_) report_->save();
 }
 
+dbf::WriteSet& RunContext::writes() {
+  if (!writes_) writes_ = std::make_unique<dbf::WriteSet>(inst_.io(), inst_.root());
+  return *writes_;
+}
+
+void RunContext::commitWrites() {
+  if (writes_) writes_->commit();
+}
+
 void RunContext::step(std::string_view nameUtf8) {
   if (progress_) progress_->step(nameUtf8);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "dbf/write_set.h"
 #include "model/installation.h"
 #include "model/report.h"
 
@@ -32,6 +33,11 @@ class RunContext {
   // Saves the report when it was opened.
   void saveReport();
 
+  // The tables the run changes, saved as one group by commitWrites() (dbf::WriteSet, its
+  // marker in the installation root). A run that ends without committing changes nothing.
+  dbf::WriteSet& writes();
+  void commitWrites();
+
   void step(std::string_view nameUtf8);
   void fraction(double done0to1);
   bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
@@ -41,6 +47,7 @@ class RunContext {
   ProgressSink* progress_;
   const std::atomic<bool>* cancel_;
   std::unique_ptr<MessageReport> report_;
+  std::unique_ptr<dbf::WriteSet> writes_;
 };
 
 }  // namespace velm::model

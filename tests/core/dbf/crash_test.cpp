@@ -383,9 +383,10 @@ TEST(EditBuffer, FailedCommitKeepsTheBufferForRetryOrRevert) {
 namespace velm::dbf {
 namespace {
 
-// A group save renames in order: a failed first rename leaves every table as it was, a memo
-// table among them is saved in its own turn, and a retry stores them all.
-TEST(Crash, AGroupSaveKeepsItsOrderAndSavesAMemoTableInItsTurn) {
+// A group save whose marker cannot be put in place leaves every table as it was, a memo table
+// among them included, and a retry stores them all; the tables in memory stand for the new
+// files afterwards.
+TEST(Crash, AFailedGroupSaveKeepsEveryTableAndARetryStoresThemAll) {
   TempDir dir;
   const fs::path a = dir / "a.dbf", b = dir / "b.dbf", m = dir / "m.dbf";
   writeInitial(a, false);
@@ -410,6 +411,10 @@ TEST(Crash, AGroupSaveKeepsItsOrderAndSavesAMemoTableInItsTurn) {
   EXPECT_EQ(contentOf(Table::open(m)), freshM);
   EXPECT_EQ(contentOf(Table::open(b)), freshB);
   EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"a.dbf", "b.dbf", "m.dbf", "m.fpt"}));
+  // The memo table kept in memory goes on from its new files.
+  tm.setMemo(1, 2, gbk("再改一次"));
+  tm.save();
+  EXPECT_EQ(contentOf(Table::open(m)), contentOf(tm));
 }
 
 }  // namespace

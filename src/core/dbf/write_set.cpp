@@ -1,0 +1,227 @@
+#include "dbf/write_set.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+#include "base/error.h"
+#include "dbf/bytes.h"
+#include "dbf/commit.h"
+#include "dbf/group_commit.h"
+#include "dbf/table.h"
+
+namespace velm::dbf {
+
+using namespace detail;
+
+namespace {
+
+// A new file of the group, written beside `to` as "<to>.tmp"; or, with `remove`, a file that
+// goes once the group is committed.
+struct NewFile {
+  fs::path to;
+  bool remove = false;
+  std::uint64_t size = 0, print = 0;
+};
+
+}  // namespace
+
+struct WriteSet::Entry {
+  fs::path path;
+  Order order = Order::InTurn;
+  std::unique_ptr<TableLock> lock;
+  std::vector<NewFile> files;  // memo file first
+  Table* kept = nullptr;
+  std::optional<Table::MemoRewrite> memo;  // a kept table's memo state after the commit
+
+  void dropTemps(Io& io) {
+    for (const NewFile& f : files)
+      if (!f.remove) try {
+          io.remove(withSuffix(f.to, ".tmp"));
+        } catch (...) {
+        }
+    files.clear();
+  }
+};
+
+namespace {
+
+// Writes the parts beside `to` as "<to>.tmp", flushed; returns its step.
+NewFile writeBeside(Io& io, const fs::path& to, std::initializer_list<std::string_view> parts) {
+  NewFile f{to};
+  Fingerprint print;
+  auto out = io.create(withSuffix(to, ".tmp"));
+  for (std::string_view s : parts) {
+    out->write(s);
+    print.add(s);
+    f.size += s.size();
+  }
+  out->flush();
+  f.print = print.value();
+  return f;
+}
+
+// Whether the file at `p` holds these bytes, the date of its last update aside.
+bool holds(Io& io, const fs::path& p, std::initializer_list<std::string_view> parts) {
+  std::uint64_t total = 0;
+  for (std::string_view s : parts) total += s.size();
+  if (!io.exists(p) || io.info(p).size != total) return false;
+  const std::string old = io.readAll(p);
+  if (old.size() != total) return false;
+  std::size_t at = 0;
+  for (std::string_view s : parts) {
+    for (std::size_t i = 0; i < s.size(); ++i, ++at)
+      if (old[at] != s[i] && !(at >= 1 && at <= 3)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteSet::finishPending(Io& io, const fs::path& markerDir) { finishGroupCommitIn(io, markerDir); }
+
+WriteSet::WriteSet(Io& io, fs::path markerDir) : io_(io), markerDir_(std::move(markerDir)) {}
+
+WriteSet::~WriteSet() { drop(); }
+
+void WriteSet::drop() {
+  for (auto& e : entries_) {
+    e->dropTemps(io_);
+    if (e->kept) try {
+        e->kept->stamp_ = Table::stampOf(io_, e->path);
+      } catch (const Error&) {
+      }
+  }
+  entries_.clear();
+}
+
+void WriteSet::add(Table&& table, Order order) {
+  Table t = std::move(table);
+  write(t, order, false);
+}
+
+void WriteSet::keep(Table& table, Order order) { write(table, order, true); }
+
+void WriteSet::write(Table& t, Order order, bool kept) {
+  if (t.path_.empty()) throw Error("数据表没有文件名");
+  failed_.clear();
+  auto e = std::make_unique<Entry>();
+  e->path = t.path_;
+  e->order = order;
+  // A table handed over again: its earlier version goes, its lock stays.
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    if ((*it)->path == e->path) {
+      (*it)->dropTemps(io_);
+      e->lock = std::move((*it)->lock);
+      entries_.erase(it);
+      break;
+    }
+  if (!e->lock) {
+    if (t.lock_ && !kept) e->lock = std::move(t.lock_);
+    else if (!t.lock_) e->lock = std::make_unique<TableLock>(e->path, io_);
+  }
+  t.io_ = &io_;
+  try {
+    finishCommit(io_, e->path);
+    if (!t.structure_.hasMemo()) {
+      const std::string header = t.headerBytes(0x03);
+      std::string_view records(t.data_.data() + t.dataOffset_,
+                               t.count_ * static_cast<std::size_t>(t.structure_.recordLength()));
+      if (!holds(io_, e->path, {header, records, "\x1A"})) {
+        t.bumpChangeCount(e->path);
+        e->files.push_back(writeBeside(io_, e->path, {header, records, "\x1A"}));
+      }
+    } else {
+      const fs::path dir = e->path.parent_path();
+      const std::string entry = findEntry(io_, dir, e->path.stem().string() + ".fpt");
+      const fs::path memoPath = entry.empty() ? memoPathFor(e->path) : dir / entry;
+      Table::MemoRewrite m = t.memoRewrite();
+      t.bumpChangeCount(e->path);
+      e->files.push_back(writeBeside(io_, memoPath, {m.memo}));
+      e->files.push_back(writeBeside(io_, e->path, {t.headerBytes(0xF5), m.records, "\x1A"}));
+      // A dBASE III memo file the table had is replaced by the FoxPro one.
+      const std::string dbt = findEntry(io_, dir, e->path.stem().string() + ".dbt");
+      if (!dbt.empty()) e->files.push_back({dir / dbt, true});
+      if (kept) e->memo = std::move(m);
+    }
+  } catch (...) {
+    failed_ = e->path;
+    e->dropTemps(io_);
+    for (const fs::path& p : staleTemps(io_, e->path)) try {
+        io_.remove(p);
+      } catch (...) {
+      }
+    if (kept) try {
+        t.stamp_ = Table::stampOf(io_, e->path);
+      } catch (const Error&) {
+      }
+    throw;
+  }
+  if (kept) e->kept = &t;
+  entries_.push_back(std::move(e));
+}
+
+void WriteSet::commit() {
+  std::vector<Entry*> order;
+  for (Order o : {Order::InTurn, Order::Last})
+    for (auto& e : entries_)
+      if (e->order == o && !e->files.empty()) order.push_back(e.get());
+  if (order.empty()) {
+    drop();
+    return;
+  }
+  std::vector<fs::path> files;
+  for (Entry* e : order)
+    for (const NewFile& f : e->files) files.push_back(f.to);
+  const fs::path dir = groupMarkerDir(markerDir_, files);
+  if (dir.empty()) throw Error("一次保存的数据表不在同一文件夹中，无法一起保存");
+  std::vector<GroupStep> steps;
+  for (Entry* e : order)
+    for (const NewFile& f : e->files) steps.push_back({groupRelative(dir, f.to), f.remove, f.size, f.print});
+  const fs::path marker = dir / kGroupMarker, tmpMarker = withSuffix(marker, ".tmp");
+  bool placed = false;
+  try {
+    writeFile(io_, tmpMarker, {groupMarkerText(steps)});
+    io_.rename(tmpMarker, marker);
+    placed = true;
+    io_.syncDir(dir);
+  } catch (...) {
+    // Not committed: the marker goes first, then the new files.
+    try {
+      io_.remove(placed ? marker : tmpMarker);
+    } catch (...) {
+    }
+    drop();
+    throw;
+  }
+  // Committed: from here the new files are the tables; a rename or folder flush that fails is
+  // finished by the next open, which finds the marker still there.
+  bool finished = true;
+  std::vector<fs::path> folders;
+  try {
+    for (Entry* e : order)
+      for (const NewFile& f : e->files) {
+        if (f.remove) continue;
+        io_.rename(withSuffix(f.to, ".tmp"), f.to);
+        if (std::find(folders.begin(), folders.end(), f.to.parent_path()) == folders.end())
+          folders.push_back(f.to.parent_path());
+      }
+    for (const fs::path& d : folders) io_.syncDir(d);
+    for (Entry* e : order)
+      for (const NewFile& f : e->files)
+        if (f.remove && io_.exists(f.to)) io_.remove(f.to);
+  } catch (const Error&) {
+    finished = false;
+  }
+  if (finished) try {
+      io_.remove(marker);
+    } catch (const Error&) {
+    }
+  for (auto& e : entries_) {
+    e->files.clear();
+    if (e->kept && e->memo) e->kept->adoptMemoRewrite(std::move(*e->memo));
+  }
+  drop();
+}
+
+}  // namespace velm::dbf

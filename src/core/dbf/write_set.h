@@ -1,0 +1,61 @@
+#pragma once
+// One group save: the tables a run changes, saved all or nothing.
+//
+// Each table handed over is written beside its file as "<name>.tmp" and flushed at once (one
+// handed over by value is then freed), and its lock is held to the end. commit() writes one
+// marker naming every new file (dbf/group_commit.h), renames them over the old files (those
+// handed over as Last after the others) and flushes each folder. A failure before the marker
+// is in place leaves every table as it was; after it, the next open of any of the tables
+// finishes the renames. A table whose bytes would not change is not rewritten; a table with a
+// memo has both its files in the group.
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "dbf/io.h"
+
+namespace velm::dbf {
+
+class Table;
+
+class WriteSet {
+ public:
+  enum class Order { InTurn, Last };
+
+  // The marker goes into `markerDir` when every file of the set lies in it or one folder below
+  // (an installation root), else into the one folder all the files lie in.
+  WriteSet(Io& io, fs::path markerDir);
+  // A set not committed is dropped: its new files removed, its locks released.
+  ~WriteSet();
+  WriteSet(const WriteSet&) = delete;
+  WriteSet& operator=(const WriteSet&) = delete;
+
+  // Hands a table over to be saved at its own path: written beside and flushed now, then
+  // freed. A table handed over again replaces its earlier version. Throws velm::Error naming
+  // the file that could not be written; the set is then as before the call.
+  void add(Table&& table, Order order = Order::InTurn);
+  // The same for a table the caller keeps: after commit() it stands for its new file.
+  void keep(Table& table, Order order = Order::InTurn);
+  // Commits the group (see above). Throws velm::Error when the group could not be committed:
+  // every table is then as it was.
+  void commit();
+  // Finishes a group left pending in `markerDir` by an interrupted commit, and removes what a
+  // group that never committed left there. At start, before the folder's tables are used.
+  static void finishPending(Io& io, const fs::path& markerDir);
+  // Whether anything was handed over since the last commit.
+  bool empty() const { return entries_.empty(); }
+  // The table file whose writing failed last; empty when none failed.
+  const fs::path& failedTable() const { return failed_; }
+
+ private:
+  struct Entry;
+  void write(Table& t, Order order, bool kept);
+  void drop();
+
+  Io& io_;
+  fs::path markerDir_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  fs::path failed_;
+};
+
+}  // namespace velm::dbf

@@ -1,0 +1,166 @@
+// A group save that fails at any file call, by a single error or a crash, leaves every table
+// of the group old or every table new once reopened, names the table it could not write, and
+// leaves no file of its own behind.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "core/fault_io.h"
+#include "core/test_support.h"
+#include "dbf/table.h"
+#include "dbf/write_set.h"
+
+namespace velm::dbf {
+namespace {
+
+using test::FaultIo;
+using test::gbk;
+using test::kOps;
+using test::Op;
+using test::opName;
+using test::TempDir;
+
+Structure plain() { return Structure({{"code", 'C', 6}, {"name", 'C', 20}, {"n", 'N', 8}}); }
+Structure withMemo() { return Structure({{"code", 'C', 6}, {"note", 'M', 10}}); }
+
+// Row texts and memo texts of a table, deletion flags included.
+std::vector<std::string> rows(const fs::path& p) {
+  Table t = Table::open(p);
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    std::string row(t.isDeleted(r) ? "*" : " ");
+    for (int f = 0; f < t.structure().fieldCount(); ++f)
+      row += "|" + (t.structure().field(f).type == 'M' ? t.memo(r, f) : std::string(t.raw(r, f)));
+    out.push_back(row);
+  }
+  return out;
+}
+
+void seed(const fs::path& p, const Structure& s, int n) {
+  Table t(s);
+  for (int i = 0; i < n; ++i) {
+    std::size_t r = t.appendBlank();
+    t.setText(r, 0, std::to_string(100 + i));
+    if (s.field(1).type == 'M') t.setMemo(r, 1, gbk("旧备注") + std::to_string(i));
+    else t.setText(r, 1, gbk("旧名称"));
+  }
+  t.save(p);
+}
+
+// Every file under a folder, lock files aside.
+std::set<std::string> files(const fs::path& root) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && e.path().filename().string().front() != '.')
+      out.insert(e.path().lexically_relative(root).generic_string());
+  return out;
+}
+
+struct Group {
+  fs::path a, m, reg, same;
+};
+
+Group seedGroup(const fs::path& root) {
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "local");
+  Group g{root / "data" / "a.dbf", root / "data" / "m.dbf", root / "local" / "reg.dbf", root / "data" / "same.dbf"};
+  seed(g.a, plain(), 3);
+  seed(g.m, withMemo(), 2);
+  seed(g.reg, plain(), 2);
+  seed(g.same, plain(), 2);
+  return g;
+}
+
+// The run: a changed, its memo table changed, the register changed and renamed last, and a
+// table handed over unchanged.
+void run(WriteSet& set, const Group& g, Io& io) {
+  Table a = Table::open(g.a, OpenMode::Exclusive, io);
+  a.setText(0, 1, gbk("新名称"));
+  a.appendBlank();
+  set.add(std::move(a));
+  Table m = Table::open(g.m, OpenMode::Shared, io);
+  m.setMemo(1, 1, gbk("新的备注") + std::string(80, 'z'));
+  m.setDeleted(0, true);
+  m.pack();
+  set.add(std::move(m));
+  Table reg = Table::open(g.reg, OpenMode::Shared, io);
+  reg.setText(1, 1, gbk("登记表"));
+  set.add(std::move(reg), WriteSet::Order::Last);
+  set.add(Table::open(g.same, OpenMode::Shared, io));
+  set.commit();
+}
+
+TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
+  TempDir fresh;
+  const Group fg = seedGroup(fresh.path());
+  const fs::path freshRoot = fresh.path();
+  std::vector<std::vector<std::string>> after;
+  {
+    WriteSet set(systemIo(), freshRoot);
+    run(set, fg, systemIo());
+    for (const fs::path& p : {fg.a, fg.m, fg.reg}) after.push_back(rows(p));
+  }
+  for (Op op : kOps) {
+    for (bool crash : {false, true}) {
+      int points = 0;
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
+        ASSERT_LT(n, 60);
+        TempDir dir;
+        const Group g = seedGroup(dir.path());
+        std::vector<std::vector<std::string>> before;
+        for (const fs::path& p : {g.a, g.m, g.reg}) before.push_back(rows(p));
+        const auto sameInfo = systemIo().info(g.same);
+        const std::set<std::string> oldFiles = files(dir.path());
+        FaultIo io;
+        bool threw = false, regFirst = false;
+        fs::path failed;
+        std::string message;
+        {
+          WriteSet set(io, dir.path());
+          io.arm(op, n, crash);
+          try {
+            run(set, g, io);
+          } catch (const Error& e) {
+            threw = true;
+            failed = set.failedTable();
+            message = e.what();
+          }
+          // The register is renamed only after every other table of the group.
+          regFirst = io.replaced(g.reg) && !(io.replaced(g.a) && io.replaced(g.m));
+        }
+        if (!io.fired()) break;
+        ++points;
+        EXPECT_FALSE(regFirst);
+        const bool committed = !threw || (crash && io.committed());
+        std::vector<std::vector<std::string>> now;
+        for (const fs::path& p : {g.a, g.m, g.reg}) now.push_back(rows(p));
+        EXPECT_EQ(now, committed ? after : before);
+        EXPECT_EQ(rows(g.same).size(), 2u);
+        EXPECT_EQ(systemIo().info(g.same), sameInfo) << "an unchanged table was rewritten";
+        if (threw && (op == Op::Create || op == Op::Write || op == Op::Flush)) {
+          // A failed write names the table it was writing, or the group's marker.
+          if (failed.empty()) {
+            EXPECT_NE(message.find("group.commit"), std::string::npos) << message;
+          } else {
+            EXPECT_TRUE(failed == g.a || failed == g.m || failed == g.reg) << failed;
+            EXPECT_NE(message.find(failed.stem().string()), std::string::npos) << message;
+          }
+        }
+        // Reopening every table has taken away every file of the save.
+        rows(g.same);
+        fs::remove(dir.path() / "group.commit.tmp");  // the next start's to remove
+        EXPECT_EQ(files(dir.path()), oldFiles);
+      }
+      if (op != Op::WriteAt && op != Op::Remove) {
+        EXPECT_GT(points, 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velm::dbf
