@@ -400,7 +400,7 @@ void Classifier::addInto(Buckets& b, int bucket, const Rule& r, const RowView& r
 }
 
 void Classifier::take(Buckets& b, int source, const RowView& row, std::string_view tableName,
-                      std::vector<std::string>& lines) const {
+                      std::vector<std::string>& lines, bool numberLines) const {
   if (source == 0) {
     // Consecutive rows mostly share the school: compare before copying.
     const bool same = row.xxdm.size() >= 10 && b.lastCode.size() == 10
@@ -501,7 +501,7 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
     }
     if (bucket == -1 && !dimA) continue;  // refused by its type: adds nowhere
     // A value column that holds no number counts 0, with a line.
-    std::uint32_t badUsed = row.bad & ruleColumns[ri];
+    std::uint32_t badUsed = numberLines ? row.bad & ruleColumns[ri] : 0;
     while (badUsed) {
       int x = __builtin_ctz(badUsed);
       badUsed &= badUsed - 1;
@@ -565,28 +565,57 @@ bool Classifier::compose(const Buckets& in, std::vector<std::array<std::int64_t,
   return true;
 }
 
-std::map<std::string, GroupResult> classifyByGroup(const Classifier& c,
-                                                   const std::vector<const dbf::Table*>& sources,
-                                                   const GroupOf& groupOf) {
-  std::map<std::string, GroupResult> out;
-  const Definition& d = c.definition();
-  RowView row;
-  for (std::size_t i = 0; i < sources.size() && i < d.sources.size(); ++i) {
-    SourceReader reader(*sources[i], d.sources[i].table);
-    reader.setNeeded(c.columnsOf(static_cast<int>(i)));
-    // Consecutive rows of one school share the group: look it up once per run of rows.
-    std::string lastKey;
-    GroupResult* g = nullptr;
-    sources[i]->forEachLive([&](std::size_t r) {
-      reader.read(r, row);
-      if (!g || row.xxdm != lastKey) {
-        lastKey.assign(row.xxdm);
-        g = &out[groupOf(row.xxdm)];
-      }
-      c.add(g->buckets, static_cast<int>(i), row, reader.name(), g->lines);
-    });
+int GroupIndex::of(std::string_view xxdm) {
+  // Rows of one school mostly follow each other.
+  if (last_ >= 0 && xxdm == lastCode_) return last_;
+  lastCode_.assign(xxdm);
+  std::string key(10, '0');
+  for (std::size_t i = 0; i < prefix_ && i < 10; ++i) key[i] = i < xxdm.size() ? xxdm[i] : ' ';
+  auto [it, fresh] = index_.try_emplace(std::move(key), static_cast<int>(keys_.size()));
+  if (fresh) keys_.push_back(it->first);
+  last_ = it->second;
+  return last_;
+}
+
+int GroupIndex::find(const std::string& key) const {
+  auto it = index_.find(key);
+  return it == index_.end() ? -1 : it->second;
+}
+
+GroupedClassification::GroupedClassification(const Classifier& c, bool filtered)
+    : classifier(c), keyRowsFiltered(filtered) {
+  total.lines.resize(c.definition().sources.size());
+}
+
+void GroupedClassification::add(int source, int groupIndex, const RowView& row, std::string_view tableName) {
+  const bool passed = classifier.passes(source, row);
+  if (!passed && (source != 0 || keyRowsFiltered)) return;
+  const auto gi = static_cast<std::size_t>(groupIndex);
+  if (gi >= groups.size()) groups.resize(gi + 1);
+  std::unique_ptr<Group>& g = groups[gi];
+  if (!g) {
+    g = std::make_unique<Group>();
+    g->lines.resize(classifier.definition().sources.size());
   }
-  return out;
+  if (source == 0) g->keyRow = true;
+  if (!passed) return;
+  const auto si = static_cast<std::size_t>(source);
+  classifier.addPassed(g->buckets, source, row, tableName, g->lines[si], false);
+  classifier.addPassed(total.buckets, source, row, tableName, total.lines[si], true);
+}
+
+void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
+                     GroupIndex& groups) {
+  SourceReader reader(t, std::string(tableName));
+  std::uint32_t need = 0;
+  for (const GroupFeed& f : feeds) need |= f.run->classifier.columnsOf(f.source);
+  reader.setNeeded(need);
+  RowView row;
+  t.forEachLive([&](std::size_t r) {
+    reader.read(r, row);
+    const int g = groups.of(row.xxdm);
+    for (const GroupFeed& f : feeds) f.run->add(f.source, g, row, tableName);
+  });
 }
 
 }  // namespace velm::aggregate

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "aggregate/definition.h"
@@ -96,19 +98,15 @@ class Classifier {
     take(b, source, row, tableName, lines);
     return true;
   }
+  // Adds a row that passed the filter; `numberLines` false leaves out the lines of cells that
+  // hold no number.
+  void addPassed(Buckets& b, int source, const RowView& row, std::string_view tableName,
+                 std::vector<std::string>& lines, bool numberLines) const {
+    take(b, source, row, tableName, lines, numberLines);
+  }
 
-  // Derived columns, then the N output rows of K values (units at the output decimals).
-  // Returns false when a sum left the 64-bit range (`badColumn` tells which column).
-  bool compose(const Buckets& b, std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,
-               int& badColumn) const;
-
- private:
-  // The source's filter, tested inline: most rows of a family fail all members' filters but one.
-  struct FastFilter {
-    int field = -1;        // -1: no filter
-    bool general = false;  // a value longer than a word: tested by passesGeneral
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> values;  // (bytes, mask) of the first characters
-  };
+  // Whether a row of source i passes the source's filter (inline: most rows of a family fail
+  // all members' filters but one).
   bool passes(int source, const RowView& row) const {
     const FastFilter& f = filters_[static_cast<std::size_t>(source)];
     if (f.field < 0) return true;
@@ -123,9 +121,22 @@ class Classifier {
       if ((w & mask) == bytes) return true;
     return false;
   }
+
+  // Derived columns, then the N output rows of K values (units at the output decimals).
+  // Returns false when a sum left the 64-bit range (`badColumn` tells which column).
+  bool compose(const Buckets& b, std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,
+               int& badColumn) const;
+
+ private:
+  // The source's filter as words to compare.
+  struct FastFilter {
+    int field = -1;        // -1: no filter
+    bool general = false;  // a value longer than a word: tested by passesGeneral
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> values;  // (bytes, mask) of the first characters
+  };
   bool passesGeneral(int source, const RowView& row) const;
   void take(Buckets& b, int source, const RowView& row, std::string_view tableName,
-            std::vector<std::string>& lines) const;
+            std::vector<std::string>& lines, bool numberLines = true) const;
   int dimClass(const Dim& d, const RowView& row) const;
   void addInto(Buckets& b, int bucket, const Rule& r, const RowView& row) const;
 
@@ -138,19 +149,60 @@ class Classifier {
   std::vector<std::vector<std::uint32_t>> ruleColumns_;  // per source, per rule: its columns (bit x)
 };
 
-// A school code's group in a grouped classification (an area prefix of xxdm, say).
-using GroupOf = std::function<std::string(std::string_view xxdm)>;
+// The groups of a grouped pass: a school code's group is its first `prefix` characters padded
+// with zeros to ten (its province, prefecture or county code). Each group gets an index when
+// first met, so a row's group costs one hash lookup, and one per run of rows of a school.
+class GroupIndex {
+ public:
+  explicit GroupIndex(std::size_t prefix) : prefix_(prefix) {}
+  std::size_t prefix() const { return prefix_; }
+  int of(std::string_view xxdm);
+  // -1 when no row of the group was met.
+  int find(const std::string& key) const;
+  const std::string& key(int index) const { return keys_[static_cast<std::size_t>(index)]; }
+  std::size_t size() const { return keys_.size(); }
 
-// Routes every row of the definition's sources to its group and its bucket in one pass over
-// each source. `sources[i]` is the loaded table of source i. The warning lines are those one
-// run per group would write, per group.
-struct GroupResult {
-  Buckets buckets;
-  std::vector<std::string> lines;
+ private:
+  std::size_t prefix_;
+  std::unordered_map<std::string, int> index_;
+  std::vector<std::string> keys_;
+  std::string lastCode_;
+  int last_ = -1;
 };
-std::map<std::string, GroupResult> classifyByGroup(const Classifier& c,
-                                                   const std::vector<const dbf::Table*>& sources,
-                                                   const GroupOf& groupOf);
+
+// One definition classified by group: each group's buckets over the rows of its schools and
+// the total over every row, as one run of the definition over all rows would take them. The
+// warning lines are kept per group and per source; a group leaves out the lines of cells that
+// hold no number, which the total writes once.
+struct GroupedClassification {
+  struct Group {
+    Buckets buckets;
+    std::vector<std::vector<std::string>> lines;  // per source, GBK
+    bool keyRow = false;  // a row of the primary source (one passing its filter, when filtered)
+  };
+  GroupedClassification(const Classifier& c, bool keyRowsFiltered);
+  const Classifier& classifier;
+  bool keyRowsFiltered;
+  std::vector<std::unique_ptr<Group>> groups;  // by group index; null: no row of the group met
+  Group total;
+
+  const Group* group(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < groups.size() ? groups[static_cast<std::size_t>(index)].get()
+                                                                         : nullptr;
+  }
+  void add(int source, int group, const RowView& row, std::string_view tableName);
+};
+
+// What a grouped pass feeds: source `source` of a grouped definition.
+struct GroupFeed {
+  GroupedClassification* run;
+  int source;
+};
+
+// One pass over a loaded source table for every definition reading it: each row's group is
+// found once and the row goes into that group and into the total of every feed.
+void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
+                     GroupIndex& groups);
 
 // The numeric value of a row code as the system reads it: leading blanks skipped, then the
 // leading digits ("1 " is 1, "0a" is 0).

@@ -3,6 +3,8 @@
 // rows and to read summary tables and the message report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,8 +107,59 @@ class AggregateTest : public ::testing::Test {
     return out;
   }
 
+  // Appends a row of a school whose value column x<col> holds text that is no number.
+  void badCell(const std::string& table, const std::string& xxdm, const std::string& bh, int col) {
+    dbf::Table t = model::openTable(inst, table);
+    std::size_t r = t.appendBlank();
+    t.setText(r, t.field("xxdm"), xxdm);
+    t.setText(r, t.field("bxlx"), "70");
+    t.setText(r, t.field("bh"), bh);
+    std::string rec(t.record(r));
+    rec.replace(static_cast<std::size_t>(t.structure().field(t.field("x" + std::to_string(col))).offset), 3, "1a2");
+    t.setRecord(r, rec);
+    t.save();
+  }
+
   test::TempDir dir;
   model::Installation inst{dir.path()};
 };
+
+// Builds a data set touching every definition, with warnings of several kinds.
+inline void fillCountry(AggregateTest&, std::function<void(const std::string&, const std::vector<Fields>&)> add) {
+  const char* types[] = {"70", "71", "72", "73", "74", "79", "75"};
+  const char* sponsors[] = {"911", "811", "999", "100", "866"};
+  std::map<std::string, int> rowsOf{{"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8}, {"zjj25", 11},
+                                    {"zjj26", 10}, {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},
+                                    {"zjj35", 24}, {"zjj36", 2},  {"zjj37", 4},   {"zjj411", 4}, {"zjj412", 4},
+                                    {"zjj42", 15}, {"zjj91", 1}};
+  for (const auto& [table, n] : rowsOf) {
+    std::vector<Fields> rows;
+    for (int s = 0; s < 14; ++s) {
+      std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
+      for (int b = 1; b <= n; ++b) {
+        char bh[12];
+        std::snprintf(bh, sizeof bh, "%02d", b);
+        std::vector<std::string> xs;
+        int k = 0;
+        while (model::tableDecl(table).structure.find("x" + std::to_string(k + 1)) >= 0) ++k;
+        for (int x = 1; x <= k; ++x) xs.push_back(std::to_string((s + 1) * b + x));
+        if (table == "zjj91") xs.resize(9);  // x10 is the history memo
+        rows.push_back(AggregateTest::row(code, types[s % 7], bh, xs, sponsors[s % 5]));
+      }
+    }
+    add(table, rows);
+  }
+  std::vector<Fields> z;
+  for (int s = 0; s < 14; ++s) {
+    std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
+    for (const char* k : {"01", "02", "10", "11", "12", "21", "22", "31", "32", "41", "42", "51", "52", "61", "62"}) {
+      std::string zydm = std::string(k) + (k[1] == '2' && k[0] != '0' ? std::to_string(10 + s % 10) + "0100" : "");
+      z.push_back(AggregateTest::zrow(code, types[s % 7], zydm, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
+                                      sponsors[s % 5]));
+    }
+  }
+  add("zjj21", z);
+}
+
 
 }  // namespace velm::aggregate::testing

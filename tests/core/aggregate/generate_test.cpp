@@ -369,43 +369,6 @@ TEST_F(AggregateTest, CoverSheetFromTheFirstRecord) {
   EXPECT_EQ(table("zjz11").size(), 0u);
 }
 
-// Builds a data set touching every definition, with warnings of several kinds.
-void fillCountry(AggregateTest&, std::function<void(const std::string&, const std::vector<Fields>&)> add) {
-  const char* types[] = {"70", "71", "72", "73", "74", "79", "75"};
-  const char* sponsors[] = {"911", "811", "999", "100", "866"};
-  std::map<std::string, int> rowsOf{{"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8}, {"zjj25", 11},
-                                    {"zjj26", 10}, {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},
-                                    {"zjj35", 24}, {"zjj36", 2},  {"zjj37", 4},   {"zjj411", 4}, {"zjj412", 4},
-                                    {"zjj42", 15}, {"zjj91", 1}};
-  for (const auto& [table, n] : rowsOf) {
-    std::vector<Fields> rows;
-    for (int s = 0; s < 14; ++s) {
-      std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
-      for (int b = 1; b <= n; ++b) {
-        char bh[12];
-        std::snprintf(bh, sizeof bh, "%02d", b);
-        std::vector<std::string> xs;
-        int k = 0;
-        while (model::tableDecl(table).structure.find("x" + std::to_string(k + 1)) >= 0) ++k;
-        for (int x = 1; x <= k; ++x) xs.push_back(std::to_string((s + 1) * b + x));
-        if (table == "zjj91") xs.resize(9);  // x10 is the history memo
-        rows.push_back(AggregateTest::row(code, types[s % 7], bh, xs, sponsors[s % 5]));
-      }
-    }
-    add(table, rows);
-  }
-  std::vector<Fields> z;
-  for (int s = 0; s < 14; ++s) {
-    std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
-    for (const char* k : {"01", "02", "10", "11", "12", "21", "22", "31", "32", "41", "42", "51", "52", "61", "62"}) {
-      std::string zydm = std::string(k) + (k[1] == '2' && k[0] != '0' ? std::to_string(10 + s % 10) + "0100" : "");
-      z.push_back(AggregateTest::zrow(code, types[s % 7], zydm, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
-                                      sponsors[s % 5]));
-    }
-  }
-  add("zjj21", z);
-}
-
 TEST_F(AggregateTest, OnePassBatchEqualsTheGeneratorsRunOneByOne) {
   department("1100000000", "北京市");
   level("2");
@@ -438,8 +401,9 @@ TEST_F(AggregateTest, OnePassBatchEqualsTheGeneratorsRunOneByOne) {
   EXPECT_GT(batchLines.size(), 10u);
 }
 
-TEST_F(AggregateTest, GroupedClassificationEqualsOneRunPerGroup) {
+TEST_F(AggregateTest, GroupedPassEqualsOneRunPerGroupAndOneOverAll) {
   fillCountry(*this, [this](const std::string& t, const std::vector<Fields>& r) { add(t, r); });
+  badCell("zjj31", "1201019999", "01", 1);
   for (const char* code : {"zjz22", "zjz313", "zjz211"}) {
     SCOPED_TRACE(code);
     const Definition& d = *findDefinition(code);
@@ -447,25 +411,50 @@ TEST_F(AggregateTest, GroupedClassificationEqualsOneRunPerGroup) {
     Classifier c(d, dec);
     std::vector<dbf::Table> tables;
     for (const Source& s : d.sources) tables.push_back(model::openTable(inst, s.table));
-    std::vector<const dbf::Table*> ptrs;
-    for (const dbf::Table& t : tables) ptrs.push_back(&t);
-    auto grouped = classifyByGroup(c, ptrs, [](std::string_view x) { return std::string(x.substr(0, 4)); });
-    ASSERT_EQ(grouped.size(), 2u);
-    for (const auto& [group, result] : grouped) {
-      std::vector<dbf::Table> only;
-      for (const dbf::Table& t : tables) {
-        only.push_back(dbf::copyWhere(t, [&](const dbf::Table& s, std::size_t r) {
-          return s.text(r, s.field("xxdm")).substr(0, 4) == group;
-        }));
+    GroupIndex groups(4);
+    GroupedClassification grouped(c, true);
+    for (std::size_t i = 0; i < tables.size(); ++i)
+      classifyByGroup(tables[i], d.sources[i].table, {{&grouped, static_cast<int>(i)}}, groups);
+    ASSERT_EQ(groups.size(), 2u);
+    // A plain run over the rows whose code starts with `prefix` (all rows for "").
+    auto plain = [&](const std::string& prefix, bool numberLines) {
+      GroupedClassification::Group out;
+      for (std::size_t i = 0; i < tables.size(); ++i) {
+        SourceReader reader(tables[i], d.sources[i].table);
+        reader.setNeeded(c.columnsOf(static_cast<int>(i)));
+        RowView row;
+        tables[i].forEachLive([&](std::size_t r) {
+          reader.read(r, row);
+          if (row.xxdm.substr(0, prefix.size()) != prefix || !c.passes(static_cast<int>(i), row)) return;
+          c.addPassed(out.buckets, static_cast<int>(i), row, d.sources[i].table, out.lines.emplace_back(), numberLines);
+        });
       }
-      std::vector<const dbf::Table*> op;
-      for (const dbf::Table& t : only) op.push_back(&t);
-      auto alone = classifyByGroup(c, op, [](std::string_view) { return std::string("all"); });
-      const GroupResult& a = alone.at("all");
-      EXPECT_EQ(a.buckets.v, result.buckets.v);
-      EXPECT_EQ(a.buckets.lastCode, result.buckets.lastCode);
-      EXPECT_EQ(a.lines, result.lines);
+      std::vector<std::string> lines;
+      for (const auto& l : out.lines) lines.insert(lines.end(), l.begin(), l.end());
+      return std::make_pair(out.buckets, lines);
+    };
+    auto flat = [](const GroupedClassification::Group& g) {
+      std::vector<std::string> lines;
+      for (const auto& l : g.lines) lines.insert(lines.end(), l.begin(), l.end());
+      return lines;
+    };
+    for (const char* prefix : {"1101", "1201"}) {
+      const GroupedClassification::Group* g = grouped.group(groups.find(std::string(prefix) + "000000"));
+      ASSERT_NE(g, nullptr);
+      auto [b, lines] = plain(prefix, false);
+      EXPECT_EQ(g->buckets.v, b.v);
+      EXPECT_EQ(g->buckets.lastCode, b.lastCode);
+      EXPECT_EQ(flat(*g), lines);
     }
+    auto [b, lines] = plain("", true);
+    if (d.code == "zjz22") {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return text::toUtf8(l).find("非数值") != std::string::npos;
+      }));
+    }
+    EXPECT_EQ(grouped.total.buckets.v, b.v);
+    EXPECT_EQ(grouped.total.buckets.lastCode, b.lastCode);
+    EXPECT_EQ(flat(grouped.total), lines);
   }
 }
 

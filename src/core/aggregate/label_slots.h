@@ -1,0 +1,27 @@
+#pragma once
+// The label slots of the summary tables: from the row catalogue bhzjj, the rows whose code
+// (blanks trimmed) is the table's and whose bh is not blank; slot n (the value of bh) takes the
+// row's caption and row code, a later row replacing an earlier one.
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "aggregate/definition.h"
+#include "model/installation.h"
+
+namespace velm::aggregate {
+
+// Slot 1..kMaxSlots: caption (bhname, GBK) and row code (bh); slot 0 is unused.
+using LabelSlots = std::array<std::pair<std::string, std::string>, kMaxSlots + 1>;
+
+struct LabelCatalogue {
+  std::string failure;  // UTF-8: "<path> 不存在", "<path> 缺少字段 <f>" or the engine's message
+  std::unordered_map<std::string, LabelSlots> slots;  // by table code
+};
+
+// Reads the catalogue once for the definitions given (each up to its own slot count).
+LabelCatalogue loadLabelSlots(const model::Installation& inst, const std::vector<const Definition*>& defs);
+
+}  // namespace velm::aggregate

@@ -1,0 +1,38 @@
+#include "aggregate/school_list.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+
+namespace velm::aggregate {
+
+const std::vector<std::string>& SchoolList::tables() {
+  static const std::vector<std::string> t{"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"};
+  return t;
+}
+
+void SchoolList::add(std::string_view table, const dbf::Table& t) {
+  auto at = std::find(tables().begin(), tables().end(), table);
+  if (at == tables().end()) return;
+  const int priority = static_cast<int>(at - tables().begin());
+  const int fx = t.findField("xxdm"), fb = t.findField("bh"), ft = t.findField("bxlx"), fs = t.findField("xxjbz");
+  if (fx < 0) return;
+  auto raw = [&](std::size_t r, int f) { return f >= 0 ? std::string(t.raw(r, f)) : std::string(); };
+  t.forEachLive([&](std::size_t r) {
+    if (priority > 0 && (fb < 0 || t.raw(r, fb).substr(0, 2) != "01")) return;
+    std::string code = text::padRight(t.raw(r, fx), 10);
+    auto it = byCode_.find(code);
+    if (it != byCode_.end() && it->second.priority <= priority) return;
+    byCode_[code] = Seen{priority, Entry{code, raw(r, ft), raw(r, fs)}};
+  });
+}
+
+std::vector<SchoolList::Entry> SchoolList::entries() const {
+  std::vector<Entry> out;
+  out.reserve(byCode_.size());
+  for (const auto& [code, seen] : byCode_) out.push_back(seen.entry);
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.xxdm < b.xxdm; });
+  return out;
+}
+
+}  // namespace velm::aggregate

@@ -1,0 +1,36 @@
+#pragma once
+// The department code table (xxjdm) as the transcription reads it: loaded once per run, every
+// lookup by a ten-character code finds the first stored record of that code. A missing or
+// unreadable table reads as empty, so every area is named by its code and the header stays
+// blank, each with its report line.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/installation.h"
+
+namespace velm::transcribe {
+
+struct Department {
+  std::string code;  // distcode, ten characters (GBK)
+  std::string name;  // distname without trailing blanks
+  std::string xz;
+};
+
+class Departments {
+ public:
+  explicit Departments(const model::Installation& inst);
+
+  const Department* find(const std::string& code10) const;
+  // The codes the transcription level lists, in stored order: level "2" the provinces "11" to
+  // "65"; "3" the prefectures, "4" the counties of the current school's province or prefecture
+  // (none when it is blank).
+  std::vector<std::string> ofLevel(char level, std::string_view currentSchool) const;
+
+ private:
+  std::vector<Department> all_;
+  std::unordered_map<std::string, std::size_t> first_;
+};
+
+}  // namespace velm::transcribe

@@ -1,0 +1,41 @@
+#pragma once
+// The summary transcription members (综表过录): one per summary table zjz12 .. zjz91, shipped as
+// data (data/transcribe/members.txt). A member runs its summary definition's classification
+// once per area of the transcription level and once for the total, into local\gl<code>.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aggregate/definition.h"
+
+namespace velm::transcribe {
+
+// A: areas from the key source's rows that pass its filter; B: from every key-source row.
+enum class Form { A, B };
+
+struct Member {
+  std::string code;        // zjz231: the definition and the catalogue rows it reads
+  Form form = Form::A;
+  std::string keySource;   // the definition's first source ("schools": its school list)
+  std::string emptyLine;   // UTF-8, as it stands
+  std::string titleWords;  // UTF-8: the title line's words after "->"
+  const aggregate::Definition* definition = nullptr;
+
+  std::string table() const { return "gl" + code; }
+};
+
+// Parses a members text against the summary definitions; throws velm::Error naming the line on
+// a malformed row, an unknown code or a key source that is not the definition's first source.
+std::vector<Member> parseMembers(std::string_view text);
+// The shipped members, in the order of the list of tables.
+const std::vector<Member>& members();
+const Member* findMember(std::string_view code);
+
+// The title line of a single-table run (GBK): 45 blanks, gl<code>, "->", the title words.
+std::string titleLine(const Member& m);
+// The entry of the single-table screen (UTF-8): the code left-aligned in 8, then the title.
+std::string listEntry(const Member& m);
+// A readable listing of one member (the golden test of the shipped data).
+std::string describe(const Member& m);
+
+}  // namespace velm::transcribe

@@ -1,0 +1,393 @@
+#include "transcribe/transcribe.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "aggregate/classify.h"
+#include "aggregate/label_slots.h"
+#include "aggregate/school_list.h"
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/lock.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "transcribe/departments.h"
+
+namespace velm::transcribe {
+namespace {
+
+namespace fs = std::filesystem;
+
+using aggregate::Buckets;
+using aggregate::Classifier;
+using aggregate::GroupedClassification;
+using aggregate::kMaxColumns;
+using Lines = std::vector<std::array<std::int64_t, kMaxColumns + 1>>;
+
+std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
+bool blank(std::string_view s) { return text::trim(s).empty(); }
+bool isSchools(const aggregate::Source& s) { return s.table == "schools"; }
+
+// The settings a run reads once: the transcription level, the current school, the user level.
+struct Settings {
+  std::string gllevel, xxdm, level1;
+};
+
+Settings readSettings(const model::Installation& inst) {
+  Settings s;
+  auto read = [&](const char* field) {
+    try {
+      return model::readFlag(inst, "flag1", field);
+    } catch (const Error&) {
+      return std::string();
+    }
+  };
+  s.gllevel = std::string(text::trim(read("gllevel")));
+  s.xxdm = read("xxdm");
+  s.level1 = std::string(text::trim(read("level1")));
+  return s;
+}
+
+// The base tables a member reads, in scan order (the school list's five for "schools").
+std::vector<std::string> sourceTables(const Member& m) {
+  std::vector<std::string> out;
+  for (const aggregate::Source& s : m.definition->sources) {
+    if (isSchools(s)) out.insert(out.end(), aggregate::SchoolList::tables().begin(), aggregate::SchoolList::tables().end());
+    else out.push_back(s.table);
+  }
+  return out;
+}
+
+// One member of the plan.
+struct Job {
+  const Member* member = nullptr;
+  std::unique_ptr<Classifier> cls;
+  std::unique_ptr<GroupedClassification> grouped;
+  const aggregate::LabelSlots* slots = nullptr;
+  std::vector<std::string> out;  // report lines, GBK
+  bool failed = false;
+  std::optional<dbf::TableLock> lock;  // of the target, taken before any work
+  std::optional<dbf::Table> table;     // the rebuilt target, to be saved with the group
+  std::size_t tablesLeft = 0;          // source tables still to be read
+
+  void fail(const std::string& whyUtf8) {
+    out.push_back(gbk(whyUtf8 + "，" + member->table() + "过录表未生成!."));
+    failed = true;
+  }
+};
+
+std::vector<int> outputDecimals(const aggregate::Definition& d) {
+  std::vector<int> dec(kMaxColumns + 1, 0);
+  const dbf::Structure& s = model::tableDecl(d.code).structure;
+  for (int c = 1; c <= d.k && c <= kMaxColumns; ++c) {
+    const int f = s.find("x" + std::to_string(c));
+    if (f >= 0) dec[static_cast<std::size_t>(c)] = s.field(f).decimals;
+  }
+  return dec;
+}
+
+// The reporting unit's code of the user level for a school code, and the level's word (UTF-8).
+bool reportingUnit(const std::string& level1, const std::string& lastCode, std::string& key, std::string& word) {
+  const std::string c = text::padRight(lastCode, 10);
+  if (level1 == "1") key = "0000000000", word = "国家级";
+  else if (level1 == "2") key = c.substr(0, 2) + "00000000", word = "省级";
+  else if (level1 == "3") key = c.substr(0, 4) + "000000", word = "地市级";
+  else if (level1 == "4") key = c.substr(0, 6) + "0000", word = "县级";
+  else return false;
+  return true;
+}
+
+class Plan {
+ public:
+  Plan(model::RunContext& ctx, const std::vector<const Member*>& members)
+      : ctx_(ctx), inst_(ctx.installation()), settings_(readSettings(inst_)) {
+    jobs_.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) jobs_[i].member = members[i];
+  }
+
+  void run() {
+    if (checkFiles() && checkLevel() && lockTargets()) pass();
+    save();
+    model::MessageReport& report = ctx_.report();
+    for (const Job& j : jobs_)
+      for (const std::string& l : j.out) report.add(l);
+    ctx_.saveReport();
+  }
+
+ private:
+  // The catalogue and every source file, before anything changes: one line a missing file.
+  bool checkFiles() {
+    std::vector<const aggregate::Definition*> defs;
+    for (const Job& j : jobs_) defs.push_back(j.member->definition);
+    catalogue_ = aggregate::loadLabelSlots(inst_, defs);
+    for (Job& j : jobs_) {
+      if (!catalogue_.failure.empty()) j.fail(catalogue_.failure);
+      for (const std::string& t : sourceTables(*j.member)) {
+        const fs::path p = model::tableFile(inst_, t);
+        if (!inst_.io().exists(p)) j.fail(inst_.displayPath(p) + " 不存在");
+      }
+      if (!j.failed) j.slots = &catalogue_.slots.at(j.member->code);
+    }
+    return true;
+  }
+
+  bool checkLevel() {
+    const std::string& l = settings_.gllevel;
+    if (l == "2" || l == "3" || l == "4") return true;
+    for (Job& j : jobs_)
+      if (!j.failed) {
+        j.out.push_back(gbk("县级以上行政单位方可作过录表生成"));
+        j.failed = true;
+      }
+    return false;
+  }
+
+  // Every target is locked before any work; one that can't be stops the run, nothing changed.
+  bool lockTargets() {
+    bool ok = true;
+    for (Job& j : jobs_) {
+      if (j.failed) continue;
+      const fs::path p = model::tableFile(inst_, j.member->table());
+      try {
+        if (!inst_.io().exists(p)) dbf::Table::create(p, model::tableDecl(j.member->table()).structure, inst_.io());
+        j.lock.emplace(p, inst_.io());
+      } catch (const Error& e) {
+        j.fail(e.what());
+        ok = false;
+      }
+    }
+    if (ok) return true;
+    for (Job& j : jobs_) j.lock.reset();
+    return false;
+  }
+
+  void pass() {
+    const std::size_t prefix = settings_.gllevel == "2" ? 2 : settings_.gllevel == "3" ? 4 : 6;
+    groups_.emplace(prefix);
+    departments_.emplace(inst_);
+    std::vector<std::string> order;
+    bool wantSchools = false;
+    for (Job& j : jobs_) {
+      if (j.failed) continue;
+      j.cls = std::make_unique<Classifier>(*j.member->definition, outputDecimals(*j.member->definition));
+      j.grouped = std::make_unique<GroupedClassification>(*j.cls, j.member->form == Form::A);
+      std::vector<std::string> tables = sourceTables(*j.member);
+      j.tablesLeft = tables.size();
+      wantSchools = wantSchools || isSchools(j.member->definition->sources[0]);
+      for (const std::string& t : tables)
+        if (std::find(order.begin(), order.end(), t) == order.end()) order.push_back(t);
+    }
+    aggregate::SchoolList schools;
+    for (std::size_t ti = 0; ti < order.size(); ++ti) {
+      const std::string& name = order[ti];
+      ctx_.step(name);
+      ctx_.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
+      const fs::path p = model::tableFile(inst_, name);
+      std::optional<dbf::Table> t;
+      std::string failure;
+      try {
+        t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
+      } catch (const Error& e) {
+        failure = e.what();
+      }
+      std::vector<aggregate::GroupFeed> feeds;
+      for (Job& j : jobs_) {
+        if (j.failed || !j.grouped) continue;
+        const std::vector<std::string> tables = sourceTables(*j.member);
+        if (std::find(tables.begin(), tables.end(), name) == tables.end()) continue;
+        if (!t) {
+          j.fail(failure);
+          continue;
+        }
+        const auto& sources = j.member->definition->sources;
+        for (std::size_t s = 0; s < sources.size() && !j.failed; ++s) {
+          if (sources[s].table != name) continue;
+          aggregate::SourceReader probe(*t, name);
+          const std::string miss = j.cls->missingColumn(static_cast<int>(s), probe.numericColumns());
+          if (!miss.empty()) j.fail(inst_.displayPath(p) + " 缺少字段 " + miss);
+          else feeds.push_back({j.grouped.get(), static_cast<int>(s)});
+        }
+      }
+      if (t) {
+        aggregate::classifyByGroup(*t, name, feeds, *groups_);
+        if (wantSchools) schools.add(name, *t);
+      }
+      t.reset();
+      for (Job& j : jobs_) {
+        if (j.failed || !j.grouped) continue;
+        const std::vector<std::string> tables = sourceTables(*j.member);
+        if (std::find(tables.begin(), tables.end(), name) == tables.end() || --j.tablesLeft > 0) continue;
+        if (isSchools(j.member->definition->sources[0])) feedSchools(j, schools);
+        finish(j);
+      }
+    }
+    ctx_.fraction(1.0);
+  }
+
+  void feedSchools(Job& j, const aggregate::SchoolList& schools) {
+    for (const aggregate::SchoolList::Entry& e : schools.entries()) {
+      aggregate::RowView v;
+      v.xxdm = e.xxdm;
+      v.bxlx = e.bxlx;
+      v.xxjbz = e.xxjbz;
+      j.grouped->add(0, groups_->of(v.xxdm), v, "schools");
+    }
+  }
+
+  // The member's areas, lines and table; its classification is freed.
+  void finish(Job& j) {
+    const Member& m = *j.member;
+    const aggregate::Definition& d = *m.definition;
+    GroupedClassification& g = *j.grouped;
+    // Areas: the key source's and the level's department codes, each once, ascending.
+    std::vector<std::string> areas;
+    for (std::size_t i = 0; i < g.groups.size(); ++i)
+      if (g.groups[i] && g.groups[i]->keyRow) areas.push_back(groups_->key(static_cast<int>(i)));
+    for (std::string& c : departments_->ofLevel(settings_.gllevel[0], settings_.xxdm)) areas.push_back(std::move(c));
+    areas.erase(std::remove_if(areas.begin(), areas.end(), [](const std::string& c) { return blank(c); }), areas.end());
+    std::sort(areas.begin(), areas.end());
+    areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
+    std::vector<std::string> names(areas.size());
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+      const Department* dep = departments_->find(areas[a]);
+      if (dep) {
+        names[a] = std::string(text::trim(dep->name));
+      } else {
+        names[a] = std::string(text::trim(areas[a]));
+        j.out.push_back(gbk("请在主管代码库中输入[") + areas[a] + gbk(" ]代码及相关信息方可生成正确表!."));
+      }
+    }
+    // The warning lines: each area's pass, then the total's; within a pass by source.
+    std::vector<const GroupedClassification::Group*> of(areas.size());
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+      of[a] = g.group(groups_->find(areas[a]));
+      if (of[a])
+        for (const auto& lines : of[a]->lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
+    }
+    for (const auto& lines : g.total.lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
+
+    auto tooWide = [&](int col) {
+      j.out.push_back(gbk(m.table() + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" + m.table() + "过录表未生成!."));
+      j.failed = true;
+    };
+    int bad = 0;
+    Lines total;
+    if (!j.cls->compose(g.total.buckets, total, bad)) return tooWide(bad);
+    std::vector<Lines> byArea(areas.size());
+    Lines zeros;
+    j.cls->compose(Buckets{}, zeros, bad);
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+      if (!of[a]) continue;
+      if (!j.cls->compose(of[a]->buckets, byArea[a], bad)) return tooWide(bad);
+    }
+    const std::string lastCode = g.total.buckets.lastCode;
+    j.grouped.reset();
+    j.cls.reset();
+
+    const fs::path p = model::tableFile(inst_, m.table());
+    try {
+      dbf::Table out = dbf::Table::open(p, std::move(*j.lock), inst_.io());
+      j.lock.reset();
+      out.zap();
+      const int fname = out.field("bhname"), fbh = out.field("bh");
+      std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(fx.size());
+      for (int c = 1; c <= d.k; ++c) {
+        fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
+        dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+      }
+      auto put = [&](const std::string& caption, const std::string& bh, const auto& values) {
+        const std::size_t r = out.appendBlank();
+        out.setText(r, fname, caption);
+        out.setText(r, fbh, bh);
+        for (int c = 1; c <= d.k; ++c) {
+          try {
+            out.setNumber(r, fx[static_cast<std::size_t>(c)],
+                          dbf::Decimal(values[static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
+          } catch (const Error&) {
+            return c;
+          }
+        }
+        return 0;
+      };
+      for (std::size_t i = 0; i < total.size(); ++i) {
+        const auto& slot = (*j.slots)[i + 1];
+        if (int c = put(slot.first, slot.second, total[i])) return tooWide(c);
+        for (std::size_t a = 0; a < areas.size(); ++a)
+          if (int c = put(" " + names[a], slot.second, of[a] ? byArea[a][i] : zeros[i])) return tooWide(c);
+      }
+      stamp(j, out, lastCode);
+      j.table.emplace(std::move(out));
+    } catch (const Error& e) {
+      j.fail(e.what());
+    }
+  }
+
+  // The reporting unit's header in every record, or blank with its line.
+  void stamp(Job& j, dbf::Table& out, const std::string& lastCode) {
+    std::string key, word;
+    if (!reportingUnit(settings_.level1, lastCode, key, word)) return;
+    const Department* dep = departments_->find(key);
+    if (!dep) {
+      if (blank(lastCode)) j.out.push_back(gbk(j.member->emptyLine));
+      else j.out.push_back(gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
+      return;
+    }
+    const int fc = out.field("provcode"), fn = out.field("provname"), fz = out.field("xz");
+    for (std::size_t r = 0; r < out.size(); ++r) {
+      out.setText(r, fc, dep->code);
+      out.setText(r, fn, dep->name);
+      out.setText(r, fz, dep->xz);
+    }
+  }
+
+  // The rebuilt tables as one group; a failure leaves them all as they were, with its line.
+  void save() {
+    std::vector<dbf::Table*> group;
+    for (Job& j : jobs_)
+      if (j.table) group.push_back(&*j.table);
+    if (group.empty()) return;
+    try {
+      dbf::Table::saveGroup(group);
+    } catch (const Error& e) {
+      const std::string why = e.what();
+      Job* named = nullptr;
+      for (Job& j : jobs_)
+        if (j.table && !named && why.find(inst_.displayPath(j.table->path())) != std::string::npos) named = &j;
+      for (Job& j : jobs_)
+        if (j.table && !named && why.find(j.table->path().filename().string()) != std::string::npos) named = &j;
+      for (Job& j : jobs_)
+        if (j.table && !named) named = &j;
+      named->fail(why);
+    }
+  }
+
+  model::RunContext& ctx_;
+  const model::Installation& inst_;
+  Settings settings_;
+  std::vector<Job> jobs_;
+  aggregate::LabelCatalogue catalogue_;
+  std::optional<aggregate::GroupIndex> groups_;
+  std::optional<Departments> departments_;
+};
+
+}  // namespace
+
+void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members) { Plan(ctx, members).run(); }
+
+void transcribeAll(model::RunContext& ctx) {
+  std::vector<const Member*> all;
+  for (const Member& m : members()) all.push_back(&m);
+  transcribe(ctx, all);
+}
+
+void transcribeOne(model::RunContext& ctx, std::string_view code, bool provFlag) {
+  const Member* m = findMember(code);
+  if (!m) throw Error("综表 " + std::string(code) + " 没有过录");
+  if (provFlag) ctx.report().start(titleLine(*m), 0);
+  transcribe(ctx, {m});
+}
+
+}  // namespace velm::transcribe

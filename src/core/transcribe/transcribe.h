@@ -1,0 +1,30 @@
+#pragma once
+// The summary transcription (综表过录): rebuilds the transcription tables local\gl<code>. Per line
+// of its form a table holds the total record over every row the member's filter passes (the
+// summary generator's line, caption, row code and header included), then one record per area
+// of the transcription level (flag1.gllevel: provinces, prefectures or counties) in ascending
+// code order, named from the department code table.
+//
+// Any set of members runs as one plan: each base table (and the school list) is read once and
+// every row goes to each member reading it, into its area and the total. The tables and the
+// report end as the members run one after another in the given order would leave them; the
+// rebuilt tables are saved as one group and the report once.
+#include <string_view>
+#include <vector>
+
+#include "model/run_context.h"
+#include "transcribe/members.h"
+
+namespace velm::transcribe {
+
+// Runs the members in that order, appending to the context's message report.
+void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members);
+
+// The 85 members, each as within the all-tables batch.
+void transcribeAll(model::RunContext& ctx);
+
+// One member. With provFlag the report is emptied first and the member's title line written.
+// Throws velm::Error for a code without a member.
+void transcribeOne(model::RunContext& ctx, std::string_view code, bool provFlag);
+
+}  // namespace velm::transcribe
