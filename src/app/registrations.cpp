@@ -1,6 +1,7 @@
 #include <QProcess>
 
 #include "aggregate/generation.h"
+#include "transcribe/transcription.h"
 #include "checks/programs.h"
 #include "checks/check_screens.h"
 #include "training/training_checks.h"
@@ -97,6 +98,7 @@ void registerAll() {
     checks::runCheck("chkxxjdmzp", run, flag(how, 0, true), true);
   }));
   registerAggregate(r);
+  registerTranscribe(r);
   registerCodeViews(r);
   registerCheckScreens(r);
   registerTrainingChecks(r);

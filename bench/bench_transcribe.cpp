@@ -1,0 +1,125 @@
+// Transcribing a country's summaries by area, set against generating them:
+//
+//   bench_transcribe --root DIR [--seed S] [--schools N]
+//
+// Makes the country once (bench_country's generator; a root holding the same seed and size is
+// reused), warms the cache, then times one run each at country level: the generation of all
+// summaries (as bench_aggregate runs it) and the 85-member transcription at transcription
+// levels "4" (counties), "3" and "2" (files in, tables and report out). For each it prints the
+// bytes of the tables written and the time to write those bytes once, and the peak memory.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "aggregate/generate.h"
+#include "base/text.h"
+#include "country/bench_support.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+#include "transcribe/members.h"
+#include "transcribe/transcribe.h"
+
+using namespace velm;
+using namespace velm::bench;
+
+namespace {
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "bench_transcribe: %s\n", why.c_str());
+  return 2;
+}
+
+void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
+void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The bytes of the tables, and the time to write them once to a scratch folder.
+struct Written {
+  std::uintmax_t bytes = 0;
+  double seconds = 0;
+};
+Written writeOnce(const model::Installation& inst, const std::vector<std::string>& tables, const fs::path& scratch) {
+  Written w;
+  std::vector<std::string> contents;
+  for (const std::string& t : tables) contents.push_back(readRaw(model::tableFile(inst, t)));
+  for (const std::string& c : contents) w.bytes += c.size();
+  fs::create_directories(scratch);
+  auto t = Clock::now();
+  for (std::size_t i = 0; i < contents.size(); ++i) writeRaw(scratch / (tables[i] + ".dbf"), contents[i]);
+  w.seconds = since(t);
+  fs::remove_all(scratch);
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root;
+  CountryConfig cfg;
+  if (std::string why = parseCountryOptions(argc, argv, root, cfg); !why.empty()) return usage(why);
+  try {
+    if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
+    model::Installation inst(root);
+    for (const std::string& t : setTables()) readRaw(model::tableFile(inst, t));  // warm the cache
+    // The current school decides the department areas at levels 3 and 4: the first school.
+    dbf::Table schools = model::openTable(inst, "zjj231");
+    const std::string school(schools.text(0, schools.field("xxdm")));
+    model::writeFlags(inst, "flag1", {{"level1", "1"}, {"xxdm", school}});
+    std::printf("country: seed %llu, %d schools, current school %s\n", static_cast<unsigned long long>(cfg.seed),
+                cfg.schools, school.c_str());
+
+    std::vector<std::string> summaries, transcriptions;
+    for (const transcribe::Member& m : transcribe::members()) {
+      summaries.push_back(m.code);
+      transcriptions.push_back(m.table());
+    }
+    auto t = Clock::now();
+    {
+      model::RunContext ctx(inst);
+      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
+      aggregate::generateAll(ctx);
+    }
+    const double tGen = since(t);
+    line("generation of all summaries (files in, tables and report out)", tGen);
+    Written wg = writeOnce(inst, summaries, fs::path(root) / "temp" / "bench_write");
+    std::printf("  %-60s %9.1f MB, %.3f s to write once\n", "  summary tables", static_cast<double>(wg.bytes) / 1e6,
+                wg.seconds);
+
+    double tCounties = 0;
+    for (const char* level : {"4", "3", "2"}) {
+      model::writeFlags(inst, "flag1", {{"gllevel", level}});
+      t = Clock::now();
+      {
+        model::RunContext ctx(inst);
+        ctx.report().start(text::fromUtf8("[综表过录表生成报告]"), 45);
+        transcribe::transcribeAll(ctx);
+      }
+      const double tT = since(t);
+      if (std::string(level) == "4") tCounties = tT;
+      std::string what = std::string("transcription of the 85 members at gllevel ") + level;
+      line(what.c_str(), tT);
+      Written w = writeOnce(inst, transcriptions, fs::path(root) / "temp" / "bench_write");
+      std::size_t records = 0;
+      for (const std::string& tb : transcriptions) records += model::openTable(inst, tb).size();
+      std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  transcription tables",
+                  static_cast<double>(w.bytes) / 1e6, records, w.seconds);
+      std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+    }
+    std::printf("  %-60s %9.0f MB\n", "peak memory of the process", peakMb());
+    std::printf("ratios\n");
+    ratio("transcription at gllevel 4 / generation", tCounties, tGen);
+  } catch (const Error& e) {
+    std::fprintf(stderr, "bench_transcribe: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

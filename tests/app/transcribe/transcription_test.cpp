@@ -1,0 +1,161 @@
+#include "transcribe/transcription.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/report_viewer.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class TranscriptionScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"gllevel", "4"}, {"xxdm", "1101010001"}});
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    test::addRecord(inst(), "zjj37", {{"xxdm", "1101010001"}, {"bxlx", "74"}, {"bh", "01"}, {"x1", "12"}});
+  }
+  void TearDown() override {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  template <class W>
+  W* find() {
+    return test::findScreen<W>(shell->mainWindow());
+  }
+  void pressAlt(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = shell->mainWindow();
+    QTest::keyClick(target, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  }
+  void grab(const QString& name) {
+    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
+    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
+      shell->mainWindow()->resize(size);
+      QCoreApplication::processEvents();
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) + "-" + name);
+    }
+  }
+  std::string gllevel() { return model::readFlag(inst(), "flag1", "gllevel"); }
+
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(TranscriptionScreenTest, LevelScreenWritesTheChosenLevelAndGiveUpWritesNothing) {
+  const struct {
+    Qt::Key key;
+    const char* level;
+  } cases[] = {{Qt::Key_P, "2"}, {Qt::Key_D, "3"}, {Qt::Key_N, "3"}, {Qt::Key_C, "4"}};
+  for (const auto& c : cases) {
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open("gllevel", shell->context()));
+    auto* s = find<TranscriptionLevelScreen>();
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->parentWidget()->windowFlags() & Qt::WindowTitleHint);
+    if (c.key == Qt::Key_P) {
+      EXPECT_TRUE(s->findChild<QLabel*>()->text() == QStringLiteral("请选择过录级别："));
+      grab("gllevel.png");
+    }
+    pressAlt(c.key);
+    EXPECT_FALSE(find<TranscriptionLevelScreen>());
+    EXPECT_FALSE(shell->lock().isSet());
+    EXPECT_EQ(gllevel(), c.level);
+  }
+}
+
+TEST_F(TranscriptionScreenTest, SingleTableScreenRefusesNoChoiceAndSchoolLevelThenRunsTheMember) {
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("glz1", shell->context()));
+  auto* s = find<TranscriptionChoiceScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->windowTitle(), QStringLiteral("综表过录"));
+  EXPECT_FALSE(s->parentWidget()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
+  ASSERT_EQ(s->list()->count(), 85);
+  EXPECT_EQ(s->list()->currentIndex(), -1);
+  EXPECT_EQ(s->list()->itemText(0), QStringLiteral("zjz12   中等职业学校机构数"));
+  EXPECT_EQ(s->list()->itemText(84), QStringLiteral("zjz91   补充资料"));
+  EXPECT_TRUE(s->list()->hasFocus());
+  grab("glz1.png");
+
+  pressAlt(Qt::Key_C);
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("请选择表！")));
+  EXPECT_EQ(dialogs.shown().back().kind, ScriptedDialogs::Kind::Information);
+  s->list()->setCurrentIndex(s->list()->findData(QStringLiteral("zjz375")));
+  model::writeFlags(inst(), "flag1", {{"level1", "5"}});
+  pressAlt(Qt::Key_C);
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("学校级没有此功能！")));
+  EXPECT_EQ(dialogs.shown().back().kind, ScriptedDialogs::Kind::Warning);
+  EXPECT_EQ(find<TranscriptionChoiceScreen>(), s);
+  EXPECT_TRUE(shell->lock().isSet());
+
+  model::writeFlags(inst(), "flag1", {{"level1", "4"}});
+  grab("glz1-chosen.png");
+  QTest::mouseClick(s->runButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(find<TranscriptionChoiceScreen>());
+  ASSERT_TRUE(find<ReportViewer>());
+  std::vector<std::string> lines = test::reportUtf8(inst());
+  EXPECT_EQ(lines.front(), std::string(45, ' ') + "glzjz375->过 录 表 生 成 报 告");
+  EXPECT_EQ(model::openTable(inst(), "glzjz375").number(0, 5).toInt(), 12);
+  EXPECT_TRUE(shell->lock().isSet());
+  grab("glz1-report.png");
+}
+
+TEST_F(TranscriptionScreenTest, ReturnClosesTheScreenAndClearsTheLock) {
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("glz1", shell->context()));
+  pressAlt(Qt::Key_X);
+  EXPECT_FALSE(find<TranscriptionChoiceScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(TranscriptionScreenTest, TheBatchAtSchoolLevelOnlyRefusesAndOtherwiseRunsEveryMember) {
+  model::writeFlags(inst(), "flag1", {{"level1", "5"}});
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("glzall", shell->context()));
+  ASSERT_TRUE(find<ReportViewer>());
+  std::vector<std::string> lines = test::reportUtf8(inst());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::string(45, ' ') + "[综表过录表生成报告]");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "学校级用户没有此功能！");
+  EXPECT_NE(lines.back().find("共有[ 2 ]条警示信息"), std::string::npos);
+  EXPECT_EQ(model::openTable(inst(), "glzjz375").size(), 0u);
+  grab("glzall-school.png");
+  pressAlt(Qt::Key_X);
+  EXPECT_FALSE(shell->lock().isSet());
+
+  model::writeFlags(inst(), "flag1", {{"level1", "4"}});
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("glzall", shell->context()));
+  EXPECT_EQ(model::openTable(inst(), "glzjz375").number(0, 5).toInt(), 12);
+  EXPECT_NE(test::reportUtf8(inst()).back().find("条警示信息，未生成正确过录表！***"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velm::app
