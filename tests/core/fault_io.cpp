@@ -63,7 +63,7 @@ void FaultIo::check(Op op, const dbf::fs::path& p, const std::function<void()>& 
   armed_ = false;
   crashed_ = crash_;
   if (partial) partial();
-  throw Error(std::string("injected: ") + opName(op) + " " + p.string());
+  throw Error::atPath(p, "：injected", Error::Kind::Io, std::string("injected: ") + opName(op) + " ");
 }
 
 bool FaultIo::exists(const dbf::fs::path& p) { return real().exists(p); }
@@ -115,7 +115,7 @@ std::unique_ptr<dbf::FileLock> FaultIo::tryLock(const dbf::fs::path& lockFile,
       whyNot.clear();
       return nullptr;
     case LockFault::CannotCreate:
-      whyNot = "没有访问权限";
+      whyNot = lockWhy_;
       return nullptr;
     case LockFault::None:
       break;

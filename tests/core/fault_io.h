@@ -31,8 +31,12 @@ class FaultIo : public dbf::Io {
   bool committed() const { return committed_; }
   // A file was renamed onto `p` since the last arm().
   bool replaced(const dbf::fs::path& p) const;
-  // How the next tryLock calls fail (None: they go to the real file system).
-  void failLocks(LockFault f) { lockFault_ = f; }
+  // How the next tryLock calls fail (None: they go to the real file system); a lock file that
+  // cannot be made gives `why` as its reason.
+  void failLocks(LockFault f, std::string why = "没有访问权限") {
+    lockFault_ = f;
+    lockWhy_ = std::move(why);
+  }
   // Bytes read through this Io so far.
   std::uint64_t bytesRead() const { return bytesRead_; }
   // Calls made of one kind since the last arm() (or since construction).
@@ -63,6 +67,7 @@ class FaultIo : public dbf::Io {
   int counts_[7] = {};
   bool crash_ = false, armed_ = false, fired_ = false, crashed_ = false, committed_ = false;
   LockFault lockFault_ = LockFault::None;
+  std::string lockWhy_;
   std::vector<dbf::fs::path> renamedTo_;
   std::uint64_t bytesRead_ = 0;
 };

@@ -22,10 +22,8 @@ bool Operation::run(const std::function<void(Operation&)>& body) {
     body(*this);
     cleanups_.clear();
     return true;
-  } catch (const velm::Error& e) {
-    fail(QString::fromStdString(inst_ ? inst_->shown(e) : std::string(e.what())));
   } catch (const std::exception& e) {
-    fail(QString::fromStdString(inst_ ? inst_->shownText(e.what()) : std::string(e.what())));
+    fail(QString::fromStdString(inst_ ? inst_->shownFailure(e) : failureText(e)));
   } catch (...) {
     fail(QStringLiteral("发生未知错误，操作已中止。"));
   }
@@ -41,7 +39,7 @@ void Operation::fail(QString message) {
     try {
       (*it)();
     } catch (const std::exception& e) {
-      message += QLatin1Char('\n') + QString::fromUtf8(e.what());
+      message += QLatin1Char('\n') + QString::fromStdString(inst_ ? inst_->shownFailure(e) : failureText(e));
     } catch (...) {
       message += QStringLiteral("\n清理时发生未知错误。");
     }

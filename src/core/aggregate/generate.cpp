@@ -222,7 +222,7 @@ std::vector<std::string> saveGroup(const model::Installation& inst, std::vector<
       }
       pending.push_back({i, p, tmp, std::move(lock)});
     } catch (const Error& e) {
-      fail[i] = e.what();
+      fail[i] = inst.shown(e);
     }
   }
   if (pending.empty()) return fail;
@@ -230,7 +230,7 @@ std::vector<std::string> saveGroup(const model::Installation& inst, std::vector<
     try {
       io.rename(w.tmp, w.path);
     } catch (const Error& e) {
-      fail[w.job] = e.what();
+      fail[w.job] = inst.shown(e);
       try { io.remove(w.tmp); } catch (...) {}
     }
   }
@@ -250,7 +250,7 @@ void loadCatalogue(const model::Installation& inst, std::vector<Job>& jobs) {
     if (!inst.io().exists(p)) failure = inst.displayPath(p) + " 不存在";
     else t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()));
   } catch (const Error& e) {
-    failure = e.what();
+    failure = inst.shown(e);
   }
   int ftab = -1, fbh = -1, fname = -1;
   if (t) {
@@ -443,7 +443,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
         if (!inst.io().exists(o.path)) o.failure = inst.displayPath(o.path) + " 不存在";
         else o.table.emplace(dbf::Table::open(o.path, dbf::OpenMode::Shared, inst.io()));
       } catch (const Error& e) {
-        o.failure = e.what();
+        o.failure = inst.shown(e);
       }
       return o;
     });

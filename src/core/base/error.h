@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -25,8 +26,14 @@ class Error : public std::runtime_error {
       : std::runtime_error(message), after_(message), kind_(kind) {}
 
   // before + path + after, e.g. atPath(p, " 不存在") or atPath(p, "：磁盘已满", Kind::Io, "写入").
+  // Without a path (a table made in memory) the words stand alone.
   static Error atPath(const std::filesystem::path& path, const std::string& after,
                       Kind kind = Kind::General, const std::string& before = {}) {
+    if (path.empty()) {
+      std::string words = before + after;
+      if (!words.empty() && words.front() == ' ') words.erase(0, 1);
+      return Error(words, kind);
+    }
     return Error(before, path, after, kind);
   }
 
@@ -52,5 +59,17 @@ class Error : public std::runtime_error {
   std::filesystem::path path_;
   Kind kind_;
 };
+
+// The message of a failure that is not one of ours, in the user's words: memory that ran out,
+// or a fault of the program named with its English detail. Our own errors give their message.
+inline std::string failureText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
+    return "内存不足，操作未能完成";
+  const std::string what = e.what();
+  if (dynamic_cast<const Error*>(&e)) return what;
+  for (char c : what)
+    if (static_cast<unsigned char>(c) >= 0x80) return what;  // already in the user's words
+  return "程序内部错误，操作未能完成（" + what + "）";
+}
 
 }  // namespace velm

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
 namespace velm::text {
 namespace {
@@ -58,7 +59,41 @@ bool isAscii(std::string_view s) {
   return true;
 }
 
+// The double-byte characters GBK defines, by their two bytes, as the converter knows them.
+const std::vector<bool>& gbkPairs() {
+  static const std::vector<bool> pairs = [] {
+    std::vector<bool> ok(65536, false);
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return ok;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)}, out[8];
+        char* src = in;
+        char* dst = out;
+        size_t srcLeft = 2, dstLeft = sizeof out;
+        ok[lead << 8 | trail] = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) &&
+                                srcLeft == 0;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      }
+    iconv_close(cd);
+    return ok;
+  }();
+  return pairs;
+}
+
 }  // namespace
+
+bool validGbk(std::string_view gbk) {
+  if (isAscii(gbk)) return true;
+  const std::vector<bool>& pairs = gbkPairs();
+  for (std::size_t i = 0; i < gbk.size(); ++i) {
+    const auto c = static_cast<unsigned char>(gbk[i]);
+    if (c < 0x80) continue;
+    if (i + 1 >= gbk.size() || !pairs[c << 8 | static_cast<unsigned char>(gbk[i + 1])]) return false;
+    ++i;
+  }
+  return true;
+}
 
 std::string toUtf8(std::string_view gbk) {
   if (isAscii(gbk)) return std::string(gbk);

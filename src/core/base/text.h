@@ -21,6 +21,10 @@ bool representable(std::string_view utf8);
 // the whole text converts.
 std::optional<std::string> firstUnrepresentable(std::string_view utf8);
 
+// True when the bytes are GBK text other programs can read: single bytes below 0x80 and
+// double-byte characters that GBK defines (no lone lead byte, no 0x80 or 0xFF alone).
+bool validGbk(std::string_view gbk);
+
 // True when byte c starts a double-byte GBK character.
 inline bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 

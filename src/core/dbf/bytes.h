@@ -36,8 +36,8 @@ inline void putBe32(char* p, std::uint32_t v) {
 
 inline constexpr std::uint8_t kCodePageGbk = 0x7A;
 
-[[noreturn]] inline void malformed(const std::string& name, const std::string& fault) {
-  throw Error(name + " 不是有效的数据表：" + fault);
+[[noreturn]] inline void malformed(const fs::path& file, const std::string& fault) {
+  throw Error::atPath(file, " 不是有效的数据表：" + fault, Error::Kind::Malformed);
 }
 
 inline fs::path withSuffix(const fs::path& p, const char* suffix) {

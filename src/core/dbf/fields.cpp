@@ -41,8 +41,9 @@ Decimal Table::number(std::size_t row, int field) const {
   if (!Decimal::tryParse(s, d)) {
     // Stars mark a value another program could not fit; they read as zero there too.
     if (s.find('*') != std::string_view::npos) return Decimal();
-    throw Error(path_.string() + " 第 " + std::to_string(row + 1) + " 条记录字段 " +
-                text::toUtf8(structure_.field(field).name) + " 不是数值");
+    throw Error::atPath(path_, " 第 " + std::to_string(row + 1) + " 条记录字段 " +
+                                   text::toUtf8(structure_.field(field).name) + " 不是数值",
+                        Error::Kind::Malformed);
   }
   return d;
 }
@@ -66,7 +67,7 @@ std::string Table::storedMemo(std::size_t row, int field) const {
   std::string out;
   if (!parseBlockText(raw(row, field), block) || block == 0) return out;
   if (!fptRead(memoData_, memoBlockSize_, block, out))
-    throw Error(path_.string() + " 备注指针超出备注文件");
+    throw Error::atPath(path_, " 备注指针超出备注文件", Error::Kind::Malformed);
   return out;
 }
 

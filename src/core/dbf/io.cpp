@@ -14,7 +14,29 @@ namespace velm::dbf {
 namespace {
 
 [[noreturn]] void fail(const char* what, const fs::path& p) {
-  throw Error(std::string(what) + " " + p.string() + "：" + systemErrorText(errno));
+  throw Error::atPath(p, "：" + systemErrorText(errno), Error::Kind::Io, std::string(what) + " ");
+}
+
+// Opens a file only when it is a regular file: without blocking, so that a named pipe or a
+// device in its place is refused instead of waiting for a writer that never comes.
+int openRegular(const fs::path& p, int flags, const char* what, mode_t mode = 0) {
+  int fd = ::open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) fail(what, p);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    fail(what, p);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Error::atPath(p, S_ISDIR(st.st_mode) ? " 是文件夹，不是文件" : " 不是普通的文件，不能使用",
+                        Error::Kind::Io);
+  }
+  // Back to blocking reads and writes (a regular file never waits, but the flag stays tidy).
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 class PosixFileLock : public FileLock {
@@ -70,8 +92,7 @@ class PosixIo : public Io {
     return ::stat(p.c_str(), &st) == 0;
   }
   std::string readAll(const fs::path& p) override {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("无法打开文件", p);
+    int fd = openRegular(p, O_RDONLY, "无法打开文件");
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
       ::close(fd);
@@ -95,8 +116,7 @@ class PosixIo : public Io {
     return out;
   }
   std::string readPrefix(const fs::path& p, std::size_t n) override {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("无法打开文件", p);
+    int fd = openRegular(p, O_RDONLY, "无法打开文件");
     // A large read (a table's records) gets room for a sixteenth more, so rows appended after
     // the load (receiving a set, merging schools) fit without copying the whole table.
     std::string out;
@@ -114,13 +134,11 @@ class PosixIo : public Io {
     return out;
   }
   std::unique_ptr<OutFile> create(const fs::path& p) override {
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail("无法创建文件", p);
+    int fd = openRegular(p, O_WRONLY | O_CREAT | O_TRUNC, "无法创建文件", 0644);
     return std::make_unique<PosixOutFile>(fd, p);
   }
   std::unique_ptr<OutFile> openForUpdate(const fs::path& p) override {
-    int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) fail("无法打开文件", p);
+    int fd = openRegular(p, O_WRONLY, "无法打开文件");
     return std::make_unique<PosixOutFile>(fd, p);
   }
   void rename(const fs::path& from, const fs::path& to) override {
@@ -156,7 +174,7 @@ class PosixIo : public Io {
     // A lock file may be removed by its holder (see removeOwnLockFiles): the lock counts only
     // when the name still leads to the file locked, else the new file is taken.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
       if (fd < 0) {
         whyNot = systemErrorText(errno);
         return nullptr;
@@ -214,6 +232,7 @@ std::string systemErrorText(int err) {
     case EMFILE: case ENFILE: return "打开的文件过多";
     case ENAMETOOLONG: return "文件名太长";
     case EBUSY: case ETXTBSY: return "文件正被使用";
+    case ENXIO: return "不是普通的文件";
     default: return "系统错误 " + std::to_string(err) + "（" + std::strerror(err) + "）";
   }
 }

@@ -1,5 +1,6 @@
 #include "dbf/lock.h"
 
+#include <cerrno>
 #include <mutex>
 #include <set>
 
@@ -45,9 +46,15 @@ TableLock::TableLock(const fs::path& tablePath, Io& io) {
     made().insert(fs::absolute(lockFile));
   }
   if (!lock_) {
-    std::string m = tablePath.string() + " 正被其他程序使用，请稍后再试";
-    if (!whyNot.empty()) m += "（无法加锁：" + whyNot + "）";
-    throw Error(m);
+    if (whyNot.empty())
+      throw Error::atPath(tablePath, " 正被其他程序使用，请稍后再试", Error::Kind::Busy);
+    // The lock file cannot be made beside the table: most often a folder or file that may
+    // not be written, which no other program is to blame for.
+    const bool readOnly = whyNot == systemErrorText(EROFS) || whyNot == systemErrorText(EACCES);
+    throw Error::atPath(tablePath,
+                        readOnly ? " 所在的文件夹或文件是只读的，不能修改（无法加锁：" + whyNot + "）"
+                                 : " 无法加锁，不能修改：" + whyNot,
+                        Error::Kind::Io);
   }
 }
 

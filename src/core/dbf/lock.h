@@ -12,8 +12,9 @@ namespace velm::dbf {
 // (Table::open(path, std::move(lock))).
 class TableLock {
  public:
-  // Throws velm::Error "<path> 正被其他程序使用，请稍后再试" when the lock cannot be taken:
-  // another holder has it, or the lock file cannot be made (the reason is added).
+  // Throws velm::Error when the lock cannot be taken: "<path> 正被其他程序使用，请稍后再试"
+  // when another holder has it; when the lock file cannot be made, the reason, a read-only
+  // folder or file named as such.
   explicit TableLock(const fs::path& tablePath, Io& io = systemIo());
   ~TableLock();
   TableLock(TableLock&&) noexcept;

@@ -35,15 +35,24 @@ std::string julianToDate(std::int64_t jdn) {
 }
 
 
+// dBASE files address their bytes with 32-bit offsets and hold at most 2 GB: a larger file
+// is refused before any of it is read.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 31;
+
+void refuseOversized(const fs::path& path, std::uint64_t size) {
+  if (size > kMaxFileBytes)
+    throw Error::atPath(path, " 大于 2 GB，超出 dBASE 表的大小上限，不能读取", Error::Kind::Malformed);
+}
+
 }  // namespace
 
 class TableReader {
  public:
-  static Table parse(std::string bytes, std::string_view memo, const std::string& name,
+  static Table parse(std::string bytes, std::string_view memo, const fs::path& name,
                      char memoKind);
 };
 
-Table TableReader::parse(std::string bytes, std::string_view memo, const std::string& name,
+Table TableReader::parse(std::string bytes, std::string_view memo, const fs::path& name,
                          char memoKind) {
   const std::size_t size = bytes.size();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -331,7 +340,7 @@ Table TableReader::parse(std::string bytes, std::string_view memo, const std::st
 }
 
 
-Table Table::parse(std::string bytes, std::string_view memoBytes, const std::string& name,
+Table Table::parse(std::string bytes, std::string_view memoBytes, const fs::path& name,
                    char memoKind) {
   return TableReader::parse(std::move(bytes), memoBytes, name, memoKind);
 }
@@ -341,15 +350,15 @@ Table Table::open(const fs::path& path, TableLock lock, Io& io) {
 }
 
 Structure Table::readStructure(const fs::path& path, Io& io) {
-  if (!io.exists(path)) throw Error(path.string() + " 不存在");
+  if (!io.exists(path)) throw Error::atPath(path, " 不存在");
   std::string head = io.readPrefix(path, 32);
-  if (head.size() < 32) malformed(path.string(), "文件头不完整");
+  if (head.size() < 32) malformed(path, "文件头不完整");
   std::size_t headerLen = le16(reinterpret_cast<const unsigned char*>(head.data() + 8));
   head = io.readPrefix(path, headerLen);
-  if (head.size() < headerLen) malformed(path.string(), "文件头长度超出文件");
+  if (head.size() < headerLen) malformed(path, "文件头长度超出文件");
   // The header alone, read as a table without records.
   std::memset(head.data() + 4, 0, 4);
-  return TableReader::parse(std::move(head), {}, path.string(), 0).structure();
+  return TableReader::parse(std::move(head), {}, path, 0).structure();
 }
 
 Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
@@ -383,7 +392,8 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
     }
   }
   const FileStamp stamp = stampOf(io, path);
-  if (!stamp.info.exists) throw Error(path.string() + " 不存在");
+  if (!stamp.info.exists) throw Error::atPath(path, " 不存在");
+  refuseOversized(path, stamp.info.size);
   // The header is checked against the file's size before the records are read, so a file
   // that claims more records than it holds costs nothing to refuse; bytes after the last
   // record are not read.
@@ -410,6 +420,7 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
       std::string stem = path.stem().string();
       std::string entry = findEntry(io, path.parent_path(), stem + (dbt ? ".dbt" : ".fpt"));
       if (!entry.empty()) {
+        refuseOversized(path.parent_path() / entry, io.info(path.parent_path() / entry).size);
         memo = io.readAll(path.parent_path() / entry);
         memoKind = dbt ? 'D' : 'F';
       }
@@ -417,10 +428,10 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
   }
   Table t;
   try {
-    t = TableReader::parse(std::move(bytes), memo, path.string(), memoKind);
+    t = TableReader::parse(std::move(bytes), memo, path, memoKind);
   } catch (const Error& e) {
     if (memoKind == 0 && std::string_view(e.what()).find("备注") != std::string_view::npos)
-      throw Error(memoPathFor(path).string() + " 不存在");
+      throw Error::atPath(memoPathFor(path), " 不存在");
     throw;
   }
   if (t.structure_.hasMemo() && memoKind == 0) {
@@ -429,7 +440,7 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
       for (int f = 0; f < t.structure_.fieldCount(); ++f)
         if (t.structure_.field(f).type == 'M' && !t.isBlank(r, f) &&
             t.pendingMemos_.find(t.memoKey(r, f)) == t.pendingMemos_.end())
-          throw Error(memoPathFor(path).string() + " 不存在");
+          throw Error::atPath(memoPathFor(path), " 不存在");
   }
   t.path_ = path;
   t.io_ = &io;

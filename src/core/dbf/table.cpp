@@ -220,7 +220,7 @@ bool Table::hasTag(std::string_view name) const {
 
 const Index& Table::tag(std::string_view name) const {
   auto it = tags_.find(text::asciiLower(name));
-  if (it == tags_.end()) throw Error(path_.string() + " 没有索引 " + std::string(name));
+  if (it == tags_.end()) throw Error::atPath(path_, " 没有索引 " + std::string(name));
   const TagDef& t = it->second;
   if (!t.built) t.built = std::make_unique<Index>(*this, t.fieldIdx);
   return *t.built;

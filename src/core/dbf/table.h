@@ -74,7 +74,7 @@ class Table : private detail::TableState {
   static Structure readStructure(const fs::path& path, Io& io = systemIo());
   // Parses table bytes (and memo bytes when the table has a memo); `name` names the source in
   // error messages. Used by open() and by the fuzz target.
-  static Table parse(std::string bytes, std::string_view memoBytes, const std::string& name,
+  static Table parse(std::string bytes, std::string_view memoBytes, const fs::path& name,
                      char memoKind = 0);
   // Writes a new empty table file for the structure, replacing any file of that name.
   static void create(const fs::path& path, const Structure& s, Io& io = systemIo());

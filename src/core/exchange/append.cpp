@@ -58,6 +58,8 @@ void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::str
       dbf::Table src = dbf::Table::open(in, dbf::OpenMode::Shared, io);
       if (auto f = structureFault(local.structure(), src.structure())) {
         reason = *f;
+      } else if (auto t = textFault(local.structure(), src)) {
+        reason = *t;
       } else {
         int key = src.field(set.key);
         int sponsor = set.localOnly ? src.field("xxjbz") : -1;
@@ -67,7 +69,7 @@ void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::str
         });
       }
     } catch (const Error& e) {
-      reason = e.what();
+      reason = inst.shownIn(e, folder);
     }
     if (!reason.empty()) {
       add("");

@@ -133,6 +133,27 @@ std::optional<std::string> structureFault(const dbf::Structure& local, const dbf
   return std::nullopt;
 }
 
+std::optional<std::string> textFault(const dbf::Structure& local, const dbf::Table& incoming) {
+  struct Text {
+    int field;
+    bool memo;
+  };
+  std::vector<Text> texts;
+  for (const dbf::Field& f : local.fields())
+    if (f.type == 'C' || f.type == 'M') {
+      const int i = incoming.findField(f.name);
+      if (i >= 0 && incoming.structure().field(i).type == f.type) texts.push_back({i, f.type == 'M'});
+    }
+  for (std::size_t r = 0; r < incoming.size(); ++r) {
+    if (incoming.isDeleted(r)) continue;
+    for (const Text& t : texts)
+      if (!(t.memo ? text::validGbk(incoming.memo(r, t.field)) : text::validGbk(incoming.raw(r, t.field))))
+        return "第 " + std::to_string(r + 1) + " 条记录的字段 " + incoming.structure().field(t.field).name +
+               " 含有不是 GBK 编码的文字";
+  }
+  return std::nullopt;
+}
+
 dbf::Table convertRows(const dbf::Structure& local, const dbf::Table& incoming,
                        const std::function<bool(const dbf::Table&, std::size_t)>& filter) {
   dbf::Table out(local);

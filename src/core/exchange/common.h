@@ -86,6 +86,10 @@ std::vector<fs::path> memoFiles(dbf::Io& io, const fs::path& tablePath);
 std::optional<std::string> structureFault(const dbf::Structure& local, const dbf::Structure& incoming,
                                           bool sameCount = false);
 
+// Why the text of an incoming table cannot be taken, or nothing: a text or memo field the
+// local structure has, holding bytes that are not GBK text, names its record and field.
+std::optional<std::string> textFault(const dbf::Structure& local, const dbf::Table& incoming);
+
 // The live rows of an incoming table that pass the filter, converted to the local structure
 // by field name. Throws velm::Error when a value does not fit its local field.
 dbf::Table convertRows(const dbf::Structure& local, const dbf::Table& incoming,

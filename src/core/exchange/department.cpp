@@ -47,8 +47,10 @@ void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set, std::s
       lf.push_back(local.field(f));
       inf.push_back(i);
     }
+    if (reason.empty())
+      if (auto t = textFault(local.structure(), src)) reason = *t;
   } catch (const Error& e) {
-    reason = e.what();
+    reason = inst.shownIn(e, folder);
   }
   if (!reason.empty()) {
     rep.blank();

@@ -73,6 +73,8 @@ struct Run {
       dbf::Table in = dbf::Table::open(path, dbf::OpenMode::Shared, inst().io());
       if (auto f = structureFault(local, in.structure())) {
         reason = *f;
+      } else if (auto t = textFault(local, in)) {
+        reason = *t;
       } else {
         int key = in.field(v.key);
         dbf::Table rows = convertRows(local, in, [&](const dbf::Table& t, std::size_t r) {
@@ -82,7 +84,7 @@ struct Run {
         return rows;
       }
     } catch (const Error& e) {
-      reason = e.what();
+      reason = inst().shownIn(e, folder);
     }
     structureLine(shown, reason);
     return std::nullopt;

@@ -89,7 +89,9 @@ void writeOne(const model::Installation& inst, const SendPlan& plan, const SendI
       if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".dbt") io.remove(p);
     }
   } catch (const std::exception& e) {
-    throw Error(inst.displayPath(dest) + " 写入失败，上报未完成！\n" + e.what());
+    const auto* own = dynamic_cast<const Error*>(&e);
+    throw Error(inst.displayPathIn(dest, plan.folder) + " 写入失败，上报未完成！\n" +
+                (own ? inst.shownIn(*own, plan.folder) : failureText(e)));
   }
 }
 

@@ -56,9 +56,32 @@ std::string Installation::displayPath(const fs::path& p) const {
   return "\\Velmarcorine\\" + rel;
 }
 
+std::string Installation::displayPathIn(const fs::path& p, const fs::path& folder) const {
+  const std::string underRoot = displayPath(p);
+  if (underRoot != p.string()) return underRoot;
+  const fs::path dir = folder.lexically_normal();
+  fs::path name = dir.filename();
+  if (name.empty()) name = dir.parent_path().filename();  // a folder given with its separator
+  std::string rel = p.lexically_normal().lexically_relative(dir).generic_string();
+  if (rel.empty() || rel.rfind("..", 0) == 0 || name.empty()) return p.string();
+  for (char& c : rel)
+    if (c == '/') c = '\\';
+  return name.string() + "\\" + rel;
+}
+
+std::string Installation::shownIn(const Error& e, const fs::path& folder) const {
+  if (e.hasPath()) return e.shown(displayPathIn(e.path(), folder));
+  return shownText(e.what());
+}
+
 std::string Installation::shown(const Error& e) const {
   if (e.hasPath()) return e.shown(displayPath(e.path()));
   return shownText(e.what());
+}
+
+std::string Installation::shownFailure(const std::exception& e) const {
+  if (const auto* own = dynamic_cast<const Error*>(&e)) return shown(*own);
+  return shownText(failureText(e));
 }
 
 std::string Installation::shownText(std::string message) const {

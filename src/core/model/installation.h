@@ -33,13 +33,20 @@ class Installation {
   fs::path tablePath(std::string_view folder, std::string_view name) const;
   // How messages name a file: "\Velmarcorine\data\zjj21.dbf" (UTF-8).
   std::string displayPath(const fs::path& p) const;
+  // How messages name a file of a folder the user chose (an incoming or outgoing folder): as
+  // displayPath() does under the root, elsewhere by the folder's own name, "接收\zjj21.dbf".
+  std::string displayPathIn(const fs::path& p, const fs::path& folder) const;
   bool exists(std::string_view relative) const;
 
   // The message of an error as the users read it: the file it names shown by displayPath().
   // An error without a path field has each full path under the root in its text shown so
   // (the root's name may hold blanks; the rest of such a path ends at a blank).
   std::string shown(const Error& e) const;
+  // The same for an error about a file of a folder the user chose (displayPathIn()).
+  std::string shownIn(const Error& e, const fs::path& folder) const;
   std::string shownText(std::string message) const;
+  // Any failure of an operation as its boundary shows it (velm::failureText for others).
+  std::string shownFailure(const std::exception& e) const;
 
   // The folders every start makes sure of, in the order they are created.
   static const std::vector<std::string>& folders();

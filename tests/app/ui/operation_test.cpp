@@ -112,6 +112,17 @@ TEST(OperationPaths, AFileOfTheInstallationIsNamedAsTheUsersKnowIt) {
   EXPECT_EQ(op.failure(), "\\Velmarcorine\\data\\zjj21.dbf 不是有效的数据表：记录长度不符");
 }
 
+TEST(OperationPaths, AFailureOfTheProgramIsToldInChinese) {
+  ScriptedDialogs dialogs;
+  MenuLock lock;
+  model::Installation inst(std::filesystem::path("/tmp/velm-root"));
+  Operation op(dialogs, lock, inst);
+  op.run([](Operation&) { throw std::bad_alloc(); });
+  EXPECT_EQ(op.failure(), "内存不足，操作未能完成");
+  op.run([](Operation&) { throw std::out_of_range("vector::_M_range_check"); });
+  EXPECT_EQ(op.failure(), "程序内部错误，操作未能完成（vector::_M_range_check）");
+}
+
 TEST(OperationPaths, ARootWhoseNameHoldsABlank) {
   ScriptedDialogs dialogs;
   MenuLock lock;

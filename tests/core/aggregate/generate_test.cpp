@@ -272,9 +272,7 @@ TEST_F(AggregateTest, MissingSourceCatalogueAndTable) {
     std::fclose(f);
   }
   run("zjz351");
-  ASSERT_EQ(lines().size(), 1u);
-  EXPECT_NE(lines()[0].find("，zjz351表未生成!."), std::string::npos);
-  EXPECT_EQ(lines()[0].find("不存在"), std::string::npos);
+  EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：文件头不完整，zjz351表未生成!."});
   // The catalogue missing: every generator but the cover sheet says so.
   std::filesystem::remove(model::tableFile(inst, "bhzjj"));
   run("zjz311");

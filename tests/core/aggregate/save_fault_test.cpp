@@ -99,7 +99,11 @@ TEST(SummarySaveFaults, EachTableIsOldOrNewAndAnOldOneIsNamed) {
         if (now == before[c]) ++keptOld;
         if (now == before[c] && !threw && io.fired()) {
           bool named = false;
-          for (const std::string& l : lines) named = named || l.find(std::string("，") + c + "表未生成!.") != std::string::npos;
+          for (const std::string& l : lines) {
+            if (l.find(std::string("，") + c + "表未生成!.") == std::string::npos) continue;
+            named = true;
+            EXPECT_EQ(l.find(dir.path().string()), std::string::npos) << "named from the root: " << l;
+          }
           EXPECT_TRUE(named) << c;
         }
       }

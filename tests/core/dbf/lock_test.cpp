@@ -2,6 +2,8 @@
 // operation, and a commit left pending is finished only under the exclusive lock.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fstream>
 #include <functional>
 #include <string>
@@ -35,25 +37,33 @@ std::string messageOf(const std::function<void()>& f) {
 }
 
 TEST(Lock, ALockThatCannotBeTakenRefusesTheOperation) {
-  for (auto fault : {FaultIo::LockFault::Busy, FaultIo::LockFault::CannotCreate}) {
+  struct Case {
+    FaultIo::LockFault fault;
+    std::string why;   // the reason the lock file cannot be made
+    std::string text;  // after the path
+  };
+  const std::vector<Case> cases = {
+      {FaultIo::LockFault::Busy, "", " 正被其他程序使用，请稍后再试"},
+      {FaultIo::LockFault::CannotCreate, systemErrorText(EACCES),
+       " 所在的文件夹或文件是只读的，不能修改（无法加锁：没有访问权限）"},
+      {FaultIo::LockFault::CannotCreate, systemErrorText(EROFS),
+       " 所在的文件夹或文件是只读的，不能修改（无法加锁：磁盘只读，不能写入）"},
+      {FaultIo::LockFault::CannotCreate, systemErrorText(EMFILE), " 无法加锁，不能修改：打开的文件过多"},
+  };
+  for (const Case& c : cases) {
     TempDir dir;
     const fs::path p = dir / "t.dbf";
     small().save(p);
     FaultIo io;
-    io.failLocks(fault);
-    const std::string busy = p.string() + " 正被其他程序使用，请稍后再试";
+    io.failLocks(c.fault, c.why);
     for (const std::string& m :
          {messageOf([&] { Table::open(p, OpenMode::Exclusive, io); }),
           messageOf([&] { TableLock lock(p, io); }), messageOf([&] {
             Table t = Table::open(p, OpenMode::Shared, io);
             t.setText(0, 0, "2");
             t.save();
-          })}) {
-      EXPECT_EQ(m.rfind(busy, 0), 0u) << m;
-      if (fault == FaultIo::LockFault::CannotCreate) {
-        EXPECT_NE(m.find("没有访问权限"), std::string::npos) << m;
-      }
-    }
+          })})
+      EXPECT_EQ(m, p.string() + c.text) << c.why;
     EXPECT_EQ(Table::open(p).text(0, 0), "1") << "nothing was written";
   }
 }
