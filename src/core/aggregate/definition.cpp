@@ -4,44 +4,11 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "model/shipped.h"
 
 namespace velm::aggregate {
 namespace {
-
-// Words of a line; "..." keeps blanks inside a word.
-std::vector<std::string> words(std::string_view line) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    if (line[i] == '"') {
-      std::size_t j = line.find('"', i + 1);
-      if (j == std::string_view::npos) throw Error("引号未闭合");
-      out.emplace_back(line.substr(i + 1, j - i - 1));
-      i = j + 1;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-    out.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-std::vector<std::string> splitOn(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t j = s.find(sep, i);
-    out.push_back(s.substr(i, j == std::string::npos ? std::string::npos : j - i));
-    if (j == std::string::npos) break;
-    i = j + 1;
-  }
-  return out;
-}
 
 int number(const std::string& s) {
   if (s.empty() || s.size() > 6) throw Error("数字不合法: " + s);
@@ -87,7 +54,7 @@ Rule parseRule(const std::vector<std::string>& w) {
   } else if (sel == "bh") {
     need(1);
     r.select = Select::BhIn;
-    r.codes = splitOn(w[i++], ',');
+    r.codes = text::split(w[i++], ',');
   } else if (sel == "map") {
     r.select = Select::BhMap;
     while (i < w.size() && w[i] != "->") {
@@ -99,7 +66,7 @@ Rule parseRule(const std::vector<std::string>& w) {
   } else if (sel == "kind") {
     need(2);
     r.select = Select::ZydmKind;
-    r.codes = splitOn(w[i++], ',');
+    r.codes = text::split(w[i++], ',');
     if (w[i] != "filled" && w[i] != "blank") throw Error("kind 后应为 filled 或 blank");
     r.specialtyFilled = w[i++] == "filled";
   } else if (sel == "subject") {
@@ -119,7 +86,7 @@ Rule parseRule(const std::vector<std::string>& w) {
   else if (b == "first") {
     need(1);
     r.bucket = BucketKind::FirstChar;
-    for (const std::string& p : splitOn(w[i++], ',')) {
+    for (const std::string& p : text::split(w[i++], ',')) {
       std::size_t colon = p.find(':');
       if (colon != 1 || p[0] < '0' || p[0] > '9') throw Error("first 不合法: " + p);
       r.firstChar[static_cast<std::size_t>(p[0] - '0')] = number(p.substr(2));
@@ -230,11 +197,9 @@ const std::string& Definition::primary() const {
   return sources.empty() ? none : sources.front().table;
 }
 
-std::vector<Definition> parseDefinitions(std::string_view text) {
+std::vector<Definition> parseDefinitions(std::string_view text, const std::string& name) {
   std::vector<Definition> out;
   std::map<std::string, Split> splits;
-  int lineNo = 0;
-  std::size_t pos = 0;
   // The block being read.
   enum class Block { None, Split, Summary, Family } block = Block::None;
   Definition cur;
@@ -268,17 +233,10 @@ std::vector<Definition> parseDefinitions(std::string_view text) {
     }
   };
 
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '#') continue;
+  text::LineFile file(text, name);
+  for (const text::Line& line : file.lines()) {
     try {
-      std::vector<std::string> w = words(line);
+      std::vector<std::string> w = text::words(line.text, text::Quotes::Double);
       const std::string& key = w[0];
       if (block == Block::None) {
         if (key == "split" && w.size() == 3) {
@@ -317,7 +275,7 @@ std::vector<Definition> parseDefinitions(std::string_view text) {
       if (block == Block::Split) {
         if (w.size() != 3) throw Error("分类行应为: 序号 值 类别名");
         SplitMember m{number(w[0]), {}, w[2]};
-        if (w[1] != "-") m.values = splitOn(w[1], ',');
+        if (w[1] != "-") m.values = text::split(w[1], ',');
         splits[splitName].members.push_back(m);
         continue;
       }
@@ -344,7 +302,7 @@ std::vector<Definition> parseDefinitions(std::string_view text) {
           std::size_t eq = w[i].find('=');
           if (eq == std::string::npos) throw Error("derive 不合法: " + w[i]);
           Derived x{number(w[i].substr(0, eq)), {}};
-          for (const std::string& p : splitOn(w[i].substr(eq + 1), '+')) x.sumOf.push_back(number(p));
+          for (const std::string& p : text::split(w[i].substr(eq + 1), '+')) x.sumOf.push_back(number(p));
           cur.derived.push_back(x);
         }
       } else if (key == "nodata-source" && w.size() == 2) {
@@ -355,13 +313,13 @@ std::vector<Definition> parseDefinitions(std::string_view text) {
         throw Error("未知的行");
       }
     } catch (const Error& e) {
-      throw Error("summaries.txt 第 " + std::to_string(lineNo) + " 行: " + e.what());
+      throw line.error(e.what());
     }
   }
-  if (block != Block::None) throw Error("summaries.txt: 缺少 end");
+  if (block != Block::None) throw file.error("缺少 end");
   std::map<std::string, int> seen;
   for (const Definition& d : out)
-    if (seen[d.code]++) throw Error("summaries.txt: 综表重复 " + d.code);
+    if (seen[d.code]++) throw file.error("综表重复 " + d.code);
   return out;
 }
 

@@ -92,7 +92,8 @@ struct Definition {
 };
 
 // Parses a definitions text; throws velm::Error naming the line on a malformed entry.
-std::vector<Definition> parseDefinitions(std::string_view text);
+std::vector<Definition> parseDefinitions(std::string_view text,
+                                         const std::string& name = "aggregate/summaries.txt");
 // The shipped definitions (data/aggregate/summaries.txt), in generation-list order.
 const std::vector<Definition>& definitions();
 const Definition* findDefinition(std::string_view code);

@@ -42,6 +42,8 @@ std::string_view byteRange(std::string_view s, std::size_t first, std::size_t la
 std::string_view trimLeft(std::string_view s);
 std::string_view trimRight(std::string_view s);
 std::string_view trim(std::string_view s);
+// trim as a string of its own, for values kept past their source.
+inline std::string trimmed(std::string_view s) { return std::string(trim(s)); }
 
 // Pad with blanks (or cut, at a character boundary, then pad) to exactly width bytes.
 std::string padRight(std::string_view s, std::size_t width);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "model/shipped.h"
 
@@ -81,16 +82,10 @@ void baseChecks(CheckRun& run, bool flag) {
 
 std::vector<TableEntry> readTableList(const std::string& shippedPath) {
   std::vector<TableEntry> out;
-  std::string_view text = model::shippedFile(shippedPath);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    out.push_back({std::string(line), std::string(text::trim(line.substr(0, 6)))});
-  }
+  // A line is the list entry byte for byte; its first six bytes are the table code.
+  const text::LineFile file(model::shippedFile(shippedPath), shippedPath);
+  for (const text::Line& line : file.lines())
+    out.push_back({std::string(line.text), std::string(text::trim(line.text.substr(0, 6)))});
   return out;
 }
 

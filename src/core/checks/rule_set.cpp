@@ -5,53 +5,14 @@
 #include <mutex>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "model/shipped.h"
 
 namespace velm::checks {
 namespace {
 
-struct Line {
-  int number;
-  std::string_view text;  // without leading blanks and the line break
-};
-
-std::vector<Line> splitLines(std::string_view text) {
-  std::vector<Line> out;
-  int n = 0;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    ++n;
-    std::string_view l = text.substr(pos, end - pos);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    l = text::trimLeft(l);
-    while (!l.empty() && (l.front() == '\t')) l.remove_prefix(1);
-    if (!l.empty() && l.front() != '#') out.push_back({n, text::trimRight(l)});
-    if (end == text.size()) break;
-    pos = end + 1;
-  }
-  return out;
-}
-
-// First word and the rest.
-std::pair<std::string_view, std::string_view> word(std::string_view s) {
-  s = text::trimLeft(s);
-  std::size_t sp = s.find_first_of(" \t");
-  if (sp == std::string_view::npos) return {s, {}};
-  return {s.substr(0, sp), text::trimLeft(s.substr(sp))};
-}
-
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> out;
-  while (!(s = text::trimLeft(s)).empty()) {
-    auto [w, rest] = word(s);
-    out.emplace_back(w);
-    s = rest;
-  }
-  return out;
-}
+using text::Line;
 
 // The text between the first and the last double quote.
 std::string_view quoted(std::string_view s) {
@@ -62,17 +23,19 @@ std::string_view quoted(std::string_view s) {
 
 class Compiler {
  public:
-  Compiler(std::string_view text, std::string name) : name_(std::move(name)) {
-    // "include NAME" stands for the lines of a shipped rule file, read in its place.
-    for (const Line& l : splitLines(text)) {
-      auto [key, rest] = word(l.text);
+  Compiler(std::string_view text, std::string name) : file_(text, std::move(name), kRules) {
+    // "include NAME" stands for the lines of a shipped rule file, read in its place; they keep
+    // their own file's name and numbers.
+    for (const Line& l : file_.lines()) {
+      auto [key, rest] = text::firstWord(l.text);
       if (key != "include") {
         lines_.push_back(l);
         continue;
       }
       std::string path = "checks/" + std::string(rest) + ".txt";
-      if (!model::hasShippedFile(path)) throw Error(name_ + " 第" + std::to_string(l.number) + "行: 没有 " + path);
-      for (const Line& inc : splitLines(model::shippedFile(path))) lines_.push_back(inc);
+      if (!model::hasShippedFile(path)) throw l.error("没有 " + path);
+      text::LineFile inc(model::shippedFile(path), path, kRules);
+      lines_.insert(lines_.end(), inc.lines().begin(), inc.lines().end());
     }
   }
 
@@ -83,8 +46,8 @@ class Compiler {
       header();
       while (at_ < lines_.size()) block();
     } catch (const Error& e) {
-      int n = at_ < lines_.size() ? lines_[at_].number : (lines_.empty() ? 0 : lines_.back().number);
-      throw Error(name_ + " 第" + std::to_string(n) + "行: " + e.what());
+      const text::Place at = at_ < lines_.size() ? lines_[at_] : lines_.empty() ? file_.last() : lines_.back();
+      throw at.error(e.what());
     }
     return std::move(rs_);
   }
@@ -109,7 +72,7 @@ class Compiler {
 
   void header() {
     while (at_ < lines_.size()) {
-      auto [key, rest] = word(lines_[at_].text);
+      auto [key, rest] = text::firstWord(lines_[at_].text);
       if (key == "row" || key == "school") break;
       if (key == "table") rs_.table = std::string(rest);
       else if (key == "title") rs_.title = text::fromUtf8(rest);
@@ -117,17 +80,17 @@ class Compiler {
         rs_.values = std::stoi(std::string(rest));
         names_.valueCount = rs_.values;
       } else if (key == "range") {
-        std::vector<std::string> w = words(rest);
+        std::vector<std::string> w = text::words(rest);
         if (w.size() == 1 && w[0] == "none") rs_.hasRange = false;
         else if (w.size() == 2) rs_.first = w[0], rs_.last = w[1];
         else throw Error("range 需要两个行号或 none");
       } else if (key == "sums") {
-        std::vector<std::string> w = words(rest);
+        std::vector<std::string> w = text::words(rest);
         if (w.size() != 2) throw Error("sums 需要行数和列数");
         rs_.sumRows = std::stoi(w[0]);
         rs_.sumCols = std::stoi(w[1]);
       } else if (key == "code") {
-        std::vector<std::string> w = words(rest);
+        std::vector<std::string> w = text::words(rest);
         if (w.size() != 2 || (w[1] != "trim" && w[1] != "raw")) throw Error("code 需要字段名和 trim 或 raw");
         rs_.codeField = w[0];
         rs_.codeTrimmed = w[1] == "trim";
@@ -136,7 +99,7 @@ class Compiler {
       else if (key == "rowindex") rs_.rowIndex = expr(rest);
       else if (key == "outofrange") rs_.outOfRange = tmpl(quoted(rest));
       else if (key == "duplicate") {
-        auto [mode, cond] = word(rest);
+        auto [mode, cond] = text::firstWord(rest);
         if (mode == "all") rs_.duplicate = RuleSet::Duplicate::All;
         else if (mode == "none") rs_.duplicate = RuleSet::Duplicate::None;
         else if (mode == "when") {
@@ -144,13 +107,13 @@ class Compiler {
           rs_.duplicateWhen = expr(cond);
         } else throw Error("duplicate 需要 all、none 或 when");
       } else if (key == "lead") {
-        auto [name, src] = word(rest);
+        auto [name, src] = text::firstWord(rest);
         leads_[std::string(name)] = expand(quoted(src));
       } else if (key == "params") {
         params(rest);
         continue;
       } else if (key == "unit") {
-        std::vector<std::string> w = words(rest);
+        std::vector<std::string> w = text::words(rest);
         if (w.size() != 2) throw Error("unit 需要字段名和称谓");
         rs_.unitField = w[0];
         rs_.unitWord = text::fromUtf8(w[1]);
@@ -175,14 +138,14 @@ class Compiler {
       } else if (key == "shownfile") {
         rs_.shownFile = std::string(rest);
       } else if (key == "area") {
-        std::vector<std::string> w = words(rest);
+        std::vector<std::string> w = text::words(rest);
         if (w.empty() || w.size() > 2 || (w[0] != "school" && w[0] != "training") ||
             (w.size() == 2 && w[1] != "chosen"))
           throw Error("area 需要 school 或 training，可加 chosen");
         rs_.area = w[0] == "school" ? RuleSet::Area::School : RuleSet::Area::Training;
         rs_.schoolLevelChosen = w.size() == 2;
       } else if (key == "chosen") {
-        std::vector<std::string> w = words(rest);
+        std::vector<std::string> w = text::words(rest);
         if (w.size() != 2) throw Error("chosen 需要表名和字段名");
         rs_.chosenRecord = w[0];
         rs_.chosenField = w[1];
@@ -196,9 +159,9 @@ class Compiler {
 
   void params(std::string_view rest) {
     Params p;
-    auto [name, vars] = word(rest);
+    auto [name, vars] = text::firstWord(rest);
     p.name = std::string(name);
-    p.vars = words(vars);
+    p.vars = text::words(vars);
     ++at_;
     for (;; ++at_) {
       if (at_ >= lines_.size()) throw Error("params 缺少 end");
@@ -214,7 +177,7 @@ class Compiler {
           row.emplace_back(v, text::fromUtf8(l.substr(1, e - 1)));
           l.remove_prefix(e + 1);
         } else {
-          auto [w, r] = word(l);
+          auto [w, r] = text::firstWord(l);
           row.emplace_back(Value::num(dbf::Decimal::parse(w)), std::string());
           l = r;
         }
@@ -227,7 +190,7 @@ class Compiler {
   }
 
   void block() {
-    auto [key, rest] = word(lines_[at_].text);
+    auto [key, rest] = text::firstWord(lines_[at_].text);
     Body* target = nullptr;
     if (key == "school") target = &rs_.school;
     else if (key == "row") {
@@ -248,7 +211,7 @@ class Compiler {
     for (;;) {
       if (at_ >= lines_.size()) throw Error("缺少 end");
       std::string_view l = lines_[at_].text;
-      auto [key, rest] = word(l);
+      auto [key, rest] = text::firstWord(l);
       if (inChoose && (key == "when" || key == "else" || key == "end")) return out;
       if (key == "end") {
         ++at_;
@@ -270,7 +233,7 @@ class Compiler {
   }
 
   void forStmt(Stmt& s, std::string_view rest) {
-    std::vector<std::string> w = words(rest);
+    std::vector<std::string> w = text::words(rest);
     if (w.size() >= 5 && w[1] == "=" ) {
       std::string_view r = rest;
       std::size_t eq = r.find('='), to = r.find(" to ");
@@ -307,7 +270,7 @@ class Compiler {
 
   void seekStmt(Stmt& s, std::string_view rest) {
     if (names_.otherFields) throw Error("seek 不能嵌套");
-    auto [table, more] = word(rest);
+    auto [table, more] = text::firstWord(rest);
     std::size_t els = more.find(" else ");
     if (els == std::string_view::npos) throw Error("seek 缺少 else");
     s.kind = Stmt::Kind::Seek;
@@ -328,7 +291,7 @@ class Compiler {
     ++at_;
     for (;;) {
       if (at_ >= lines_.size()) throw Error("choose 缺少 end");
-      auto [key, rest] = word(lines_[at_].text);
+      auto [key, rest] = text::firstWord(lines_[at_].text);
       if (key == "end") {
         ++at_;
         return;
@@ -354,8 +317,9 @@ class Compiler {
     ++at_;
   }
 
+  static constexpr text::LineRules kRules{text::Comments::Leading, true};
+  text::LineFile file_;
   std::vector<Line> lines_;
-  std::string name_;
   std::size_t at_ = 0;
   RuleSet rs_;
   CompileNames names_;

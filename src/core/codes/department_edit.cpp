@@ -12,7 +12,7 @@ namespace velm::codes {
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+using text::trimmed;
 bool blank(std::string_view s) { return text::trim(s).empty(); }
 
 std::string fieldText(const dbf::Table& t, std::size_t row, const char* name) {

@@ -14,7 +14,7 @@ namespace velm::codes {
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+using text::trimmed;
 
 // The text of a list when it is not blank, else the text of its read-only box; trimmed.
 std::string chosen(std::string_view list, std::string_view box) {

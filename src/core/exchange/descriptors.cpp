@@ -19,23 +19,10 @@ struct Row {
   const TextTable& t;
   const std::vector<std::string>& r;
   std::string get(const char* col) const {
-    int c = t.column(col);
-    if (c < 0) throw Error(std::string("exchange descriptor lacks column ") + col);
-    const std::string& v = r[static_cast<std::size_t>(c)];
+    const std::string& v = r[static_cast<std::size_t>(t.needColumn(col))];
     return v == "-" ? std::string() : v;
   }
-  std::vector<std::string> list(const char* col) const {
-    std::vector<std::string> out;
-    std::string v = get(col);
-    std::size_t p = 0;
-    while (!v.empty() && p <= v.size()) {
-      std::size_t c = v.find(',', p);
-      if (c == std::string::npos) c = v.size();
-      if (c > p) out.push_back(v.substr(p, c - p));
-      p = c + 1;
-    }
-    return out;
-  }
+  std::vector<std::string> list(const char* col) const { return text::splitNonEmpty(get(col), ','); }
   std::string gbk(const char* col) const { return text::fromUtf8(get(col)); }
 };
 

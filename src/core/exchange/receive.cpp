@@ -23,7 +23,7 @@ std::string schoolLine(const char* word, const std::string& code, const std::str
   return g(word) + g("==>代码(") + code + g(")—>") + name;
 }
 
-std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+using text::trimmed;
 
 enum class Mark { New, Overwrite, Duplicate, Missing };
 

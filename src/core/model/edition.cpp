@@ -1,17 +1,11 @@
 #include "model/edition.h"
 
+#include "base/text.h"
+
 namespace velm::model {
 
-namespace {
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ')) s.remove_suffix(1);
-  return s;
-}
-}  // namespace
-
 int CodeScheme::depthOf(std::string_view level) const {
-  level = trimmed(level);
+  level = text::trim(level);
   if (level == "1") return 0;
   if (level == "2") return 1;
   if (level == "3") return 2;
@@ -20,7 +14,7 @@ int CodeScheme::depthOf(std::string_view level) const {
 }
 
 bool CodeScheme::namesArea(std::string_view code) const {
-  code = trimmed(code);
+  code = text::trim(code);
   if (code.size() < serialWidth) return false;
   return code.substr(code.size() - serialWidth) == std::string(serialWidth, '0');
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "model/shipped.h"
 #include "model/structures.h"
@@ -12,18 +13,6 @@
 namespace velm::model {
 
 namespace {
-
-std::vector<std::string> splitOn(std::string_view s, char sep) {
-  std::vector<std::string> out;
-  std::size_t c = 0;
-  while (true) {
-    std::size_t at = s.find(sep, c);
-    out.emplace_back(s.substr(c, at == std::string_view::npos ? std::string_view::npos : at - c));
-    if (at == std::string_view::npos) break;
-    c = at + 1;
-  }
-  return out;
-}
 
 std::string unescape(std::string_view s) {
   std::string out;
@@ -118,14 +107,10 @@ std::vector<BandCell> bandCells(const FormDescription& f) {
 
 FormDescription parseForm(std::string_view text, const std::string& name) {
   FormDescription f;
-  int lineNo = 0;
-  for (const std::string& raw : splitOn(text, '\n')) {
-    ++lineNo;
-    std::string line = raw;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::string where = name + " 第" + std::to_string(lineNo) + "行";
-    std::vector<std::string> cell = splitOn(line, '\t');
+  text::LineFile file(text, name);
+  for (const text::Line& line : file.lines()) {
+    const std::string where = line.where();
+    std::vector<std::string> cell = text::split(line.text, '\t');
     const std::string& key = cell[0];
     auto need = [&](std::size_t n) {
       if (cell.size() < n + 1) throw Error(where + ": " + key + " 缺少内容");
@@ -240,7 +225,7 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
       c.role = roleOf(cell[3], where);
       c.width = toInt(cell[4], where);
       if (cell.size() > 5 && !cell[5].empty())
-        for (const std::string& label : splitOn(cell[5], '|')) {
+        for (const std::string& label : text::split(cell[5], '|')) {
           const bool own = !label.empty() && label[0] == '!';
           c.band.push_back(unescape(own ? label.substr(1) : label));
           c.bandOwn.push_back(own);

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "base/error.h"
+#include "base/lines.h"
+#include "base/text.h"
 #include "model/shipped.h"
 
 namespace velm::model {
@@ -11,41 +13,21 @@ namespace {
 struct Row {
   int depth = 0;
   MenuItem item;
+  text::Place place;
 };
-
-std::vector<std::string> split(std::string_view s, char sep) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (true) {
-    std::size_t at = s.find(sep, pos);
-    out.emplace_back(
-        s.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos));
-    if (at == std::string_view::npos) break;
-    pos = at + 1;
-  }
-  return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 class RowReader {
  public:
-  RowReader(const TextTable& t, const std::string& name) : table_(t), name_(name) {
+  explicit RowReader(const TextTable& t) : table_(t) {
     for (const char* c : {"depth", "kind", "caption", "key", "skip", "action", "args", "lock",
-                          "levels", "picklist", "picture", "then"}) {
-      int i = t.column(c);
-      if (i < 0) throw Error("菜单 " + name + " 缺少字段 " + c);
-      columns_[c] = i;
-    }
+                          "levels", "picklist", "picture", "then"})
+      columns_[c] = t.needColumn(c);
   }
 
   Row read(std::size_t index) {
     index_ = index;
     Row row;
+    row.place = table_.places[index];
     MenuItem& m = row.item;
     const std::string& depth = cell("depth");
     if (depth.size() != 1 || depth[0] < '0' || depth[0] > '9') fail("层次不是数字: " + depth);
@@ -90,7 +72,7 @@ class RowReader {
       return row;
     }
 
-    if (!cell("args").empty()) m.args = split(cell("args"), '|');
+    if (!cell("args").empty()) m.args = text::split(cell("args"), '|');
     m.lock = lockPolicy(cell("lock"));
     m.gate = levelGate(cell("levels"));
     if (!m.gate.empty() && m.lock != LockPolicy::Level && m.lock != LockPolicy::First)
@@ -104,9 +86,7 @@ class RowReader {
     return row;
   }
 
-  [[noreturn]] void fail(const std::string& what) const {
-    throw Error("菜单 " + name_ + " 第" + std::to_string(index_ + 1) + "项: " + what);
-  }
+  [[noreturn]] void fail(const std::string& what) const { throw table_.places[index_].error(what); }
 
  private:
   const std::string& cell(const char* column) const {
@@ -129,7 +109,7 @@ class RowReader {
     std::size_t colon = s.find(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == s.size())
       fail("级别限制须为 级别,...:提示: " + s);
-    for (const std::string& level : split(std::string_view(s).substr(0, colon), ',')) {
+    for (const std::string& level : text::split(std::string_view(s).substr(0, colon), ',')) {
       if (level.empty()) fail("级别限制中有空级别: " + s);
       g.refused.insert(level);
     }
@@ -175,28 +155,24 @@ class RowReader {
   }
 
   const TextTable& table_;
-  std::string name_;
   std::map<std::string, int> columns_;
   std::size_t index_ = 0;
 };
 
 // The items of one pop-up (or of the bar) at `depth`, starting at rows[i]; the deeper rows
 // after an item are its pop-up.
-std::vector<MenuItem> gather(std::vector<Row>& rows, std::size_t& i, int depth,
-                             const std::string& name) {
+std::vector<MenuItem> gather(std::vector<Row>& rows, std::size_t& i, int depth) {
   std::vector<MenuItem> out;
   while (i < rows.size() && rows[i].depth == depth) {
     std::size_t at = i++;
     MenuItem item = std::move(rows[at].item);
-    auto fail = [&](const std::string& what) {
-      throw Error("菜单 " + name + " 第" + std::to_string(at + 1) + "项: " + what);
-    };
+    auto fail = [&](const std::string& what) { throw rows[at].place.error(what); };
     if (i < rows.size() && rows[i].depth > depth) {
       if (rows[i].depth != depth + 1) fail("下一项的层次跳级");
       if (item.kind != MenuKind::Pad && item.kind != MenuKind::Cascade)
         fail("只有菜单栏上的项和级联项有弹出菜单");
       if (!item.action.empty()) fail("有操作的项不能再有弹出菜单");
-      item.children = gather(rows, i, depth + 1, name);
+      item.children = gather(rows, i, depth + 1);
     }
     if (item.kind == MenuKind::Cascade && item.children.empty()) fail("级联项缺少弹出菜单");
     if (item.kind == MenuKind::Pad && item.children.empty() && item.action.empty())
@@ -209,23 +185,23 @@ std::vector<MenuItem> gather(std::vector<Row>& rows, std::size_t& i, int depth,
 }  // namespace
 
 MenuBar parseMenuBar(std::string_view text, const std::string& name) {
-  TextTable table = parseTextTable(text, "菜单 " + name);
-  RowReader reader(table, name);
+  TextTable table = parseTextTable(text, "menus/" + name + ".txt");
+  RowReader reader(table);
   std::vector<Row> rows;
   rows.reserve(table.rows.size());
   for (std::size_t i = 0; i < table.rows.size(); ++i) rows.push_back(reader.read(i));
-  if (rows.empty()) throw Error("菜单 " + name + " 没有任何项");
+  if (rows.empty()) throw Error(table.name + ": 没有任何项");
 
   MenuBar bar;
   bar.name = name;
   std::size_t i = 0;
-  bar.pads = gather(rows, i, 0, name);
-  if (i != rows.size()) throw Error("菜单 " + name + " 的第一项不在菜单栏上");
+  bar.pads = gather(rows, i, 0);
+  if (i != rows.size()) throw rows[i].place.error("第一项不在菜单栏上");
 
   std::set<char> keys;
   for (const MenuItem& pad : bar.pads)
     if (!keys.insert(pad.key).second)
-      throw Error("菜单 " + name + " 的访问键 " + std::string(1, pad.key) + " 用了两次");
+      throw Error(table.name + ": 访问键 " + std::string(1, pad.key) + " 用了两次");
   return bar;
 }
 
@@ -242,7 +218,7 @@ const MenuBar& menuBar(std::string_view name) {
 }
 
 std::optional<std::string> refusal(const MenuItem& item, std::string_view level) {
-  auto it = item.gate.refused.find(std::string(trimmed(level)));
+  auto it = item.gate.refused.find(std::string(text::trim(level)));
   if (it == item.gate.refused.end()) return std::nullopt;
   return item.gate.message;
 }

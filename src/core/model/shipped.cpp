@@ -20,37 +20,28 @@ int TextTable::column(std::string_view name) const {
   return -1;
 }
 
+int TextTable::needColumn(std::string_view column) const {
+  int i = this->column(column);
+  if (i < 0) throw Error(name + ": 缺少字段 " + std::string(column));
+  return i;
+}
+
 TextTable parseTextTable(std::string_view text, const std::string& name) {
   TextTable t;
-  std::size_t pos = 0;
+  t.name = name;
+  text::LineFile file(text, name);
   bool header = true;
-  while (pos <= text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') {
-      if (pos > text.size()) break;
-      continue;
-    }
-    std::vector<std::string> cells;
-    std::size_t c = 0;
-    while (true) {
-      std::size_t tab = line.find('\t', c);
-      cells.emplace_back(line.substr(c, tab == std::string_view::npos ? std::string_view::npos : tab - c));
-      if (tab == std::string_view::npos) break;
-      c = tab + 1;
-    }
+  for (const text::Line& line : file.lines()) {
+    std::vector<std::string> cells = text::split(line.text, '\t');
     if (header) {
       t.columns = std::move(cells);
       header = false;
-    } else {
-      if (cells.size() > t.columns.size())
-        throw Error(name + " 的数据行多于字段: " + std::string(line));
-      cells.resize(t.columns.size());
-      t.rows.push_back(std::move(cells));
+      continue;
     }
+    if (cells.size() > t.columns.size()) throw line.error("数据行多于字段: " + std::string(line.text));
+    cells.resize(t.columns.size());
+    t.rows.push_back(std::move(cells));
+    t.places.push_back(line);
   }
   return t;
 }

@@ -1,60 +1,37 @@
 #include "model/structures.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "model/shipped.h"
 #include "base/text.h"
 
 namespace velm::model {
 namespace {
 
-std::vector<std::string> words(std::string_view line) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-    if (j > i) out.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-int toInt(const std::string& s, int lineNo) {
+int toInt(const std::string& s, const text::Line& line) {
   try {
     std::size_t used = 0;
     int v = std::stoi(s, &used);
     if (used == s.size()) return v;
   } catch (...) {
   }
-  throw Error("tables.txt 第 " + std::to_string(lineNo) + " 行: 数字不合法 " + s);
+  throw line.error("数字不合法 " + s);
 }
 
 }  // namespace
 
-std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<TableDecl>& earlier) {
+std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<TableDecl>& earlier,
+                                       const std::string& name) {
   std::vector<TableDecl> out;
   std::vector<dbf::FieldDecl> fields;
   TableDecl cur;
   bool open = false;
-  int lineNo = 0;
-  std::size_t pos = 0;
-  auto fail = [&](const std::string& what) -> void {
-    throw Error("tables.txt 第 " + std::to_string(lineNo) + " 行: " + what);
-  };
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    ++lineNo;
-    std::size_t hash = line.find('#');
-    if (hash != std::string_view::npos) line = line.substr(0, hash);
-    std::vector<std::string> w = words(line);
-    if (w.empty()) continue;
+  text::LineFile file(text, name, {text::Comments::Anywhere});
+  for (const text::Line& line : file.lines()) {
+    auto fail = [&](const std::string& what) -> void { throw line.error(what); };
+    std::vector<std::string> w = text::words(line.text);
     if (w[0] == "table") {
       if (open) fail("缺少 end");
       if (w.size() != 3 && !(w.size() == 5 && w[3] == "like"))
@@ -91,13 +68,12 @@ std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<
     } else if (w[0] == "tag") {
       if (w.size() != 3) fail("tag 行应为: tag <名> <字段>[+<字段>...]");
       TagDecl t{text::asciiLower(w[1]), {}};
-      std::stringstream ss(w[2]);
-      for (std::string f; std::getline(ss, f, '+');) t.fields.push_back(text::asciiLower(f));
+      for (const std::string& f : text::split(w[2], '+')) t.fields.push_back(text::asciiLower(f));
       cur.tags.push_back(std::move(t));
     } else {
       if (w.size() < 3 || w.size() > 4 || w[1].size() != 1) fail("字段行应为: <名> <类型> <宽度> [<小数>]");
       dbf::FieldDecl f{w[0], static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
-                       toInt(w[2], lineNo), w.size() == 4 ? toInt(w[3], lineNo) : 0};
+                       toInt(w[2], line), w.size() == 4 ? toInt(w[3], line) : 0};
       auto same = std::find_if(fields.begin(), fields.end(), [&](const dbf::FieldDecl& g) {
         return text::asciiLower(g.name) == text::asciiLower(f.name);
       });
@@ -105,7 +81,7 @@ std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<
       else fields.push_back(std::move(f));
     }
   }
-  if (open) throw Error("tables.txt: 缺少 end");
+  if (open) throw file.error("缺少 end");
   return out;
 }
 
@@ -116,7 +92,7 @@ const std::vector<TableDecl>& tableDecls() {
     for (const auto& [name, bytes] : embeddedData()) {
       if (name.rfind("model/", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
         continue;
-      std::vector<TableDecl> part = parseTableDecls(bytes, all);
+      std::vector<TableDecl> part = parseTableDecls(bytes, all, name);
       for (TableDecl& d : part) {
         for (const TableDecl& seen : all)
           if (seen.name == d.name) throw Error(name + ": 数据表 " + d.name + " 重复声明");

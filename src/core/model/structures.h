@@ -28,10 +28,12 @@ const std::vector<TableDecl>& tableDecls();
 // The declaration of a table by name (letter case ignored); throws velm::Error when unknown.
 const TableDecl& tableDecl(std::string_view name);
 const TableDecl* findTableDecl(std::string_view name);
-// Parses a declaration text (used for the shipped one and by tests). "table <name> <folder>
+// Parses a declaration text (used for the shipped ones and by tests; `name` names the file in
+// errors). "table <name> <folder>
 // like <other>" starts from the fields of <other>, declared before it in this text or in
 // `earlier`; its field lines then replace the field of the same name in place or add one.
-std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<TableDecl>& earlier = {});
+std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<TableDecl>& earlier = {},
+                                       const std::string& name = "model/tables.txt");
 
 // The file of a declared table in an installation.
 fs::path tableFile(const Installation& inst, std::string_view name);

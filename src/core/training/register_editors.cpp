@@ -15,7 +15,7 @@ namespace {
 
 const model::CodeScheme& scheme() { return model::codeScheme(model::Edition::Training); }
 
-std::string trimmed(std::string_view s) { return std::string(text::trim(s)); }
+using text::trimmed;
 bool blank(std::string_view s) { return text::trim(s).empty(); }
 
 // The stored values of a code's first live record (stored order), blank when there is none.

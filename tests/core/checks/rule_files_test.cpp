@@ -63,6 +63,22 @@ TEST(RuleFiles, FaultsNameFileAndLine) {
   }
 }
 
+TEST(RuleFiles, AFaultInAnIncludedFileNamesThatFile) {
+  // zpunitrules uses the lead u, which this file does not define.
+  try {
+    compileRuleSet("table t\nvalues 0\nrange none\ninclude zpunitrules\n", "t.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "checks/zpunitrules.txt 第3行: 未定义的 lead u");
+  }
+  try {
+    compileRuleSet("table t\nvalues 0\n\ninclude nosuch\n", "t.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "t.txt 第4行: 没有 checks/nosuch.txt");
+  }
+}
+
 TEST(RuleFiles, TheTableListKeepsItsBytes) {
   const std::vector<TableEntry>& list = tableList();
   ASSERT_EQ(list.size(), 19u);
