@@ -279,28 +279,9 @@ Decimal percent(Decimal a, Decimal b) {
   return Decimal(static_cast<std::int64_t>(q), 0);
 }
 
-// The row kind of a zjj21 row code: 1 the school's total ("01"), 2 its female students
-// ("02"), then for category k (1..6) 3k its total (k0), 3k+1 its female students (k1) and
-// 3k+2 a specialty (k2 with a specialty code); 0 for any other code. A group row has bytes 3
-// to 8 blank.
-int zjj21Kind(std::string_view zydm) {
-  std::string_view prefix = text::byteRange(zydm, 1, 2);
-  bool group = text::trim(text::byteRange(zydm, 3, 8)).empty();
-  if (prefix.size() < 2) return 0;
-  if (prefix == "01") return group ? 1 : 0;
-  if (prefix == "02") return group ? 2 : 0;
-  char k = prefix[0], p = prefix[1];
-  if (k < '1' || k > '6') return 0;
-  int base = 3 * (k - '0');
-  if (p == '0' && group) return base;
-  if (p == '1' && group) return base + 1;
-  if (p == '2' && !group) return base + 2;
-  return 0;
-}
-
 enum class Fn {
   Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
-  InCat, If, First, Zjj21Kind, Digits, Code2, Column, Percent, Email, Wide, Chosen
+  InCat, If, First, Digits, Code2, Column, Percent, Email, Wide, Chosen
 };
 
 class Call : public Node {
@@ -311,7 +292,7 @@ class Call : public Node {
   Type type() const override {
     switch (fn_) {
       case Fn::Sum: case Fn::RowSum: case Fn::ColSum: case Fn::Len: case Fn::Chars: case Fn::MemoLen:
-      case Fn::Zjj21Kind: case Fn::Column: case Fn::Percent:
+      case Fn::Column: case Fn::Percent:
         return Type::Num;
       case Fn::Blank: case Fn::Begins: case Fn::Ends: case Fn::InCat: case Fn::Digits: case Fn::Email:
       case Fn::Wide:
@@ -360,7 +341,6 @@ class Call : public Node {
         *s.scratch = s.row->memo(s.rowNo, f);
         return Decimal::fromInt(static_cast<std::int64_t>(text::charCount(*s.scratch)));
       }
-      case Fn::Zjj21Kind: return Decimal::fromInt(zjj21Kind(T(s, 0)));
       case Fn::Column: {
         int c = I(s, 0);
         if (c < 1 || c > s.valueCount) fail("X() 的列号超出本表的数值列");
@@ -460,6 +440,28 @@ class SumCell : public Node {
   Arg r_, c_;
 };
 
+// pick(NAME, k1, ..., kn): the number of the table's row keyed by the texts, 0 for none.
+class Pick : public Node {
+ public:
+  Pick(std::shared_ptr<const PickTable> table, std::vector<NodePtr> keys)
+      : table_(std::move(table)), keys_(std::move(keys)) {}
+  Value eval(const Scope& s) const override { return Value::num(num(s)); }
+  Decimal num(const Scope& s) const override {
+    std::string key;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (i) key += '\x1f';
+      key += keys_[i]->txt(s);
+    }
+    auto it = table_->values.find(key);
+    return it == table_->values.end() ? Decimal() : it->second;
+  }
+  Type type() const override { return Type::Num; }
+
+ private:
+  std::shared_ptr<const PickTable> table_;
+  std::vector<NodePtr> keys_;
+};
+
 struct FnInfo {
   const char* name;
   Fn fn;
@@ -471,7 +473,7 @@ const FnInfo kFunctions[] = {
     {"sub", Fn::Sub, 3},        {"blank", Fn::Blank, 1},   {"begins", Fn::Begins, 2},
     {"ends", Fn::Ends, 2},      {"len", Fn::Len, 1},       {"chars", Fn::Chars, 1},
     {"memolen", Fn::MemoLen, 1}, {"incat", Fn::InCat, 1},  {"if", Fn::If, 3},
-    {"first", Fn::First, 1},    {"zjj21kind", Fn::Zjj21Kind, 1}, {"digits", Fn::Digits, 1},
+    {"first", Fn::First, 1},    {"digits", Fn::Digits, 1},
     {"code2", Fn::Code2, 1},    {"X", Fn::Column, 1},      {"percent", Fn::Percent, 2},
     {"email", Fn::Email, 1},    {"wide", Fn::Wide, 1},     {"chosen", Fn::Chosen, 0},
 };
@@ -590,6 +592,10 @@ class Parser {
     if (n.empty()) fail("表达式无法识别: " + std::string(src_.substr(pos_)));
     if (n == "true" || n == "false") return std::make_unique<Const>(Value::boolean(n == "true"));
     skip();
+    if (pos_ < src_.size() && src_[pos_] == '(' && n == "pick") {
+      ++pos_;
+      return parsePick();
+    }
     if (pos_ < src_.size() && src_[pos_] == '(') {
       ++pos_;
       std::vector<NodePtr> args;
@@ -637,6 +643,20 @@ class Parser {
     int slot = slotOf(*names_.rowFields, n);
     memoSlot_ = slot;
     return std::make_unique<FieldRef>(Source::Row, slot);
+  }
+
+  // The rest of pick(NAME, k1, ..., kn) after its opening parenthesis.
+  NodePtr parsePick() {
+    std::string table = name();
+    const std::string unknown = "pick 需要一个键为文字、末列为数值的 params: " + table;
+    if (!names_.picks) fail(unknown);
+    auto it = names_.picks->find(table);
+    if (it == names_.picks->end()) fail(unknown);
+    std::vector<NodePtr> keys;
+    while (eat(",")) keys.push_back(parseOr());
+    expect(")");
+    if (keys.size() != it->second->keys) fail("pick 的键个数与 params " + table + " 不符");
+    return std::make_unique<Pick>(it->second, std::move(keys));
   }
 
   // A constant whole number or a loop variable, as an argument of SumCell.

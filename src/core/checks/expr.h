@@ -6,6 +6,9 @@
 // seek (`T.x16`), loop variables, numbers and 'texts'; it combines them with + - *, the
 // comparisons = <> < <= > >=, and / or / not, and a few functions (see expr.cpp). Numbers are
 // exact decimals; texts are GBK bytes; a text field reads as stored, blanks included.
+// pick(NAME, k1, ..., kn) reads a parameter table of the rule set whose first n columns are
+// texts and whose last is a number: the number of the row whose texts are k1..kn, 0 when no
+// row has them.
 //
 // A template is fixed text with placeholders: {expr} inserts a text as it is or a number as a
 // whole number; {%expr} inserts a number rounded half away from zero, right-aligned in ten
@@ -15,7 +18,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dbf/decimal.h"
@@ -188,6 +193,13 @@ struct Scope {
 class Node;
 using NodePtr = std::unique_ptr<Node>;
 
+// A parameter table as pick() reads it: the key texts of a row, joined by '\x1f', to the
+// number of its last column.
+struct PickTable {
+  std::size_t keys = 0;
+  std::unordered_map<std::string, dbf::Decimal> values;
+};
+
 // Names the compiler resolves. Field names are collected per source so the engine can map
 // them onto the opened tables; loop variables get a slot in Scope::vars.
 struct CompileNames {
@@ -196,6 +208,7 @@ struct CompileNames {
   std::vector<std::string>* regFields = nullptr;   // register fields
   std::vector<std::string>* otherFields = nullptr; // fields of the table of the enclosing seek; null outside
   int valueCount = 0;                    // x1..xK read from the parsed values
+  const std::map<std::string, std::shared_ptr<const PickTable>, std::less<>>* picks = nullptr;
 };
 
 class Expr {

@@ -42,6 +42,7 @@ class Compiler {
   RuleSet run() {
     names_.rowFields = &rs_.rowFields;
     names_.regFields = &rs_.regFields;
+    names_.picks = &picks_;
     try {
       header();
       while (at_ < lines_.size()) block();
@@ -186,7 +187,27 @@ class Compiler {
       p.rows.push_back(std::move(row));
     }
     ++at_;
+    addPick(p);
     rs_.params.push_back(std::move(p));
+  }
+
+  // A parameter table of texts with a number in its last column can be read by pick().
+  void addPick(const Params& p) {
+    if (p.vars.size() < 2) return;
+    auto table = std::make_shared<PickTable>();
+    table->keys = p.vars.size() - 1;
+    for (const auto& row : p.rows) {
+      std::string key;
+      for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+        if (row[i].first.kind != Value::Kind::Text) return;
+        if (i) key += '\x1f';
+        key += row[i].second;
+      }
+      if (row.back().first.kind != Value::Kind::Num) return;
+      if (!table->values.emplace(std::move(key), row.back().first.n).second)
+        throw Error("params " + p.name + " 的键重复");
+    }
+    picks_[p.name] = std::move(table);
   }
 
   void block() {
@@ -324,6 +345,7 @@ class Compiler {
   RuleSet rs_;
   CompileNames names_;
   std::map<std::string, std::string> leads_;
+  std::map<std::string, std::shared_ptr<const PickTable>, std::less<>> picks_;
 };
 
 }  // namespace

@@ -16,7 +16,8 @@
 //   outofrange "TEMPLATE"          the line of a row without a sums row (with rowindex)
 //   duplicate all | duplicate when EXPR | duplicate none
 //   lead NAME "TEMPLATE"           a text that templates insert as {@NAME}
-//   params NAME v1 v2 ...          a parameter table: rows of values up to "end"
+//   params NAME v1 v2 ...          a parameter table: rows of values up to "end"; one of texts
+//                                  with a number last is also read by pick() (expr.h)
 //   unit distcode 单位              the code field of a unit's rows and the word the frame's
 //                                  lines name it by (default: xxdm 学校)
 //   register zpxj11 | register none  the register looked up per row (default zjj11)
