@@ -77,11 +77,7 @@ std::string g(std::string_view utf8) { return text::fromUtf8(utf8); }
 // The fixed texts of the frame, in GBK.
 struct FrameTexts {
   std::string schoolSq = g("->学校["), schoolRd = g("->学校("), notInRegister = g("]在代码库中不存在  无法校验"),
-              chosenMissing = g("] 不存在  无法校验"), typeA = g("]的办学类型码["),
-              typeB = g("]不一致，请对该校的办学类型码进行置换"), sponsorA = g("]的学校举办者码["),
-              sponsorB = g("]不一致，请对该校的学校举办者码进行置换"), placeA = g("]的学校所在地码["),
-              placeB = g("]不一致，请对该校的学校所在地码进行置换"), areaA = g("]的学校（机构）地址代码["),
-              areaB = g("]不一致，请置换学校地址代码"), regMid = g("]与代码库中的["),
+              chosenMissing = g("] 不存在  无法校验"), regMid = g("]与代码库中的["),
               negative = g(")==>存在值为负数的非法数值，请核实..."), notNumber = g("存在非数值数据，请核实..."),
               outOfRange = g(")==> 超界"), duplicate = g(")==>重复录入"), title = g("->数 据 检 测 报 告");
 };
@@ -199,12 +195,12 @@ class Program {
     reg_ = reg;
     tab_ = tab;
 
-    // The school frame compares four header fields with the register's.
+    // The school frame compares header fields with the register's (the rule set's compares).
     std::vector<std::string> regNames{rs_.unitField};
     std::vector<std::string> rowNames{rs_.unitField, rs_.codeField};
-    if (rs_.compareSchool) {
-      regNames.insert(regNames.end(), {"bxlx", "xxjbz", "xxszd", "xxqhm"});
-      rowNames.insert(rowNames.end(), {"bxlx", "xxjbz", "xxszd", "xxqhm"});
+    for (const RuleSet::RegisterCompare& c : rs_.compares) {
+      regNames.push_back(c.field);
+      rowNames.push_back(c.field);
     }
     const std::size_t fixed = rowNames.size();
     for (int k = 1; k <= rs_.values; ++k) rowNames.push_back("x" + std::to_string(k));
@@ -213,10 +209,13 @@ class Program {
       return;
     if (!resolve(*tab, rs_.table, rowNames, rowFixed) || !resolve(*tab, rs_.table, rs_.rowFields, rowFields_))
       return;
-    if (rs_.compareSchool) {
-      fReg_ = {regFixed[1], regFixed[2], regFixed[3], regFixed[4]};
-      fRow_ = {rowFixed[2], rowFixed[3], rowFixed[4], rowFixed[5]};
+    fReg_.clear();
+    fRow_.clear();
+    for (std::size_t i = 0; i < rs_.compares.size(); ++i) {
+      fReg_.push_back(regFixed[1 + i]);
+      fRow_.push_back(rowFixed[2 + i]);
     }
+    theirs_.assign(rs_.compares.size(), {});
     fCode_ = rowFixed[0];
     fRowCode_ = rowFixed[1];
     fValues_.assign(rowFixed.begin() + static_cast<std::ptrdiff_t>(fixed), rowFixed.end());
@@ -359,7 +358,7 @@ class Program {
         stopped_ = rs_.registerMissStops;
         return;
       }
-      if (rs_.compareSchool) compareRegister(row, code, regRow);
+      if (!rs_.compares.empty()) compareRegister(row, code, regRow);
       exec(rs_.afterRegister);
 
       if (notNumber) add(rowLead(code, shown) + t.notNumber);
@@ -436,29 +435,22 @@ class Program {
   void compareRegister(std::size_t row, std::string_view code, std::size_t regRow) {
     const FrameTexts& t = texts();
     const dbf::Table& tab = *tab_;
-    struct Cmp {
-      const std::string& a;
-      const std::string& b;
-      bool first;
-    };
-    const Cmp cmps[] = {{t.typeA, t.typeB, false},
-                        {t.sponsorA, t.sponsorB, false},
-                        {t.placeA, t.placeB, true},
-                        {t.areaA, t.areaB, false}};
+    const std::size_t n = rs_.compares.size();
     if (theirsRow_ != regRow) {
       // The register's side is the same for every row of a school: trimmed once.
-      for (int i = 0; i < 4; ++i) {
+      for (std::size_t i = 0; i < n; ++i) {
         theirs_[i] = text::trim(reg_->raw(regRow, fReg_[i]));
-        if (cmps[i].first) theirs_[i] = firstChar(theirs_[i]);
+        if (rs_.compares[i].firstChar) theirs_[i] = firstChar(theirs_[i]);
       }
       theirsRow_ = regRow;
     }
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       std::string_view mine = text::trim(tab.raw(row, fRow_[i]));
       std::string_view theirs = theirs_[i];
       if (text::prefixEquals(mine, theirs)) continue;
+      const RuleSet::RegisterCompare& c = rs_.compares[i];
       std::string line = rs_.table + t.schoolSq;
-      line.append(code).append(cmps[i].a).append(mine).append(t.regMid).append(theirs).append(cmps[i].b);
+      line.append(code).append(c.before).append(mine).append(t.regMid).append(theirs).append(c.after);
       add(line);
     }
   }
@@ -630,8 +622,8 @@ class Program {
   const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order
   std::string chosen_;
   int fCode_ = -1, fRowCode_ = -1;
-  std::array<int, 4> fReg_{}, fRow_{};
-  std::array<std::string_view, 4> theirs_{};  // the register's four fields of the school, trimmed
+  std::vector<int> fReg_, fRow_;             // the compared fields in the register and the row
+  std::vector<std::string_view> theirs_;      // the register's compared fields of the school, trimmed
   std::size_t theirsRow_ = dbf::Index::npos;   // the register row they are of
   std::vector<dbf::Decimal> values_;
   std::vector<const dbf::Table*> seekTables_;

@@ -1,11 +1,13 @@
 #include "checks/programs.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include "base/error.h"
 #include "base/lines.h"
 #include "base/text.h"
+#include "checks/program_file.h"
 #include "model/shipped.h"
 
 namespace velm::checks {
@@ -24,57 +26,24 @@ CheckProgram ruleSetCheck(std::string name, bool everyUnit = false) {
 const std::map<std::string, CheckProgram, std::less<>>& registry() {
   static const std::map<std::string, CheckProgram, std::less<>> r = [] {
     std::map<std::string, CheckProgram, std::less<>> m;
-    // The register: the full check, the one without institution codes, the editor's.
-    m["chkzjj11"] = ruleSetCheck("zjj11");
-    m["chkzjj11_nj"] = ruleSetCheck("zjj11_nj");
-    m["bchkzjj11"] = ruleSetCheck("zjj11");
-    for (const TableEntry& e : tableList()) {
-      if (e.code == "zjj11") continue;
-      m["chk" + e.code] = ruleSetCheck(e.code);
-      m["bchk" + e.code] = ruleSetCheck(e.code);
-    }
-    // The department codes: from the menu every department; the editors' checks take the
-    // switches (the school edition's with wordings of its own).
-    m["chkxxjdm"] = ruleSetCheck("xxjdm", true);
-    m["bchkxxjdm"] = ruleSetCheck("bxxjdm");
-    m["chkxxjdmzp"] = ruleSetCheck("xxjdmzp", true);
-    m["bchkxxjdmzp"] = ruleSetCheck("xxjdmzp");
-    // The training edition: its registers and summary cover, and its six row tables.
-    for (const char* t : {"zpxj11", "zpxj11_nj", "zpfj11", "zpz11", "zpxj21", "zpxj31", "zpfj21", "zpfj31", "zpz21",
-                          "zpz31"})
-      m[std::string("chk") + t] = ruleSetCheck(t);
+    for (const ProgramDecl& p : shippedPrograms().programs) m[p.name] = ruleSetCheck(p.ruleSet, p.everyUnit);
     return m;
   }();
   return r;
 }
 
-const std::string& batchTitle() {
-  static const std::string t = text::fromUtf8("[基表数据检测报告]");
-  return t;
-}
-
-// The eighteen base-table checks of a batch, in list order.
-// The tables a base-table check reads: its own, its catalogue and those of its seeks.
-void addTablesOf(const std::string& code, std::set<std::string>& out) {
-  out.insert(code);
-  if (const RuleSet* rs = shippedRuleSet(code)) {
+// The tables a program reads: its rule set's own, its register, its catalogue and those of
+// its seeks.
+void addTablesOf(std::string_view program, std::set<std::string>& out) {
+  for (const ProgramDecl& p : shippedPrograms().programs) {
+    if (p.name != program) continue;
+    const RuleSet* rs = shippedRuleSet(p.ruleSet);
+    if (!rs) return;
+    out.insert(rs->table);
+    if (!rs->registerTable.empty()) out.insert(rs->registerTable);
     if (!rs->catalogue.empty()) out.insert(rs->catalogue);
     for (const SeekDecl& s : rs->seeks) out.insert(s.table);
-  }
-}
-
-void baseChecks(CheckRun& run, bool flag) {
-  std::vector<std::string> codes;
-  for (const TableEntry& e : tableList())
-    if (e.code != "zjj11") codes.push_back(e.code);
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    run.ctx.step(codes[i]);
-    runCheck("chk" + codes[i], run, false, flag);
-    run.ctx.fraction(double(i + 1) / double(codes.size()));
-    // Each file is read once in the batch and leaves memory once no later check reads it.
-    std::set<std::string> later{"zjj11"};
-    for (std::size_t j = i + 1; j < codes.size(); ++j) addTablesOf(codes[j], later);
-    run.tables.keepOnly(later);
+    return;
   }
 }
 
@@ -111,30 +80,36 @@ std::size_t runCheck(std::string_view name, model::RunContext& ctx, bool chkFlag
   return runCheck(name, run, chkFlag, flag);
 }
 
-void checkAllTables(CheckRun& run, bool institutionCodes) {
-  run.ctx.report().start(batchTitle(), 45);
-  runCheck(institutionCodes ? "chkzjj11" : "chkzjj11_nj", run, false, true);
-  baseChecks(run, true);
+void runBatch(CheckRun& run, std::string_view name) {
+  const Batch& b = batch(name);
+  run.ctx.report().start(b.title, b.indent);
+  const auto shown = static_cast<std::size_t>(
+      std::count_if(b.steps.begin(), b.steps.end(), [](const BatchStep& s) { return s.shown; }));
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < b.steps.size(); ++i) {
+    const BatchStep& s = b.steps[i];
+    if (s.shown) run.ctx.step(s.program.substr(3));
+    runCheck(s.program, run, false, s.flag);
+    if (s.shown) run.ctx.fraction(double(++done) / double(shown));
+    // Each file is read once in the batch and leaves memory once no later program reads it.
+    std::set<std::string> later;
+    for (std::size_t j = i + 1; j < b.steps.size(); ++j) addTablesOf(b.steps[j].program, later);
+    run.tables.keepOnly(later);
+  }
 }
+
+void checkAllTables(CheckRun& run, bool institutionCodes) { runBatch(run, institutionCodes ? "all" : "all_nj"); }
 
 void checkOneTable(CheckRun& run, std::string_view code) {
   runCheck("chk" + std::string(code), run, true, true);
 }
 
-void checkSchoolAllTables(CheckRun& run) {
-  run.ctx.report().start(batchTitle(), 45);
-  runCheck("chkzjj11", run, false, false);
-  baseChecks(run, false);
-}
+void checkSchoolAllTables(CheckRun& run) { runBatch(run, "school"); }
 
 void checkSchoolOneTable(CheckRun& run, std::string_view code) {
   runCheck("chk" + std::string(code), run, true, false);
 }
 
-void preUploadCheck(CheckRun& run) {
-  run.ctx.report().start(batchTitle(), 25);
-  runCheck("chkzjj11_nj", run, false, true);
-  baseChecks(run, true);
-}
+void preUploadCheck(CheckRun& run) { runBatch(run, "upload"); }
 
 }  // namespace velm::checks

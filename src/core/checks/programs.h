@@ -1,7 +1,7 @@
 #pragma once
 // The check programs by name and the drivers that run them.
 //
-// The registry is fixed: `chkzjj11`, `chkzjj11_nj`, `chkzjj21` ... `chkzjj91` and the
+// The registry is fixed (data/checks/programs.txt): `chkzjj11`, `chkzjj11_nj`, `chkzjj21` ... `chkzjj91` and the
 // single-school programs `bchkzjj11`, `bchkzjj21` ... `bchkzjj91` (the same checks, called by
 // the row editors with (true, false)), the department-code checks `chkxxjdm`, `bchkxxjdm`,
 // `chkxxjdmzp`, `bchkxxjdmzp` (the two without "b" always take every department), and the
@@ -35,6 +35,11 @@ struct TableEntry {
 const std::vector<TableEntry>& tableList();
 // The entries of a shipped list file ("checks/list.txt"): one a line, '#' lines left out.
 std::vector<TableEntry> readTableList(const std::string& shippedPath);
+
+// Runs a batch of data/checks/programs.txt: its title line, then its programs in order, each
+// with (false, its switch); the shown ones as steps of the progress. Throws velm::Error for an
+// unknown batch.
+void runBatch(CheckRun& run, std::string_view batch);
 
 // The drivers. Each writes into the run's message report; the caller saves it.
 // All tables: 45 blanks and "[基表数据检测报告]", then chkzjj11 (or chkzjj11_nj without the

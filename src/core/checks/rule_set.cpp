@@ -120,10 +120,8 @@ class Compiler {
         rs_.unitWord = text::fromUtf8(w[1]);
       } else if (key == "register") {
         rs_.registerTable = rest == "none" ? std::string() : std::string(rest);
-        if (rs_.registerTable.empty()) rs_.compareSchool = false;
       } else if (key == "compare") {
-        if (rest != "none") throw Error("compare 只能是 none");
-        rs_.compareSchool = false;
+        compare(rest);
       } else if (key == "regmiss") {
         if (rest != "stop" && rest != "skip") throw Error("regmiss 需要 stop 或 skip");
         rs_.registerMissStops = rest == "stop";
@@ -153,9 +151,22 @@ class Compiler {
       } else throw Error("未知的表头项 " + std::string(key));
       ++at_;
     }
+    if (rs_.registerTable.empty()) rs_.compares.clear();
     if (rs_.table.empty()) throw Error("缺少 table");
     if (rs_.values < 0) throw Error("缺少 values");
     if (rs_.hasRange && rs_.last.empty() && rs_.rowIndex.empty()) throw Error("缺少 range");
+  }
+
+  // "compare none" or "compare FIELD whole|first "BEFORE" "AFTER"".
+  void compare(std::string_view rest) {
+    if (rest == "none") {
+      rs_.compares.clear();
+      return;
+    }
+    std::vector<std::string> w = text::words(rest, text::Quotes::Double);
+    if (w.size() != 4 || (w[1] != "whole" && w[1] != "first"))
+      throw Error("compare 需要字段名、whole 或 first 和两段文字，或 none");
+    rs_.compares.push_back({w[0], w[1] == "first", text::fromUtf8(w[2]), text::fromUtf8(w[3])});
   }
 
   void params(std::string_view rest) {

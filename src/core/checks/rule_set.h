@@ -21,7 +21,14 @@
 //   unit distcode 单位              the code field of a unit's rows and the word the frame's
 //                                  lines name it by (default: xxdm 学校)
 //   register zpxj11 | register none  the register looked up per row (default zjj11)
-//   compare none                   no fixed comparisons of the register's header fields
+//   compare FIELD whole|first "BEFORE" "AFTER"
+//                                  a header field of the row compared with the register's:
+//                                  the row's trimmed value must begin with the register's
+//                                  (with "first" only its first character); otherwise the line
+//                                  "<table>->学校[<code>BEFORE<row's>]与代码库中的[<register's>AFTER"
+//                                  (the fields of checks/zjjregister.txt, included by the base
+//                                  tables; without compare lines nothing is compared)
+//   compare none                   no comparisons (those named so far are dropped)
 //   regmiss stop                   a code the register lacks ends the run (default: the
 //                                  next school is checked)
 //   negative no                    no negative-value test
@@ -110,7 +117,13 @@ struct RuleSet {
   std::string unitField = "xxdm";
   std::string unitWord;    // GBK; empty: 学校
   std::string registerTable = "zjj11";  // empty: none
-  bool compareSchool = true;
+  // The header fields compared with the register's, in order.
+  struct RegisterCompare {
+    std::string field;
+    bool firstChar = false;  // the register's side by its first character only
+    std::string before, after;  // GBK
+  };
+  std::vector<RegisterCompare> compares;
   bool registerMissStops = false;
   bool negativeTest = true;
   std::string chosenRecord = "xxdm1", chosenField = "chkxxdm";

@@ -7,6 +7,7 @@
 #include "model/flags.h"
 #include "model/structures.h"
 #include "base/text.h"
+#include "codes/save_rules.h"
 
 namespace velm::codes {
 
@@ -50,19 +51,6 @@ std::optional<std::string> chosenDepartmentCode(std::string_view codeGbk, std::s
   return std::nullopt;
 }
 
-// The contact rules the two department editors share, after the name: post code, address,
-// phone, e-mail, head, filler.
-std::optional<std::string> contactRules(std::string_view yzbm, std::string_view xxdz,
-                                        std::string_view lxdh, std::string_view dzxx,
-                                        std::string_view xxxz, std::string_view tbr) {
-  if (text::trim(yzbm).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
-  if (text::trim(xxdz).size() < 10) return std::string("详细地址非法，请输入详细地址！");
-  if (phoneIncomplete(lxdh)) return std::string("电话号码输入不完整，请补充！");
-  if (text::trim(dzxx).size() < 8) return std::string("电子信箱非法，请输入电子信箱！");
-  if (blank(xxxz)) return std::string("单位负责人为空，请输入！");
-  if (blank(tbr)) return std::string("填表人为空，请输入！");
-  return std::nullopt;
-}
 
 const FrameMessages kDepartmentFrame{"单位代码为空，请输入单位代码！", "单位代码输入不完整，请补充！",
                                      "单位名称为空，请输入单位名称！"};
@@ -117,7 +105,7 @@ std::optional<std::string> checkDepartmentSave(const CodeValues& v) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
   if (auto m = checkFrameRules(in("distcode"), 10, in("distname"), kDepartmentFrame)) return m;
   if (isDeletionName(in("distname"))) return std::nullopt;
-  return contactRules(in("yzbm"), in("xxdz"), in("lxdh"), in("dzxx"), in("xxxz"), in("tbr"));
+  return checkSaveRules("xxjdm", v);
 }
 
 void commitDepartmentRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
@@ -219,7 +207,7 @@ std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v) {
   }
   for (int d = 4; d <= 10; ++d)
     if (blank(valueOf(v, digitField(d)))) v[digitField(d)] = "0";
-  return contactRules(in("yzbm"), in("xxdz"), in("lxdh"), in("dzxx"), in("xxxz"), in("tbr"));
+  return checkSaveRules("xxjdm", v);
 }
 
 std::string attributeCode(const CodeValues& values) {

@@ -9,6 +9,7 @@
 #include "model/picklists.h"
 #include "model/structures.h"
 #include "base/text.h"
+#include "codes/save_rules.h"
 
 namespace velm::codes {
 
@@ -211,15 +212,7 @@ std::optional<std::string> checkRegisterSave(const CodeValues& v) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
   if (auto m = checkFrameRules(in("xxdm"), 10, in("xxmc"), frame)) return m;
   if (isDeletionName(in("xxmc"))) return std::nullopt;
-  auto empty = [&](const char* field) { return text::trim(in(field)).empty(); };
-  if (empty("xxqhm")) return std::string("学校(机构)地址代码为空，请输入学校(机构)地址代码！");
-  if (empty("xxdz")) return std::string("学校(机构)地址为空，请输入学校(机构)地址！");
-  if (text::trim(in("yzbm")).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
-  if (phoneIncomplete(in("lxdh"))) return std::string("电话号码输入不完整，请补充！");
-  if (phoneIncomplete(in("czdh"))) return std::string("传真号码输入不完整，请补充！");
-  if (empty("tbrdzxx")) return std::string("填表人电子信箱为空，请输入！");
-  if (empty("xxxz")) return std::string("校长为空，请输入！");
-  if (empty("tbr")) return std::string("填表人为空，请输入！");
+  if (auto m = checkSaveRules("zjj11", v)) return m;
   const RegisterChoices c = resolveRegisterChoices(v);
   if (c.bxlx.empty()) return std::string("办学类型为空，请选择办学类型！");
   static const char* types[] = {"70", "71", "72", "73", "74", "79"};

@@ -12,22 +12,6 @@ namespace {
 
 const char* family(Variant v) { return v == Variant::SchoolBase ? "zpxj" : "zpfj"; }
 
-void runThree(checks::CheckRun& run, Variant v, const std::string& registerProgram, bool flag) {
-  const std::string f = family(v);
-  const std::string programs[] = {registerProgram, "chk" + f + "21", "chk" + f + "31"};
-  int n = 0;
-  for (const std::string& p : programs) {
-    run.ctx.step(p.substr(3));
-    checks::runCheck(p, run, false, flag);
-    run.ctx.fraction(++n / 3.0);
-  }
-}
-
-const std::string& baseTitle() {
-  static const std::string t = text::fromUtf8("[基表数据检测报告]");
-  return t;
-}
-
 }  // namespace
 
 const std::vector<checks::TableEntry>& checkTables(Variant v) {
@@ -40,31 +24,21 @@ const std::vector<checks::TableEntry>& checkTables(Variant v) {
   return v == Variant::SchoolBase ? lists.first : lists.second;
 }
 
+// The batches of data/checks/programs.txt: "zpxj", "zpxj_nj", "zpxj_unit", "zpxj_upload" and
+// the same of "zpfj" (whose full check has no variant without the institution codes).
 void checkAllTables(checks::CheckRun& run, Variant v, bool institutionCodes) {
-  run.ctx.report().start(baseTitle(), 45);
-  std::string reg = std::string("chk") + family(v) + "11";
-  if (v == Variant::SchoolBase && !institutionCodes) reg += "_nj";
-  runThree(run, v, reg, true);
+  const bool nj = v == Variant::SchoolBase && !institutionCodes;
+  checks::runBatch(run, std::string(family(v)) + (nj ? "_nj" : ""));
 }
 
 void checkUnitAllTables(checks::CheckRun& run, Variant v) {
-  run.ctx.report().start(baseTitle(), 45);
-  runThree(run, v, std::string("chk") + family(v) + "11", false);
+  checks::runBatch(run, std::string(family(v)) + "_unit");
 }
 
-void checkSummaries(checks::CheckRun& run) {
-  run.ctx.report().start(text::fromUtf8("[职业技术培训机构综表数据检测报告]"), 30);
-  int n = 0;
-  for (const char* p : {"chkzpz11", "chkzpz21", "chkzpz31"}) {
-    run.ctx.step(std::string(p).substr(3));
-    checks::runCheck(p, run, false, true);
-    run.ctx.fraction(++n / 3.0);
-  }
-}
+void checkSummaries(checks::CheckRun& run) { checks::runBatch(run, "zpz"); }
 
 void preUploadCheck(checks::CheckRun& run, Variant v) {
-  run.ctx.report().start(baseTitle(), 25);
-  runThree(run, v, v == Variant::SchoolBase ? "chkzpxj11_nj" : "chkzpfj11", true);
+  checks::runBatch(run, std::string(family(v)) + "_upload");
 }
 
 bool recordUnit(const model::Installation& inst, Variant v, std::string_view code) {

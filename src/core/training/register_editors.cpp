@@ -8,6 +8,7 @@
 #include "model/edition.h"
 #include "model/flags.h"
 #include "model/structures.h"
+#include "codes/save_rules.h"
 
 namespace velm::training {
 
@@ -104,13 +105,7 @@ std::optional<std::string> checkInstitutionSave(const CodeValues& v) {
   auto in = [&](const char* field) -> const std::string& { return codes::valueOf(v, field); };
   if (auto m = codes::checkFrameRules(in("xxdm"), scheme().codeWidth, in("xxmc"), frame)) return m;
   if (codes::isDeletionName(in("xxmc"))) return std::nullopt;
-  if (text::trim(in("yzbm")).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
-  if (blank(in("xxdz"))) return std::string("详细地址为空，请输入详细地址！");
-  if (codes::phoneIncomplete(in("lxdh"))) return std::string("电话号码输入不完整，请补充！");
-  if (blank(in("dzxx"))) return std::string("电子信箱为空，请输入！");
-  if (blank(in("xxxz"))) return std::string("校长为空，请输入！");
-  if (blank(in("tbr"))) return std::string("填表人为空，请输入！");
-  return std::nullopt;
+  return codes::checkSaveRules("zpxj11", v);
 }
 
 void commitInstitutionRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
@@ -190,13 +185,7 @@ std::optional<std::string> checkCountyUnitSave(CodeValues& v) {
   }
   for (int d = 4; d <= 10; ++d)
     if (blank(codes::valueOf(v, digitField(d)))) v[digitField(d)] = "0";
-  if (text::trim(in("yzbm")).size() < 6) return std::string("邮政编码非法，请输入邮政编码！");
-  if (text::trim(in("xxdz")).size() < 10) return std::string("详细地址非法，请输入详细地址！");
-  if (codes::phoneIncomplete(in("lxdh"))) return std::string("电话号码输入不完整，请补充！");
-  if (text::trim(in("dzxx")).size() < 8) return std::string("电子信箱非法，请输入电子信箱！");
-  if (blank(in("dwfzr"))) return std::string("单位负责人为空，请输入！");
-  if (blank(in("tbr"))) return std::string("填表人为空，请输入！");
-  return std::nullopt;
+  return codes::checkSaveRules("zpfj11", v);
 }
 
 void commitCountyUnitRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeValues& values) {
