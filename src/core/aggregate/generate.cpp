@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 #include "aggregate/classify.h"
+#include "aggregate/label_slots.h"
+#include "aggregate/school_list.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "dbf/table.h"
@@ -20,13 +22,6 @@ namespace velm::aggregate {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The tables the school list of the institution counts is built from, in appending order;
-// after the first, only each school's head row (bh "01") counts.
-const std::vector<std::string>& schoolListTables() {
-  static const std::vector<std::string> t{"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"};
-  return t;
-}
 
 bool isSchools(const Source& s) { return s.table == "schools"; }
 
@@ -44,12 +39,6 @@ bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_
 struct Loaded {
   bool ok = false;
   std::string failure;  // UTF-8: "<path> 不存在" or the engine's message
-};
-
-struct SchoolEntry {
-  int priority;  // index in schoolListTables()
-  std::size_t order;
-  std::string bxlx, xxjbz;
 };
 
 // The reporting unit's lookups: the department code table and the register, each loaded once.
@@ -126,7 +115,7 @@ struct Job {
   std::vector<std::vector<std::string>> lines;  // per source, GBK
   std::vector<std::string> columnMissing;       // per source: UTF-8 failure, empty when sound
   std::string catalogueFailure;                 // UTF-8
-  std::array<std::pair<std::string, std::string>, kMaxSlots + 1> labelSlots;  // bhname, bh (GBK)
+  LabelSlots labelSlots;
   std::string coverCode = std::string(10, ' ');
   // Result
   std::vector<std::string> out;   // the report lines of this generator, GBK
@@ -243,42 +232,15 @@ std::vector<std::string> saveGroup(const model::Installation& inst, std::vector<
 }
 
 void loadCatalogue(const model::Installation& inst, std::vector<Job>& jobs) {
-  std::string failure;
-  std::optional<dbf::Table> t;
-  fs::path p = model::tableFile(inst, "bhzjj");
-  try {
-    if (!inst.io().exists(p)) failure = inst.displayPath(p) + " 不存在";
-    else t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()));
-  } catch (const Error& e) {
-    failure = inst.shown(e);
-  }
-  int ftab = -1, fbh = -1, fname = -1;
-  if (t) {
-    ftab = t->findField("tabcode");
-    fbh = t->findField("bh");
-    fname = t->findField("bhname");
-    if (ftab < 0 || fbh < 0 || fname < 0) {
-      failure = inst.displayPath(p) + " 缺少字段 " + (ftab < 0 ? "tabcode" : fbh < 0 ? "bh" : "bhname");
-      t.reset();
-    }
-  }
-  std::unordered_map<std::string, std::vector<Job*>> byCode;
+  std::vector<const Definition*> defs;
+  for (const Job& j : jobs)
+    if (j.def->kind != DefKind::Cover) defs.push_back(j.def);
+  LabelCatalogue catalogue = loadLabelSlots(inst, defs);
   for (Job& j : jobs) {
     if (j.def->kind == DefKind::Cover) continue;
-    if (!t) j.catalogueFailure = failure;
-    else byCode[j.def->code].push_back(&j);
+    if (!catalogue.failure.empty()) j.catalogueFailure = catalogue.failure;
+    else j.labelSlots = catalogue.slots.at(j.def->code);
   }
-  if (!t) return;
-  t->forEachLive([&](std::size_t r) {
-    auto it = byCode.find(std::string(text::trim(t->raw(r, ftab))));
-    if (it == byCode.end()) return;
-    std::string_view bh = t->raw(r, fbh);
-    if (blank(bh)) return;
-    int slot = codeValue(bh);
-    for (Job* j : it->second)
-      if (slot >= 1 && slot <= j->def->labelSlots)
-        j->labelSlots[static_cast<std::size_t>(slot)] = {std::string(t->text(r, fname)), std::string(text::trimRight(bh))};
-  });
 }
 
 // The stamp of a definition's table and its line, if any.
@@ -417,13 +379,12 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     if (!j.catalogueFailure.empty()) continue;
     for (const Source& s : j.def->sources) {
       if (isSchools(s))
-        for (const std::string& t : schoolListTables()) use(t);
+        for (const std::string& t : SchoolList::tables()) use(t);
       else use(s.table);
     }
   }
   std::map<std::string, Loaded> loaded;
-  std::unordered_map<std::string, SchoolEntry> schools;
-  std::size_t schoolOrder = 0;
+  SchoolList schools;
   bool wantSchools = false;
   for (const Job& j : jobs)
     if (j.catalogueFailure.empty() && !j.def->sources.empty() && isSchools(j.def->sources[0])) wantSchools = true;
@@ -494,37 +455,25 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
           break;
         }
     }
-    auto sl = std::find(schoolListTables().begin(), schoolListTables().end(), name);
-    int schoolPriority = wantSchools && sl != schoolListTables().end()
-                             ? static_cast<int>(sl - schoolListTables().begin())
-                             : -1;
     t->forEachLive([&](std::size_t r) {
       reader.read(r, row);
       for (const Feed& f : feeds) f.job->cls->add(f.job->buckets, f.source, row, name, f.job->lines[static_cast<std::size_t>(f.source)]);
-      if (schoolPriority >= 0 && (schoolPriority == 0 || (row.bh.size() >= 2 && row.bh.substr(0, 2) == "01"))) {
-        std::string code = pad10(row.xxdm);
-        auto it = schools.find(code);
-        if (it == schools.end() || it->second.priority > schoolPriority)
-          schools[code] = SchoolEntry{schoolPriority, schoolOrder++, std::string(row.bxlx), std::string(row.xxjbz)};
-      }
     });
+    if (wantSchools) schools.add(name, *t);
   }
   ctx.fraction(1.0);
 
   // The school list: one entry per code, in ascending code order, its attributes those first
   // seen in appending order.
   if (wantSchools) {
-    std::vector<const std::pair<const std::string, SchoolEntry>*> list;
-    list.reserve(schools.size());
-    for (const auto& e : schools) list.push_back(&e);
-    std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    const std::vector<SchoolList::Entry> list = schools.entries();
     for (Job& j : jobs) {
       if (!j.catalogueFailure.empty() || !j.cls || !isSchools(j.def->sources[0])) continue;
-      for (const auto* e : list) {
+      for (const SchoolList::Entry& e : list) {
         RowView v;
-        v.xxdm = e->first;
-        v.bxlx = e->second.bxlx;
-        v.xxjbz = e->second.xxjbz;
+        v.xxdm = e.xxdm;
+        v.bxlx = e.bxlx;
+        v.xxjbz = e.xxjbz;
         j.cls->add(j.buckets, 0, v, "schools", j.lines[0]);
       }
     }
@@ -540,7 +489,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     // The sources in scan order: a failing one ends the run; the lines before it stay.
     bool failed = false;
     for (std::size_t s = 0; s < d.sources.size() && !failed; ++s) {
-      std::vector<std::string> tables = isSchools(d.sources[s]) ? schoolListTables()
+      std::vector<std::string> tables = isSchools(d.sources[s]) ? SchoolList::tables()
                                                                  : std::vector<std::string>{d.sources[s].table};
       for (const std::string& t : tables) {
         const Loaded& st = loaded[t];

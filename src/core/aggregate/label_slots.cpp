@@ -20,7 +20,7 @@ LabelCatalogue loadLabelSlots(const model::Installation& inst, const std::vector
     if (!inst.io().exists(p)) out.failure = inst.displayPath(p) + " 不存在";
     else t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()));
   } catch (const Error& e) {
-    out.failure = e.what();
+    out.failure = inst.shown(e);
   }
   if (!t) return out;
   const int ftab = t->findField("tabcode"), fbh = t->findField("bh"), fname = t->findField("bhname");

@@ -3,33 +3,12 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "model/shipped.h"
 
 namespace velm::transcribe {
 namespace {
-
-// Words of a line; "..." keeps blanks inside a word.
-std::vector<std::string> words(std::string_view line) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::size_t j;
-    if (line[i] == '"') {
-      j = line.find('"', i + 1);
-      if (j == std::string_view::npos) throw Error("引号未闭合");
-      out.emplace_back(line.substr(i + 1, j - i - 1));
-      i = j + 1;
-      continue;
-    }
-    for (j = i; j < line.size() && line[j] != ' ' && line[j] != '\t';) ++j;
-    out.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
 
 Member parseRow(const std::vector<std::string>& w) {
   if (w.size() != 4 && w.size() != 5) throw Error("行应为: <代码> <A|B> <主源表> \"<无数据行>\" [\"<标题>\"]");
@@ -50,26 +29,17 @@ Member parseRow(const std::vector<std::string>& w) {
 
 }  // namespace
 
-std::vector<Member> parseMembers(std::string_view text) {
+std::vector<Member> parseMembers(std::string_view bytes) {
   std::vector<Member> out;
-  int lineNo = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    ++lineNo;
-    if (!line.empty() && line[0] == '#') continue;
+  text::LineFile file(bytes, "transcribe/members.txt");
+  for (const text::Line& line : file.lines()) {
     try {
-      std::vector<std::string> w = words(line);
-      if (w.empty()) continue;
-      Member m = parseRow(w);
+      Member m = parseRow(text::words(line.text, text::Quotes::Double));
       for (const Member& seen : out)
         if (seen.code == m.code) throw Error("重复: " + m.code);
       out.push_back(std::move(m));
     } catch (const Error& e) {
-      throw Error("members.txt 第 " + std::to_string(lineNo) + " 行: " + e.what());
+      throw line.error(e.what());
     }
   }
   return out;

@@ -26,7 +26,7 @@ struct Member {
 
 // Parses a members text against the summary definitions; throws velm::Error naming the line on
 // a malformed row, an unknown code or a key source that is not the definition's first source.
-std::vector<Member> parseMembers(std::string_view text);
+std::vector<Member> parseMembers(std::string_view bytes);
 // The shipped members, in the order of the list of tables.
 const std::vector<Member>& members();
 const Member* findMember(std::string_view code);

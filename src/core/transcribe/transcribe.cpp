@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "dbf/lock.h"
 #include "dbf/table.h"
+#include "dbf/write_set.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "transcribe/departments.h"
@@ -70,7 +71,7 @@ struct Job {
   std::vector<std::string> out;  // report lines, GBK
   bool failed = false;
   std::optional<dbf::TableLock> lock;  // of the target, taken before any work
-  std::optional<dbf::Table> table;     // the rebuilt target, to be saved with the group
+  bool written = false;                // the rebuilt target is in the write set
   std::size_t tablesLeft = 0;          // source tables still to be read
 
   void fail(const std::string& whyUtf8) {
@@ -103,7 +104,7 @@ bool reportingUnit(const std::string& level1, const std::string& lastCode, std::
 class Plan {
  public:
   Plan(model::RunContext& ctx, const std::vector<const Member*>& members)
-      : ctx_(ctx), inst_(ctx.installation()), settings_(readSettings(inst_)) {
+      : ctx_(ctx), inst_(ctx.installation()), settings_(readSettings(inst_)), writes_(inst_.io(), inst_.root()) {
     jobs_.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) jobs_[i].member = members[i];
   }
@@ -155,7 +156,7 @@ class Plan {
         if (!inst_.io().exists(p)) dbf::Table::create(p, model::tableDecl(j.member->table()).structure, inst_.io());
         j.lock.emplace(p, inst_.io());
       } catch (const Error& e) {
-        j.fail(e.what());
+        j.fail(inst_.shown(e));
         ok = false;
       }
     }
@@ -191,7 +192,7 @@ class Plan {
       try {
         t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
       } catch (const Error& e) {
-        failure = e.what();
+        failure = inst_.shown(e);
       }
       std::vector<aggregate::GroupFeed> feeds;
       for (Job& j : jobs_) {
@@ -319,9 +320,11 @@ class Plan {
           if (int c = put(" " + names[a], slot.second, of[a] ? byArea[a][i] : zeros[i])) return tooWide(c);
       }
       stamp(j, out, lastCode);
-      j.table.emplace(std::move(out));
+      writes_.add(std::move(out));  // written beside and flushed now, then freed
+      j.written = true;
     } catch (const Error& e) {
-      j.fail(e.what());
+      j.fail(inst_.shown(e));
+      writeFailed_ = writeFailed_ || !writes_.failedTable().empty();
     }
   }
 
@@ -345,22 +348,16 @@ class Plan {
 
   // The rebuilt tables as one group; a failure leaves them all as they were, with its line.
   void save() {
-    std::vector<dbf::Table*> group;
-    for (Job& j : jobs_)
-      if (j.table) group.push_back(&*j.table);
-    if (group.empty()) return;
+    if (writeFailed_) return;  // the set is dropped uncommitted: every table stays as it was
     try {
-      dbf::Table::saveGroup(group);
+      writes_.commit();
     } catch (const Error& e) {
-      const std::string why = e.what();
       Job* named = nullptr;
       for (Job& j : jobs_)
-        if (j.table && !named && why.find(inst_.displayPath(j.table->path())) != std::string::npos) named = &j;
+        if (j.written && !named && model::tableFile(inst_, j.member->table()) == writes_.failedTable()) named = &j;
       for (Job& j : jobs_)
-        if (j.table && !named && why.find(j.table->path().filename().string()) != std::string::npos) named = &j;
-      for (Job& j : jobs_)
-        if (j.table && !named) named = &j;
-      named->fail(why);
+        if (j.written && !named) named = &j;
+      if (named) named->fail(inst_.shown(e));
     }
   }
 
@@ -371,6 +368,9 @@ class Plan {
   aggregate::LabelCatalogue catalogue_;
   std::optional<aggregate::GroupIndex> groups_;
   std::optional<Departments> departments_;
+  // The run's tables, committed as one group at its end (a failed write drops them all).
+  dbf::WriteSet writes_;
+  bool writeFailed_ = false;
 };
 
 }  // namespace

@@ -6,9 +6,10 @@
 // code order, named from the department code table.
 //
 // Any set of members runs as one plan: each base table (and the school list) is read once and
-// every row goes to each member reading it, into its area and the total. The tables and the
-// report end as the members run one after another in the given order would leave them; the
-// rebuilt tables are saved as one group and the report once.
+// every row goes to each member reading it, into its area and the total. A member's table is
+// built, written beside its file and freed once its last source is read; the run commits its
+// tables as one group at its end (a failed write leaves them all as they were) and saves the
+// report once. Tables and report end as the members run one after another would leave them.
 #include <string_view>
 #include <vector>
 
