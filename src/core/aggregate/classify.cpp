@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "base/text.h"
 #include "dbf/decimal.h"
@@ -537,15 +538,19 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
 bool Classifier::compose(const Buckets& in, std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,
                          int& badColumn) const {
   badColumn = 0;
-  Buckets b = in;
+  // The derived columns work on a copy; most definitions have none and read the buckets as
+  // they are (a transcription composes each of thousands of areas).
+  std::optional<Buckets> derived;
+  if (!def_.derived.empty()) derived.emplace(in);
+  const Buckets& b = derived ? *derived : in;
   std::uint32_t overflow = b.overflow;
-  for (int k = 1; k <= kMaxBuckets; ++k)
+  for (int k = 1; k <= kMaxBuckets && derived; ++k)
     for (const Derived& x : def_.derived) {
       std::int64_t s = 0;
       for (int c : x.sumOf)
-        if (__builtin_add_overflow(s, b.v[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], &s))
+        if (__builtin_add_overflow(s, derived->v[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], &s))
           overflow |= 1u << x.column;
-      b.v[static_cast<std::size_t>(k)][static_cast<std::size_t>(x.column)] = s;
+      derived->v[static_cast<std::size_t>(k)][static_cast<std::size_t>(x.column)] = s;
     }
   rows.assign(def_.rows.size(), {});
   for (std::size_t i = 0; i < def_.rows.size(); ++i) {

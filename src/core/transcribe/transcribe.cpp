@@ -91,7 +91,7 @@ std::vector<int> outputDecimals(const aggregate::Definition& d) {
 }
 
 // The reporting unit's code of the user level for a school code, and the level's word (UTF-8).
-bool reportingUnit(const std::string& level1, const std::string& lastCode, std::string& key, std::string& word) {
+bool unitCode(const std::string& level1, const std::string& lastCode, std::string& key, std::string& word) {
   const std::string c = text::padRight(lastCode, 10);
   if (level1 == "1") key = "0000000000", word = "国家级";
   else if (level1 == "2") key = c.substr(0, 2) + "00000000", word = "省级";
@@ -299,14 +299,19 @@ class Plan {
         fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
         dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
       }
-      auto put = [&](const std::string& caption, const std::string& bh, const auto& values) {
+      std::string unitLine;
+      const Department* unit = reportingUnit(m, lastCode, unitLine);
+      // Every record of a line starts as the line's record of zeros with its header and bh.
+      std::string zeroRecord;
+      auto put = [&](const std::string& caption, const auto& values) {
         const std::size_t r = out.appendBlank();
+        out.setRecord(r, zeroRecord);
         out.setText(r, fname, caption);
-        out.setText(r, fbh, bh);
         for (int c = 1; c <= d.k; ++c) {
+          const std::int64_t v = values[static_cast<std::size_t>(c)];
+          if (v == 0) continue;
           try {
-            out.setNumber(r, fx[static_cast<std::size_t>(c)],
-                          dbf::Decimal(values[static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
+            out.setNumber(r, fx[static_cast<std::size_t>(c)], dbf::Decimal(v, dec[static_cast<std::size_t>(c)]));
           } catch (const Error&) {
             return c;
           }
@@ -315,11 +320,22 @@ class Plan {
       };
       for (std::size_t i = 0; i < total.size(); ++i) {
         const auto& slot = (*j.slots)[i + 1];
-        if (int c = put(slot.first, slot.second, total[i])) return tooWide(c);
+        const std::size_t z = out.appendBlank();
+        if (unit) {
+          out.setText(z, out.field("provcode"), unit->code);
+          out.setText(z, out.field("provname"), unit->name);
+          out.setText(z, out.field("xz"), unit->xz);
+        }
+        out.setText(z, fbh, slot.second);
+        for (int c = 1; c <= d.k; ++c)
+          out.setNumber(z, fx[static_cast<std::size_t>(c)], dbf::Decimal(0, dec[static_cast<std::size_t>(c)]));
+        zeroRecord.assign(out.record(z));
+        out.truncate(z);
+        if (int c = put(slot.first, total[i])) return tooWide(c);
         for (std::size_t a = 0; a < areas.size(); ++a)
-          if (int c = put(" " + names[a], slot.second, of[a] ? byArea[a][i] : zeros[i])) return tooWide(c);
+          if (int c = put(" " + names[a], of[a] ? byArea[a][i] : zeros[i])) return tooWide(c);
       }
-      stamp(j, out, lastCode);
+      if (!unitLine.empty()) j.out.push_back(unitLine);
       writes_.add(std::move(out));  // written beside and flushed now, then freed
       j.written = true;
     } catch (const Error& e) {
@@ -328,22 +344,14 @@ class Plan {
     }
   }
 
-  // The reporting unit's header in every record, or blank with its line.
-  void stamp(Job& j, dbf::Table& out, const std::string& lastCode) {
+  // The department record of the reporting unit the user level gives for the last key row;
+  // null with its line (GBK) in `line` when there is none (no line at another level).
+  const Department* reportingUnit(const Member& m, const std::string& lastCode, std::string& line) const {
     std::string key, word;
-    if (!reportingUnit(settings_.level1, lastCode, key, word)) return;
-    const Department* dep = departments_->find(key);
-    if (!dep) {
-      if (blank(lastCode)) j.out.push_back(gbk(j.member->emptyLine));
-      else j.out.push_back(gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
-      return;
-    }
-    const int fc = out.field("provcode"), fn = out.field("provname"), fz = out.field("xz");
-    for (std::size_t r = 0; r < out.size(); ++r) {
-      out.setText(r, fc, dep->code);
-      out.setText(r, fn, dep->name);
-      out.setText(r, fz, dep->xz);
-    }
+    if (!unitCode(settings_.level1, lastCode, key, word)) return nullptr;
+    if (const Department* dep = departments_->find(key)) return dep;
+    line = blank(lastCode) ? gbk(m.emptyLine) : gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!.");
+    return nullptr;
   }
 
   // The rebuilt tables as one group; a failure leaves them all as they were, with its line.
