@@ -24,7 +24,7 @@
 //   compare FIELD whole|first "BEFORE" "AFTER"
 //                                  a header field of the row compared with the register's:
 //                                  the row's trimmed value must begin with the register's
-//                                  (with "first" only its first character); otherwise the line
+//                                  (with "first" the register's first character); otherwise the line
 //                                  "<table>->学校[<code>BEFORE<row's>]与代码库中的[<register's>AFTER"
 //                                  (the fields of checks/zjjregister.txt, included by the base
 //                                  tables; without compare lines nothing is compared)
@@ -43,7 +43,8 @@
 //   dupline "TEMPLATE"             the line of the duplicate test
 //   shownfile ZPXJ11.dbf           the file name the line of a missing checked table shows
 //   include NAME                   the lines of data/checks/NAME.txt stand here (rules shared
-//                                  by several tables); blocks of one kind add up in order
+//                                  by several tables); blocks of one kind add up in order; a
+//                                  fault in them is reported under that file's name and line
 // Blocks: "row pre" (before the register lookup), "row register" (after its comparisons),
 // "row" (after the negative test), "row range" (after the range test), "school" (after the
 // school's last row). Inside them:
