@@ -18,10 +18,9 @@ class FaultFile : public dbf::OutFile {
     io_.check(Op::WriteAt, path_, [&] { f_->writeAt(at, b.substr(0, b.size() / 2)); });
     f_->writeAt(at, b);
   }
-  void flush() override {
-    io_.check(Op::Flush, path_);
-    f_->flush();
-  }
+  // Nothing is forced to the disk: what the tests read back comes from the page cache either
+  // way, and thousands of rounds of real flushes would take minutes.
+  void flush() override { io_.check(Op::Flush, path_); }
   std::uint64_t size() const override { return f_->size(); }
 
  private:
@@ -103,7 +102,7 @@ void FaultIo::remove(const dbf::fs::path& p) {
 
 void FaultIo::syncDir(const dbf::fs::path& dir) {
   check(Op::SyncDir, dir);
-  real().syncDir(dir);
+  (void)dir;
 }
 
 std::vector<std::string> FaultIo::list(const dbf::fs::path& dir) { return real().list(dir); }

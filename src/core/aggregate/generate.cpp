@@ -1,8 +1,6 @@
 #include "aggregate/generate.h"
 
 #include <algorithm>
-#include <cstring>
-#include <ctime>
 #include <future>
 #include <map>
 #include <memory>
@@ -120,115 +118,11 @@ struct Job {
   // Result
   std::vector<std::string> out;   // the report lines of this generator, GBK
   std::optional<dbf::Table> table;  // the rebuilt table, when it is to be saved
-  std::size_t tableLinesAt = 0;   // where a save failure's line goes
+  bool saved = false;               // handed to the run's write set
 };
 
 std::string failureLine(const std::string& why, const std::string& code) {
   return gbk(why + "，" + code + "表未生成!.");
-}
-
-// Writes the rebuilt tables as one group: every new file written and flushed, then each
-// renamed over its old file, then one flush of the folder. A table whose bytes would not
-// change is left alone. Returns, per table, the failure (UTF-8) or empty.
-std::string tableBytes(const dbf::Table& t) {
-  const dbf::Structure& s = t.structure();
-  const int n = s.fieldCount();
-  const std::size_t hl = 32 + 32 * static_cast<std::size_t>(n) + 1;
-  std::string h(hl, '\0');
-  h[0] = 0x03;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  h[1] = static_cast<char>(tm.tm_year);
-  h[2] = static_cast<char>(tm.tm_mon + 1);
-  h[3] = static_cast<char>(tm.tm_mday);
-  auto le32 = [](char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto le16 = [](char* p, std::uint16_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-  };
-  le32(h.data() + 4, static_cast<std::uint32_t>(t.size()));
-  le16(h.data() + 8, static_cast<std::uint16_t>(hl));
-  le16(h.data() + 10, static_cast<std::uint16_t>(s.recordLength()));
-  h[29] = 0x7A;  // code page 936 (GBK)
-  for (int i = 0; i < n; ++i) {
-    const dbf::Field& f = s.field(i);
-    char* d = h.data() + 32 + 32 * i;
-    std::string up = text::asciiUpper(f.name);
-    std::memcpy(d, up.data(), std::min<std::size_t>(up.size(), 10));
-    d[11] = f.type;
-    le32(d + 12, static_cast<std::uint32_t>(f.offset));
-    d[16] = static_cast<char>(f.width);
-    d[17] = static_cast<char>(f.decimals);
-  }
-  h[hl - 1] = 0x0D;
-  std::string out = std::move(h);
-  for (std::size_t r = 0; r < t.size(); ++r) out += t.record(r);
-  out += '\x1A';
-  return out;
-}
-
-bool sameContent(const model::Installation& inst, const fs::path& p, const dbf::Table& t) {
-  try {
-    if (!inst.io().exists(p)) return false;
-    dbf::Table old = dbf::Table::open(p, dbf::OpenMode::Shared, inst.io());
-    if (old.sourceVersion() != 0x03 || !(old.structure() == t.structure()) || old.size() != t.size())
-      return false;
-    for (std::size_t r = 0; r < t.size(); ++r)
-      if (old.record(r) != t.record(r)) return false;
-    return true;
-  } catch (const Error&) {
-    return false;
-  }
-}
-
-std::vector<std::string> saveGroup(const model::Installation& inst, std::vector<Job>& jobs) {
-  std::vector<std::string> fail(jobs.size());
-  struct Pending {
-    std::size_t job;
-    fs::path path, tmp;
-    std::unique_ptr<dbf::TableLock> lock;
-  };
-  std::vector<Pending> pending;
-  dbf::Io& io = inst.io();
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].table) continue;
-    fs::path p = model::tableFile(inst, jobs[i].def->code);
-    try {
-      auto lock = std::make_unique<dbf::TableLock>(p, io);
-      if (sameContent(inst, p, *jobs[i].table)) continue;
-      fs::path tmp = p;
-      tmp += ".new";
-      try {
-        std::unique_ptr<dbf::OutFile> f = io.create(tmp);
-        f->write(tableBytes(*jobs[i].table));
-        f->flush();
-      } catch (...) {
-        try { io.remove(tmp); } catch (...) {}
-        throw;
-      }
-      pending.push_back({i, p, tmp, std::move(lock)});
-    } catch (const Error& e) {
-      fail[i] = inst.shown(e);
-    }
-  }
-  if (pending.empty()) return fail;
-  for (Pending& w : pending) {
-    try {
-      io.rename(w.tmp, w.path);
-    } catch (const Error& e) {
-      fail[w.job] = inst.shown(e);
-      try { io.remove(w.tmp); } catch (...) {}
-    }
-  }
-  try {
-    io.syncDir(pending.front().path.parent_path());
-  } catch (const Error&) {
-    // The files are renamed; a failed folder flush only weakens durability across a crash.
-  }
-  return fail;
 }
 
 void loadCatalogue(const model::Installation& inst, std::vector<Job>& jobs) {
@@ -512,11 +406,24 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     else buildSummary(units, j);
   }
 
-  std::vector<std::string> saveFailures = saveGroup(inst, jobs);
+  // The rebuilt tables as one group: when it cannot be saved, none is, and each says why.
+  std::string saveFailure;
+  try {
+    for (Job& j : jobs) {
+      if (!j.table) continue;
+      ctx.writes().add(std::move(*j.table), model::tableFile(inst, j.def->code));
+      j.table.reset();
+      j.saved = true;
+    }
+    ctx.commitWrites();
+  } catch (const Error& e) {
+    ctx.discardWrites();
+    saveFailure = inst.shown(e);
+  }
   model::MessageReport& report = ctx.report();
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    for (const std::string& l : jobs[i].out) report.add(l);
-    if (!saveFailures[i].empty()) report.add(failureLine(saveFailures[i], jobs[i].def->code));
+  for (Job& j : jobs) {
+    for (const std::string& l : j.out) report.add(l);
+    if (!saveFailure.empty() && (j.saved || j.table)) report.add(failureLine(saveFailure, j.def->code));
   }
   ctx.saveReport();
 }

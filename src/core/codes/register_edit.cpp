@@ -23,9 +23,8 @@ std::string chosen(std::string_view list, std::string_view box) {
   return std::string(l.empty() ? text::trim(box) : l);
 }
 
-// One table of a cascade: its file and, between the steps, its lock. The cascade takes every
-// lock before it changes anything and keeps them to the end, so a failed step can put back
-// what the earlier steps wrote.
+// One table of a cascade: its file and, until its step, its lock. The cascade takes every lock
+// before it changes anything; a changed table's lock goes with it into the run's write set.
 struct Locked {
   std::string name;
   std::filesystem::path path;
@@ -68,15 +67,6 @@ dbf::Table openLocked(const model::Installation& inst, Locked& l) {
   return dbf::Table::open(l.path, std::move(lock), inst.io());
 }
 
-// Takes the lock back once the step's table has let it go.
-void relock(const model::Installation& inst, Locked& l) {
-  try {
-    l.lock.emplace(l.path, inst.io());
-  } catch (const Error&) {
-    l.lock.reset();  // the undo then opens the table exclusively
-  }
-}
-
 // Field numbers of `names` in a table, refusing a table that lacks one.
 std::vector<int> requireFields(const model::Installation& inst, const dbf::Table& t,
                                const std::vector<std::string>& names) {
@@ -87,49 +77,6 @@ std::vector<int> requireFields(const model::Installation& inst, const dbf::Table
     out.push_back(f);
   }
   return out;
-}
-
-// What one step of a cascade changed in a table: the rows and their records before. A packed
-// step lists every row the pack removed, by its place in the table of `size` rows before.
-struct Undo {
-  std::size_t table;
-  std::vector<std::pair<std::size_t, std::string>> rows;
-  bool packed = false;
-  std::size_t size = 0;
-};
-
-// Puts the removed rows of a packed step back in their places.
-void reinsert(dbf::Table& t, const Undo& undo) {
-  if (t.size() + undo.rows.size() != undo.size) return;  // the save never got through
-  std::size_t src = t.size();
-  while (t.size() < undo.size) t.appendBlank();
-  auto removed = undo.rows.rbegin();
-  for (std::size_t i = undo.size; i-- > 0;) {
-    if (removed != undo.rows.rend() && removed->first == i) {
-      t.setRecord(i, removed->second);
-      ++removed;
-    } else if (--src != i) {
-      t.setRecord(i, std::string(t.record(src)));
-    }
-  }
-}
-
-// Puts back what the steps changed, last step first. It runs after a failure and must not
-// hide it: a table it cannot put back is left as the failed step left it.
-void putBack(const model::Installation& inst, std::vector<Locked>& locked, const std::vector<Undo>& done) {
-  for (auto it = done.rbegin(); it != done.rend(); ++it) {
-    try {
-      dbf::Table t = openLocked(inst, locked[it->table]);
-      if (it->packed) {
-        reinsert(t, *it);
-      } else {
-        for (const auto& [row, record] : it->rows)
-          if (row < t.size()) t.setRecord(row, record);
-      }
-      t.save();
-    } catch (const Error&) {
-    }
-  }
 }
 
 bool keyMatches(const dbf::Table& t, std::size_t r, int key, std::string_view code) {
@@ -280,37 +227,31 @@ std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& fami
   if (code.empty()) throw Error("代码为空，无法置换");
   std::vector<std::string> fields = {family.keyField};
   for (const auto& [f, v] : values) fields.push_back(f);
-  // Every table locked and sound before anything changes.
+  // Every table locked and sound before anything changes; the changed ones saved as one group.
   std::vector<Locked> locked =
       lockAll(inst, listedTables(inst, family, !family.replaceSkipsRegister), fields);
-  std::vector<Undo> done;
   std::size_t rows = 0;
   try {
-    // One table at a time: read, change the code's rows, save once when something changed.
     for (std::size_t i = 0; i < locked.size(); ++i) {
       run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
-      {
-        dbf::Table t = openLocked(inst, locked[i]);
-        std::vector<int> f = requireFields(inst, t, fields);
-        Undo undo{i, {}};
-        std::string before;
-        t.forEachLive([&](std::size_t r) {
-          if (!keyMatches(t, r, f[0], code)) return;
-          ++rows;
-          before.assign(t.record(r));
-          for (std::size_t k = 0; k < values.size(); ++k) t.setText(r, f[k + 1], values[k].second);
-          if (t.record(r) != before) undo.rows.emplace_back(r, before);
-        });
-        if (!undo.rows.empty()) {
-          // Recorded before the save: a save that fails after its rename is put back too.
-          done.push_back(std::move(undo));
-          t.save();
-        }
-      }
-      relock(inst, locked[i]);
+      dbf::Table t = openLocked(inst, locked[i]);
+      std::vector<int> f = requireFields(inst, t, fields);
+      bool changed = false;
+      std::string before;
+      t.forEachLive([&](std::size_t r) {
+        if (!keyMatches(t, r, f[0], code)) return;
+        ++rows;
+        before.assign(t.record(r));
+        for (std::size_t k = 0; k < values.size(); ++k) t.setText(r, f[k + 1], values[k].second);
+        changed = changed || t.record(r) != before;
+      });
+      if (changed) run.writes().add(std::move(t), locked[i].name == family.registerTable
+                                                      ? dbf::WriteSet::Order::Last
+                                                      : dbf::WriteSet::Order::InTurn);
     }
+    run.commitWrites();
   } catch (...) {
-    putBack(inst, locked, done);
+    run.discardWrites();
     throw;
   }
   return rows;
@@ -324,48 +265,28 @@ std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std
   std::vector<std::string> names = listedTables(inst, family, false);
   names.push_back(family.registerTable);
   std::vector<Locked> locked = lockAll(inst, names, {family.keyField});
-  std::vector<Undo> done;
   std::size_t removed = 0;
   try {
     for (std::size_t i = 0; i < locked.size(); ++i) {
-      run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()) / 2);
-      {
-        dbf::Table t = openLocked(inst, locked[i]);
-        const int key = requireFields(inst, t, {family.keyField})[0];
-        // A table without memo is packed at once (its removed rows can be put back by
-        // place); one with memo keeps the rows marked until every table holds the deletion.
-        Undo undo{i, {}, !t.structure().hasMemo(), t.size()};
-        std::size_t found = 0;
-        for (std::size_t r = 0; r < t.size(); ++r) {
-          const bool match = !t.isDeleted(r) && keyMatches(t, r, key, code);
-          if (match || (undo.packed && t.isDeleted(r))) undo.rows.emplace_back(r, std::string(t.record(r)));
-          if (!match) continue;
-          t.setDeleted(r, true);
-          ++found;
-        }
-        if (found > 0) {
-          removed += found;
-          done.push_back(std::move(undo));
-          if (done.back().packed) t.pack();
-          t.save();
-        }
-      }
-      relock(inst, locked[i]);
-    }
-  } catch (...) {
-    putBack(inst, locked, done);
-    throw;
-  }
-  // Every table holds the deletion: now the rows still marked go for good.
-  for (std::size_t k = 0; k < done.size(); ++k) {
-    run.fraction(0.5 + static_cast<double>(k) / static_cast<double>(done.size()) / 2);
-    if (done[k].packed) continue;
-    try {
-      dbf::Table t = openLocked(inst, locked[done[k].table]);
+      run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
+      dbf::Table t = openLocked(inst, locked[i]);
+      const int key = requireFields(inst, t, {family.keyField})[0];
+      std::size_t found = 0;
+      t.forEachLive([&](std::size_t r) {
+        if (!keyMatches(t, r, key, code)) return;
+        t.setDeleted(r, true);
+        ++found;
+      });
+      if (found == 0) continue;
+      removed += found;
       t.pack();
-      t.save();
-    } catch (const Error&) {
+      run.writes().add(std::move(t), i + 1 == locked.size() ? dbf::WriteSet::Order::Last
+                                                             : dbf::WriteSet::Order::InTurn);
     }
+    run.commitWrites();
+  } catch (...) {
+    run.discardWrites();
+    throw;
   }
   return removed;
 }

@@ -100,6 +100,15 @@ void WriteSet::add(Table&& table, Order order) {
   write(t, order, false);
 }
 
+void WriteSet::add(Table&& table, const fs::path& path, Order order) {
+  Table t = std::move(table);
+  if (t.path_ != path) {
+    t.lock_.reset();  // the lock of another file
+    t.path_ = path;
+  }
+  write(t, order, false);
+}
+
 void WriteSet::keep(Table& table, Order order) { write(table, order, true); }
 
 void WriteSet::write(Table& t, Order order, bool kept) {

@@ -34,11 +34,15 @@ class WriteSet {
   // freed. A table handed over again replaces its earlier version. Throws velm::Error naming
   // the file that could not be written; the set is then as before the call.
   void add(Table&& table, Order order = Order::InTurn);
+  // The same for a table to be saved at `path` (a table made in memory).
+  void add(Table&& table, const fs::path& path, Order order = Order::InTurn);
   // The same for a table the caller keeps: after commit() it stands for its new file.
   void keep(Table& table, Order order = Order::InTurn);
   // Commits the group (see above). Throws velm::Error when the group could not be committed:
   // every table is then as it was.
   void commit();
+  // Drops what was handed over: the new files removed, the locks released.
+  void discard() { drop(); }
   // Finishes a group left pending in `markerDir` by an interrupted commit, and removes what a
   // group that never committed left there. At start, before the folder's tables are used.
   static void finishPending(Io& io, const fs::path& markerDir);

@@ -59,6 +59,7 @@ struct Run {
   std::string F;  // the folder as report lines show it
   LevelFilter filter;
   Locks locks;
+  bool reported = false;  // the failure line is in the report
 
   const model::Installation& inst() const { return ctx.installation(); }
   model::MessageReport& rep() { return ctx.report(); }
@@ -109,8 +110,28 @@ struct Run {
     rep().blank();
   }
 
-  // The register, merged in memory and saved with its report lines.
-  void receiveRegister(dbf::Table& reg);
+  // A run whose tables cannot all be saved saves none: the report says so, naming the table.
+  void failed(const Error& e) {
+    if (reported) return;
+    reported = true;
+    ctx.discardWrites();
+    rep().blank();
+    rep().add(fromUtf8(inst().shown(e)));
+    rep().add(g("????数据保存失败，本次接收的各表均未改动????"));
+    ctx.saveReport();
+  }
+  // Hands a changed table to the run's write set.
+  void hand(dbf::Table&& t, dbf::WriteSet::Order order = dbf::WriteSet::Order::InTurn) {
+    try {
+      ctx.writes().add(std::move(t), order);
+    } catch (const Error& e) {
+      failed(e);
+      throw;
+    }
+  }
+
+  // The register, merged in memory with its report lines; whether it changed.
+  bool receiveRegister(dbf::Table& reg);
   // One base table; `single` chooses the count-line blanks of a one-table receive.
   void receiveTable(const std::string& table, const std::unordered_set<std::string>& registered, bool single);
 };
@@ -122,7 +143,7 @@ std::unordered_set<std::string> registeredCodes(const dbf::Table& reg, const std
   return out;
 }
 
-void Run::receiveRegister(dbf::Table& reg) {
+bool Run::receiveRegister(dbf::Table& reg) {
   const std::string file = v.registerTable + ".dbf";
   rep().start(v.title, 30);
   fs::path path = findFile(inst().io(), folder, file);
@@ -131,13 +152,13 @@ void Run::receiveRegister(dbf::Table& reg) {
     rep().add(F + file + g("--->不存在，无法接收！"));
     rep().add(v.registerTable + g("--->请先将该表数据拷入[") + F + g("]目录中，再做接收！"));
     ctx.saveReport();
-    return;
+    return false;
   }
   dbf::Table raw(reg.structure());
   std::optional<dbf::Table> rows = incoming(path, reg.structure(), F + v.registerTable, &raw);
   if (!rows) {
     ctx.saveReport();
-    return;
+    return false;
   }
   const int key = reg.field(v.key), name = reg.field(v.nameField);
   const int typeField = v.counted.empty() ? -1 : reg.field(v.counted);
@@ -167,13 +188,13 @@ void Run::receiveRegister(dbf::Table& reg) {
     rep().blank();
     rep().add(std::string(20, ' ') + g("请删除重复记录后,再做接收!"));
     ctx.saveReport();
-    return;
+    return false;
   }
   if (v.fieldCount && raw.structure().fieldCount() != reg.structure().fieldCount()) {
     rep().blank();
     structureLine(F + v.registerTable, *structureFault(reg.structure(), raw.structure(), true));
     ctx.saveReport();
-    return;
+    return false;
   }
   bool marked = false;
   std::size_t inAll = 0, inCounted = 0, overAll = 0, overCounted = 0;
@@ -231,8 +252,8 @@ void Run::receiveRegister(dbf::Table& reg) {
       }
     }
   }
-  if (changed) reg.save();
   ctx.saveReport();
+  return changed;
 }
 
 void Run::receiveTable(const std::string& table, const std::unordered_set<std::string>& registered, bool single) {
@@ -382,15 +403,25 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
       local.pack();
     }
     for (std::size_t r : appended) local.appendCopy(*rows, r);
-    local.save();
+    hand(std::move(local));
   }
   ctx.saveReport();
+}
+
+// Saves the run's tables as one group; a failure goes on to the caller after its lines.
+void commit(Run& run) {
+  try {
+    run.ctx.commitWrites();
+  } catch (const Error& e) {
+    run.failed(e);
+    throw;
+  }
 }
 
 Run makeRun(model::RunContext& ctx, const ReceiveVariant& v, std::string_view folderTextUtf8) {
   const model::Installation& inst = ctx.installation();
   LevelFilter f = LevelFilter::fromSettings(inst, v.flag, v.schoolLevel);
-  return Run{ctx, v, resolveFolder(inst, folderTextUtf8), folderLine(folderTextUtf8), f, {}};
+  return Run{ctx, v, resolveFolder(inst, folderTextUtf8), folderLine(folderTextUtf8), f, {}, false};
 }
 
 }  // namespace
@@ -407,15 +438,23 @@ void receiveAll(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
   ctx.report();
   dbf::Table reg = run.locks.open(inst, run.localPath(v.registerTable));
   ctx.step(v.registerTable);
-  run.receiveRegister(reg);
-  std::unordered_set<std::string> registered = registeredCodes(reg, v.key);
-  reg.close();
-  ctx.report().blank();
-  for (std::size_t i = 0; i < v.tables.size(); ++i) {
-    ctx.step(v.tables[i]);
-    ctx.fraction(static_cast<double>(i + 1) / static_cast<double>(v.tables.size() + 1));
-    run.receiveTable(v.tables[i], registered, false);
+  try {
+    const bool changed = run.receiveRegister(reg);
+    std::unordered_set<std::string> registered = registeredCodes(reg, v.key);
+    // The register is renamed after the tables that hang on it.
+    if (changed) run.hand(std::move(reg), dbf::WriteSet::Order::Last);
+    else reg.close();
+    ctx.report().blank();
+    for (std::size_t i = 0; i < v.tables.size(); ++i) {
+      ctx.step(v.tables[i]);
+      ctx.fraction(static_cast<double>(i + 1) / static_cast<double>(v.tables.size() + 1));
+      run.receiveTable(v.tables[i], registered, false);
+    }
+  } catch (const Error& e) {
+    if (!ctx.writes().empty()) run.failed(e);
+    throw;
   }
+  commit(run);
   ctx.saveReport();
 }
 
@@ -429,13 +468,17 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
   ctx.report();
   dbf::Table reg = run.locks.open(inst, run.localPath(v.registerTable));
   if (isRegister) {
-    run.receiveRegister(reg);
+    if (run.receiveRegister(reg)) {
+      run.hand(std::move(reg));
+      commit(run);
+    }
     return;
   }
   std::unordered_set<std::string> registered = registeredCodes(reg, v.key);
   reg.close();
   ctx.report().start("", 0);
   run.receiveTable(std::string(table), registered, true);
+  commit(run);
 }
 
 }  // namespace velm::exchange

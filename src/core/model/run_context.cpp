@@ -23,6 +23,10 @@ void RunContext::commitWrites() {
   if (writes_) writes_->commit();
 }
 
+void RunContext::discardWrites() {
+  if (writes_) writes_->discard();
+}
+
 void RunContext::step(std::string_view nameUtf8) {
   if (progress_) progress_->step(nameUtf8);
 }

@@ -37,6 +37,8 @@ class RunContext {
   // marker in the installation root). A run that ends without committing changes nothing.
   dbf::WriteSet& writes();
   void commitWrites();
+  // Drops what the run handed over (after a failure): every table stays as it was.
+  void discardWrites();
 
   void step(std::string_view nameUtf8);
   void fraction(double done0to1);

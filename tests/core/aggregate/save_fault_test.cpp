@@ -1,5 +1,5 @@
-// Every file call of a generation made to fail in turn: each summary table is then either
-// its old or its new self, and a table left old is named in the report.
+// Every file call of a generation made to fail in turn, by a single error or a crash: the
+// summary tables are then all old or all new, and tables left old are named in the report.
 #include <gtest/gtest.h>
 
 #include "aggregate/definition.h"
@@ -71,40 +71,49 @@ TEST(SummarySaveFaults, EachTableIsOldOrNewAndAnOldOneIsNamed) {
 
   int keptOld = 0;
   for (test::Op op : {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir}) {
-    for (int n = 1; n <= counter.calls(op); ++n) {
-      SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n));
-      // Back to the old tables for each round.
-      io.disarm();
-      for (const char* c : kCodes) {
-        dbf::Table t = model::openTable(inst, c);
-        t.zap();
-        const std::string& b = before[c];
-        std::size_t len = static_cast<std::size_t>(t.structure().recordLength());
-        for (std::size_t p = 0; p < b.size(); p += len) t.setRecord(t.appendBlank(), b.substr(p, len));
-        t.save();
-      }
-      io.arm(op, n, false);
-      bool threw = false;
-      try {
-        generateThree(inst);
-      } catch (const Error&) {
-        threw = true;
-      }
-      io.disarm();
-      std::vector<std::string> lines;
-      for (const std::string& l : model::readReport(inst)) lines.push_back(text::toUtf8(l));
-      for (const char* c : kCodes) {
-        std::string now = records(inst, c);
-        EXPECT_TRUE(now == before[c] || now == after[c]) << c;
-        if (now == before[c]) ++keptOld;
-        if (now == before[c] && !threw && io.fired()) {
-          bool named = false;
-          for (const std::string& l : lines) {
-            if (l.find(std::string("，") + c + "表未生成!.") == std::string::npos) continue;
-            named = true;
-            EXPECT_EQ(l.find(dir.path().string()), std::string::npos) << "named from the root: " << l;
+    for (bool crash : {false, true}) {
+      for (int n = 1; n <= counter.calls(op); ++n) {
+        SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ""));
+        // Back to the old tables for each round.
+        io.disarm();
+        for (const char* c : kCodes) {
+          dbf::Table t = model::openTable(inst, c);
+          t.zap();
+          const std::string& b = before[c];
+          std::size_t len = static_cast<std::size_t>(t.structure().recordLength());
+          for (std::size_t p = 0; p < b.size(); p += len) t.setRecord(t.appendBlank(), b.substr(p, len));
+          t.save();
+        }
+        io.arm(op, n, crash);
+        bool threw = false;
+        try {
+          generateThree(inst);
+        } catch (const Error&) {
+          threw = true;
+        }
+        io.disarm();
+        // Reopened after the fault, as the next start finds them.
+        model::Installation reopened(dir.path());
+        int oldOnes = 0;
+        for (const char* c : kCodes) {
+          std::string now = records(reopened, c);
+          EXPECT_TRUE(now == before[c] || now == after[c]) << c;
+          oldOnes += now == before[c] && before[c] != after[c];
+        }
+        EXPECT_TRUE(oldOnes == 0 || oldOnes == 3) << oldOnes << " of 3 tables left old";
+        if (oldOnes) ++keptOld;
+        if (oldOnes && !threw && !crash && io.fired()) {
+          std::vector<std::string> lines;
+          for (const std::string& l : model::readReport(inst)) lines.push_back(text::toUtf8(l));
+          for (const char* c : kCodes) {
+            bool named = false;
+            for (const std::string& l : lines) {
+              if (l.find(std::string("，") + c + "表未生成!.") == std::string::npos) continue;
+              named = true;
+              EXPECT_EQ(l.find(dir.path().string()), std::string::npos) << "named from the root: " << l;
+            }
+            EXPECT_TRUE(named) << c;
           }
-          EXPECT_TRUE(named) << c;
         }
       }
     }

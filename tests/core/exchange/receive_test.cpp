@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 
 #include "base/error.h"
 #include "core/exchange/fixture.h"
+#include "core/fault_io.h"
 #include "dbf/lock.h"
+#include "dbf/write_set.h"
 #include "dbf/ops.h"
 
 namespace velm::exchange {
@@ -264,41 +267,83 @@ TEST(Receive, ALockedTableChangesNothing) {
   }
 }
 
-// The real file system with renames onto one table refused.
-struct FailingIo : dbf::Io {
-  std::string target;
-  dbf::Io& r = dbf::systemIo();
-  bool exists(const fs::path& p) override { return r.exists(p); }
-  std::string readAll(const fs::path& p) override { return r.readAll(p); }
-  std::string readPrefix(const fs::path& p, std::size_t n) override { return r.readPrefix(p, n); }
-  std::unique_ptr<dbf::OutFile> create(const fs::path& p) override { return r.create(p); }
-  std::unique_ptr<dbf::OutFile> openForUpdate(const fs::path& p) override { return r.openForUpdate(p); }
-  void rename(const fs::path& from, const fs::path& to) override {
-    if (!target.empty() && to.filename() == target) throw Error("injected rename failure");
-    r.rename(from, to);
+// The live records of the tables a receive changes.
+std::map<std::string, std::vector<std::string>> dataTables(const model::Installation& inst) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const char* name : {"zjj11", "zjj21", "zjj22"}) {
+    dbf::Table t = model::openTable(inst, name);
+    t.forEachLive([&](std::size_t r) { out[name].emplace_back(t.record(r)); });
   }
-  void remove(const fs::path& p) override { r.remove(p); }
-  void syncDir(const fs::path& d) override { r.syncDir(d); }
-  std::vector<std::string> list(const fs::path& d) override { return r.list(d); }
-  std::unique_ptr<dbf::FileLock> tryLock(const fs::path& f, std::string& why) override { return r.tryLock(f, why); }
-  dbf::FileInfo info(const fs::path& p) override { return r.info(p); }
-};
+  return out;
+}
 
-TEST(Receive, AFailedSaveLeavesThatTableAsItWas) {
-  FailingIo io;
+// Every file call of a receive made to fail in turn, by a single error and by a crash: once
+// reopened, the tables are all as before or all as received, and a failed save is reported.
+TEST(Receive, EveryFailedFileCallLeavesAllTablesOldOrAllNew) {
+  velm::test::FaultIo io;
   Country f(io);
-  f.incoming("zjj11.dbf", "zjj11", {school("1101050001", "甲")});
+  f.incoming("zjj11.dbf", "zjj11", {school("1101050001", "甲"), school("1101050003", "丙")});
   f.incoming("zjj21.dbf", "zjj21", {{{"xxdm", "1101050001"}, {"xxmc", gbk("甲")}, {"zydm", "01"}}});
   f.incoming("zjj22.dbf", "zjj22", {row("1101050001", "甲", "01", "99")});
-  std::string before = dbf::systemIo().readAll(f.inst.tablePath("data", "zjj22"));
-  io.target = "zjj22.dbf";
-  model::RunContext ctx(f.inst);
-  EXPECT_THROW(receiveAll(ctx, receiveVariant("school"), f.folderText()), Error);
-  EXPECT_EQ(dbf::systemIo().readAll(f.inst.tablePath("data", "zjj22")), before);
-  EXPECT_EQ(f.table("zjj21").liveCount(), 1u);
-  // The report holds what was saved with the tables before the failure.
-  std::vector<std::string> rep = f.report();
-  EXPECT_NE(std::find(rep.begin(), rep.end(), "zjj21.dbf===>数据接收报告"), rep.end());
+  const fs::path data = f.inst.resolve("data");
+  std::map<std::string, std::string> seeded;
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(data)) names.insert(e.path().filename().string());
+  for (const char* name : {"zjj11.dbf", "zjj21.dbf", "zjj22.dbf"}) seeded[name] = dbf::systemIo().readAll(data / name);
+  const auto before = dataTables(f.inst);
+  // Back to the seeded tables, and nothing else in the folder: whatever a round left is gone.
+  auto restore = [&] {
+    for (const auto& e : fs::directory_iterator(data))
+      if (!names.count(e.path().filename().string())) fs::remove(e.path());
+    for (const auto& [name, bytes] : seeded) std::ofstream(data / name, std::ios::binary) << bytes;
+  };
+  int calls[std::size(velm::test::kOps)] = {};
+  {
+    model::RunContext ctx(f.inst);
+    receiveAll(ctx, receiveVariant("school"), f.folderText());
+    for (velm::test::Op op : velm::test::kOps) calls[static_cast<int>(op)] = io.calls(op);
+  }
+  const auto after = dataTables(f.inst);
+  ASSERT_NE(after, before);
+  int failures = 0;
+  for (velm::test::Op op : velm::test::kOps) {
+    for (bool crash : {false, true}) {
+      for (int n = 1; n <= calls[static_cast<int>(op)]; ++n) {
+        SCOPED_TRACE(std::string(velm::test::opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ""));
+        restore();
+        // What a round left beside the tables is gone by the next start.
+        dbf::WriteSet::finishPending(dbf::systemIo(), f.root);
+        io.arm(op, n, crash);
+        bool threw = false;
+        std::string message;
+        try {
+          model::RunContext ctx(f.inst);
+          receiveAll(ctx, receiveVariant("school"), f.folderText());
+        } catch (const Error& e) {
+          threw = true;
+          message = e.what();
+          ++failures;
+        }
+        io.disarm();
+        const auto now = dataTables(model::Installation(f.root));
+        EXPECT_TRUE(now == before || now == after);
+        if (!threw) {
+          EXPECT_EQ(now, after);
+        }
+        // A table that could not be written: the report says that nothing was saved, naming it.
+        const std::size_t at = message.find("/data/");
+        if (threw && !crash && at != std::string::npos) {
+          EXPECT_EQ(now, before);
+          const std::string file = message.substr(at + 6, message.find(".dbf", at) + 4 - at - 6);
+          std::vector<std::string> rep = f.report();
+          auto said = std::find(rep.begin(), rep.end(), "????数据保存失败，本次接收的各表均未改动????");
+          ASSERT_NE(said, rep.end()) << message;
+          EXPECT_NE((said - 1)->find("\\data\\" + file), std::string::npos) << *(said - 1);
+        }
+      }
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
 
 // The school-by-school walk as a plain reading of the rules: per school in code order, remove
