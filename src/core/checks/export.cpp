@@ -13,7 +13,7 @@ std::filesystem::path reportWorkbook(const std::filesystem::path& folder) {
 void exportReport(const model::Installation& inst, const std::filesystem::path& target) {
   std::vector<std::string> lines;
   for (const std::string& l : model::readReport(inst)) lines.push_back(text::toUtf8(l));
-  spreadsheet::writeLines(target, "xx", lines);
+  spreadsheet::writeLines(target, "xx", lines, spreadsheet::XlsxWriter::kMaxRow + 1, inst.io());
 }
 
 }  // namespace velm::checks

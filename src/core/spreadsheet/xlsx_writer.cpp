@@ -9,6 +9,7 @@
 namespace velm::spreadsheet {
 
 struct XlsxWriter::Impl {
+  dbf::Io* io = nullptr;
   fs::path target, temp;
   lxw_workbook* book = nullptr;
   lxw_worksheet* sheet = nullptr;
@@ -16,7 +17,8 @@ struct XlsxWriter::Impl {
   bool failed = false;
 };
 
-XlsxWriter::XlsxWriter(fs::path target) : impl_(std::make_unique<Impl>()) {
+XlsxWriter::XlsxWriter(fs::path target, dbf::Io& io) : impl_(std::make_unique<Impl>()) {
+  impl_->io = &io;
   impl_->target = std::move(target);
   impl_->temp = impl_->target;
   impl_->temp += ".part-" + std::to_string(::getpid());
@@ -60,17 +62,33 @@ void XlsxWriter::close() {
     fs::remove(impl_->temp, ec);
     throw Error(impl_->target.string() + " 写入失败：" + lxw_strerror(e));
   }
-  fs::rename(impl_->temp, impl_->target, ec);
-  if (ec) {
+  dbf::Io& io = *impl_->io;
+  fs::path beside = impl_->target;
+  beside += ".tmp";
+  try {
+    const std::string bytes = io.readAll(impl_->temp);
     fs::remove(impl_->temp, ec);
+    {
+      auto out = io.create(beside);
+      out->write(bytes);
+      out->flush();
+    }
+    io.rename(beside, impl_->target);
+  } catch (const Error&) {
+    fs::remove(impl_->temp, ec);
+    try {
+      if (io.exists(beside)) io.remove(beside);
+    } catch (const Error&) {
+    }
     throw Error(impl_->target.string() + " 写入失败");
   }
+  io.syncDir(impl_->target.parent_path());
 }
 
 void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines,
-                std::uint32_t rowsPerSheet) {
+                std::uint32_t rowsPerSheet, dbf::Io& io) {
   if (rowsPerSheet == 0 || rowsPerSheet > XlsxWriter::kMaxRow + 1) rowsPerSheet = XlsxWriter::kMaxRow + 1;
-  XlsxWriter w(target);
+  XlsxWriter w(target, io);
   int sheet = 1;
   w.addSheet("Sheet1");
   w.text(0, 0, header);

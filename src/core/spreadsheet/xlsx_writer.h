@@ -1,13 +1,16 @@
 #pragma once
-// A small writer of .xlsx workbooks (on libxlsxwriter): sheets of text cells. The workbook is
-// written beside its target and renamed over it when complete, so a failed write leaves the
-// old file as it was.
+// A small writer of .xlsx workbooks (on libxlsxwriter): sheets of text cells. The library
+// builds the workbook in a scratch file beside the target; the finished bytes then go through
+// the file seam (dbf::Io): written beside the target, flushed and renamed over it, so a failed
+// write leaves the old file as it was.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dbf/io.h"
 
 namespace velm::spreadsheet {
 
@@ -18,7 +21,7 @@ class XlsxWriter {
   // The last row a sheet holds (rows counted from 0).
   static constexpr std::uint32_t kMaxRow = 1048575;
 
-  explicit XlsxWriter(fs::path target);
+  explicit XlsxWriter(fs::path target, dbf::Io& io = dbf::systemIo());
   ~XlsxWriter();
   XlsxWriter(const XlsxWriter&) = delete;
   XlsxWriter& operator=(const XlsxWriter&) = delete;
@@ -40,6 +43,6 @@ class XlsxWriter {
 // last row the lines go on in the next sheet ("Sheet1", "Sheet2" ...), from its first row.
 // `rowsPerSheet` is the rows a sheet holds (a sheet's full size unless a caller asks fewer).
 void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines,
-                std::uint32_t rowsPerSheet = XlsxWriter::kMaxRow + 1);
+                std::uint32_t rowsPerSheet = XlsxWriter::kMaxRow + 1, dbf::Io& io = dbf::systemIo());
 
 }  // namespace velm::spreadsheet

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "core/fault_io.h"
 #include "core/test_support.h"
 
 namespace velm::spreadsheet {
@@ -81,6 +82,43 @@ TEST(XlsxWriter, AFailedWriteKeepsTheOldFile) {
   std::string s;
   in >> s;
   EXPECT_EQ(s, "old");
+}
+
+// Every file call of a workbook's save made to fail in turn, by a single error and by a crash:
+// the target is then its old self or the whole new workbook, and an error leaves nothing beside.
+TEST(XlsxWriter, EveryFailedFileCallKeepsTheOldFileOrWritesTheNewOne) {
+  test::TempDir dir;
+  const fs::path book = dir / "a.xlsx";
+  for (test::Op op : {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir}) {
+    for (bool crash : {false, true}) {
+      SCOPED_TRACE(std::string(test::opName(op)) + (crash ? ", crash" : ""));
+      { std::ofstream(book) << "old"; }
+      test::FaultIo io;
+      io.arm(op, 1, crash);
+      bool threw = false;
+      try {
+        writeLines(book, "xx", {"新的一行"}, XlsxWriter::kMaxRow + 1, io);
+      } catch (const Error&) {
+        threw = true;
+      }
+      EXPECT_TRUE(io.fired());
+      const bool replaced = io.replaced(book);
+      EXPECT_TRUE(threw);
+      if (replaced) {
+        EXPECT_EQ(cells(book, 1), (std::vector<std::string>{"xx", "新的一行"}));
+      } else {
+        std::ifstream in(book);
+        std::string s;
+        in >> s;
+        EXPECT_EQ(s, "old");
+      }
+      if (!crash) {
+        EXPECT_FALSE(fs::exists(dir / "a.xlsx.tmp"));
+      }
+      EXPECT_FALSE(fs::exists(dir / ("a.xlsx.part-" + std::to_string(::getpid()))));
+      fs::remove(dir / "a.xlsx.tmp");
+    }
+  }
 }
 
 }  // namespace
