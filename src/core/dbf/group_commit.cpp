@@ -184,12 +184,22 @@ std::string groupMarkerText(const std::vector<GroupStep>& steps) {
 }
 
 fs::path groupMarkerDir(const fs::path& preferred, const std::vector<fs::path>& files) {
+  // How many folders below `dir` a folder lies; -1 when it is not inside it.
+  auto depth = [](const fs::path& folder, const fs::path& dir) {
+    const fs::path rel = folder.lexically_normal().lexically_relative(dir.lexically_normal());
+    if (rel.empty()) return -1;
+    int n = 0;
+    for (const fs::path& part : rel) {
+      if (part == "..") return -1;
+      if (part != "." && !part.empty()) ++n;
+    }
+    return n;
+  };
   auto within = [&](const fs::path& dir) {
     if (dir.empty()) return false;
-    const fs::path d = dir.lexically_normal();
     for (const fs::path& f : files) {
-      const fs::path folder = f.parent_path().lexically_normal();
-      if (folder != d && folder.parent_path() != d) return false;
+      const int d = depth(f.parent_path(), dir);
+      if (d < 0 || d > 1) return false;
     }
     return true;
   };
@@ -197,7 +207,7 @@ fs::path groupMarkerDir(const fs::path& preferred, const std::vector<fs::path>& 
   if (files.empty()) return {};
   const fs::path one = files.front().parent_path();
   for (const fs::path& f : files)
-    if (f.parent_path().lexically_normal() != one.lexically_normal()) return {};
+    if (depth(f.parent_path(), one) != 0) return {};
   return one;
 }
 

@@ -99,7 +99,8 @@ dbf::Table buildTable(const TableDecl& d) {
 
 void createTable(const TableDecl& d, const fs::path& path) { buildTable(d).save(path); }
 
-// A file written beside its place, flushed and renamed over it, as tables are saved.
+// A file written beside its place, flushed and renamed over it, as tables are saved; the
+// caller flushes the folder.
 void writeAtomically(dbf::Io& io, const fs::path& p, std::string_view bytes) {
   fs::path tmp = p;
   tmp += ".tmp";
@@ -116,7 +117,6 @@ void writeAtomically(dbf::Io& io, const fs::path& p, std::string_view bytes) {
     }
     throw;
   }
-  io.syncDir(p.parent_path());
 }
 
 // Where a file that cannot be used is kept: <name>.dbf.bad, or .bad2, .bad3, ... when an
@@ -249,6 +249,9 @@ InstallReport install(const Installation& inst) {
   } catch (const Error& e) {
     rep.notices.push_back(inst.shown(e));
   }
+  // The missing tables are written as one group (a fresh folder's some 180 of them): each
+  // written beside and flushed once, then one marker, the renames and one flush per folder.
+  dbf::WriteSet missing(io, inst.root());
   for (const TableDecl& d : tableDecls()) {
     if (d.folder == "temp") continue;
     fs::path p = inst.tablePath(d.folder, d.name);
@@ -257,7 +260,7 @@ InstallReport install(const Installation& inst) {
       else if (hasShippedRows(d)) migrateShippedTable(inst, d, p, rep);
       continue;
     }
-    createTable(d, p);
+    missing.add(buildTable(d), p);
     rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
     // A settings table gone from an installation that was already there: the user's choices
     // are back at their defaults, so say so.
@@ -266,11 +269,13 @@ InstallReport install(const Installation& inst) {
     if (isFlagTable(d.name) && !folderIsNew)
       rep.notices.push_back(inst.displayPath(p) + " 不存在，已按默认值重建");
   }
+  missing.commit();
   // The register editor's sponsor list, built from the sponsor table when there is none.
   ensureSponsorList(inst);
   // Pictures, help pages, report layouts and templates are copied as they are shipped, each
   // written beside its place and renamed over it, so a crash never leaves half a file; one
   // found cut short (a file that is the beginning of the shipped one) is written again.
+  std::vector<fs::path> written;
   for (const auto& [name, bytes] : embeddedData()) {
     std::size_t slash = name.find('/');
     if (slash == std::string::npos) continue;
@@ -284,8 +289,12 @@ InstallReport install(const Installation& inst) {
     }
     fs::create_directories(p.parent_path(), ec);
     writeAtomically(io, p, bytes);
+    if (std::find(written.begin(), written.end(), p.parent_path()) == written.end())
+      written.push_back(p.parent_path());
     rep.createdFiles.push_back(name);
   }
+  // Their renames made durable once per folder.
+  for (const fs::path& dir : written) io.syncDir(dir);
   try {
     rep.filledTables = entry::fillEmptyCatalogues(inst);
   } catch (const Error& e) {

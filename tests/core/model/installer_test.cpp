@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "core/fault_io.h"
 #include "core/test_support.h"
 #include "dbf/index.h"
 #include "model/flags.h"
@@ -44,6 +45,37 @@ TEST(Installer, AFreshFolderGetsEveryFolderAndTableAndASecondStartChangesNothing
   EXPECT_TRUE(second.createdFiles.empty());
   EXPECT_TRUE(second.createdFolders.empty());
   EXPECT_EQ(snapshot(inst.root()), before);
+}
+
+// A fresh folder's files are each flushed once, with a few flushes for the group and its
+// folders; a start that dies among the renames leaves a start that finishes them.
+TEST(Installer, AFreshFolderIsWrittenAsOneGroup) {
+  test::TempDir dir;
+  test::FaultIo io;
+  Installation inst(dir.path() / "a", io);
+  install(inst);
+  EXPECT_LE(io.calls(test::Op::Flush) + io.calls(test::Op::SyncDir), io.calls(test::Op::Create) + 10);
+  EXPECT_FALSE(fs::exists(inst.root() / "group.commit"));
+  const auto clean = snapshot(inst.root());
+
+  Installation crashed(dir.path() / "b", io);
+  io.arm(test::Op::Rename, 40, true);
+  EXPECT_THROW(install(crashed), Error);
+  ASSERT_TRUE(io.committed());
+  io.disarm();
+  install(Installation(dir.path() / "b"));
+  auto now = snapshot(crashed.root());
+  EXPECT_EQ(now.size(), clean.size());
+  for (const auto& [name, bytes] : clean) {
+    auto it = now.find(name);
+    ASSERT_NE(it, now.end()) << name;
+    // The header's date of last update aside.
+    EXPECT_EQ(it->second.size(), bytes.size()) << name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dbf") == 0 && bytes.size() > 4)
+      EXPECT_EQ(it->second.substr(4), bytes.substr(4)) << name;
+    else
+      EXPECT_EQ(it->second, bytes) << name;
+  }
 }
 
 TEST(Installer, ShipsTheCodeTables) {
