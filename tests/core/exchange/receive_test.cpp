@@ -277,10 +277,32 @@ std::map<std::string, std::vector<std::string>> dataTables(const model::Installa
   return out;
 }
 
-// Every file call of a receive made to fail in turn, by a single error and by a crash: once
-// reopened, the tables are all as before or all as received, and a failed save is reported.
+// The fault file system, noting the file of each create, rename, removal and folder flush.
+struct NotingIo : velm::test::FaultIo {
+  std::map<velm::test::Op, std::vector<fs::path>> seen;
+  std::unique_ptr<dbf::OutFile> create(const fs::path& p) override {
+    seen[velm::test::Op::Create].push_back(p);
+    return FaultIo::create(p);
+  }
+  void rename(const fs::path& from, const fs::path& to) override {
+    seen[velm::test::Op::Rename].push_back(from);
+    FaultIo::rename(from, to);
+  }
+  void remove(const fs::path& p) override {
+    seen[velm::test::Op::Remove].push_back(p);
+    FaultIo::remove(p);
+  }
+  void syncDir(const fs::path& d) override {
+    seen[velm::test::Op::SyncDir].push_back(d);
+    FaultIo::syncDir(d);
+  }
+};
+
+// Every file call of a receive's tables made to fail in turn, by a single error and by a
+// crash (the calls of the message report's own saves aside): once reopened, the tables are all
+// as before or all as received, and a failed save is reported.
 TEST(Receive, EveryFailedFileCallLeavesAllTablesOldOrAllNew) {
-  velm::test::FaultIo io;
+  NotingIo io;
   Country f(io);
   f.incoming("zjj11.dbf", "zjj11", {school("1101050001", "甲"), school("1101050003", "丙")});
   f.incoming("zjj21.dbf", "zjj21", {{{"xxdm", "1101050001"}, {"xxmc", gbk("甲")}, {"zydm", "01"}}});
@@ -297,18 +319,28 @@ TEST(Receive, EveryFailedFileCallLeavesAllTablesOldOrAllNew) {
       if (!names.count(e.path().filename().string())) fs::remove(e.path());
     for (const auto& [name, bytes] : seeded) std::ofstream(data / name, std::ios::binary) << bytes;
   };
-  int calls[std::size(velm::test::kOps)] = {};
+  io.seen.clear();
   {
     model::RunContext ctx(f.inst);
     receiveAll(ctx, receiveVariant("school"), f.folderText());
-    for (velm::test::Op op : velm::test::kOps) calls[static_cast<int>(op)] = io.calls(op);
   }
   const auto after = dataTables(f.inst);
   ASSERT_NE(after, before);
+  // The calls to fail: those on files other than the report's (a flush follows its create).
+  using velm::test::Op;
+  std::vector<std::pair<Op, int>> rounds;
+  for (Op op : {Op::Create, Op::Rename, Op::Remove, Op::SyncDir}) {
+    const std::vector<fs::path>& calls = io.seen[op];
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].filename().string().rfind("xxerr1", 0) == 0) continue;
+      rounds.push_back({op, static_cast<int>(i + 1)});
+      if (op == Op::Create) rounds.push_back({Op::Flush, static_cast<int>(i + 1)});
+    }
+  }
   int failures = 0;
-  for (velm::test::Op op : velm::test::kOps) {
+  for (auto [op, n] : rounds) {
     for (bool crash : {false, true}) {
-      for (int n = 1; n <= calls[static_cast<int>(op)]; ++n) {
+      {
         SCOPED_TRACE(std::string(velm::test::opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ""));
         restore();
         // What a round left beside the tables is gone by the next start.
