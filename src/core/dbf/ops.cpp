@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "dbf/index.h"
@@ -84,40 +85,51 @@ std::size_t appendFrom(Table& dst, const Table& src, const RowFilter& filter) {
   return rows.size();
 }
 
-Table totalByKey(const Table& src, const std::vector<std::string>& keyFields,
-                 const RowFilter& filter) {
-  std::vector<std::size_t> rows = rowsOf(src, filter);
-  std::vector<int> key = fieldsOf(src, keyFields);
-  sortRows(src, rows, key);
-  const Structure& s = src.structure();
+std::vector<int> numericFields(const Structure& s) {
   std::vector<int> nums;
   for (int f = 0; f < s.fieldCount(); ++f)
     if (isNumeric(s.field(f).type)) nums.push_back(f);
-  Table out(s);
-  std::vector<Decimal> sums(nums.size());
-  auto flush = [&](std::size_t first) {
-    std::size_t o = out.appendCopy(src, first);
-    for (std::size_t i = 0; i < nums.size(); ++i) out.setNumber(o, nums[i], sums[i]);
-  };
-  std::size_t first = 0;
-  bool open = false;
-  for (std::size_t r : rows) {
-    bool same = open;
-    if (open)
-      for (int f : key)
-        if (src.raw(r, f) != src.raw(first, f)) {
-          same = false;
-          break;
-        }
-    if (!same) {
-      if (open) flush(first);
-      first = r;
-      open = true;
-      std::fill(sums.begin(), sums.end(), Decimal());
+  return nums;
+}
+
+std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const RowFilter& filter,
+                                 const BadNumber& bad) {
+  const std::vector<int> nums = numericFields(src.structure());
+  std::vector<KeyTotal> out;
+  std::unordered_map<std::string, std::size_t> at;
+  src.forEachLive([&](std::size_t r) {
+    if (filter && !filter(src, r)) return;
+    std::string k = key(src, r);
+    auto [it, fresh] = at.try_emplace(k, out.size());
+    if (fresh) out.push_back({std::move(k), r, std::vector<Decimal>(nums.size())});
+    KeyTotal& t = out[it->second];
+    for (std::size_t i = 0; i < nums.size(); ++i) {
+      Decimal v;
+      if (!bad) v = src.number(r, nums[i]);
+      else if (!Decimal::tryParse(src.raw(r, nums[i]), v)) bad(r, nums[i]), v = Decimal();
+      t.sums[i] += v;
     }
-    for (std::size_t i = 0; i < nums.size(); ++i) sums[i] += src.number(r, nums[i]);
+  });
+  std::sort(out.begin(), out.end(), [](const KeyTotal& a, const KeyTotal& b) { return a.key < b.key; });
+  return out;
+}
+
+Table totalByKey(const Table& src, const std::vector<std::string>& keyFields,
+                 const RowFilter& filter) {
+  const std::vector<int> key = fieldsOf(src, keyFields);
+  const std::vector<int> nums = numericFields(src.structure());
+  Table out(src.structure());
+  for (const KeyTotal& t : totalByKey(
+           src,
+           [&](const Table& s, std::size_t r) {
+             std::string k;
+             for (int f : key) k.append(s.raw(r, f));
+             return k;
+           },
+           filter)) {
+    const std::size_t o = out.appendCopy(src, t.first);
+    for (std::size_t i = 0; i < nums.size(); ++i) out.setNumber(o, nums[i], t.sums[i]);
   }
-  if (open) flush(first);
   return out;
 }
 

@@ -32,6 +32,23 @@ std::size_t appendFrom(Table& dst, const Table& src, const RowFilter& filter = {
 Table totalByKey(const Table& src, const std::vector<std::string>& keyFields,
                  const RowFilter& filter = {});
 
+// Total by a computed key: the key function is called once per live row that passes the
+// filter; one total per distinct key, in ascending byte order of the keys, with the exact sum
+// of every numeric field of src (in field order, see numericFields) and the key's first row in
+// stored order, whose other fields a caller takes. A numeric cell holding no number counts as
+// 0 and is passed to `bad`; without `bad` it is refused with velm::Error.
+using RowKey = std::function<std::string(const Table&, std::size_t row)>;
+using BadNumber = std::function<void(std::size_t row, int field)>;
+struct KeyTotal {
+  std::string key;
+  std::size_t first = 0;
+  std::vector<Decimal> sums;
+};
+std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const RowFilter& filter = {},
+                                 const BadNumber& bad = {});
+// The numeric (N, F) fields of a structure, in field order.
+std::vector<int> numericFields(const Structure& s);
+
 // A select into a result set: the named fields (all when empty) of the live rows that pass
 // the filter, ordered by the given fields, optionally without repeated rows.
 struct Select {

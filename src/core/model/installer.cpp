@@ -57,10 +57,18 @@ TextTable divisionTable(const TableDecl& d) {
   return out;
 }
 
+// The school types naming the groups of a base-table transcription: the school type table's
+// rows, its name column as name1, so both tables ship from one data file.
+TextTable schoolTypeNames(const TableDecl&) {
+  TextTable t = parseTextTable(shippedFile("tables/bxlxcode.txt"), "tables/bxlxcode.txt");
+  t.columns[static_cast<std::size_t>(t.needColumn("bxlxname"))] = "name1";
+  return t;
+}
+
 const std::map<std::string, std::function<TextTable(const TableDecl&)>>& derivedTables() {
   static const std::map<std::string, std::function<TextTable(const TableDecl&)>> m{
       {"xxjdm", divisionTable}, {"xxjdmzp", divisionTable}, {"dqdm", divisionTable},
-      {"dqdm1", divisionTable}};
+      {"dqdm1", divisionTable}, {"bxlx", schoolTypeNames}};
   return m;
 }
 

@@ -1,0 +1,340 @@
+#include "transcribe/base_run.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/lock.h"
+#include "dbf/ops.h"
+#include "dbf/table.h"
+#include "dbf/write_set.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "transcribe/base_tables.h"
+#include "transcribe/departments.h"
+
+namespace velm::transcribe {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
+bool isNumeric(char t) { return t == 'N' || t == 'F'; }
+
+std::string flag(const model::Installation& inst, const char* field) {
+  try {
+    return text::trimmed(model::readFlag(inst, "flag1", field));
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+// The table naming the groups of a grouping: code -> trimmed name of its first stored row.
+struct Names {
+  std::string failure;  // UTF-8, without the table's ending
+  std::unordered_map<std::string, std::string> byCode;
+};
+
+// One line of a result table before it is written: a subtotal (total >= 0) or a school's row.
+struct Line {
+  const std::string* key;  // group code + row code
+  bool school;
+  std::string_view code;   // the school code (ten bytes) of a school line
+  std::size_t row;         // the source row whose other fields the line takes
+  std::size_t total;
+};
+
+// The runs of one call, sharing the settings, the naming and department tables, and the write
+// set that commits every table of the call as one group.
+class BaseRuns {
+ public:
+  explicit BaseRuns(model::RunContext& ctx)
+      : ctx_(ctx),
+        inst_(ctx.installation()),
+        level1_(flag(inst_, "level1")),
+        grouping_(flag(inst_, "djgllevel")),
+        writes_(inst_.io(), inst_.root()) {}
+
+  void run(const BaseTable& b, BaseMode mode) {
+    ctx_.step(b.code);
+    const std::string ending = "，" + b.table() + ".dbf 未生成!.";
+    auto fail = [&](const std::string& whyUtf8) { add(whyUtf8 + ending); };
+    if (level1_ != "1" && level1_ != "2" && level1_ != "3" && level1_ != "4")
+      return add("学校级用户无需使用该功能");
+    if (grouping_ != "1" && grouping_ != "2" && grouping_ != "3") return add("请先选择按何种代码过录(迭加)！");
+
+    // Every file the run reads, before anything changes.
+    const dbf::Structure& decl = model::tableDecl(b.table()).structure;
+    const BaseLayout& l = b.layout;
+    const char* groupField = grouping_ == "2" ? "bxlx" : grouping_ == "3" ? "xxjbz" : nullptr;
+    std::vector<std::string> needed{decl.field(l.key).name, decl.field(l.name).name, decl.field(l.caption).name,
+                                    decl.field(l.rowCode).name};
+    if (groupField) needed.push_back(groupField);
+    for (int v : l.values) needed.push_back(decl.field(v).name);
+    const fs::path srcPath = model::tableFile(inst_, b.code);
+    std::string why;
+    std::optional<dbf::Table> src = openChecked(srcPath, needed, why);
+    if (!src) return fail(why);
+    const Names* names = nullptr;
+    if (groupField) {
+      names = &naming();
+      if (!names->failure.empty()) return fail(names->failure);
+    }
+
+    // The result table, locked before any work; one of another structure is made anew.
+    const fs::path outPath = model::tableFile(inst_, b.table());
+    std::optional<dbf::TableLock> lock;
+    try {
+      bool fresh = !inst_.io().exists(outPath);
+      if (!fresh) {
+        try {
+          fresh = !(dbf::Table::readStructure(outPath, inst_.io()) == decl);
+        } catch (const Error&) {
+          fresh = true;
+        }
+      }
+      if (fresh) dbf::Table::create(outPath, decl, inst_.io());
+      lock.emplace(outPath, inst_.io());
+    } catch (const Error& e) {
+      return fail(inst_.shown(e));
+    }
+
+    const dbf::Table& s = *src;
+    std::vector<int> from(static_cast<std::size_t>(decl.fieldCount()));
+    for (int f = 0; f < decl.fieldCount(); ++f) from[static_cast<std::size_t>(f)] = s.findField(decl.field(f).name);
+    auto at = [&](int f) { return from[static_cast<std::size_t>(f)]; };
+    const int sKey = at(l.key), sCode = at(l.rowCode), sName = at(l.name);
+    const int sGroup = groupField ? s.field(groupField) : sCode;
+    const std::size_t groupWidth = grouping_ == "3" ? 3 : 2;
+    const bool specialty = b.variant == Variant::Specialty;
+
+    // The reference school of the area stamp: the first stored row's.
+    std::string reference(10, ' ');
+    for (std::size_t r = 0; r < s.size(); ++r)
+      if (!s.isDeleted(r)) {
+        reference = text::padRight(text::cut(s.raw(r, sKey), 10), 10);
+        break;
+      }
+
+    // One pass: each row's key (group code + row code) computed once, the subtotals by it.
+    dbf::RowFilter filter;
+    if (specialty)  // the total and category rows alone: zydm blank in bytes 3 to 8
+      filter = [&](const dbf::Table& t, std::size_t r) { return text::trim(t.raw(r, sCode).substr(2)).empty(); };
+    std::vector<std::string> keyOf(s.size());
+    const std::vector<int> nums = dbf::numericFields(s.structure());
+    auto column = [&](int srcField) {  // the value column (from 1) of a source field, 0 if none
+      for (std::size_t j = 0; j < l.values.size(); ++j)
+        if (at(l.values[j]) == srcField) return static_cast<int>(j + 1);
+      return 0;
+    };
+    std::vector<dbf::KeyTotal> totals = dbf::totalByKey(
+        s,
+        [&](const dbf::Table& t, std::size_t r) {
+          std::string k(text::cut(t.raw(r, sGroup), groupWidth));
+          k.resize(groupWidth, ' ');
+          k.append(t.raw(r, sCode));
+          keyOf[r] = k;
+          return k;
+        },
+        filter,
+        [&](std::size_t r, int f) {
+          const int j = column(f);
+          if (!j) return;
+          add(b.code + "->学校(" + text::toUtf8(text::cut(s.raw(r, sKey), 10)) + (specialty ? ")->专业(" : ")->编号(") +
+              text::toUtf8(text::trim(s.raw(r, sCode))) + ")->列[" + std::to_string(j) + "]==>非数值,按0汇总");
+        });
+    // The sum of each value column per total, checked against the column's width.
+    std::vector<int> sumAt(l.values.size(), -1);
+    for (std::size_t j = 0; j < l.values.size(); ++j)
+      for (std::size_t i = 0; i < nums.size(); ++i)
+        if (nums[i] == at(l.values[j])) sumAt[j] = static_cast<int>(i);
+    std::string cell;
+    for (const dbf::KeyTotal& t : totals)
+      for (std::size_t j = 0; j < l.values.size(); ++j) {
+        const dbf::Field& f = decl.field(l.values[j]);
+        if (sumAt[j] >= 0 && !t.sums[static_cast<std::size_t>(sumAt[j])].format(f.width, f.decimals, cell))
+          return add(b.table() + "->列[" + std::to_string(j + 1) + "]==>合计值超出字段宽度" + ending);
+      }
+
+    // Labels, per subtotal line in key order.
+    std::vector<std::string> labels(totals.size());
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      const std::string caption(text::trim(s.raw(totals[i].first, at(l.caption))));
+      if (!names) {
+        labels[i] = " " + caption;
+        continue;
+      }
+      const std::string group = totals[i].key.substr(0, groupWidth);
+      auto found = names->byCode.find(std::string(text::trimRight(group)));
+      if (found == names->byCode.end()) add("错误的编码==》[" + text::toUtf8(group) + " ].");
+      labels[i] = " " + (found == names->byCode.end() ? std::string() : found->second) + gbk(":") + caption;
+    }
+
+    // Every line, in one sort: by key, the subtotal first, then the schools by code, ties in
+    // stored order.
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < totals.size(); ++i) lines.push_back({&totals[i].key, false, {}, totals[i].first, i});
+    if (mode == BaseMode::Transcription)
+      s.forEachLive([&](std::size_t r) {
+        if (!keyOf[r].empty()) lines.push_back({&keyOf[r], true, text::cut(s.raw(r, sKey), 10), r, 0});
+      });
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+      if (int c = a.key->compare(*b.key)) return c < 0;
+      if (a.school != b.school) return b.school;
+      if (int c = a.code.compare(b.code)) return c < 0;
+      return a.row < b.row;
+    });
+
+    // The area stamp on every line.
+    std::string areaCode, areaName;
+    if (const Department* d = stampOf(reference, srcPath)) areaCode = d->code, areaName = d->name;
+
+    try {
+      dbf::Table out = dbf::Table::open(outPath, std::move(*lock), inst_.io());
+      lock.reset();
+      out.zap();
+      for (const Line& line : lines) {
+        const std::size_t o = out.appendBlank();
+        for (int f = 0; f < decl.fieldCount(); ++f) {
+          const int sf = at(f);
+          if (sf < 0 || f == l.key || f == l.name || f == l.caption) continue;
+          if (isNumeric(decl.field(f).type)) {
+            dbf::Decimal v;
+            if (!line.school) {
+              const auto j = std::find(l.values.begin(), l.values.end(), f) - l.values.begin();
+              if (sumAt[static_cast<std::size_t>(j)] >= 0) v = totals[line.total].sums[static_cast<std::size_t>(sumAt[static_cast<std::size_t>(j)])];
+            } else if (!dbf::Decimal::tryParse(s.raw(line.row, sf), v)) {
+              v = dbf::Decimal();
+            }
+            out.setNumber(o, f, v);
+          } else if (decl.field(f).type == 'C') {
+            out.setText(o, f, s.raw(line.row, sf));
+          } else {
+            out.setFrom(o, f, s, line.row, sf);
+          }
+        }
+        out.setText(o, l.caption, line.school ? s.raw(line.row, sName) : std::string_view(labels[line.total]));
+        out.setText(o, l.key, areaCode);
+        out.setText(o, l.name, areaName);
+      }
+      writes_.add(std::move(out));  // written beside and flushed now, then freed
+      written_.push_back(&b);
+    } catch (const Error& e) {
+      fail(inst_.shown(e));
+      writeFailed_ = true;
+    }
+  }
+
+  // Commits the call's tables as one group and saves the report.
+  void finish() {
+    if (!writeFailed_ && !written_.empty()) {
+      try {
+        writes_.commit();
+      } catch (const Error& e) {
+        const BaseTable* named = written_.front();
+        for (const BaseTable* b : written_)
+          if (model::tableFile(inst_, b->table()) == writes_.failedTable()) named = b;
+        add(inst_.shown(e) + "，" + named->table() + ".dbf 未生成!.");
+      }
+    }
+    ctx_.saveReport();
+  }
+
+ private:
+  void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
+
+  // The table, opened shared, when it exists, reads and has the fields; else why not (UTF-8).
+  std::optional<dbf::Table> openChecked(const fs::path& p, const std::vector<std::string>& fields, std::string& why) {
+    if (!inst_.io().exists(p)) {
+      why = inst_.displayPath(p) + " 不存在";
+      return std::nullopt;
+    }
+    std::optional<dbf::Table> t;
+    try {
+      t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
+    } catch (const Error& e) {
+      why = inst_.shown(e);
+      return std::nullopt;
+    }
+    for (const std::string& f : fields)
+      if (t->findField(f) < 0) {
+        why = inst_.displayPath(p) + " 缺少字段 " + text::asciiLower(f);
+        return std::nullopt;
+      }
+    return t;
+  }
+
+  // The naming table of the grouping, read once per call.
+  const Names& naming() {
+    if (names_) return *names_;
+    names_.emplace();
+    const bool type = grouping_ == "2";
+    const std::string code = type ? "bxlx" : "xxjbz", name = type ? "name1" : "xxjbzname";
+    std::optional<dbf::Table> t = openChecked(model::tableFile(inst_, code), {code, name}, names_->failure);
+    if (!t) return *names_;
+    const int fc = t->field(code), fn = t->field(name);
+    t->forEachLive([&](std::size_t r) {
+      names_->byCode.try_emplace(std::string(text::trimRight(t->raw(r, fc))), text::trimmed(t->raw(r, fn)));
+    });
+    return *names_;
+  }
+
+  // The department record of the user level's area for the reference school; null with its
+  // line when the department code table lacks it.
+  const Department* stampOf(const std::string& reference, const fs::path& srcPath) {
+    if (!departments_) departments_.emplace(inst_);
+    std::string area, word;
+    if (level1_ == "1") area = "0000000000", word = "国家级";
+    else if (level1_ == "2") area = reference.substr(0, 2) + "00000000", word = "省级";
+    else if (level1_ == "3") area = reference.substr(0, 4) + "000000", word = "地级";
+    else area = reference.substr(0, 6) + "0000", word = "县级";
+    if (const Department* d = departments_->find(area)) return d;
+    if (reference.compare(0, 2, "  ") == 0) add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
+    else add("请在行政辖区代码库中输入[" + word + " ]代码及相关信息方可生成正确表!.");
+    return nullptr;
+  }
+
+  model::RunContext& ctx_;
+  const model::Installation& inst_;
+  std::string level1_, grouping_;
+  std::optional<Names> names_;
+  std::optional<Departments> departments_;
+  dbf::WriteSet writes_;
+  std::vector<const BaseTable*> written_;
+  bool writeFailed_ = false;
+};
+
+}  // namespace
+
+std::string baseTitleLine(std::string_view code) {
+  return std::string(45, ' ') + gbk("gl" + std::string(code) + ".dbf ->迭加、过 录 表 生 成 报 告");
+}
+
+std::string baseBatchTitleLine(BaseMode mode) {
+  return std::string(45, ' ') + gbk(mode == BaseMode::Transcription ? "[基表过录表生成报告]" : "[基表迭加表生成报告]");
+}
+
+void gglzjjal(model::RunContext& ctx, std::string_view code, BaseMode mode) {
+  const BaseTable* b = findBaseTable(code);
+  if (!b) throw Error("基表 " + std::string(code) + " 没有过录");
+  ctx.report().start(baseTitleLine(code).substr(45), 45);
+  BaseRuns runs(ctx);
+  runs.run(*b, mode);
+  runs.finish();
+}
+
+void gglzjjalAll(model::RunContext& ctx, BaseMode mode) {
+  ctx.report().start(baseBatchTitleLine(mode).substr(45), 45);
+  BaseRuns runs(ctx);
+  const std::vector<BaseTable>& all = baseTables();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ctx.fraction(static_cast<double>(i) / static_cast<double>(all.size()));
+    runs.run(all[i], mode);
+  }
+  ctx.fraction(1.0);
+  runs.finish();
+}
+
+}  // namespace velm::transcribe

@@ -1,0 +1,33 @@
+#pragma once
+// The base-table transcription and overlay run (gglzjjal): for one base table, every row of
+// every school grouped by the grouping code the user chose (flag1.djgllevel: "1" row number,
+// "2" school type, "3" sponsor) into local\gl<code>. Per group and row code a subtotal line,
+// labelled by the group's name; a transcription follows it with that row of every school of the
+// group in school-code order, an overlay keeps the subtotals alone. Every line carries the
+// reporting area's code and name (the user level's area of the first stored row's school).
+//
+// Each run reads its source once and appends its findings to the context's message report. The
+// tables of one call are written beside their files as each is complete and committed as one
+// group at its end: a failed write leaves all of them as they were.
+#include <string>
+#include <string_view>
+
+#include "model/run_context.h"
+
+namespace velm::transcribe {
+
+enum class BaseMode { Transcription, Overlay };
+
+// One table by itself: the report is emptied and gets the table's title line. Throws
+// velm::Error for a code that is not a base table of the transcription.
+void gglzjjal(model::RunContext& ctx, std::string_view code, BaseMode mode);
+// The batch: the report is emptied and gets the batch's title line, then every base table in
+// batch order appends its lines.
+void gglzjjalAll(model::RunContext& ctx, BaseMode mode);
+
+// The title line of a single-table run (GBK): 45 blanks, gl<code>.dbf, " ->迭加、过 录 表 生 成 报 告".
+std::string baseTitleLine(std::string_view code);
+// The title line of a batch (GBK): 45 blanks and "[基表过录表生成报告]" or "[基表迭加表生成报告]".
+std::string baseBatchTitleLine(BaseMode mode);
+
+}  // namespace velm::transcribe

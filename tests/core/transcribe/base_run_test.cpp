@@ -1,0 +1,278 @@
+#include "transcribe/base_run.h"
+
+#include <gtest/gtest.h>
+
+#include "core/aggregate/aggregate_fixture.h"
+#include "transcribe/base_tables.h"
+
+namespace velm::transcribe {
+namespace {
+
+using aggregate::testing::AggregateTest;
+using aggregate::testing::Fields;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+class BaseRunTest : public AggregateTest {
+ public:
+  void SetUp() override {
+    AggregateTest::SetUp();
+    clear("xxjbz");
+    add("xxjbz", {{{"xxjbz", "811"}, {"xxjbzname", "教育部门"}}, {{"xxjbz", "811"}, {"xxjbzname", "第二个"}}});
+    department("1101010000", "东城区 ");
+    grouping("1");
+  }
+  void grouping(const std::string& g) { model::writeFlags(inst, "flag1", {{"djgllevel", g}}); }
+  static Fields school(const std::string& xxdm, const std::string& name, const std::string& bxlx,
+                       const std::string& xxjbz, const std::string& bh, const std::string& caption,
+                       const std::string& x1) {
+    Fields f = row(xxdm, bxlx, bh, {x1}, xxjbz);
+    f["xxmc"] = name;
+    f["bhname"] = caption;
+    return f;
+  }
+  // Three schools in stored order 甲 (1101010002), 乙 (…01), 丙 (…03).
+  void threeSchools() {
+    add("zjj22", {school("1101010002", "甲校", "70", "911", "01", "合计", "1"),
+                  school("1101010002", "甲校", "70", "911", "02", "男", "2"),
+                  school("1101010001", "乙校", "74", "811", "01", "计", "10"),
+                  school("1101010003", "丙校", "70", "811", "01", "总计", "100"),
+                  school("1101010003", "丙校", "70", "811", "02", "男", "200")});
+  }
+  void run(const std::string& code, BaseMode mode) {
+    model::RunContext ctx(inst);
+    gglzjjal(ctx, code, mode);
+  }
+  // Every line of a result table: caption|x1|xxdm|xxmc (UTF-8, trailing blanks gone).
+  Lines result(const std::string& table, const std::string& caption = "bhname") {
+    dbf::Table t = model::openTable(inst, table);
+    Lines out;
+    for (std::size_t r = 0; r < t.size(); ++r)
+      out.push_back(velm::text::toUtf8(t.text(r, t.field(caption))) + "|" +
+                    t.number(r, t.field("x1")).toString() + "|" + std::string(t.text(r, t.field("xxdm"))) + "|" +
+                    velm::text::toUtf8(t.text(r, t.field("xxmc"))));
+    return out;
+  }
+  std::string bytes(const std::string& table) {
+    dbf::Table t = model::openTable(inst, table);
+    std::string b;
+    for (std::size_t r = 0; r < t.size(); ++r) b += t.record(r);
+    return b;
+  }
+};
+
+const std::string kArea = "|1101010000|东城区";
+
+TEST_F(BaseRunTest, GroupsLabelsAndOrderOfEveryGroupingInBothModes) {
+  threeSchools();
+  struct Case {
+    const char* grouping;
+    BaseMode mode;
+    Lines want;
+    Lines report;
+  } cases[] = {
+      {"1", BaseMode::Transcription,
+       {" 合计|111", "乙校|10", "甲校|1", "丙校|100", " 男|202", "甲校|2", "丙校|200"}, {}},
+      {"1", BaseMode::Overlay, {" 合计|111", " 男|202"}, {}},
+      {"2", BaseMode::Transcription,
+       {" 调整后中等职业学校:合计|101", "甲校|1", "丙校|100", " 调整后中等职业学校:男|202", "甲校|2", "丙校|200",
+        " 职业高中学校:计|10", "乙校|10"},
+       {}},
+      {"2", BaseMode::Overlay, {" 调整后中等职业学校:合计|101", " 调整后中等职业学校:男|202", " 职业高中学校:计|10"}, {}},
+      // 811 named by its first row; 911 unknown: an empty name and a line per subtotal line.
+      {"3", BaseMode::Transcription,
+       {" 教育部门:计|110", "乙校|10", "丙校|100", " 教育部门:男|200", "丙校|200", " :合计|1", "甲校|1", " :男|2",
+        "甲校|2"},
+       {"错误的编码==》[911 ].", "错误的编码==》[911 ]."}},
+      {"3", BaseMode::Overlay, {" 教育部门:计|110", " 教育部门:男|200", " :合计|1", " :男|2"},
+       {"错误的编码==》[911 ].", "错误的编码==》[911 ]."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.grouping) + (c.mode == BaseMode::Overlay ? " overlay" : " transcription"));
+    grouping(c.grouping);
+    run("zjj22", c.mode);
+    Lines want;
+    for (const std::string& l : c.want) want.push_back(l + kArea);
+    EXPECT_EQ(result("glzjj22"), want);
+    EXPECT_EQ(lines(), c.report);
+    EXPECT_EQ(title(), std::string(45, ' ') + "glzjj22.dbf ->迭加、过 录 表 生 成 报 告");
+  }
+  // A subtotal keeps the other fields of its key's first stored row.
+  grouping("3");
+  run("zjj22", BaseMode::Overlay);
+  EXPECT_EQ(text("glzjj22", 1, "bxlx"), "74");
+  EXPECT_EQ(text("glzjj22", 1, "bh"), "01");
+}
+
+TEST_F(BaseRunTest, GatesLeaveTheResultAsItWas) {
+  threeSchools();
+  run("zjj22", BaseMode::Transcription);
+  const std::string before = bytes("glzjj22");
+  struct Case {
+    const char* level;
+    const char* grouping;
+    const char* line;
+  } cases[] = {
+      {"5", "1", "学校级用户无需使用该功能"},
+      {"", "1", "学校级用户无需使用该功能"},
+      {"4", "", "请先选择按何种代码过录(迭加)！"},
+      {"4", "4", "请先选择按何种代码过录(迭加)！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.level) + "/" + c.grouping);
+    level(c.level);
+    grouping(c.grouping);
+    run("zjj22", BaseMode::Overlay);
+    EXPECT_EQ(lines(), Lines{c.line});
+    EXPECT_EQ(bytes("glzjj22"), before);
+  }
+}
+
+TEST_F(BaseRunTest, MissingFilesAreNamedAndChangeNothing) {
+  threeSchools();
+  run("zjj22", BaseMode::Transcription);
+  const std::string before = bytes("glzjj22");
+  struct Case {
+    const char* grouping;
+    const char* removed;
+    const char* line;
+  } cases[] = {
+      {"1", "zjj22", "\\Velmarcorine\\data\\zjj22.dbf 不存在，glzjj22.dbf 未生成!."},
+      {"2", "bxlx", "\\Velmarcorine\\local\\bxlx.dbf 不存在，glzjj22.dbf 未生成!."},
+      {"3", "xxjbz", "\\Velmarcorine\\local\\xxjbz.dbf 不存在，glzjj22.dbf 未生成!."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    grouping(c.grouping);
+    const fs::path p = model::tableFile(inst, c.removed), kept = p.string() + ".kept";
+    fs::rename(p, kept);
+    run("zjj22", BaseMode::Transcription);
+    fs::rename(kept, p);
+    EXPECT_EQ(lines(), Lines{c.line});
+    EXPECT_EQ(bytes("glzjj22"), before);
+  }
+  // A missing result table is created; one of another structure is rewritten as declared.
+  grouping("1");
+  fs::remove(model::tableFile(inst, "glzjj22"));
+  run("zjj22", BaseMode::Overlay);
+  EXPECT_EQ(lines(), Lines{});
+  EXPECT_EQ(result("glzjj22").size(), 2u);
+  dbf::Table::create(model::tableFile(inst, "glzjj22"), model::tableDecl("zjj25").structure);
+  run("zjj22", BaseMode::Overlay);
+  EXPECT_EQ(model::openTable(inst, "glzjj22").structure(), model::tableDecl("glzjj22").structure);
+  EXPECT_EQ(result("glzjj22").size(), 2u);
+}
+
+TEST_F(BaseRunTest, TheAreaStampComesFromTheFirstStoredRow) {
+  struct Case {
+    const char* level;
+    std::vector<Fields> rows;
+    Lines want;
+    Lines report;
+  } cases[] = {
+      {"4", {school("1101020001", "乙校", "70", "911", "01", "合计", "1")},
+       {" 合计|1||", "乙校|1||"},
+       {"请在行政辖区代码库中输入[县级 ]代码及相关信息方可生成正确表!."}},
+      {"3", {school("1101020001", "乙校", "70", "911", "01", "合计", "1")},
+       {" 合计|1||", "乙校|1||"},
+       {"请在行政辖区代码库中输入[地级 ]代码及相关信息方可生成正确表!."}},
+      {"4", {}, {}, {"\\Velmarcorine\\data\\zjj22.dbf 表中无数据，不能生成正确表!."}},
+      {"4", {school("", "无码", "70", "911", "01", "合计", "1")},
+       {" 合计|1||", "无码|1||"},
+       {"\\Velmarcorine\\data\\zjj22.dbf 表中无数据，不能生成正确表!."}},
+      {"1", {}, {}, {}},
+      // The first stored row's area names every line, other schools' included.
+      {"4", {school("1101010002", "甲校", "70", "911", "01", "合计", "1"),
+             school("1101020001", "乙校", "70", "911", "01", "合计", "2")},
+       {" 合计|3" + kArea, "甲校|1" + kArea, "乙校|2" + kArea},
+       {}},
+  };
+  department("0000000000", "全国");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    clear("zjj22");
+    add("zjj22", c.rows);
+    level(c.level);
+    run("zjj22", BaseMode::Transcription);
+    EXPECT_EQ(result("glzjj22"), c.want);
+    EXPECT_EQ(lines(), c.report);
+  }
+  // A missing department table reads as empty.
+  fs::remove(model::tableFile(inst, "xxjdm"));
+  level("4");
+  run("zjj22", BaseMode::Transcription);
+  EXPECT_EQ(lines(), Lines{"请在行政辖区代码库中输入[县级 ]代码及相关信息方可生成正确表!."});
+}
+
+TEST_F(BaseRunTest, SpecialtyRowsTakeNoPartAndTheSubtotalLeadsABlankSchoolCode) {
+  add("zjj21", {zrow("1101010001", "70", "01", {"5"}), zrow("1101010001", "70", "01010100", {"3"}),
+                zrow("", "70", "01", {"7"})});
+  run("zjj21", BaseMode::Transcription);
+  dbf::Table t = model::openTable(inst, "glzjj21");
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t.number(0, t.field("x1")).toString(), "12");
+  EXPECT_EQ(t.number(1, t.field("x1")).toString(), "7");  // the blank school code, after its subtotal
+  EXPECT_EQ(t.number(2, t.field("x1")).toString(), "5");
+  for (std::size_t r = 0; r < t.size(); ++r) EXPECT_EQ(t.text(r, t.field("zydm")), "01");
+}
+
+TEST_F(BaseRunTest, TextInANumberCountsAsZeroWithOneLinePerCell) {
+  threeSchools();
+  badCell("zjj22", "1101010004", "01", 3);
+  run("zjj22", BaseMode::Transcription);
+  EXPECT_EQ(lines(), Lines{"zjj22->学校(1101010004)->编号(01)->列[3]==>非数值,按0汇总"});
+  EXPECT_EQ(result("glzjj22").size(), 8u);
+}
+
+TEST_F(BaseRunTest, TheBatchRunsEveryTableBehindItsTitle) {
+  threeSchools();
+  level("5");
+  {
+    model::RunContext ctx(inst);
+    gglzjjalAll(ctx, BaseMode::Overlay);
+  }
+  EXPECT_EQ(title(), std::string(45, ' ') + "[基表迭加表生成报告]");
+  EXPECT_EQ(lines(), Lines(17, "学校级用户无需使用该功能"));
+  level("1");
+  department("0000000000", "全国");
+  {
+    model::RunContext ctx(inst);
+    gglzjjalAll(ctx, BaseMode::Transcription);
+  }
+  EXPECT_EQ(title(), std::string(45, ' ') + "[基表过录表生成报告]");
+  EXPECT_EQ(lines(), Lines{});
+  EXPECT_EQ(result("glzjj22").size(), 7u);
+  EXPECT_EQ(result("glzjj42").size(), 0u);
+}
+
+TEST(BaseTables, TheShippedTablesAndTheirLayouts) {
+  const std::vector<BaseTable>& all = baseTables();
+  ASSERT_EQ(all.size(), 17u);
+  EXPECT_EQ(all.front().code, "zjj21");
+  EXPECT_EQ(all.back().code, "zjj42");
+  EXPECT_EQ(findBaseTable("zjj36")->listEntry(), "zjj36   专任教师变动情况  ");
+  EXPECT_EQ(findBaseTable("zjj231")->listEntry(), "zjj231  学生变动情况");
+  const BaseLayout& s = findBaseTable("zjj21")->layout;
+  EXPECT_EQ(s.header, 8);
+  EXPECT_EQ(s.rowCode, 10);
+  EXPECT_EQ(s.values.size(), 11u);
+  const BaseLayout& f = findBaseTable("zjj36")->layout;
+  EXPECT_EQ(f.rowCode, 9);
+  EXPECT_EQ(f.values.size(), 15u);
+  const dbf::Structure& g = model::tableDecl("glzjj411").structure;
+  EXPECT_EQ(g.field(g.find("bhname")).width, 102);
+  EXPECT_EQ(g.field(g.find("x1")).width, model::tableDecl("zjj411").structure.field(g.find("x1")).width + 4);
+  // A row that does not fit its declared structure is refused with its line.
+  EXPECT_THROW(parseBaseTables("zjj22 specialty bhzjj \"x\"\n"), Error);
+  EXPECT_THROW(parseBaseTables("zjj11 fixed bhzjj \"x\"\n"), Error);
+}
+
+TEST_F(BaseRunTest, TheSchoolTypesShipFromTheTypeTable) {
+  dbf::Table t = model::openTable(inst, "bxlx");
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(std::string(t.text(0, t.field("bxlx"))), "70");
+  EXPECT_EQ(velm::text::toUtf8(t.text(0, t.field("name1"))), "调整后中等职业学校");
+}
+
+}  // namespace
+}  // namespace velm::transcribe
