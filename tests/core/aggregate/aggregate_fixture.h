@@ -88,6 +88,13 @@ class AggregateTest : public ::testing::Test {
   std::string title() { return text::toUtf8(model::readReport(inst).at(0)); }
 
   dbf::Table table(const std::string& code) { return model::openTable(inst, code); }
+  // Every record's bytes, in stored order: a table left exactly as it was.
+  std::string bytes(const std::string& code) {
+    dbf::Table t = table(code);
+    std::string b;
+    for (std::size_t r = 0; r < t.size(); ++r) b += t.record(r);
+    return b;
+  }
   // Value x<col> of output row <row> (both from 1) as text.
   std::string cell(const std::string& code, std::size_t row, int col) {
     dbf::Table t = table(code);

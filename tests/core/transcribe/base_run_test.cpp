@@ -53,12 +53,6 @@ class BaseRunTest : public AggregateTest {
                     velm::text::toUtf8(t.text(r, t.field("xxmc"))));
     return out;
   }
-  std::string bytes(const std::string& table) {
-    dbf::Table t = model::openTable(inst, table);
-    std::string b;
-    for (std::size_t r = 0; r < t.size(); ++r) b += t.record(r);
-    return b;
-  }
 };
 
 const std::string kArea = "|1101010000|东城区";

@@ -33,12 +33,6 @@ class TranscribeTest : public AggregateTest {
     for (std::size_t r = 0; r < t.size(); ++r) out.push_back(velm::text::toUtf8(t.text(r, t.field("bhname"))));
     return out;
   }
-  std::string bytes(const std::string& table) {
-    dbf::Table t = model::openTable(inst, table);
-    std::string b;
-    for (std::size_t r = 0; r < t.size(); ++r) b += t.record(r);
-    return b;
-  }
   void caption(const std::string& code, const std::string& bh, const std::string& name) {
     add("bhzjj", {{{"tabcode", code}, {"bh", bh}, {"bhname", name}}});
   }
