@@ -1,11 +1,8 @@
 #include "aggregate/generation.h"
 
-#include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "aggregate/definition.h"
@@ -15,6 +12,7 @@
 #include "ui/app_context.h"
 #include "ui/batch.h"
 #include "ui/dialogs.h"
+#include "ui/drop_list.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/printing.h"
@@ -41,9 +39,8 @@ SummaryChoiceScreen::SummaryChoiceScreen(AppContext& ctx) : ctx_(ctx) {
   setWindowTitle(QStringLiteral("综表单表生成"));
   setObjectName(QStringLiteral("genz1"));
   auto* prompt = new QLabel(QStringLiteral("请选择要生成哪一张综表："), this);
-  list_ = new QComboBox(this);
+  list_ = new DropList(this);
   list_->setObjectName(QStringLiteral("list"));
-  list_->setEditable(false);
   list_->setFont(listingFont());
   for (const aggregate::Definition& d : aggregate::definitions()) {
     list_->addItem(QString::fromStdString(aggregate::listEntry(d)), QString::fromStdString(d.code));
@@ -51,7 +48,6 @@ SummaryChoiceScreen::SummaryChoiceScreen(AppContext& ctx) : ctx_(ctx) {
   list_->setCurrentIndex(-1);  // nothing chosen at the start
   list_->setMaxVisibleItems(20);
   list_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  list_->installEventFilter(this);
   prompt->setBuddy(list_);
   generate_ = new QPushButton(QStringLiteral("生成(&G)"), this);
   generate_->setObjectName(QStringLiteral("generate"));
@@ -76,15 +72,6 @@ SummaryChoiceScreen::SummaryChoiceScreen(AppContext& ctx) : ctx_(ctx) {
   generate_->setDefault(true);
   connect(generate_, &QPushButton::clicked, this, &SummaryChoiceScreen::generate);
   connect(back_, &QPushButton::clicked, this, &SummaryChoiceScreen::back);
-}
-
-bool SummaryChoiceScreen::eventFilter(QObject* watched, QEvent* event) {
-  // The list opens its entries as soon as it receives the focus.
-  if (watched == list_ && event->type() == QEvent::FocusIn)
-    QTimer::singleShot(0, list_, [l = list_] {
-      if (l->hasFocus() && l->isVisible()) l->showPopup();
-    });
-  return Screen::eventFilter(watched, event);
 }
 
 void SummaryChoiceScreen::generate() {

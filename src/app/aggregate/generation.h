@@ -4,9 +4,9 @@
 // generation-report viewer xxerr2, whose exit clears the menu lock.
 #include <QString>
 
+#include "ui/drop_list.h"
 #include "ui/screen.h"
 
-class QComboBox;
 class QPushButton;
 
 namespace velm::app {
@@ -22,19 +22,16 @@ class SummaryChoiceScreen : public Screen {
   Q_OBJECT
  public:
   explicit SummaryChoiceScreen(AppContext& ctx);
-  QComboBox* list() const { return list_; }
+  DropList* list() const { return list_; }
   QPushButton* generateButton() const { return generate_; }
   QPushButton* backButton() const { return back_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void generate();
   void back();
 
   AppContext& ctx_;
-  QComboBox* list_;
+  DropList* list_;
   QPushButton* generate_;
   QPushButton* back_;
 };

@@ -1,7 +1,6 @@
 #include "checks/check_screens.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -13,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/text.h"
@@ -25,6 +23,7 @@
 #include "ui/app_context.h"
 #include "ui/batch.h"
 #include "ui/dialogs.h"
+#include "ui/drop_list.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/registry.h"
@@ -100,7 +99,7 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
       model::writeFlags(ctx.installation, family_.selection, {{"deltab", g(registerPath)}});
     });
     layout->addWidget(new QLabel(QStringLiteral("请选择校验哪一所学校："), this));
-    schools_ = new QComboBox(this);
+    schools_ = new DropList(this);
     schools_->setMinimumWidth(420);
     runOperation(ctx, [&](Operation&) {
       dbf::Table list = model::openTable(ctx.installation, family_.pickList);
@@ -112,6 +111,7 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
     });
     schools_->setCurrentIndex(-1);
     schools_->installEventFilter(this);
+    schools_->onUserFocus([this] { return presetSchool(); });
     layout->addWidget(schools_);
   }
 
@@ -131,11 +131,10 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
 
   tableHeading_ = new QLabel(QStringLiteral("请选择要校验哪一张基表的数据："), this);
   layout->addWidget(tableHeading_);
-  tables_ = new QComboBox(this);
+  tables_ = new DropList(this);
   for (const checks::TableEntry& e : family_.tables) tables_->addItem(u(e.text), u(e.code));
   tables_->setCurrentIndex(-1);
   tables_->setEnabled(false);
-  tables_->installEventFilter(this);
   shade(tableHeading_, false);
   layout->addWidget(tables_);
   connect(all_, &QRadioButton::toggled, this, [this] { chooseScope(); });
@@ -162,29 +161,23 @@ void CheckScreen::chooseScope() {
   shade(tableHeading_, single);
 }
 
-bool CheckScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-    auto* box = static_cast<QComboBox*>(watched);
-    if (box == schools_) {
-      if (schools_->count() == 0) {
-        schools_->setCurrentIndex(-1);
-        return false;
-      }
-      if (schools_->currentIndex() < 0) {
-        QString last;
-        runOperation(ctx_, [&](Operation&) {
-          last = u(text::toUtf8(model::readFlag(ctx_.installation, family_.selection, family_.lastChosen)));
-        });
-        int at = schools_->findData(last.trimmed());
-        schools_->setCurrentIndex(at);
-      }
-    }
-    // The queued space: the list opens as if the space bar had been pressed in it.
-    if (box == schools_ || box == tables_)
-      QTimer::singleShot(0, box, [box] {
-        if (box->hasFocus() && box->isEnabled()) box->showPopup();
-      });
+// The list starts from the school chosen last; an empty list stays blank and closed.
+bool CheckScreen::presetSchool() {
+  if (schools_->count() == 0) {
+    schools_->setCurrentIndex(-1);
+    return false;
   }
+  if (schools_->currentIndex() < 0) {
+    QString last;
+    runOperation(ctx_, [&](Operation&) {
+      last = u(text::toUtf8(model::readFlag(ctx_.installation, family_.selection, family_.lastChosen)));
+    });
+    schools_->setCurrentIndex(schools_->findData(last.trimmed()));
+  }
+  return true;
+}
+
+bool CheckScreen::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && watched == schools_ &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
     recordSchool();

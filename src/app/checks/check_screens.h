@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "checks/programs.h"
+#include "ui/drop_list.h"
 #include "ui/screen.h"
 
 class QButtonGroup;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -49,10 +49,10 @@ class CheckScreen : public Screen {
   CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, const QString& registerPath = {},
               QWidget* parent = nullptr);
 
-  QComboBox* schoolList() const { return schools_; }  // dmcheckx only
+  DropList* schoolList() const { return schools_; }  // dmcheckx only
   QRadioButton* allTables() const { return all_; }
   QRadioButton* oneTable() const { return one_; }
-  QComboBox* tableList() const { return tables_; }
+  DropList* tableList() const { return tables_; }
   QLabel* tableHeading() const { return tableHeading_; }
   QPushButton* okButton() const { return ok_; }
   QPushButton* backButton() const { return back_; }
@@ -67,15 +67,16 @@ class CheckScreen : public Screen {
   // Looks the school of the list up in the register and records it as the school to check;
   // false (with its message) when the register does not hold it. An empty list records nothing.
   bool recordSchool();
+  bool presetSchool();
   QString chosenSchool() const;
 
   AppContext& ctx_;
   Kind kind_;
   const CheckFamily& family_;
-  QComboBox* schools_ = nullptr;
+  DropList* schools_ = nullptr;
   QRadioButton* all_;
   QRadioButton* one_;
-  QComboBox* tables_;
+  DropList* tables_;
   QLabel* tableHeading_;
   QPushButton* ok_;
   QPushButton* back_;

@@ -25,6 +25,7 @@
 #include "ui/app_context.h"
 #include "ui/browse_window.h"
 #include "ui/dialogs.h"
+#include "ui/drop_list.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/registry.h"
@@ -105,7 +106,7 @@ QLineEdit* CodeScreen::extraBox(const std::string& key) const {
   return nullptr;
 }
 
-QComboBox* CodeScreen::extraList(const std::string& key) const {
+DropList* CodeScreen::extraList(const std::string& key) const {
   for (const Extra& e : extras_)
     if (e.def->key == key) return e.list;
   return nullptr;
@@ -119,7 +120,7 @@ void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
     e.box->setFixedWidth(def.width);
     if (def.kind == CodeExtra::Kind::Choice) {
       greyReadOnly(e.box);
-      e.list = new QComboBox(this);
+      e.list = new DropList(this);
       e.list->setObjectName(QString::fromStdString(def.key) + QStringLiteral("List"));
       e.list->setEditable(true);
       e.list->setInsertPolicy(QComboBox::NoInsert);
@@ -376,8 +377,14 @@ CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* 
   button(Print)->setEnabled(false);
   button(Check)->setEnabled(d.checkEnabled);
 
+  // A list starts from the stored value (where the member says so) and drops down.
   for (const Extra& e : extras_)
-    if (e.list) e.list->installEventFilter(this);
+    if (e.list)
+      e.list->onUserFocus([e] {
+        if (e.def->presetStored && e.list->currentText().trimmed().isEmpty())
+          e.list->setCurrentText(e.box->text());
+        return true;
+      });
   // Enter in the last column goes on to the boxes below the grid, else to the save button.
   QWidget* afterGrid = button(Save);
   for (const Extra& e : extras_)
@@ -470,21 +477,6 @@ void CodeEditor::load() {
   bool gateOpen = true;
   if (d_.firstSaveGate) gateOpen = model::FlagRecord(inst, d_.selectionTable).logical("savecod1");
   openGatedButtons(gateOpen);
-}
-
-bool CodeEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && byUser(static_cast<QFocusEvent*>(event)->reason())) {
-    for (const Extra& e : extras_) {
-      if (watched != e.list) continue;
-      // The list starts from the stored value (where the member says so) and drops down.
-      if (e.def->presetStored && e.list->currentText().trimmed().isEmpty())
-        e.list->setCurrentText(e.box->text());
-      QTimer::singleShot(0, e.list, [l = e.list] {
-        if (l->hasFocus() && l->isVisible()) l->showPopup();
-      });
-    }
-  }
-  return CodeScreen::eventFilter(watched, event);
 }
 
 std::size_t CodeEditor::currentRow() const {

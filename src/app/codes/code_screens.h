@@ -15,7 +15,6 @@
 #include "ui/editor_frame.h"
 #include "ui/record_grid.h"
 
-class QComboBox;
 class QLineEdit;
 class QStandardItemModel;
 class QVBoxLayout;
@@ -40,7 +39,7 @@ class CodeScreen : public EditorFrame {
   QPushButton* button(Button b) const { return buttons_[b]; }
   // A further box by its field, and the list of a Choice.
   QLineEdit* extraBox(const std::string& key) const;
-  QComboBox* extraList(const std::string& key) const;
+  DropList* extraList(const std::string& key) const;
 
  protected:
   CodeScreen(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* parent);
@@ -50,7 +49,7 @@ class CodeScreen : public EditorFrame {
   struct Extra {
     const CodeExtra* def;
     QLineEdit* box = nullptr;
-    QComboBox* list = nullptr;
+    DropList* list = nullptr;
   };
   const CodeEditorDescriptor& d_;
   RecordGrid* grid_ = nullptr;
@@ -108,7 +107,6 @@ class CodeEditor : public CodeScreen {
   const BufferedView& view() const { return view_; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // Puts values the rules filled in back into the row, so the screen shows them.
   void writeBack(std::size_t row, const CodeValues& values);
   // Reads the code from the selection record and shows its records, or a new one.

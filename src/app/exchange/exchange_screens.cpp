@@ -1,6 +1,5 @@
 #include "exchange/exchange_screens.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QProgressBar>
@@ -33,6 +32,7 @@
 #include "ui/app_context.h"
 #include "ui/batch.h"
 #include "ui/dialogs.h"
+#include "ui/drop_list.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/pictures.h"
@@ -252,8 +252,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   }
   if (desc.kind == FolderKind::ReceiveOne) {
     layout->addWidget(new QLabel(QStringLiteral("请选择要接收哪一张基表的数据："), this));
-    choice_ = new QComboBox(this);
-    choice_->setEditable(false);
+    choice_ = new DropList(this);
     for (const char* e : desc.entries) choice_->addItem(QString::fromUtf8(e));
     choice_->setCurrentIndex(-1);
     layout->addWidget(choice_);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "exchange/common.h"
+#include "ui/drop_list.h"
 #include "ui/screen.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -65,7 +65,7 @@ class FolderScreen : public Screen {
   QListWidget* tableList() const { return list_; }
   QListWidget* chosenList() const { return chosen_; }
   QLineEdit* countBox() const { return count_; }
-  QComboBox* tableChoice() const { return choice_; }
+  DropList* tableChoice() const { return choice_; }
 
   void accept();
   void goBack();
@@ -89,7 +89,7 @@ class FolderScreen : public Screen {
   QListWidget* list_ = nullptr;
   QListWidget* chosen_ = nullptr;
   QLineEdit* count_ = nullptr;
-  QComboBox* choice_ = nullptr;
+  DropList* choice_ = nullptr;
 };
 
 void registerExchangeScreens(Registry& r);

@@ -1,10 +1,6 @@
 #include "shell/setup_screen.h"
 
 #include <QButtonGroup>
-#include <QFocusEvent>
-#include <QPointer>
-#include <QTimer>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +17,7 @@
 #include "shell/shell.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
+#include "ui/drop_list.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/pictures.h"
@@ -44,7 +41,7 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
       edition_(edition),
       background_(loadPicture(ctx.installation, QStringLiteral("graphics\\bbbb.gif"))),
       levels_(new QButtonGroup(this)),
-      school_(new QComboBox(this)),
+      school_(new DropList(this)),
       schoolLabel_(new QLabel(QStringLiteral("学校（机构）代码设定："), this)),
       ok_(new QPushButton(this)),
       back_(new QPushButton(this)) {
@@ -95,19 +92,19 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
   auto* grid = new QGridLayout;
   const char* areaLabels[] = {"省级设定：", "地级设定：", "县级设定："};
   for (int d = 0; d < 3; ++d) {
-    areas_[d] = new QComboBox(this);
+    areas_[d] = new DropList(this);
     areas_[d]->setMinimumWidth(340);
     areas_[d]->setObjectName(QStringLiteral("area%1").arg(d + 1));
     grid->addWidget(new QLabel(QString::fromUtf8(areaLabels[d]), this), d, 0);
     grid->addWidget(areas_[d], d, 1);
     connect(areas_[d], &QComboBox::activated, this, [this, d](int i) { chooseArea(d + 1, i); });
-    areas_[d]->installEventFilter(this);
+    areas_[d]->onUserFocus([this, d] { return refill(d + 1); });
   }
   school_->setMinimumWidth(340);
   school_->setObjectName(QStringLiteral("school"));
   grid->addWidget(schoolLabel_, 3, 0);
   grid->addWidget(school_, 3, 1);
-  school_->installEventFilter(this);
+  school_->onUserFocus([this] { return refill(0); });
   // The school row keeps its place while hidden, so nothing moves when it appears.
   for (QWidget* w : {static_cast<QWidget*>(school_), static_cast<QWidget*>(schoolLabel_)}) {
     QSizePolicy keep = w->sizePolicy();
@@ -154,31 +151,15 @@ void SetupScreen::paintEvent(QPaintEvent*) {
   paintBackground(this, background_);
 }
 
-// An area list (or the school list) reached by the keyboard is refilled from the stored area
-// above it and drops open, so the user picks at once.
-bool SetupScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-    if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason ||
-        why == Qt::ShortcutFocusReason) {
-      auto* box = qobject_cast<QComboBox*>(watched);
-      int depth = 0;
-      for (int d = 0; d < 3; ++d)
-        if (box == areas_[d]) depth = d + 1;
-      if (box && (depth || box == school_)) {
-        bool ok = runOperation(ctx_, [&](Operation&) {
-          if (depth) fillArea(depth);
-          else fillSchools();
-        });
-        QPointer<QComboBox> guard(box);
-        if (ok && box->count() > 0)
-          QTimer::singleShot(0, box, [guard] {
-            if (guard && guard->hasFocus()) guard->showPopup();
-          });
-      }
-    }
-  }
-  return Screen::eventFilter(watched, event);
+// An area list (or the school list, depth 0) reached by the user is refilled from the stored
+// area above it and drops open, so the user picks at once.
+bool SetupScreen::refill(int depth) {
+  DropList* box = depth ? areas_[depth - 1] : school_;
+  bool ok = runOperation(ctx_, [&](Operation&) {
+    if (depth) fillArea(depth);
+    else fillSchools();
+  });
+  return ok && box->count() > 0;
 }
 
 void SetupScreen::remember() {

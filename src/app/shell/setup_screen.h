@@ -5,10 +5,10 @@
 #include <QPointer>
 
 #include "model/setup.h"
+#include "ui/drop_list.h"
 #include "ui/screen.h"
 
 class QButtonGroup;
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -22,8 +22,8 @@ class SetupScreen : public Screen {
  public:
   SetupScreen(AppContext& ctx, model::Edition edition, QWidget* parent = nullptr);
 
-  QComboBox* areaList(int depth) const { return areas_[depth - 1]; }
-  QComboBox* schoolList() const { return school_; }
+  DropList* areaList(int depth) const { return areas_[depth - 1]; }
+  DropList* schoolList() const { return school_; }
   QRadioButton* levelButton(const QString& level) const;
   QRadioButton* kindButton(const QString& kind) const;
   QPushButton* okButton() const { return ok_; }
@@ -34,7 +34,6 @@ class SetupScreen : public Screen {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void load();
@@ -45,6 +44,7 @@ class SetupScreen : public Screen {
   void remember();
   void fillArea(int depth);
   void fillSchools();
+  bool refill(int depth);
   void chooseLevel(const QString& level);
   void chooseKind(const QString& kind);
   void chooseArea(int depth, int index);
@@ -57,8 +57,8 @@ class SetupScreen : public Screen {
   QPixmap background_;
   QButtonGroup* levels_;
   QButtonGroup* kinds_ = nullptr;
-  QComboBox* areas_[3];
-  QComboBox* school_;
+  DropList* areas_[3];
+  DropList* school_;
   QLabel* schoolLabel_;
   QPushButton* ok_;
   QPushButton* back_;

@@ -94,8 +94,7 @@ void BufferedView::discard() {
 // ---------------------------------------------------------------------------------------------
 
 CodePickList::CodePickList(int codeChars, QWidget* parent)
-    : QComboBox(parent), items_(new QStandardItemModel(0, 2, this)), codeChars_(codeChars) {
-  setEditable(false);
+    : DropList(parent), items_(new QStandardItemModel(0, 2, this)), codeChars_(codeChars) {
   setModel(items_);
   auto* popup = new QTableView(this);
   popup->horizontalHeader()->hide();
@@ -106,7 +105,6 @@ CodePickList::CodePickList(int codeChars, QWidget* parent)
   popup->setShowGrid(false);
   popup->horizontalHeader()->setStretchLastSection(true);
   setView(popup);
-  popup->installEventFilter(this);
   setModelColumn(0);
   setMaxVisibleItems(16);
   fit();
@@ -167,7 +165,7 @@ void CodePickList::fit() {
 }
 
 void CodePickList::showPopup() {
-  QComboBox::showPopup();
+  DropList::showPopup();
   QWidget* box = view()->window();
   if (!box || box == window()) return;
   const QPoint below = mapToGlobal(QPoint(0, height()));
@@ -177,21 +175,6 @@ void CodePickList::showPopup() {
   if (screen.isValid() && below.y() + box->height() > screen.bottom())
     at.setY(std::max(screen.top(), mapToGlobal(QPoint(0, 0)).y() - box->height()));
   box->move(at);
-}
-
-bool CodePickList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view() && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-      const QModelIndex at = view()->currentIndex();
-      if (at.isValid()) setCurrentIndex(at.row());
-      hidePopup();
-      QKeyEvent again(QEvent::KeyPress, key, static_cast<QKeyEvent*>(event)->modifiers());
-      QApplication::sendEvent(this, &again);
-      return true;
-    }
-  }
-  return QComboBox::eventFilter(watched, event);
 }
 
 QSize CodePickList::sizeHint() const { return {width_, QComboBox::sizeHint().height()}; }
@@ -214,11 +197,6 @@ EditorFrame::EditorFrame(AppContext& ctx, QWidget* parent)
       background_(loadPicture(ctx.installation, QStringLiteral("graphics\\bbbb.gif"))) {
   setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
   attachShortMenu(this);
-}
-
-bool EditorFrame::byUser(Qt::FocusReason r) {
-  return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason &&
-         r != Qt::MenuBarFocusReason;
 }
 
 void EditorFrame::greyBox(QLineEdit* box, bool editable, const QColor& base) {
@@ -352,16 +330,13 @@ dbf::Table* EditorFrame::blankRecord(const std::string& table) {
 }
 
 void EditorFrame::watchList(CodePickList* list) {
-  lists_.push_back(list);
   list->installEventFilter(this);
-}
-
-bool EditorFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn &&
-      std::find(lists_.begin(), lists_.end(), watched) != lists_.end() &&
-      byUser(static_cast<QFocusEvent*>(event)->reason()))
+  // The frame decides whether the list drops open (presetList).
+  list->setOpensOnFocus(false);
+  list->onUserFocus([this] {
     listFocused();
-  return Screen::eventFilter(watched, event);
+    return false;
+  });
 }
 
 void EditorFrame::presetList(CodePickList* list, QPushButton* exit,
@@ -373,9 +348,7 @@ void EditorFrame::presetList(CodePickList* list, QPushButton* exit,
   // From here on the user leaves by choosing.
   exit->setEnabled(false);
   if (preset) runOperation(ctx_, [&](Operation&) { preset(); });
-  QTimer::singleShot(0, list, [list] {
-    if (list->hasFocus() && list->isVisible()) list->showPopup();
-  });
+  list->openSoon();
 }
 
 // ---------------------------------------------------------------------------------------------

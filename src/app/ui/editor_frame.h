@@ -4,7 +4,7 @@
 // row with its access keys, tooltips and function keys, the calculator, the chooser's list of
 // codes and its focus handling, the editor's keys built from its save step and leave protocol,
 // and the table a screen edits through an edit buffer.
-#include <QComboBox>
+#include "ui/drop_list.h"
 #include <QPixmap>
 #include <QString>
 #include <functional>
@@ -88,7 +88,7 @@ struct ButtonDef {
 // The chooser's drop-down list over a pick list: two columns, code and name, from which one
 // can only choose. The code is the list's value (its item text); the closed list shows code
 // and name and is as wide as the longest of them needs.
-class CodePickList : public QComboBox {
+class CodePickList : public DropList {
   Q_OBJECT
  public:
   // `codeChars`: the width of the codes, in digits.
@@ -109,9 +109,6 @@ class CodePickList : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  // Tab or Backtab in the open list closes it with the highlighted row chosen and goes on as
-  // in the closed list.
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QString shown(int row) const;
@@ -142,14 +139,13 @@ class EditorFrame : public Screen {
   void setDiscardKey(int key) { discardKey_ = key; }
 
   // A focus change the user made inside the screen (not a window or a popup coming and going).
-  static bool byUser(Qt::FocusReason reason);
+  static bool byUser(Qt::FocusReason reason) { return DropList::byUser(reason); }
   // A box shown grey with black text; one that is not editable takes no focus either.
   static void greyBox(QLineEdit* box, bool editable, const QColor& base);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QPushButton* makeButton(const ButtonDef& def);
   // The button row, centred, in the order given; each button's function key is bound when
@@ -223,7 +219,6 @@ class EditorFrame : public Screen {
  private:
   QPixmap background_;
   std::vector<std::pair<int, QAbstractButton*>> keys_;
-  std::vector<CodePickList*> lists_;
   std::unique_ptr<dbf::Table> blank_;
   bool going_ = false;
   int screenWidth_ = 0;

@@ -20,6 +20,7 @@
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
+#include "ui/drop_list.h"
 #include "ui/menu_lock.h"
 #include "ui/registry.h"
 
@@ -136,6 +137,67 @@ TEST_F(GenerationTest, ReturnClosesTheScreenAndClearsTheLock) {
     s->list()->view()->window()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/genz1-list.png");
   s->list()->hidePopup();
   pressAlt(Qt::Key_X);
+  EXPECT_FALSE(find<SummaryChoiceScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+// The list opens when the user reaches it, and choosing (by keyboard or mouse) or Esc leaves it
+// closed, so the buttons can be reached.
+TEST_F(GenerationTest, TheListOpensOnceAndEveryButtonStaysWithinReach) {
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
+  auto* s = find<SummaryChoiceScreen>();
+  ASSERT_TRUE(s);
+  DropList* list = s->list();
+  auto settle = [] { QTest::qWait(30); };
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->focusWidget()
+                                                     : QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QTest::keyClick(to, key, mods);
+    settle();
+  };
+  auto highlighted = [&] { return list->view()->currentIndex().row(); };
+  settle();
+  ASSERT_TRUE(s->generateButton()->hasFocus());
+
+  // Keyboard: reached by Backtab, the first entry is highlighted; Down, Enter take the second.
+  press(Qt::Key_Backtab);
+  ASSERT_TRUE(list->view()->isVisible());
+  EXPECT_EQ(highlighted(), 0);
+  press(Qt::Key_Down);
+  EXPECT_EQ(highlighted(), 1);
+  press(Qt::Key_Return);
+  EXPECT_EQ(list->currentIndex(), 1);
+  EXPECT_FALSE(list->view()->isVisible()) << "closing it does not open it again";
+  EXPECT_TRUE(list->hasFocus());
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(s->generateButton()->hasFocus());
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(s->backButton()->hasFocus());
+
+  // Back in the list the chosen entry is highlighted; Esc closes it for good.
+  list->setFocus(Qt::ShortcutFocusReason);
+  settle();
+  ASSERT_TRUE(list->view()->isVisible());
+  EXPECT_EQ(highlighted(), 1);
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(list->view()->isVisible());
+  EXPECT_EQ(list->currentIndex(), 1);
+
+  // Mouse: a click opens it, a click on an entry takes that entry and closes it.
+  QTest::mouseClick(list, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(list->view()->isVisible());
+  const QModelIndex fifth = list->model()->index(4, 0);
+  list->view()->scrollTo(fifth);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);  // the list ignores a release that quick
+  QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->visualRect(fifth).center());
+  settle();
+  EXPECT_FALSE(list->view()->isVisible());
+  EXPECT_EQ(list->currentIndex(), 4);
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  settle();
   EXPECT_FALSE(find<SummaryChoiceScreen>());
   EXPECT_FALSE(shell->lock().isSet());
 }

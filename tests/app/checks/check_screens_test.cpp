@@ -37,6 +37,8 @@ class CheckScreens : public ::testing::Test {
     wire(*shell);
     ASSERT_TRUE(shell->start());
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
   }
   const model::Installation& inst() { return shell->installation(); }
   template <class T>
@@ -110,7 +112,7 @@ TEST_F(CheckScreens, OneSchoolScreenRecordsTheSchoolItChecks) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->windowTitle(), "单一学校数据校验");
   EXPECT_EQ(model::readFlag(inst(), "xxflag1", "deltab"), "data\\zjj11");
-  s->schoolList()->setFocus();
+  s->schoolList()->setFocus(Qt::TabFocusReason);
   QCoreApplication::processEvents();
   EXPECT_EQ(s->schoolList()->currentData().toString(), "1101050002") << "the last school chosen";
   s->schoolList()->hidePopup();
