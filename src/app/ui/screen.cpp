@@ -88,11 +88,29 @@ class AccessKeys : public QObject {
   }
 };
 
+// Enter and the keypad's Enter press the focused button (push, picture or option button), on
+// screens as in boxes; Qt itself does so only for push buttons of dialogs.
+class EnterPresses : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !button->hasFocus() || !button->isVisible() || !button->isEnabled()) return false;
+    if (!key->isAutoRepeat()) button->click();
+    return true;
+  }
+};
+
 void installAccessKeys() {
   static QPointer<AccessKeys> installed;
   if (installed || !qApp) return;
   installed = new AccessKeys(qApp);
   qApp->installEventFilter(installed);
+  qApp->installEventFilter(new EnterPresses(installed));
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// Enter and the keypad's Enter press the focused button of every kind: option buttons, picture
+// buttons and text buttons on screens, and the buttons of a box.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "aggregate/generation.h"
+#include "app/app_test_support.h"
+#include "model/flags.h"
+#include "shell/setup_screen.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+struct EnterKey {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers mods;
+};
+const EnterKey kEnterKeys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                               {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+
+class EnterKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    shell->setMenuInstaller([this](AppContext&, const std::string& name) { installed = name; });
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  // Focuses the button by Tab's reason and presses the key on it.
+  static void pressOn(QAbstractButton* b, const EnterKey& k) {
+    b->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(b->hasFocus());
+    QTest::keyClick(b, k.key, k.mods);
+    QCoreApplication::processEvents();
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+  std::string installed;
+};
+
+TEST_F(EnterKeysTest, OptionPictureAndTextButtonsOnScreens) {
+  for (const EnterKey& k : kEnterKeys) {
+    SCOPED_TRACE(k.name);
+    model::writeFlags(shell->installation(), "flag1", {{"level1", "5"}});
+    installed.clear();
+    SetupScreen::open(shell->context(), model::Edition::School);
+    SetupScreen* s = test::findShownScreen<SetupScreen>(shell->mainWindow());
+    ASSERT_TRUE(s);
+    pressOn(s->levelButton("1"), k);  // an option button
+    EXPECT_TRUE(s->levelButton("1")->isChecked());
+    EXPECT_EQ(model::readFlag(shell->installation(), "flag1", "level1"), "1");
+    pressOn(s->okButton(), k);  // a picture button
+    EXPECT_EQ(installed, "velm");
+
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
+    auto* g = test::findShownScreen<SummaryChoiceScreen>(shell->mainWindow());
+    ASSERT_TRUE(g);
+    dialogs.clear();
+    pressOn(g->generateButton(), k);  // a text button
+    EXPECT_TRUE(dialogs.showed(QStringLiteral("请选择表！")));
+    pressOn(g->backButton(), k);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(test::findShownScreen<SummaryChoiceScreen>(shell->mainWindow()));
+    EXPECT_FALSE(shell->lock().isSet());
+  }
+}
+
+TEST(EnterKeysInBoxes, PressTheFocusedButtonNotTheDefault) {
+  for (const EnterKey& k : kEnterKeys) {
+    SCOPED_TRACE(k.name);
+    QtDialogs boxes;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(box);
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      yes->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(yes, k.key, k.mods);
+    });
+    EXPECT_EQ(boxes.question(QStringLiteral("是否继续？"), Buttons::YesNo, Answer::No), Answer::Yes);
+  }
+}
+
+}  // namespace
+}  // namespace velm::app
