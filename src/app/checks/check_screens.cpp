@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "base/text.h"
+#include "base/trash.h"
 #include "checks/export.h"
 #include "checks/programs.h"
 #include "dbf/index.h"
@@ -303,23 +303,34 @@ void ExportScreen::confirm() {
   AppContext& ctx = ctx_;
   closeScreen();
   const std::filesystem::path target = checks::reportWorkbook(std::filesystem::u8path(folder.toStdString()));
-  const QString targetText = QString::fromStdString(target.string());
-  bool write = true;
+  bool write = true, trashOld = false;
   if (std::filesystem::exists(target)) {
     Answer a = ctx.dialogs.question(QStringLiteral("数据校验信息的EXCEL文件已存在！是否覆盖？"), Buttons::YesNoCancel,
                                     Answer::No);
     if (a == Answer::Cancel) write = false;
-    else if (a == Answer::Yes) {
-      if (!QFile::moveToTrash(targetText)) {
-        ctx.dialogs.warning(QStringLiteral("原有的数据校验信息文件无法移到回收站，未写入。"));
-        write = false;
-      }
-    } else {
+    else if (a == Answer::Yes) trashOld = true;
+    else
       write = ctx.dialogs.question(QStringLiteral("文件已存在，是否替换？"), Buttons::YesNo, Answer::No) == Answer::Yes;
-    }
   }
-  if (write && runOperation(ctx, [&](Operation&) { checks::exportReport(ctx.installation, target); }))
-    ctx.dialogs.information(QStringLiteral("完成！"));
+  // The old workbook goes to the trash only once the new one is complete beside it.
+  const std::filesystem::path fresh = target.parent_path() / ("." + target.filename().string() + ".new");
+  bool trashed = true;
+  const bool ok = write && runOperation(ctx, [&](Operation&) {
+    if (!trashOld) {
+      checks::exportReport(ctx.installation, target);
+      return;
+    }
+    try {
+      checks::exportReport(ctx.installation, fresh);
+      trashed = trash::replaceTrashingOld(fresh, target);
+    } catch (...) {
+      std::error_code ec;
+      std::filesystem::remove(fresh, ec);
+      throw;
+    }
+  });
+  if (!trashed) ctx.dialogs.information(QString::fromUtf8(trash::kNoTrash));
+  if (ok) ctx.dialogs.information(QStringLiteral("完成！"));
   ctx.lock.clear();
 }
 

@@ -4,7 +4,6 @@
 #include <QFontDatabase>
 #include <QProgressBar>
 #include <algorithm>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +17,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "base/trash.h"
 #include "exchange/append.h"
 #include "exchange/department.h"
 #include "checks/programs.h"
@@ -76,7 +76,13 @@ bool ExchangeHost::askYesNo(const std::string& question) {
 }
 
 bool ExchangeHost::moveToTrash(const exchange::fs::path& p) {
-  return QFile::moveToTrash(QString::fromStdString(p.string()));
+  if (trash::moveToTrash(p)) return true;
+  // The replacement goes on; the user hears of it once per run.
+  if (!toldNoTrash_) {
+    toldNoTrash_ = true;
+    ctx_.dialogs.information(q(trash::kNoTrash));
+  }
+  return false;
 }
 
 std::optional<std::uint64_t> ExchangeHost::freeSpace(const exchange::fs::path& folder) {

@@ -36,6 +36,7 @@ class ExchangeHost : public exchange::Host {
  private:
   AppContext& ctx_;
   QPointer<WaitWindow> window_;
+  bool toldNoTrash_ = false;
 };
 
 enum class FolderKind { SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department };

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kAskAll = "您选择的数据存放路径中，上报文件已存在！是否全部覆盖？";
 constexpr const char* kSending = "正在上报数据，请稍候。。。";
 constexpr const char* kSent = "上报完成！";
+// The folder inside the chosen one that holds a new set until it is complete.
+constexpr const char* kStaging = ".velm-sending";
 
 bool countyBase(const SendSet& set) { return set.key == "distcode"; }
 
@@ -66,6 +68,21 @@ std::vector<fs::path> existingFiles(dbf::Io& io, const fs::path& folder, const s
   return out;
 }
 
+// Saves the rows as `dest` (with its memo beside it); the engine's advisory lock file of the
+// write is no part of the set.
+void saveRows(dbf::Io& io, dbf::Table& rows, const fs::path& dest) {
+  rows.save(dest);
+  fs::path lck = dbf::TableLock::lockFileFor(dest);
+  if (io.exists(lck)) io.remove(lck);
+}
+
+[[noreturn]] void writeFailed(const model::Installation& inst, const SendPlan& plan, const fs::path& dest,
+                              const std::exception& e) {
+  const auto* own = dynamic_cast<const Error*>(&e);
+  throw Error(inst.displayPathIn(dest, plan.folder) + " 写入失败，上报未完成！\n" +
+              (own ? inst.shownIn(*own, plan.folder) : failureText(e)));
+}
+
 void writeOne(const model::Installation& inst, const SendPlan& plan, const SendItem& item, Host& host) {
   dbf::Io& io = inst.io();
   fs::path dest = plan.folder / item.outName;
@@ -80,19 +97,57 @@ void writeOne(const model::Installation& inst, const SendPlan& plan, const SendI
       if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".dbt" && rows.structure().hasMemo()) continue;
       if (p.filename() != lower) io.rename(p, p.parent_path() / lower);
     }
-    rows.save(dest);
-    // The engine's advisory lock file of the write is no part of the set.
-    fs::path lck = dbf::TableLock::lockFileFor(dest);
-    if (io.exists(lck)) io.remove(lck);
+    saveRows(io, rows, dest);
     for (const fs::path& p : old) {
       std::string lower = text::asciiLower(p.filename().string());
       if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".dbt") io.remove(p);
     }
   } catch (const std::exception& e) {
-    const auto* own = dynamic_cast<const Error*>(&e);
-    throw Error(inst.displayPathIn(dest, plan.folder) + " 写入失败，上报未完成！\n" +
-                (own ? inst.shownIn(*own, plan.folder) : failureText(e)));
+    writeFailed(inst, plan, dest, e);
   }
+}
+
+// Removes a folder of this program with whatever it holds.
+void removeFolder(dbf::Io& io, const fs::path& folder) {
+  for (const std::string& name : io.list(folder)) io.remove(folder / name);
+  std::error_code ec;
+  fs::remove(folder, ec);
+}
+
+// The answer "overwrite all": the whole set is written into a folder of its own inside the
+// chosen one first. Only then do the old files go (to the desktop's trash; deleted on a
+// removable medium, whose trash would stay on the medium, or where no trash can be used) and
+// the new ones take their names. A failed write leaves the old set whole.
+void replaceSet(const model::Installation& inst, const SendPlan& plan, Host& host) {
+  dbf::Io& io = inst.io();
+  const fs::path staging = plan.folder / kStaging;
+  removeFolder(io, staging);  // left by a run that was interrupted
+  std::error_code ec;
+  fs::create_directories(staging, ec);
+  std::vector<std::vector<std::string>> written;
+  try {
+    for (const SendItem& it : plan.items) {
+      dbf::Table rows = selectRows(inst, plan, it);
+      try {
+        saveRows(io, rows, staging / it.outName);
+      } catch (const std::exception& e) {
+        writeFailed(inst, plan, plan.folder / it.outName, e);
+      }
+      std::vector<std::string> names{it.outName};
+      if (rows.structure().hasMemo()) names.push_back(dbf::memoPathFor(staging / it.outName).filename().string());
+      written.push_back(std::move(names));
+    }
+  } catch (...) {
+    removeFolder(io, staging);
+    throw;
+  }
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    for (const fs::path& p : existingFiles(io, plan.folder, plan.items[i].outName))
+      if (plan.removable || !host.moveToTrash(p)) io.remove(p);
+    for (const std::string& name : written[i]) io.rename(staging / name, plan.folder / name);
+  }
+  io.syncDir(plan.folder);
+  removeFolder(io, staging);
 }
 
 }  // namespace
@@ -207,11 +262,7 @@ SendEnd writeSend(const model::Installation& inst, const SendPlan& plan, Host& h
       break;
     case Host::Answer::Yes:
       host.wait(kSending);
-      // A medium's trash stays on the medium: there the files are deleted.
-      for (const SendItem& it : plan.items)
-        for (const fs::path& p : existingFiles(io, plan.folder, it.outName))
-          if (plan.removable || !host.moveToTrash(p)) io.remove(p);
-      writeAll();
+      replaceSet(inst, plan, host);
       break;
   }
   host.wait(kSent);

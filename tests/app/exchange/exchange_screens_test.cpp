@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
+#include "base/trash.h"
 #include "ui/menu_lock.h"
 #include "ui/registry.h"
 
@@ -185,6 +188,45 @@ TEST(ExchangeRegistry, EveryMenuItemOfTheExchangeIsRegistered) {
                         "sd1xxjdmzp", "recejzp", "recej1zp", "recewtjzpx", "rececdzp", "sendzpfjask", "sendtabnfzp",
                         "recefzp", "recef1zp", "recewtjzpf", "sendzjj", "sderrzpz", "convzpzask"})
     EXPECT_TRUE(Registry::instance().has(n)) << n;
+}
+
+// Sending over an earlier set: its files go to the user's trash, made on a fresh account; where
+// no trash can be made the set is replaced all the same and the user is told once.
+TEST_F(ExchangeScreenTest, SendingOverAnEarlierSetTrashesItOrSaysOnceThatItCannot) {
+  model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
+  const fs::path out = root.path() / "out";
+  auto send = [&] {
+    FolderScreen* s = open("sendzjj");
+    ASSERT_TRUE(s);
+    s->folderBox()->setText(QString::fromStdString(out.string()) + "/");
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  };
+  send();
+  const std::size_t setSize = std::distance(fs::directory_iterator(out), fs::directory_iterator());
+  ASSERT_GT(setSize, 10u);
+  std::ofstream(root.path() / "plain") << "";
+  const struct {
+    const char* name;
+    fs::path dataHome;
+    bool trashWorks;
+  } cases[] = {{"fresh account", root.path() / "home/.local/share", true},
+               {"no trash", root.path() / "plain/share", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(c.dataHome.string()));
+    dialogs.clear();
+    dialogs.queueAnswer(Answer::Yes);  // overwrite all
+    send();
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(dialogs.texts().count(QString::fromUtf8(trash::kNoTrash)), c.trashWorks ? 0 : 1) << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator())), setSize);
+    if (c.trashWorks) {
+      EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(c.dataHome / "Trash/files"), fs::directory_iterator())),
+                setSize);
+    }
+    EXPECT_FALSE(shell->lock().isSet());
+  }
 }
 
 }  // namespace

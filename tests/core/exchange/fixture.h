@@ -1,6 +1,7 @@
 #pragma once
 // A fresh installation with an incoming and an outgoing folder, and helpers that write rows.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,7 +94,9 @@ struct ScriptHost : Host {
     if (!fileAnswers.empty()) fileAnswers.erase(fileAnswers.begin());
     return a;
   }
+  std::function<void()> onTrash;  // called before each move to the trash
   bool moveToTrash(const fs::path& p) override {
+    if (onTrash) onTrash();
     if (!trashWorks) return false;
     trashed.push_back(p);
     fs::remove(p);

@@ -157,6 +157,46 @@ TEST(Send, OverwriteQuestions) {
   }
 }
 
+// "Overwrite all" writes the whole new set before any old file goes to the trash: a set that
+// cannot be completed leaves every old file as it was and nothing trashed.
+TEST(Send, OverwriteAllTrashesTheOldSetOnlyOnceTheNewOneIsWritten) {
+  for (bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    County f;
+    openSend(f.inst, sendSet("sendtabn"));
+    dbf::Table old91(model::tableDecl("zjj91").structure);
+    test::addRows(old91, {{{"xxdm", "9"}, {"x10", "old"}}});
+    place(old91, f.out, "zjj91.dbf", "zjj91.fpt");
+    place(dbf::Table(model::tableDecl("zjj11").structure), f.out, "zjj11.dbf");
+    const std::set<std::string> before = files(f.out);
+    const std::uintmax_t oldSize = fs::file_size(f.out / "zjj91.dbf");
+    ScriptHost host;
+    host.allAnswers = {Host::Answer::Yes};
+    SendPlan p = f.plan("sendtabn", host, {"zjj11", "zjj91"});
+    std::size_t filesAtFirstTrash = 0;
+    host.onTrash = [&] {
+      if (!filesAtFirstTrash)
+        for (const auto& e : fs::recursive_directory_iterator(f.out)) filesAtFirstTrash += e.is_regular_file();
+    };
+    if (!complete) {
+      // The second table of the set cannot be read.
+      const fs::path src = f.inst.tablePath("data", "zjj91");
+      fs::resize_file(src, 40);
+      EXPECT_THROW(writeSend(f.inst, p, host), Error);
+      EXPECT_TRUE(host.trashed.empty());
+      EXPECT_EQ(files(f.out), before) << "nothing of the new set is left either";
+      EXPECT_EQ(fs::file_size(f.out / "zjj91.dbf"), oldSize);
+      continue;
+    }
+    writeSend(f.inst, p, host);
+    EXPECT_EQ(filesAtFirstTrash, 6u) << "the three old files and the three new ones";
+    EXPECT_EQ(host.trashed, (std::vector<fs::path>{f.out / "zjj11.dbf", f.out / "zjj91.dbf", f.out / "zjj91.fpt"}));
+    EXPECT_EQ(files(f.out), before);
+    dbf::Table t = dbf::Table::open(f.out / "zjj91.dbf");
+    EXPECT_EQ(t.memo(0, t.field("x10")), gbk("建校于一九五八年"));
+  }
+}
+
 TEST(Send, ReplacedFileOfAnotherCaseTakesItsPlace) {
   County f;
   openSend(f.inst, sendSet("sendtabn"));
