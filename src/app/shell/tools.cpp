@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -74,6 +75,9 @@ void openPrinterSetup(AppContext& ctx) {
       QPrinter printer;
       usePrinterOfSettings(ctx, printer);
       QPrintDialog dialog(&printer);
+      // The dialog only chooses the default printer: its button confirms, it prints nothing.
+      for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
       if (dialog.exec() == QDialog::Accepted) rememberPrinter(ctx, printer);
       ctx.lock.set();
     });

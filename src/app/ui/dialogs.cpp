@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -63,9 +66,23 @@ QWidget* QtDialogs::parent() const {
 
 namespace {
 
+// Room beside a caption's text for the window's icon and its buttons.
+constexpr int kCaptionRoom = 160;
+
+// A box is never narrower than its caption, however short its text ("完成！").
+void fitCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const int width = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle()) +
+                    kCaptionRoom;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 // The buttons read as the system names them ("确定", "取消", "是", "否"); Y and N (alone or with
 // Alt) still press Yes and No.
 void nameButtons(QMessageBox& box) {
+  fitCaption(box);
   const struct {
     QMessageBox::StandardButton button;
     const char16_t* text;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/app_test_support.h"
 #include "model/flags.h"
@@ -42,6 +46,29 @@ TEST(Tools, SurveyYearNeedsFourDigitsAndStoresTheNextYear) {
   QTest::mouseClick(s->button("ok"), Qt::LeftButton);
   EXPECT_FALSE(shell.lock().isSet());
   EXPECT_EQ(model::readFlag(shell.installation(), "year1", "year1"), "2031");
+}
+
+// The printer dialog only chooses the default printer: its button reads "确定", not "打印".
+TEST(Tools, ThePrinterDialogConfirmsRatherThanPrints) {
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  Shell shell(model::Installation(root.path()), dialogs);
+  wire(shell);
+  ASSERT_TRUE(shell.start());
+  openPrinterSetup(shell.context());
+  QPushButton* setup = shell.mainWindow()->findChild<QPushButton*>(QStringLiteral("setup"));
+  ASSERT_TRUE(setup);
+  QStringList buttons;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    dialog->reject();
+  });
+  setup->click();
+  EXPECT_TRUE(buttons.contains(QStringLiteral("确定"))) << buttons.join("|").toStdString();
+  for (const QString& b : buttons) EXPECT_FALSE(b.contains(QStringLiteral("打印"))) << b.toStdString();
 }
 
 TEST(Tools, ShortcutMenuHasTheEditBarsInOrder) {

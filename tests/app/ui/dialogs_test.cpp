@@ -54,5 +54,20 @@ TEST(StockDialogs, BoxesNameTheirButtonsAsTheSystemDoes) {
   EXPECT_EQ(seen[2], QStringLiteral("确定"));
 }
 
+// A box with a short text is still as wide as its caption ("信息窗口") with the window's icon and
+// buttons beside it.
+TEST(StockDialogs, AShortBoxIsAsWideAsItsCaption) {
+  QtDialogs dialogs;
+  int width = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    width = box->width();
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs.information(QStringLiteral("完成！"));
+  EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(Dialogs::title()) + 150);
+}
+
 }  // namespace
 }  // namespace velm::app
