@@ -27,6 +27,8 @@ bool training(const model::MenuBar& bar) { return bar.name != "velm"; }
 EditionMenu::EditionMenu(AppContext& ctx, const std::string& name, QObject* parent)
     : QObject(parent), ctx_(ctx), table_(&model::menuBar(name)) {
   bar_ = new QMenuBar;
+  // Pads close together, so the training bars' fourteen pads stand whole in a 1024-pixel window.
+  bar_->setStyleSheet(QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 3px 2px; background: transparent; }"));
   for (const model::MenuItem& pad : table_->pads) {
     QString caption = q(pad.caption);
     // The access letter after the caption, as the menus show it.

@@ -12,6 +12,9 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include "shell/main_window.h"
@@ -137,6 +140,28 @@ bool pressAccessKey(Screen* screen, QChar letter) {
   button->setFocus(Qt::ShortcutFocusReason);
   button->click();
   return true;
+}
+
+void Screen::scrollInside() {
+  QLayout* own = layout();
+  if (scrolled_ || !own) return;
+  scrolled_ = true;
+  auto* inner = new QWidget;
+  inner->setObjectName(QStringLiteral("scrolled"));
+  inner->setMinimumSize(minimumSize().expandedTo(own->minimumSize()));
+  inner->setLayout(own);  // takes the layout over, with the controls it holds
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  auto* area = new QScrollArea(this);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(inner);
+  // The screen's own background shows through.
+  area->viewport()->setAutoFillBackground(false);
+  inner->setAutoFillBackground(false);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(area);
 }
 
 void Screen::closeScreen() {
@@ -265,6 +290,19 @@ QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame, Siz
     sub->resize(qMax(640, room.width() * 9 / 10), qMax(400, room.height() * 9 / 10));
   } else {
     sub->adjustSize();
+    // A screen larger than the workspace scrolls inside itself, so all of it can be reached.
+    const QSize room = workspace->viewport()->size();
+    if (room.isValid() && (sub->width() > room.width() || sub->height() > room.height())) {
+      // Room for the scroll bar across the side that is cut, where the workspace has it.
+      const int bar = screen->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+      QSize fitted = sub->size();
+      if (fitted.width() > room.width()) fitted.rheight() += bar;
+      if (fitted.height() > room.height()) fitted.rwidth() += bar;
+      fitted = fitted.boundedTo(room);
+      screen->scrollInside();
+      sub->setMinimumSize(0, 0);
+      sub->resize(fitted);
+    }
     sub->setFixedSize(sub->size());
   }
   auto* keeper = new Centring(sub);

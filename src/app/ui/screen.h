@@ -22,6 +22,10 @@ class Screen : public QWidget {
   // (default: centred).
   void setPlaceTop(int top) { placeTop_ = top; }
   int placeTop() const { return placeTop_; }
+  // Puts the screen's controls into a scrolled area of their own, for a workspace too small to
+  // show them whole; the screen itself may then take any size.
+  void scrollInside();
+  bool scrollsInside() const { return scrolled_; }
 
  signals:
   void closed();
@@ -33,6 +37,7 @@ class Screen : public QWidget {
   bool userClosable_ = false;
   bool closing_ = false;
   int placeTop_ = -1;
+  bool scrolled_ = false;
 };
 
 // After a modal box, a preview or a closed screen: the main window active again and the focus

@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTest>
 #include <functional>
 
 #include "app/app_test_support.h"
 #include "codes/code_descriptor.h"
 #include "codes/code_screens.h"
+#include "entry/entry_screens.h"
 #include "model/flags.h"
 #include "model/report.h"
 #include "shell/report_viewer.h"
@@ -34,13 +37,26 @@ class LayoutTest : public ::testing::Test {
     shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
     wire(*shell);
     ASSERT_TRUE(shell->start());
-    model::writeFlags(inst(), "flag1", {{"level1", "5"}});
+    model::writeFlags(inst(), "flag1", {{"level1", "5"}, {"xxdm", "1101050001"}});
   }
   const model::Installation& inst() { return shell->installation(); }
   void closeAll() {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
       if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
     QApplication::processEvents();
+    releaseEntryTables();
+  }
+  // An entry editor over one registered school (institution) of the edition.
+  void openEntryEditor(model::Edition e, const char* name) {
+    releaseEntryTables();
+    if (e == model::Edition::School) {
+      model::writeFlags(inst(), "xxflag1", {{"xxdm", "1101050001"}});
+    } else {
+      model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", "2"}});
+      model::writeFlags(inst(), "xxflagzp1", {{"xxdm", "110105000001"}});
+    }
+    Registry::instance().open(name, shell->context());
   }
   Screen* active() {
     QMdiSubWindow* sub = shell->mainWindow()->workspace()->activeSubWindow();
@@ -86,9 +102,17 @@ TEST_F(LayoutTest, EveryScreenFitsAtBothSizes) {
       {"survey-year", byName("year1")},
       {"printer", byName("commdlog")},
       {"email", byName("se_email")},
+      {"summary-choice", byName("genz1")},
+      {"check-all", byName("check1")},
+      {"check-school", byName("dmcheckx")},
+      {"send", byName("sendtabn")},
+      {"receive-one", byName("recej1")},
+      {"school-entry-zjj21", [this] { openEntryEditor(model::Edition::School, "zjj21b"); }},
+      {"training-entry-zpxj21", [this] { openEntryEditor(model::Edition::Training, "zpxj21b"); }},
+      {"training-entry-zpxj31", [this] { openEntryEditor(model::Edition::Training, "zpxj31b"); }},
   };
   const QString grab = qEnvironmentVariable("VELM_GRAB");
-  for (QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+  for (QSize size : {QSize(1024, 720), QSize(1280, 800), QSize(1920, 1080)}) {
     shell->mainWindow()->showNormal();
     shell->mainWindow()->resize(size);
     QApplication::processEvents();
@@ -119,6 +143,26 @@ TEST_F(LayoutTest, EveryScreenFitsAtBothSizes) {
     }
   }
   closeAll();
+}
+
+// Every pad of the three menu bars stands in the bar at the smallest size; none is folded away.
+TEST_F(LayoutTest, EveryMenuPadFitsTheBarAt1024) {
+  closeAll();
+  shell->mainWindow()->showNormal();
+  shell->mainWindow()->resize(1024, 720);
+  for (const char* bar : {"velm", "zpschool", "zpnschoo"}) {
+    SCOPED_TRACE(bar);
+    shell->installMenuBar(bar);
+    QApplication::processEvents();
+    auto* menus = qobject_cast<QMenuBar*>(shell->mainWindow()->menuWidget());
+    ASSERT_TRUE(menus);
+    for (QAction* pad : menus->actions())
+      EXPECT_TRUE(menus->rect().contains(menus->actionGeometry(pad))) << pad->text().toStdString();
+    auto* more = menus->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    EXPECT_TRUE(!more || !more->isVisible());
+    const QString grab = qEnvironmentVariable("VELM_GRAB");
+    if (!grab.isEmpty()) shell->mainWindow()->grab().save(QStringLiteral("%1/bar-%2-1024.png").arg(grab, bar));
+  }
 }
 
 // The set-up's rows stay where they are when the school row comes and goes with the level.
