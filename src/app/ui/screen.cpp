@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <vector>
 #include <QTimer>
 
 #include "shell/main_window.h"
@@ -146,6 +147,11 @@ void Screen::scrollInside() {
   QLayout* own = layout();
   if (scrolled_ || !own) return;
   scrolled_ = true;
+  // Moving the controls puts them at the end of the focus chain: their Tab order is kept first.
+  std::vector<QPointer<QWidget>> chain;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) chain.emplace_back(w);
+
   auto* inner = new QWidget;
   inner->setObjectName(QStringLiteral("scrolled"));
   inner->setMinimumSize(minimumSize().expandedTo(own->minimumSize()));
@@ -154,6 +160,7 @@ void Screen::scrollInside() {
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control, never to the area
   area->setWidgetResizable(true);
   area->setWidget(inner);
   // The screen's own background shows through.
@@ -162,6 +169,8 @@ void Screen::scrollInside() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(area);
+  for (std::size_t i = 1; i < chain.size(); ++i)
+    if (chain[i - 1] && chain[i]) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void Screen::closeScreen() {

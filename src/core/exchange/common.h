@@ -17,8 +17,8 @@ namespace velm::exchange {
 
 namespace fs = std::filesystem;
 
-// Questions and file services of the desktop. The app implements it with its dialogs,
-// QFile::moveToTrash and QStorageInfo; tests script it.
+// Questions and file services of the desktop. The app implements it with its dialogs, the
+// desktop trash (base/trash.h) and QStorageInfo; tests script it.
 class Host {
  public:
   enum class Answer { Yes, No, Cancel };
