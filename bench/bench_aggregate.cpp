@@ -39,8 +39,11 @@ using namespace velm;
 using namespace velm::bench;
 using Clock = velm::bench::Clock;
 using velm::bench::since;
+using velm::bench::measureReadLimits;
+using velm::bench::printLimits;
+using velm::bench::printRatio;
 using velm::bench::readRaw;
-using velm::bench::writeRaw;
+using velm::bench::ReadLimits;
 
 namespace {
 
@@ -96,13 +99,11 @@ int main(int argc, char** argv) {
     std::printf("country: seed %llu, %d schools, %zu base-table rows, %.1f MB in %zu files\n",
                 static_cast<unsigned long long>(cfg.seed), cfg.schools, rows, static_cast<double>(bytes) / 1e6, files.size());
     std::size_t sink = 0;
-    double tRead = best3([&] {
-      for (const fs::path& p : files) sink += readRaw(p).size();
-    });
+    const ReadLimits limits = measureReadLimits(files);
     double tLoad = best3([&] {
       for (const std::string& t : baseTables()) sink += dbf::Table::open(model::tableFile(inst, t)).size();
     });
-    line("read the bytes of the base tables once (the limit)", tRead);
+    printLimits(limits);
     line("load them through the engine", tLoad);
     double tCheck = -1, tGen = -1, tMem = -1, tSql = -1;
     std::size_t checkLines = 0;
@@ -190,12 +191,14 @@ int main(int argc, char** argv) {
     wrong = cmp.wrong;
     for (const std::string& f : cmp.faults) std::printf("  %s\n", f.c_str());
     std::printf("  %-60s %9zu cells, %zu differ\n", "SQLite against the summary tables", cmp.cells, cmp.wrong);
-    std::printf("ratios\n");
-    if (tGen >= 0) ratio("generation / read", tGen, tRead);
-    if (tCheck >= 0) ratio("checks / read", tCheck, tRead);
+    std::printf("ratios against reading the bytes once\n");
+    printRatio("generation", tGen, limits);
+    printRatio("checks", tCheck, limits);
+    printRatio("load through the engine", tLoad, limits);
+    printRatio("aggregation in memory", tMem, limits);
+    std::printf("ratios against SQLite\n");
     if (tSql >= 0 && tMem > 0) ratio("SQLite / in-memory aggregation", tSql, tMem);
     if (tSql >= 0 && tGen > 0) ratio("SQLite / whole generation", tSql, tGen);
-    ratio("load / read", tLoad, tRead);
     if (sink == 42) std::printf("\n");
     if (wrong) {
       std::fprintf(stderr, "bench_aggregate: SQLite's results differ from the summary tables\n");

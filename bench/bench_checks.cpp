@@ -148,6 +148,15 @@ int main(int argc, char** argv) {
   if (fs::exists(saved)) fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
   else fs::copy_file(reg, saved);
 
+  // The files the check run reads: the register, the eighteen base tables and zjj91's memo.
+  std::vector<fs::path> files;
+  for (const char* name : kTables) files.push_back(model::tableFile(inst, name));
+  fs::path memo = files.back();
+  memo.replace_extension(".fpt");
+  if (fs::exists(memo)) files.push_back(memo);
+  const bench::ReadLimits limits = bench::measureReadLimits(files);
+  bench::printLimits(limits);
+
   dbf::Decimal sum;
   auto t0 = Clock::now();
   std::size_t rows = readOnce(inst, sum);
@@ -156,6 +165,8 @@ int main(int argc, char** argv) {
   std::printf("register + 18 base tables: %zu rows; load once %.3f s; all-tables check %.3f s; ratio %.2f; "
               "%zu report lines (checksum %s)\n",
               rows, read, clean.seconds, clean.seconds / read, clean.lines, sum.toString(0).c_str());
+  bench::printRatio("all-tables check", clean.seconds, limits);
+  bench::printRatio("load once, every number decoded", read, limits);
   if (repeat > 1) {
     double bestRead = read, bestCheck = clean.seconds;
     for (int i = 1; i < repeat; ++i) {
@@ -167,12 +178,15 @@ int main(int argc, char** argv) {
     }
     std::printf("best of %d: load once %.3f s; all-tables check %.3f s; ratio %.2f\n", repeat, bestRead, bestCheck,
                 bestCheck / bestRead);
+    bench::printRatio("all-tables check, best", bestCheck, limits);
+    bench::printRatio("load once, best", bestRead, limits);
   }
 
   plantTypeMismatch(inst, faulty);
   Timing bad = checkAll(inst);
   std::printf("with a school-type mismatch in %zu schools: all-tables check %.3f s; ratio %.2f; %zu report lines\n",
               faulty, bad.seconds, bad.seconds / read, bad.lines);
+  bench::printRatio("all-tables check with the mismatch", bad.seconds, limits);
   fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
   exportPastOneSheet(root);
   return 0;

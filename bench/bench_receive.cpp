@@ -35,8 +35,10 @@ using namespace velm;
 using namespace velm::bench;
 using Clock = velm::bench::Clock;
 using velm::bench::since;
-using velm::bench::readRaw;
-using velm::bench::writeRaw;
+using velm::bench::measureReadLimits;
+using velm::bench::printLimits;
+using velm::bench::printRatio;
+using velm::bench::ReadLimits;
 
 namespace {
 
@@ -147,6 +149,14 @@ int main(int argc, char** argv) {
                 best->code.c_str(), bestN, ch.renumbered, ch.renamed, ch.unregistered);
 
     const std::vector<std::string>& tables = setTables();
+    // The bytes a receive reads: the country's nineteen tables and the incoming set.
+    std::vector<fs::path> files;
+    {
+      model::Installation c(country);
+      for (const std::string& name : tables) files.push_back(model::tableFile(c, name));
+      for (const std::string& name : tables) files.push_back(set / (name + ".dbf"));
+    }
+    const ReadLimits limits = measureReadLimits(files);
     double tBase = 1e300, tRecv = 1e300;
     std::size_t marks[4] = {0, 0, 0, 0}, registerBefore = 0, registerAfter = 0;
     for (int run = 0; run < 3; ++run) {
@@ -185,6 +195,9 @@ int main(int argc, char** argv) {
     line("read the 19 local tables, save them, read the set (baseline)", tBase);
     line("receive the set school by school (register and 18 tables)", tRecv);
     std::printf("  %-60s %9.2f\n", "ratio receive / baseline (aim <= 2)", tBase > 0 ? tRecv / tBase : 0.0);
+    printLimits(limits);
+    printRatio("receive", tRecv, limits);
+    printRatio("baseline", tBase, limits);
     fs::remove_all(work);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_receive: %s\n", e.what());

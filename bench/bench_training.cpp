@@ -60,11 +60,14 @@ int main(int argc, char** argv) {
     bench::TrainingFigures f = bench::measureTraining(inst, repeats, 2000);
     std::printf("nine training tables: %zu rows, %.1f MB (best of %d)\n", f.rows, static_cast<double>(f.bytes) / 1e6,
                 repeats);
-    std::printf("  read the bytes once          %8.3f s\n", f.read);
+    std::printf("  read the bytes once, streamed%8.3f s   (the limit)\n", f.stream);
+    std::printf("  read the bytes once, readRaw %8.3f s\n", f.read);
     std::printf("  load through the engine      %8.3f s\n", f.load);
     std::printf("  check every table            %8.3f s   %zu report lines\n", f.check, f.lines);
     for (const auto& [name, s] : f.programs) std::printf("    %-12s               %8.3f s\n", name.c_str(), s);
-    std::printf("  checks / read                %8.2f     (goal: within 3)\n", f.check / f.read);
+    std::printf("  checks / stream              %8.2f\n", f.stream > 0 ? f.check / f.stream : 0.0);
+    std::printf("  checks / readRaw             %8.2f\n", f.check / f.read);
+    std::printf("  load / stream                %8.2f\n", f.stream > 0 ? f.load / f.stream : 0.0);
     std::printf("  checks / load                %8.2f\n", f.check / f.load);
     for (const auto& e : f.entry) {
       std::printf("%s, %zu codes: rows of one code in the editor (%zu rows)\n", e.table.c_str(), e.units, e.rowsSeen);

@@ -1,14 +1,17 @@
 #pragma once
-// What every benchmark program shares: a clock, raw reads and writes to compare the engine
-// against, and the generated country made once and reused.
+// What every benchmark program shares: a clock, the limits of reading the bytes once and raw
+// writes to compare the engine against, and the generated country made once and reused.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "country/country.h"
@@ -22,7 +25,30 @@ inline double since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// The file's bytes through plain read(2): the limit the engine's load is measured against.
+// The files' bytes streamed once through one small reused buffer: the honest limit of reading
+// them (no fresh memory to fault in, no copy kept). Returns the bytes read.
+inline std::uintmax_t streamFiles(const std::vector<std::filesystem::path>& files) {
+  static std::vector<char> buf(std::size_t{256} << 10);
+  std::uintmax_t total = 0;
+  unsigned char seen = 0;
+  for (const std::filesystem::path& p : files) {
+    int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd < 0) throw Error("cannot read " + p.string());
+    for (;;) {
+      ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n <= 0) break;
+      seen ^= static_cast<unsigned char>(buf[static_cast<std::size_t>(n) - 1]);
+      total += static_cast<std::uintmax_t>(n);
+    }
+    ::close(fd);
+  }
+  // Keeps the reads from being optimised away.
+  if (seen == 0x5A && total == 1) std::printf(" ");
+  return total;
+}
+
+// The file's bytes through plain read(2) into a new zero-filled buffer: the limit the
+// benchmarks used first, kept so that their figures stay comparable.
 inline std::string readRaw(const std::filesystem::path& p) {
   int fd = ::open(p.c_str(), O_RDONLY);
   if (fd < 0) throw Error("cannot read " + p.string());
@@ -35,6 +61,47 @@ inline std::string readRaw(const std::filesystem::path& p) {
   }
   ::close(fd);
   return buf;
+}
+
+inline std::uintmax_t readRawFiles(const std::vector<std::filesystem::path>& files) {
+  std::uintmax_t total = 0;
+  for (const std::filesystem::path& p : files) total += readRaw(p).size();
+  return total;
+}
+
+// The two limits of reading a set of files once, each the best of `repeats` after one warming
+// read: streamed through a reused buffer, and read whole by readRaw.
+struct ReadLimits {
+  std::uintmax_t bytes = 0;
+  double stream = 0;  // seconds
+  double raw = 0;     // seconds
+};
+
+inline ReadLimits measureReadLimits(const std::vector<std::filesystem::path>& files, int repeats = 3) {
+  ReadLimits l;
+  l.bytes = streamFiles(files);
+  l.stream = l.raw = 1e300;
+  for (int i = 0; i < std::max(1, repeats); ++i) {
+    auto t = Clock::now();
+    streamFiles(files);
+    l.stream = std::min(l.stream, since(t));
+    t = Clock::now();
+    readRawFiles(files);
+    l.raw = std::min(l.raw, since(t));
+  }
+  return l;
+}
+
+// "  <what>  <a / stream>  <a / readRaw>": a ratio against both limits.
+inline void printRatio(const char* what, double seconds, const ReadLimits& l) {
+  std::printf("  %-52s %8.2f x stream %8.2f x readRaw\n", what, l.stream > 0 ? seconds / l.stream : 0.0,
+              l.raw > 0 ? seconds / l.raw : 0.0);
+}
+
+inline void printLimits(const ReadLimits& l) {
+  std::printf("  %-60s %9.3f s\n", "read the bytes once, streamed through one buffer (the limit)", l.stream);
+  std::printf("  %-60s %9.3f s\n", "read the bytes once into new buffers (readRaw)", l.raw);
+  std::printf("  %-60s %9.1f MB\n", "  bytes", static_cast<double>(l.bytes) / 1e6);
 }
 
 // Writes and flushes the bytes: the limit an engine save is measured against.

@@ -45,12 +45,10 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
   std::vector<fs::path> files;
   for (const std::string& t : trainingTables()) files.push_back(model::tableFile(inst, t));
 
-  std::uintmax_t bytes = 0;
-  f.read = best(repeats, [&] {
-    bytes = 0;
-    for (const fs::path& p : files) bytes += readRaw(p).size();
-  });
-  f.bytes = bytes;
+  const ReadLimits limits = measureReadLimits(files, repeats);
+  f.stream = limits.stream;
+  f.read = limits.raw;
+  f.bytes = limits.bytes;
 
   std::size_t rows = 0;
   f.load = best(repeats, [&] {

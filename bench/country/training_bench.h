@@ -15,7 +15,8 @@ namespace velm::bench {
 struct TrainingFigures {
   std::size_t rows = 0;         // live rows of the nine tables
   std::uintmax_t bytes = 0;     // their files
-  double read = 0;              // seconds: the files' bytes read once (the limit)
+  double stream = 0;            // seconds: the files' bytes streamed once through one buffer (the limit)
+  double read = 0;              // seconds: the files' bytes read once into new buffers (readRaw)
   double load = 0;              // seconds: loaded through the engine, every number decoded
   double check = 0;             // seconds: the ten-program check of every table
   std::size_t lines = 0;        // report lines after the title

@@ -78,6 +78,13 @@ std::string FaultIo::readPrefix(const dbf::fs::path& p, std::size_t n) {
   return b;
 }
 
+std::size_t FaultIo::readInto(const dbf::fs::path& p, char* dst, std::size_t n) {
+  std::size_t got = real().readInto(p, dst, n);
+  bytesRead_ += got;
+  if (afterRead) afterRead(p);
+  return got;
+}
+
 std::unique_ptr<dbf::OutFile> FaultIo::create(const dbf::fs::path& p) {
   check(Op::Create, p);
   return std::make_unique<FaultFile>(*this, real().create(p), p);

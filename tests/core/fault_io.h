@@ -45,6 +45,9 @@ class FaultIo : public dbf::Io {
   bool exists(const dbf::fs::path& p) override;
   std::string readAll(const dbf::fs::path& p) override;
   std::string readPrefix(const dbf::fs::path& p, std::size_t n) override;
+  std::size_t readInto(const dbf::fs::path& p, char* dst, std::size_t n) override;
+  // Runs after every readInto (another program changing the file while it is read).
+  std::function<void(const dbf::fs::path&)> afterRead;
   std::unique_ptr<dbf::OutFile> create(const dbf::fs::path& p) override;
   std::unique_ptr<dbf::OutFile> openForUpdate(const dbf::fs::path& p) override;
   void rename(const dbf::fs::path& from, const dbf::fs::path& to) override;

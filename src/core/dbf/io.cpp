@@ -116,22 +116,27 @@ class PosixIo : public Io {
     return out;
   }
   std::string readPrefix(const fs::path& p, std::size_t n) override {
+    std::string out(n, '\0');
+    out.resize(readInto(p, out.data(), n));
+    return out;
+  }
+  std::size_t readInto(const fs::path& p, char* dst, std::size_t n) override {
     int fd = openRegular(p, O_RDONLY, "无法打开文件");
-    // A large read (a table's records) gets room for a sixteenth more, so rows appended after
-    // the load (receiving a set, merging schools) fit without copying the whole table.
-    std::string out;
-    out.reserve(n >= (std::size_t{1} << 16) ? n + n / 16 : n);
-    out.resize(n);
     std::size_t got = 0;
     while (got < n) {
-      ssize_t r = ::read(fd, out.data() + got, n - got);
+      ssize_t r = ::read(fd, dst + got, n - got);
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
+      if (r < 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        fail("无法读取文件", p);
+      }
+      if (r == 0) break;
       got += static_cast<std::size_t>(r);
     }
     ::close(fd);
-    out.resize(got);
-    return out;
+    return got;
   }
   std::unique_ptr<OutFile> create(const fs::path& p) override {
     int fd = openRegular(p, O_WRONLY | O_CREAT | O_TRUNC, "无法创建文件", 0644);

@@ -1,6 +1,7 @@
 #pragma once
 // Every file access of the table engine goes through this interface, so tests can make any
 // read, write, flush or rename fail and check that nothing was lost.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -44,6 +45,13 @@ class Io {
   virtual std::string readAll(const fs::path& p) = 0;
   // The first n bytes (fewer when the file is shorter).
   virtual std::string readPrefix(const fs::path& p, std::size_t n) { return readAll(p).substr(0, n); }
+  // Reads the first n bytes (fewer when the file is shorter) into dst and returns how many it
+  // read: a table's records go straight into their buffer, which is not filled first.
+  virtual std::size_t readInto(const fs::path& p, char* dst, std::size_t n) {
+    const std::string bytes = readPrefix(p, n);
+    std::copy(bytes.begin(), bytes.end(), dst);
+    return bytes.size();
+  }
   // Create or truncate.
   virtual std::unique_ptr<OutFile> create(const fs::path& p) = 0;
   // Open an existing file for appending and in-place header writes.

@@ -48,11 +48,14 @@ void refuseOversized(const fs::path& path, std::uint64_t size) {
 
 class TableReader {
  public:
-  static Table parse(std::string bytes, std::string_view memo, const fs::path& name,
+  static Table parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
                      char memoKind);
+  // The records of a table file read into one buffer, with its memo file's bytes.
+  static void read(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& bytes,
+                   std::string& memo, char& memoKind);
 };
 
-Table TableReader::parse(std::string bytes, std::string_view memo, const fs::path& name,
+Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
                          char memoKind) {
   const std::size_t size = bytes.size();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -340,9 +343,53 @@ Table TableReader::parse(std::string bytes, std::string_view memo, const fs::pat
 }
 
 
+void TableReader::read(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& bytes,
+                       std::string& memo, char& memoKind) {
+  // The header is checked against the file's size before the records are read, so a file
+  // that claims more records than it holds costs nothing to refuse; bytes after the last
+  // record are not read.
+  const std::string head = io.readPrefix(path, 32);
+  std::size_t want = head.size();
+  if (head.size() == 32) {
+    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+    const std::uint64_t headerLen = le16(h + 8), recLen = le16(h + 10), count = le32(h + 4);
+    const std::uint64_t need = headerLen + count * recLen;
+    want = static_cast<std::size_t>(need <= size ? std::max<std::uint64_t>(need, 32)
+                                                 : std::min<std::uint64_t>(headerLen, size));
+  }
+  // A large table gets room for a sixteenth more, so rows appended after the load (receiving
+  // a set, merging schools) fit without copying the whole table.
+  bytes.clear();
+  bytes.reserve(want >= (std::size_t{1} << 16) ? want + want / 16 : want);
+  bytes.resizeForOverwrite(want);
+  bytes.resizeForOverwrite(io.readInto(path, bytes.data(), want));
+  memoKind = 0;
+  memo.clear();
+  // Only tables with a memo field need the memo file; look for it when the header says so.
+  // Visual FoxPro tables: also when the memo flag (byte 28) is unset, as some writers leave
+  // it; the memo file is then only used if a field needs it.
+  if (bytes.size() >= 1) {
+    std::uint8_t ver = static_cast<std::uint8_t>(bytes.data()[0]);
+    bool memoFlag = ver == 0x83 || ver == 0x8B || ver == 0xCB || ver == 0xF5 || ver == 0xFB ||
+                    ver == 0x30 || ver == 0x31 || ver == 0x32;
+    if (memoFlag) {
+      bool dbt = ver == 0x83 || ver == 0x8B || ver == 0xCB;
+      std::string stem = path.stem().string();
+      std::string entry = findEntry(io, path.parent_path(), stem + (dbt ? ".dbt" : ".fpt"));
+      if (!entry.empty()) {
+        refuseOversized(path.parent_path() / entry, io.info(path.parent_path() / entry).size);
+        memo = io.readAll(path.parent_path() / entry);
+        memoKind = dbt ? 'D' : 'F';
+      }
+    }
+  }
+}
+
 Table Table::parse(std::string bytes, std::string_view memoBytes, const fs::path& name,
                    char memoKind) {
-  return TableReader::parse(std::move(bytes), memoBytes, name, memoKind);
+  RecordBuffer b;
+  b = bytes;
+  return TableReader::parse(std::move(b), memoBytes, name, memoKind);
 }
 
 Table Table::open(const fs::path& path, TableLock lock, Io& io) {
@@ -358,7 +405,9 @@ Structure Table::readStructure(const fs::path& path, Io& io) {
   if (head.size() < headerLen) malformed(path, "文件头长度超出文件");
   // The header alone, read as a table without records.
   std::memset(head.data() + 4, 0, 4);
-  return TableReader::parse(std::move(head), {}, path, 0).structure();
+  RecordBuffer b;
+  b = head;
+  return TableReader::parse(std::move(b), {}, path, 0).structure();
 }
 
 Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
@@ -391,40 +440,21 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
         }
     }
   }
-  const FileStamp stamp = stampOf(io, path);
-  if (!stamp.info.exists) throw Error::atPath(path, " 不存在");
-  refuseOversized(path, stamp.info.size);
-  // The header is checked against the file's size before the records are read, so a file
-  // that claims more records than it holds costs nothing to refuse; bytes after the last
-  // record are not read.
-  std::string bytes = io.readPrefix(path, 32);
-  if (bytes.size() == 32) {
-    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::uint64_t headerLen = le16(h + 8), recLen = le16(h + 10), count = le32(h + 4);
-    const std::uint64_t need = headerLen + count * recLen;
-    bytes = io.readPrefix(path, static_cast<std::size_t>(
-                                    need <= stamp.info.size ? std::max<std::uint64_t>(need, 32)
-                                                            : std::min(headerLen, stamp.info.size)));
-  }
+  // A file another program rewrites in place while it is read would give a mix of old and new
+  // bytes: its size, time and identity are compared before and after, and a file that keeps
+  // changing is refused. (Our own saves replace the file whole and are never seen half done.)
+  FileStamp stamp;
+  RecordBuffer bytes;
   char memoKind = 0;
   std::string memo;
-  // Only tables with a memo field need the memo file; look for it when the header says so.
-  // Visual FoxPro tables: also when the memo flag (byte 28) is unset, as some writers leave
-  // it; the memo file is then only used if a field needs it.
-  if (bytes.size() >= 1) {
-    std::uint8_t ver = static_cast<std::uint8_t>(bytes[0]);
-    bool memoFlag = ver == 0x83 || ver == 0x8B || ver == 0xCB || ver == 0xF5 || ver == 0xFB ||
-                    ver == 0x30 || ver == 0x31 || ver == 0x32;
-    if (memoFlag) {
-      bool dbt = ver == 0x83 || ver == 0x8B || ver == 0xCB;
-      std::string stem = path.stem().string();
-      std::string entry = findEntry(io, path.parent_path(), stem + (dbt ? ".dbt" : ".fpt"));
-      if (!entry.empty()) {
-        refuseOversized(path.parent_path() / entry, io.info(path.parent_path() / entry).size);
-        memo = io.readAll(path.parent_path() / entry);
-        memoKind = dbt ? 'D' : 'F';
-      }
-    }
+  for (int attempt = 0;; ++attempt) {
+    stamp = stampOf(io, path);
+    if (!stamp.info.exists) throw Error::atPath(path, " 不存在");
+    refuseOversized(path, stamp.info.size);
+    TableReader::read(path, io, stamp.info.size, bytes, memo, memoKind);
+    if (io.info(path) == stamp.info) break;
+    if (attempt == 2)
+      throw Error::atPath(path, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
   }
   Table t;
   try {

@@ -125,7 +125,8 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
   if (!lock_ || path != path_) temp = std::make_unique<TableLock>(path, *io_);
   finishCommit(*io_, path);
   if (onlyIfUnchanged && stampOf(*io_, path) != stamp_)
-    throw Error(path.string() + " 在打开以后已被其他程序修改，这次保存没有进行，请重新打开后再改");
+    throw Error::atPath(path, " 在打开以后已被其他程序修改，这次保存没有进行，请重新打开后再改",
+                        Error::Kind::Busy);
   // From here, under the lock, the file is this table's whether or not the save gets through
   // (the old one, or the new one when the fault came after its rename).
   struct Restamp {

@@ -17,6 +17,7 @@
 #include "dbf/decimal.h"
 #include "dbf/io.h"
 #include "dbf/lock.h"
+#include "dbf/record_buffer.h"
 #include "dbf/structure.h"
 
 namespace velm::dbf {
@@ -43,7 +44,7 @@ struct TableState {
   std::unique_ptr<TableLock> lock_;
   FileStamp stamp_;
   // The file's bytes as read (records from dataOffset_), or the records alone.
-  std::string data_;
+  RecordBuffer data_;
   std::size_t dataOffset_ = 0;
   std::size_t count_ = 0;
   std::uint8_t sourceVersion_ = 0;

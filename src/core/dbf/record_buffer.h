@@ -1,0 +1,68 @@
+#pragma once
+// The bytes of a table's records in memory. Unlike a string it grows without filling the new
+// bytes first when they are about to be overwritten, so a table read from its file costs one
+// read into fresh memory and nothing more.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace velm::dbf {
+
+class RecordBuffer {
+ public:
+  RecordBuffer() = default;
+  RecordBuffer(RecordBuffer&& o) noexcept
+      : bytes_(std::move(o.bytes_)), size_(o.size_), capacity_(o.capacity_) {
+    o.size_ = o.capacity_ = 0;
+  }
+  RecordBuffer& operator=(RecordBuffer&& o) noexcept {
+    bytes_ = std::move(o.bytes_);
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    o.size_ = o.capacity_ = 0;
+    return *this;
+  }
+  RecordBuffer& operator=(std::string_view bytes) {
+    resizeForOverwrite(bytes.size());
+    if (!bytes.empty()) std::memcpy(bytes_.get(), bytes.data(), bytes.size());
+    return *this;
+  }
+
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Room for n bytes without moving them again.
+  void reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(n);
+    if (size_) std::memcpy(grown.get(), bytes_.get(), size_);
+    bytes_ = std::move(grown);
+    capacity_ = n;
+  }
+  // n bytes; bytes added are left as they come, for the caller to write.
+  void resizeForOverwrite(std::size_t n) {
+    if (n > capacity_) reserve(std::max(n, capacity_ + capacity_ / 2));
+    size_ = n;
+  }
+  // n bytes; bytes added are `fill` (blank, as an empty field is).
+  void resize(std::size_t n, char fill = ' ') {
+    const std::size_t old = size_;
+    resizeForOverwrite(n);
+    if (n > old) std::memset(bytes_.get() + old, fill, n - old);
+  }
+  void assign(std::size_t n, char fill) {
+    size_ = 0;
+    resize(n, fill);
+  }
+  void clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+}  // namespace velm::dbf
