@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "base/error.h"
 
 namespace velm::test {
 
@@ -27,6 +30,16 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The message of the velm::Error the call throws; empty when it throws none.
+inline std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return {};
+}
 
 // What a shell command wrote to its standard output and how it ended: its exit code, -1 when it
 // could not be run or did not exit by itself.

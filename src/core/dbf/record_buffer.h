@@ -1,11 +1,16 @@
 #pragma once
 // The bytes of a table's records in memory. Unlike a string it grows without filling the new
 // bytes first when they are about to be overwritten, so a table read from its file costs one
-// read into fresh memory and nothing more.
+// read into fresh memory and nothing more; a large buffer asks for huge pages, so that fresh
+// memory costs a fault per 2 MB rather than per 4 KB.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace velm::dbf {
@@ -38,7 +43,7 @@ class RecordBuffer {
   // Room for n bytes without moving them again.
   void reserve(std::size_t n) {
     if (n <= capacity_) return;
-    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(n);
+    Bytes grown = allocate(n);
     if (size_) std::memcpy(grown.get(), bytes_.get(), size_);
     bytes_ = std::move(grown);
     capacity_ = n;
@@ -61,7 +66,26 @@ class RecordBuffer {
   void clear() { size_ = 0; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  using Bytes = std::unique_ptr<char, Free>;
+
+  static Bytes allocate(std::size_t n) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    void* p = nullptr;
+    if (n >= 2 * kHuge) {
+      const std::size_t len = (n + kHuge - 1) / kHuge * kHuge;
+      p = std::aligned_alloc(kHuge, len);
+      if (p) ::madvise(p, len, MADV_HUGEPAGE);  // a hint: without it the pages are small
+    } else {
+      p = std::malloc(std::max<std::size_t>(n, 1));
+    }
+    if (!p) throw std::bad_alloc();
+    return Bytes(static_cast<char*>(p));
+  }
+
+  Bytes bytes_;
   std::size_t size_ = 0, capacity_ = 0;
 };
 

@@ -17,6 +17,7 @@ namespace velm::dbf {
 namespace {
 
 using test::FaultIo;
+using test::messageOf;
 using test::TempDir;
 
 Table rows(int n, const char* value) {
@@ -32,15 +33,6 @@ Table rows(int n, const char* value) {
 // Writes the bytes over the file in place, as a program that does not replace files does.
 void overwrite(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << bytes;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return {};
 }
 
 TEST(ChangedWhileRead, TheTableIsReadWholeOrRefused) {

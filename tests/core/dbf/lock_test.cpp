@@ -17,6 +17,7 @@ namespace velm::dbf {
 namespace {
 
 using test::FaultIo;
+using test::messageOf;
 using test::TempDir;
 
 Table small() {
@@ -25,15 +26,6 @@ Table small() {
   t.setText(r, 0, "1");
   t.setMemo(r, 1, "first");
   return t;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return {};
 }
 
 TEST(Lock, ALockThatCannotBeTakenRefusesTheOperation) {
