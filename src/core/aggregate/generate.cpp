@@ -25,9 +25,11 @@ bool isSchools(const Source& s) { return s.table == "schools"; }
 
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 
-std::string pad10(std::string_view s) {
-  std::string out(s.substr(0, std::min<std::size_t>(s.size(), 10)));
-  out.resize(10, ' ');
+// A school code cut or blank-padded to the school edition's code width.
+std::string padCode(std::string_view s) {
+  const std::size_t width = model::codeScheme(model::Edition::School).codeWidth;
+  std::string out(s.substr(0, std::min(s.size(), width)));
+  out.resize(width, ' ');
   return out;
 }
 
@@ -42,34 +44,37 @@ struct Loaded {
 // The reporting unit's lookups: the department code table and the register, each loaded once.
 class Units {
  public:
-  explicit Units(const model::Installation& inst) : inst_(inst) {
+  explicit Units(model::RunContext& ctx) : inst_(ctx.installation()) {
     try {
-      level_ = std::string(text::trim(model::readFlag(inst, "flag1", "level1")));
+      level_ = ctx.scope(model::Edition::School).level;
     } catch (const Error&) {
-      level_.clear();
+      level_ = model::Level::Unknown;
     }
   }
-  const std::string& level() const { return level_; }
+  bool school() const { return level_ == model::Level::School; }
 
   // The level's code sought for a school code, and its level word (UTF-8); false for a level
-  // outside 1..5.
+  // outside country to school.
   bool sought(std::string_view lastCode, std::string& key, std::string& word) const {
-    std::string c = pad10(lastCode);
-    if (level_ == "1") key = "0000000000", word = "国家级";
-    else if (level_ == "2") key = c.substr(0, 2) + "00000000", word = "省级";
-    else if (level_ == "3") key = c.substr(0, 4) + "000000", word = "地市级";
-    else if (level_ == "4") key = c.substr(0, 6) + "0000", word = "县级";
-    else if (level_ == "5") key = c, word = "学校级";
-    else return false;
+    std::string c = padCode(lastCode);
+    const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
+    switch (level_) {
+      case model::Level::Country: key = codes.country(), word = "国家级"; break;
+      case model::Level::Province: key = codes.areaOf(c, 1), word = "省级"; break;
+      case model::Level::Prefecture: key = codes.areaOf(c, 2), word = "地市级"; break;
+      case model::Level::County: key = codes.areaOf(c, 3), word = "县级"; break;
+      case model::Level::School: key = c, word = "学校级"; break;
+      default: return false;
+    }
     return true;
   }
 
-  // The first record of the department table (levels 1-4) or of the register (level 5) whose
-  // code equals the key over its ten characters.
+  // The first record of the department table (levels country to county) or of the register
+  // (school level) whose code equals the key over the code's width.
   const dbf::Table* find(const std::string& key, std::size_t& row) {
-    bool school = level_ == "5";
-    Lookup& l = school ? register_ : departments_;
-    if (!l.loaded) load(l, school ? "zjj11" : "xxjdm", school ? "xxdm" : "distcode");
+    const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
+    Lookup& l = school() ? register_ : departments_;
+    if (!l.loaded) load(l, school() ? codes.registry : codes.departments, school() ? "xxdm" : "distcode");
     if (!l.table) return nullptr;
     auto it = l.first.find(key);
     if (it == l.first.end()) return nullptr;
@@ -94,14 +99,14 @@ class Units {
         l.table.reset();
         return;
       }
-      l.table->forEachLive([&](std::size_t r) { l.first.emplace(pad10(l.table->raw(r, f)), r); });
+      l.table->forEachLive([&](std::size_t r) { l.first.emplace(padCode(l.table->raw(r, f)), r); });
     } catch (const Error&) {
       l.table.reset();  // unreadable: every lookup fails, so the lines say the unit is missing
     }
   }
 
   const model::Installation& inst_;
-  std::string level_;
+  model::Level level_ = model::Level::Unknown;
   Lookup departments_, register_;
 };
 
@@ -114,7 +119,7 @@ struct Job {
   std::vector<std::string> columnMissing;       // per source: UTF-8 failure, empty when sound
   std::string catalogueFailure;                 // UTF-8
   LabelSlots labelSlots;
-  std::string coverCode = std::string(10, ' ');
+  std::string coverCode = std::string(model::codeScheme(model::Edition::School).codeWidth, ' ');
   // Result
   std::vector<std::string> out;   // the report lines of this generator, GBK
   std::optional<dbf::Table> table;  // the rebuilt table, when it is to be saved
@@ -145,12 +150,12 @@ void stamp(Units& units, Job& j, dbf::Table& out) {
   const dbf::Table* src = units.find(key, row);
   if (!src) {
     if (blank(j.buckets.lastCode)) j.out.push_back(gbk(j.def->noDataLine));
-    else if (units.level() == "5")
+    else if (units.school())
       j.out.push_back(gbk("请在学校代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
     else j.out.push_back(gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
     return;
   }
-  bool school = units.level() == "5";
+  bool school = units.school();
   const char* names[3] = {school ? "xxdm" : "distcode", school ? "xxmc" : "distname", "xz"};
   const char* to[3] = {"provcode", "provname", "xz"};
   for (int k = 0; k < 3; ++k) {
@@ -171,7 +176,7 @@ void buildCover(Units& units, Job& j) {
   }
   std::size_t row = 0;
   const dbf::Table* src = units.find(key, row);
-  bool school = units.level() == "5";
+  bool school = units.school();
   const std::string table = school ? "学校代码表" : "主管代码表";
   std::size_t r = out.appendBlank();
   if (!src) {
@@ -345,7 +350,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
       for (std::size_t r = 0; r < t->size(); ++r)
         if (!t->isDeleted(r)) {
           for (Job& j : jobs)
-            if (j.def->kind == DefKind::Cover && f >= 0) j.coverCode = pad10(t->raw(r, f));
+            if (j.def->kind == DefKind::Cover && f >= 0) j.coverCode = padCode(t->raw(r, f));
           break;
         }
     }
@@ -373,7 +378,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
   }
 
-  Units units(inst);
+  Units units(ctx);
   for (Job& j : jobs) {
     const Definition& d = *j.def;
     if (!j.catalogueFailure.empty()) {

@@ -269,14 +269,11 @@ class Program {
     if (rs_.area != RuleSet::Area::None) {
       const model::Edition edition =
           rs_.area == RuleSet::Area::Training ? model::Edition::Training : model::Edition::School;
-      const model::Installation& inst = run_.ctx.installation();
-      const std::string level(text::trim(
-          model::FlagRecord(inst, edition == model::Edition::Training ? "flagzp1" : "flag1").text("level1")));
+      const model::UserScope& user = run_.ctx.scope(edition);
       // At the school level the units of every area are checked.
-      const bool schoolLevel = level == (edition == model::Edition::Training ? "6" : "5");
+      const bool schoolLevel = user.atSchool();
       if (schoolLevel && rs_.schoolLevelChosen) takeChosen = true;
-      const model::AreaFilter area =
-          schoolLevel ? model::AreaFilter::everything() : model::AreaFilter::fromSettings(inst, edition);
+      const model::AreaFilter area = schoolLevel ? model::AreaFilter::everything() : user.areaFilter();
       inArea_.clear();
       for (std::size_t r : index.rows())
         if (area.selects(tab->raw(r, fCode_))) inArea_.push_back(r);

@@ -29,10 +29,12 @@ bool isDeletionName(std::string_view nameGbk) {
 }
 
 const CodeTableInfo* codeTableInfo(std::string_view table) {
+  static const std::size_t school = model::codeScheme(model::Edition::School).codeWidth,
+                           training = model::codeScheme(model::Edition::Training).codeWidth;
   static const CodeTableInfo members[] = {
-      {"zjj11", "xxdm", "xxmc", 10},        {"xxjdm", "distcode", "distname", 10},
-      {"xxjbz", "xxjbz", "xxjbzname", 3},   {"xxjdmzp", "distcode", "distname", 12},
-      {"zpxj11", "xxdm", "xxmc", 12},       {"zpfj11", "distcode", "distname", 12},
+      {"zjj11", "xxdm", "xxmc", school},        {"xxjdm", "distcode", "distname", school},
+      {"xxjbz", "xxjbz", "xxjbzname", 3},       {"xxjdmzp", "distcode", "distname", training},
+      {"zpxj11", "xxdm", "xxmc", training},     {"zpfj11", "distcode", "distname", training},
   };
   std::string name = text::asciiLower(text::trim(table));
   for (const CodeTableInfo& m : members)

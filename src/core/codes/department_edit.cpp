@@ -67,7 +67,7 @@ std::optional<std::string> checkDepartmentTypedCode(std::string_view codeGbk,
 }
 
 std::optional<std::string> checkDepartmentChosenCode(std::string_view codeGbk) {
-  return chosenDepartmentCode(codeGbk, 10);
+  return chosenDepartmentCode(codeGbk, model::codeScheme(model::Edition::School).codeWidth);
 }
 
 namespace {
@@ -103,7 +103,7 @@ void handOverDepartment(const model::Installation& inst, std::string_view codeGb
 
 std::optional<std::string> checkDepartmentSave(const CodeValues& v) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
-  if (auto m = checkFrameRules(in("distcode"), 10, in("distname"), kDepartmentFrame)) return m;
+  if (auto m = checkFrameRules(in("distcode"), model::codeScheme(model::Edition::School).codeWidth, in("distname"), kDepartmentFrame)) return m;
   if (isDeletionName(in("distname"))) return std::nullopt;
   return checkSaveRules("xxjdm", v);
 }
@@ -161,7 +161,7 @@ std::optional<std::string> checkTrainingDepartmentTypedCode(std::string_view cod
 }
 
 std::optional<std::string> checkTrainingDepartmentChosenCode(std::string_view codeGbk) {
-  return chosenDepartmentCode(codeGbk, 12);
+  return chosenDepartmentCode(codeGbk, model::codeScheme(model::Edition::Training).codeWidth);
 }
 
 void handOverTrainingDepartment(const model::Installation& inst, std::string_view codeGbk,
@@ -197,7 +197,7 @@ static std::string digitField(int digit) { return "sx" + std::to_string(digit); 
 
 std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
-  if (auto m = checkFrameRules(in("distcode"), 12, in("distname"), kDepartmentFrame)) return m;
+  if (auto m = checkFrameRules(in("distcode"), model::codeScheme(model::Edition::Training).codeWidth, in("distname"), kDepartmentFrame)) return m;
   if (isDeletionName(in("distname"))) return std::nullopt;
   for (int d = 1; d <= 3; ++d) {
     std::string_view digit = firstChar(valueOf(v, digitField(d)));

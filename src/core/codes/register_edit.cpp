@@ -117,7 +117,8 @@ const std::vector<std::string>& locationEntries() {
 std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const model::AreaFilter& area) {
   std::string_view code = text::trim(codeGbk);
   if (code.empty()) return std::string("学校代码为空，请输入学校代码！");
-  if (code.size() < 10) return std::string("学校代码输入不完整，请补充！");
+  if (code.size() < model::codeScheme(model::Edition::School).codeWidth)
+    return std::string("学校代码输入不完整，请补充！");
   if (auto m = checkSchoolSerial(code)) return m;
   return checkCodeArea(code, area, "学校代码");
 }
@@ -126,7 +127,8 @@ std::optional<std::string> checkRegisterChosenCode(std::string_view codeGbk) {
   std::string_view code = text::trim(codeGbk);
   if (code.empty())
     return std::string("学校代码为空，请重新选择或按《添加学校》按钮后输入学校代码！");
-  if (code.size() < 10) return std::string("学校代码不完整，请补充！");
+  if (code.size() < model::codeScheme(model::Edition::School).codeWidth)
+    return std::string("学校代码不完整，请补充！");
   return std::nullopt;
 }
 

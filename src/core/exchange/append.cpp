@@ -19,7 +19,10 @@ void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::str
   const model::Installation& inst = ctx.installation();
   dbf::Io& io = inst.io();
   LevelFilter area;
-  if (set.localOnly) area = LevelFilter::fromSettings(inst, set.flag, "5");
+  if (set.localOnly) {
+    const model::UserScope& scope = ctx.scope(model::UserScope::editionOfSettings(set.flag));
+    area = LevelFilter::fromScope(scope, scope.codes().schoolLevel);
+  }
   const fs::path folder = resolveFolder(inst, folderTextUtf8);
   const std::string F = folderLine(folderTextUtf8);
   std::vector<std::unique_ptr<dbf::TableLock>> locks;

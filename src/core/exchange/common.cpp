@@ -70,17 +70,13 @@ std::string folderLine(std::string_view folderTextUtf8) {
   return text::fromUtf8(t);
 }
 
-LevelFilter LevelFilter::fromSettings(const model::Installation& inst, std::string_view flagTable,
-                                      std::string_view schoolLevel) {
-  model::FlagRecord f(inst, flagTable);
-  std::string level(text::trim(f.text("level1")));
-  std::string code = level == "2" ? f.text("dist1") : level == "3" ? f.text("dist2")
-                   : level == "4" ? f.text("dist3") : f.text("xxdm");
-  std::string_view c = text::trim(code);
-  std::size_t n = level == "2" ? 2 : level == "3" ? 4 : level == "4" ? 6 : 0;
+LevelFilter LevelFilter::fromScope(const model::UserScope& scope, std::string_view schoolLevel) {
+  const int depth = scope.atSchool() ? 0 : scope.depth();
+  std::string_view c = text::trim(depth >= 1 ? scope.ownArea() : scope.school);
+  const std::size_t n = depth >= 1 ? static_cast<std::size_t>(depth) * 2 : 0;
   std::string prefix(n ? c.substr(0, n) : c);
   if (n && prefix.size() < n) prefix.clear();
-  return fromPrefix(level, prefix, schoolLevel);
+  return fromPrefix(scope.levelCode, prefix, schoolLevel);
 }
 
 LevelFilter LevelFilter::fromPrefix(std::string_view level, std::string_view prefix,

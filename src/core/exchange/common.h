@@ -12,6 +12,7 @@
 
 #include "dbf/table.h"
 #include "model/installation.h"
+#include "model/user_scope.h"
 
 namespace velm::exchange {
 
@@ -57,9 +58,8 @@ std::string folderLine(std::string_view folderTextUtf8);
 class LevelFilter {
  public:
   LevelFilter() = default;
-  // From the settings record; schoolLevel is the edition's school level digit ("" none).
-  static LevelFilter fromSettings(const model::Installation& inst, std::string_view flagTable,
-                                  std::string_view schoolLevel);
+  // From the user's scope; schoolLevel is the edition's school level digit ("" none).
+  static LevelFilter fromScope(const model::UserScope& scope, std::string_view schoolLevel);
   // From a level digit and the prefix or school code compared with (sendbs, sendname).
   static LevelFilter fromPrefix(std::string_view level, std::string_view prefix,
                                 std::string_view schoolLevel);

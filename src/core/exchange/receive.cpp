@@ -420,7 +420,7 @@ void commit(Run& run) {
 
 Run makeRun(model::RunContext& ctx, const ReceiveVariant& v, std::string_view folderTextUtf8) {
   const model::Installation& inst = ctx.installation();
-  LevelFilter f = LevelFilter::fromSettings(inst, v.flag, v.schoolLevel);
+  LevelFilter f = LevelFilter::fromScope(ctx.scope(model::UserScope::editionOfSettings(v.flag)), v.schoolLevel);
   return Run{ctx, v, resolveFolder(inst, folderTextUtf8), folderLine(folderTextUtf8), f, {}, false};
 }
 
@@ -488,17 +488,20 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
 namespace velm::exchange {
 
 std::string receiveLine(const model::Installation& inst, const ReceiveVariant& v, bool single) {
-  model::FlagRecord f(inst, v.flag);
-  std::string level(text::trim(f.text("level1")));
-  auto u = [&](const char* field) { return std::string(text::trim(f.utf8(field))); };
+  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(v.flag));
+  auto u = [](const std::string& gbk) { return std::string(text::trim(text::toUtf8(gbk))); };
   const bool county = v.schoolLevel.empty();
   std::string ending = single ? "" : county ? "的全部县级基表" : "的全部基表";
-  if (!v.schoolLevel.empty() && level == v.schoolLevel) return "学校级接收：接收" + u("xxdm") + ending;
-  if (level == "4") return "县级接收：接收" + u("dist3") + u("distna3") + ending;
-  if (level == "3") return "地级接收：接收" + u("dist2") + u("distna2") + ending;
-  if (level == "2") return "省级接收：接收" + u("dist1") + u("distna1") + ending;
-  if (level == "1") return single ? "国家级接收：" : county ? "国家级接收：接收全部县级基表" : "国家级接收：接收全部基表";
-  return {};
+  if (!v.schoolLevel.empty() && scope.atSchool()) return "学校级接收：接收" + u(scope.school) + ending;
+  auto area = [&](int d) { return u(scope.areas[d]) + u(scope.areaNames[d]) + ending; };
+  switch (scope.level) {
+    case model::Level::County: return "县级接收：接收" + area(2);
+    case model::Level::Prefecture: return "地级接收：接收" + area(1);
+    case model::Level::Province: return "省级接收：接收" + area(0);
+    case model::Level::Country:
+      return single ? "国家级接收：" : county ? "国家级接收：接收全部县级基表" : "国家级接收：接收全部基表";
+    default: return {};
+  }
 }
 
 }  // namespace velm::exchange

@@ -23,14 +23,13 @@ bool countyBase(const SendSet& set) { return set.key == "distcode"; }
 
 // The department codes a level sends: its own area and the areas below (levels 1 to 4).
 LevelFilter departmentFilter(const model::Installation& inst, const SendSet& set) {
-  model::FlagRecord f(inst, set.flag);
-  std::string level(text::trim(f.text("level1")));
-  if (level != "1" && level != "2" && level != "3" && level != "4") throw Error("学校级用户没有此功能！");
-  std::string area = level == "2" ? f.text("dist1") : level == "3" ? f.text("dist2") : f.text("dist3");
-  std::size_t n = level == "2" ? 2 : level == "3" ? 4 : 6;
-  std::string prefix(text::trim(area).substr(0, n));
+  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
+  const int depth = scope.depth();
+  if (scope.atSchool() || depth < 0) throw Error("学校级用户没有此功能！");
+  const std::size_t n = static_cast<std::size_t>(depth) * 2;
+  std::string prefix(text::trim(scope.ownArea()).substr(0, n));
   if (prefix.size() < n) prefix.clear();
-  return LevelFilter::fromPrefix(level, prefix, "");
+  return LevelFilter::fromPrefix(scope.levelCode, prefix, "");
 }
 
 dbf::Table selectRows(const model::Installation& inst, const SendPlan& plan, const SendItem& item) {
@@ -157,30 +156,31 @@ std::string replaceQuestion(const model::Installation& inst, const fs::path& fil
 }
 
 std::string openSend(const model::Installation& inst, const SendSet& set) {
-  model::FlagRecord f(inst, set.flag);
-  std::string level(text::trim(f.text("level1")));
-  auto u = [&](const char* field) { return std::string(text::trim(f.utf8(field))); };
+  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
+  const std::string& level = scope.levelCode;
+  auto u = [](const std::string& gbk) { return std::string(text::trim(text::toUtf8(gbk))); };
   std::string ending = countyBase(set) ? "的全部县级基表" : "的全部基表";
   std::string line, name;
-  if (!set.schoolLevel.empty() && level == set.schoolLevel) {
-    line = "学校级上报：上报" + u("xxdm") + ending;
-    name = u("xxdm");
-  } else if (level == "4") {
-    line = "县级上报：上报" + u("dist3") + u("distna3") + ending;
-    name = u("dist3").substr(0, 6);
-  } else if (level == "3") {
-    line = "地级上报：上报" + u("dist2") + u("distna2") + ending;
-    name = u("dist2").substr(0, 4);
-  } else if (level == "2") {
-    line = "省级上报：上报" + u("dist1") + u("distna1") + ending;
-    name = u("dist1").substr(0, 2);
-  } else if (level == "1") {
+  auto area = [&](int d) {
+    name = u(scope.areas[static_cast<std::size_t>(d)]).substr(0, static_cast<std::size_t>(d + 1) * 2);
+    return u(scope.areas[static_cast<std::size_t>(d)]) + u(scope.areaNames[static_cast<std::size_t>(d)]) + ending;
+  };
+  if (!set.schoolLevel.empty() && scope.atSchool()) {
+    line = "学校级上报：上报" + u(scope.school) + ending;
+    name = u(scope.school);
+  } else if (scope.level == model::Level::County) {
+    line = "县级上报：上报" + area(2);
+  } else if (scope.level == model::Level::Prefecture) {
+    line = "地级上报：上报" + area(1);
+  } else if (scope.level == model::Level::Province) {
+    line = "省级上报：上报" + area(0);
+  } else if (scope.level == model::Level::Country) {
     line = countyBase(set) ? "国家级上报：上报全部县级基表" : "国家级上报：上报全部基表";
   } else {
     return {};
   }
   std::map<std::string, std::string> values{{"sendbs", level}};
-  if (level != "1") values["sendname"] = text::fromUtf8(name);
+  if (scope.level != model::Level::Country) values["sendname"] = text::fromUtf8(name);
   model::writeFlags(inst, set.selection, values);
   return line;
 }

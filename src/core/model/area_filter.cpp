@@ -1,7 +1,7 @@
 #include "model/area_filter.h"
 
 #include "base/text.h"
-#include "model/flags.h"
+#include "model/user_scope.h"
 
 namespace velm::model {
 
@@ -35,13 +35,7 @@ AreaFilter AreaFilter::within(int depth, std::string_view area) {
 }
 
 AreaFilter AreaFilter::fromSettings(const Installation& inst, Edition edition) {
-  FlagRecord f(inst, std::string(codeScheme(edition).settings));
-  const std::string level = f.text("level1");
-  const int depth = depthOf(level, edition);
-  const std::string area = depth == 1 ? f.text("dist1") : depth == 2 ? f.text("dist2")
-                                                        : depth == 3 ? f.text("dist3")
-                                                                     : std::string();
-  return AreaFilter(level, area, edition);
+  return UserScope::read(inst, edition).areaFilter();
 }
 
 bool AreaFilter::selects(std::string_view code) const {

@@ -25,6 +25,8 @@ struct CodeScheme {
   std::string_view catalogue;    // the row catalogue of the base tables: bhzjj or bhzjjzp
   std::size_t catalogueWidth;    // its table codes, blank-padded: 7 or 6
   std::string_view checkViewer;  // the viewer of a check's message report: bxxerr1 or bxxerrzp1
+  std::string_view registry;     // the school (institution) register: zjj11 or zpxj11
+  std::string_view scratch;      // the set-up's school choice before OK: xxflag2 or xxflagzp2
 
   // Depth of a settings level: 0 country, 1 province, 2 prefecture, 3 county (and the school
   // level, which keeps its county); -1 for a level the edition does not have.

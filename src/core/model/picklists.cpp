@@ -6,6 +6,7 @@
 #include "model/area_filter.h"
 #include "model/flags.h"
 #include "model/structures.h"
+#include "model/user_scope.h"
 #include "base/text.h"
 
 namespace velm::model {
@@ -37,15 +38,15 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
     area = AreaFilter::everything();
   } else {
     const Edition edition = training ? Edition::Training : Edition::School;
-    FlagRecord flags(inst, training ? "flagzp1" : "flag1");
-    area = AreaFilter::fromSettings(inst, edition);
+    const UserScope user = UserScope::read(inst, edition);
+    area = user.areaFilter();
     if (list == PickList::Schools) {
       zeroTail = codeScheme(Edition::School).serialWidth;
     } else if (list == PickList::Departments || list == PickList::TrainingDepartments) {
       code = "distcode";
       name = "distname";
     } else {  // training units: by the kind of base tables
-      std::string kind = flags.text("level2");
+      const std::string& kind = user.kind;
       if (kind == "2") {
         zeroTail = codeScheme(Edition::Training).serialWidth;
       } else if (kind == "1") {

@@ -5,6 +5,12 @@ namespace velm::model {
 RunContext::RunContext(const Installation& inst, ProgressSink* progress, const std::atomic<bool>* cancel)
     : inst_(inst), progress_(progress), cancel_(cancel) {}
 
+const UserScope& RunContext::scope(Edition edition) {
+  std::optional<UserScope>& s = scopes_[edition == Edition::Training ? 1 : 0];
+  if (!s) s = UserScope::read(inst_, edition);
+  return *s;
+}
+
 MessageReport& RunContext::report() {
   if (!report_) report_ = std::make_unique<MessageReport>(inst_);
   return *report_;

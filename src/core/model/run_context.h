@@ -1,14 +1,16 @@
 #pragma once
-// What a batch operation receives: the installation, the message report opened once for the
-// whole batch, a progress sink (step name and fraction) and a cancel flag where the screen
+// What a batch operation receives: the installation, the user's scope read once for the run,
+// the message report opened once for the whole batch, a progress sink (step name and fraction) and a cancel flag where the screen
 // offers one. Screens and tests drive the same operations through it.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "dbf/write_set.h"
 #include "model/installation.h"
 #include "model/report.h"
+#include "model/user_scope.h"
 
 namespace velm::model {
 
@@ -27,6 +29,10 @@ class RunContext {
                       const std::atomic<bool>* cancel = nullptr);
 
   const Installation& installation() const { return inst_; }
+  // The user's scope in an edition, read from its settings record on first use and kept for
+  // the rest of the run (a setting changed meanwhile counts from the next run). Throws
+  // velm::Error when the settings record can't be read.
+  const UserScope& scope(Edition edition = Edition::School);
   // The message report of the batch, opened on first use and kept for every later program.
   MessageReport& report();
   bool reportOpen() const { return report_ != nullptr; }
@@ -50,6 +56,7 @@ class RunContext {
   const std::atomic<bool>* cancel_;
   std::unique_ptr<MessageReport> report_;
   std::unique_ptr<dbf::WriteSet> writes_;
+  std::optional<UserScope> scopes_[2];
 };
 
 }  // namespace velm::model

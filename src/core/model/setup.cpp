@@ -22,7 +22,7 @@ bool zerosFrom(std::string_view code, std::size_t from, std::size_t width) {
 // from `notZeroFrom` on.
 std::vector<Entry> areas(const Installation& inst, Edition e, const AreaFilter& within,
                          std::size_t zeroFrom, std::size_t notZeroFrom, bool sorted) {
-  const SetupTables& t = setupTables(e);
+  const CodeScheme& t = codeScheme(e);
   dbf::Table dept = openTable(inst, t.departments);
   int code = dept.field("distcode"), name = dept.field("distname");
   std::vector<Entry> out;
@@ -40,12 +40,6 @@ std::vector<Entry> areas(const Installation& inst, Edition e, const AreaFilter& 
 
 }  // namespace
 
-const SetupTables& setupTables(Edition e) {
-  static const SetupTables school{"flag1", "xxjdm", "zjj11", "xxflag2", 10, "5"};
-  static const SetupTables training{"flagzp1", "xxjdmzp", "zpxj11", "xxflagzp2", 12, "6"};
-  return e == Edition::School ? school : training;
-}
-
 std::vector<Entry> provinces(const Installation& inst, Edition e) {
   return areas(inst, e, AreaFilter::everything(), 2, 0, false);
 }
@@ -59,7 +53,7 @@ std::vector<Entry> counties(const Installation& inst, Edition e, std::string_vie
 }
 
 std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view county) {
-  dbf::Table reg = openTable(inst, setupTables(e).registry);
+  dbf::Table reg = openTable(inst, codeScheme(e).registry);
   int code = reg.field("xxdm"), name = reg.field("xxmc");
   const AreaFilter inCounty = AreaFilter::within(3, county);
   std::vector<Entry> out;
@@ -73,26 +67,24 @@ std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view
 }
 
 SetupState readSetup(const Installation& inst, Edition e) {
-  const SetupTables& t = setupTables(e);
-  FlagRecord f(inst, t.flags);
-  SetupState s{f.text("level1"), e == Edition::Training ? f.text("level2") : "",
-               f.text("dist1"), f.text("dist2"), f.text("dist3"),
-               readFlag(inst, t.scratch, "xxdm")};
-  return s;
+  const CodeScheme& t = codeScheme(e);
+  const UserScope scope = UserScope::read(inst, e);
+  return SetupState{scope.levelCode, scope.level, scope.kind, scope.areas[0], scope.areas[1], scope.areas[2],
+                    readFlag(inst, t.scratch, "xxdm")};
 }
 
 void chooseLevel(const Installation& inst, Edition e, std::string_view level) {
-  writeFlags(inst, setupTables(e).flags, {{"level1", std::string(level)}});
+  writeFlags(inst, codeScheme(e).settings, {{"level1", std::string(level)}});
 }
 
 void chooseKind(const Installation& inst, std::string_view kind) {
-  writeFlags(inst, "flagzp1", {{"level2", std::string(kind)}});
+  writeFlags(inst, codeScheme(Edition::Training).settings, {{"level2", std::string(kind)}});
 }
 
 void chooseArea(const Installation& inst, Edition e, int depth, const Entry& area) {
   if (depth < 1 || depth > 3) throw Error("行政辖区级别不合法");
-  const SetupTables& t = setupTables(e);
-  FlagRecord f(inst, t.flags);
+  const CodeScheme& t = codeScheme(e);
+  FlagRecord f(inst, t.settings);
   std::string code = "dist" + std::to_string(depth), name = "distna" + std::to_string(depth);
   bool changed = f.text(code) != area.code;
   f.set(code, area.code);
@@ -107,7 +99,7 @@ void chooseArea(const Installation& inst, Edition e, int depth, const Entry& are
 }
 
 void chooseSchool(const Installation& inst, Edition e, std::string_view code) {
-  writeFlags(inst, setupTables(e).scratch, {{"xxdm", std::string(code)}});
+  writeFlags(inst, codeScheme(e).scratch, {{"xxdm", std::string(code)}});
 }
 
 namespace {
@@ -123,16 +115,17 @@ bool countyHasSchools(const Installation& inst, Edition e, std::string_view coun
 // register holds none passes without a school: the school is entered in the register editor
 // first and then chosen here.
 std::optional<std::string> checkAreas(const Installation& inst, Edition e, const SetupState& s,
-                                      const SetupTables& t, bool refuseZeroProvince) {
-  if (s.level == "1") return std::nullopt;
+                                      bool refuseZeroProvince) {
+  const CodeScheme& t = codeScheme(e);
+  if (s.levelKind == Level::Country) return std::nullopt;
   std::string_view p = text::trim(s.dist1);
   if (p.empty()) return std::string("学校(机构)行政辖区省级设定为空，请选择！");
   if (refuseZeroProvince && p.substr(0, t.codeWidth) == std::string(t.codeWidth, '0'))
     return std::string("学校(机构)行政辖区选择错误！请选择省市。");
   // Levels 3 (prefecture), 4 (county) and the school level need the areas down to their own.
-  const bool school = s.level == t.schoolLevel;
-  const bool needsPrefecture = s.level == "3" || s.level == "4" || school;
-  const bool needsCounty = s.level == "4" || school;
+  const bool school = s.levelKind == Level::School || s.levelKind == Level::Institution;
+  const bool needsPrefecture = s.levelKind == Level::Prefecture || s.levelKind == Level::County || school;
+  const bool needsCounty = s.levelKind == Level::County || school;
   if (needsPrefecture && text::trim(s.dist2).empty())
     return std::string("学校(机构)行政辖区地级设定为空，请选择！");
   if (needsCounty && text::trim(s.dist3).empty())
@@ -149,7 +142,7 @@ std::optional<std::string> checkAreas(const Installation& inst, Edition e, const
       return std::string("请选择学校(机构)代码！");
     }
     // A code whose serial is all zeros names an area, not a school.
-    if (codeScheme(t.codeWidth == 12 ? Edition::Training : Edition::School).namesArea(code))
+    if (t.namesArea(code))
       return std::string("学校(机构)代码不合法！");
     if (!inside(s.school, s.dist3, 6)) return std::string("学校(机构)代码不在所选县级行政辖区内！");
   }
@@ -160,9 +153,9 @@ std::optional<std::string> checkAreas(const Installation& inst, Edition e, const
 
 std::optional<std::string> confirmSchoolSetup(const Installation& inst) {
   SetupState s = readSetup(inst, Edition::School);
-  if (auto refusal = checkAreas(inst, Edition::School, s, setupTables(Edition::School), true))
+  if (auto refusal = checkAreas(inst, Edition::School, s, true))
     return refusal;
-  if (s.level == "5") {
+  if (s.levelKind == Level::School) {
     std::string code(text::trim(s.school));
     writeFlags(inst, "xxdm1", {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
     writeFlags(inst, "xxflag1", {{"combxxdm", code}});
@@ -174,19 +167,20 @@ std::optional<std::string> confirmSchoolSetup(const Installation& inst) {
 TrainingChoice confirmTrainingSetup(const Installation& inst) {
   SetupState s = readSetup(inst, Edition::Training);
   TrainingChoice c;
-  if (s.level != "6" && s.kind != "1" && s.kind != "2") {
+  const bool institution = s.levelKind == Level::Institution;
+  if (!institution && s.kind != "1" && s.kind != "2") {
     c.refusal = "请选择基表类型！";
     return c;
   }
   if (auto refusal =
-          checkAreas(inst, Edition::Training, s, setupTables(Edition::Training), false)) {
+          checkAreas(inst, Edition::Training, s, false)) {
     c.refusal = refusal;
     return c;
   }
-  bool county = s.level != "6" && s.kind == "1";
+  bool county = !institution && s.kind == "1";
   c.menuBar = county ? "zpnschoo" : "zpschool";
   c.caption = county ? "Trevindal   县级基表   " : "Trevindal   学校基表   ";
-  if (s.level == "6") {
+  if (institution) {
     std::string code(text::trim(s.school));
     writeFlags(inst, "xxdmzp1", {{"xxdm", code}});
     writeFlags(inst, "xxflagzp1", {{"combxxdm", code}});
@@ -196,9 +190,9 @@ TrainingChoice confirmTrainingSetup(const Installation& inst) {
 }
 
 std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition e) {
-  const SetupTables& t = setupTables(e);
   SetupState s = readSetup(inst, e);
-  if (s.level != t.schoolLevel || !text::trim(s.school).empty()) return std::nullopt;
+  if ((s.levelKind != Level::School && s.levelKind != Level::Institution) || !text::trim(s.school).empty())
+    return std::nullopt;
   return std::string(e == Edition::School
                          ? "本县的学校代码库中还没有学校。请先在“代码管理”-“学校代码管理”-“学校代码编辑”中录入本校，"
                            "再回到系统设定中选择本校。"
@@ -207,9 +201,8 @@ std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition
 }
 
 std::optional<std::string> currentSchoolRefusal(const Installation& inst, Edition e) {
-  const SetupTables& t = setupTables(e);
-  if (readFlag(inst, t.flags, "level1") != t.schoolLevel) return std::nullopt;
-  if (!text::trim(readFlag(inst, t.flags, "xxdm")).empty()) return std::nullopt;
+  const UserScope scope = UserScope::read(inst, e);
+  if (!scope.atSchool() || !text::trim(scope.school).empty()) return std::nullopt;
   return std::string("尚未选择本校(机构)：请先录入本校代码，再在系统设定中选择本校后进行此项操作。");
 }
 

@@ -8,6 +8,7 @@
 
 #include "model/edition.h"
 #include "model/installation.h"
+#include "model/user_scope.h"
 
 namespace velm::model {
 
@@ -15,17 +16,6 @@ struct Entry {
   std::string code;  // GBK bytes, trimmed
   std::string name;
 };
-
-// Tables and code widths of an edition's set-up.
-struct SetupTables {
-  const char* flags;       // flag1 / flagzp1
-  const char* departments; // xxjdm / xxjdmzp
-  const char* registry;    // zjj11 / zpxj11
-  const char* scratch;     // xxflag2 / xxflagzp2
-  std::size_t codeWidth;   // 10 / 12
-  const char* schoolLevel; // "5" / "6"
-};
-const SetupTables& setupTables(Edition e);
 
 // Provinces (codes with all but the first two digits zero, without the country), in the
 // table's order; prefectures of a province and counties of a prefecture, ascending by code;
@@ -38,6 +28,7 @@ std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view
 // The stored choices.
 struct SetupState {
   std::string level;  // level1
+  Level levelKind = Level::Unknown;
   std::string kind;   // level2 (training edition)
   std::string dist1, dist2, dist3;
   std::string school;  // the school chosen at school level (scratch record)

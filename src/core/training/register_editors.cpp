@@ -7,6 +7,7 @@
 #include "codes/department_edit.h"
 #include "model/edition.h"
 #include "model/flags.h"
+#include "model/user_scope.h"
 #include "model/structures.h"
 #include "codes/save_rules.h"
 
@@ -45,9 +46,9 @@ std::string_view firstChar(std::string_view cell) {
 std::string digitField(int digit) { return "sx" + std::to_string(digit); }
 
 // A typed code's area test, where the variant's menu makes one.
-model::AreaFilter typedArea(const model::Installation& inst, bool applies) {
+model::AreaFilter typedArea(const model::UserScope& user, bool applies) {
   if (!applies) return model::AreaFilter::everything();
-  return model::AreaFilter::fromSettings(inst, model::Edition::Training);
+  return user.areaFilter();
 }
 
 }  // namespace
@@ -60,9 +61,8 @@ const codes::RegisterFamily& institutionFamily() {
 }
 
 model::AreaFilter institutionTypedArea(const model::Installation& inst) {
-  model::FlagRecord flags(inst, scheme().settings);
-  const std::string level1 = trimmed(flags.text("level1")), level2 = trimmed(flags.text("level2"));
-  return typedArea(inst, level2 == "2" || level1 == scheme().schoolLevel);
+  const model::UserScope user = model::UserScope::read(inst, model::Edition::Training);
+  return typedArea(user, trimmed(user.kind) == "2" || user.atSchool());
 }
 
 std::optional<std::string> checkInstitutionTypedCode(std::string_view codeGbk,
@@ -133,7 +133,8 @@ const codes::RegisterFamily& countyUnitFamily() {
 }
 
 model::AreaFilter countyUnitTypedArea(const model::Installation& inst) {
-  return typedArea(inst, trimmed(model::readFlag(inst, scheme().settings, "level2")) == "1");
+  const model::UserScope user = model::UserScope::read(inst, model::Edition::Training);
+  return typedArea(user, trimmed(user.kind) == "1");
 }
 
 std::optional<std::string> checkCountyUnitTypedCode(std::string_view codeGbk,
