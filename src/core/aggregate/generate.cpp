@@ -44,7 +44,7 @@ struct Loaded {
 // The reporting unit's lookups: the department code table and the register, each loaded once.
 class Units {
  public:
-  explicit Units(model::RunContext& ctx) : inst_(ctx.installation()) {
+  explicit Units(model::RunContext& ctx) : sources_(ctx.sources()) {
     try {
       level_ = ctx.scope(model::Edition::School).level;
     } catch (const Error&) {
@@ -79,33 +79,27 @@ class Units {
     auto it = l.first.find(key);
     if (it == l.first.end()) return nullptr;
     row = it->second;
-    return &*l.table;
+    return l.table;
   }
 
  private:
   struct Lookup {
     bool loaded = false;
-    std::optional<dbf::Table> table;
+    const dbf::Table* table = nullptr;
     std::unordered_map<std::string, std::size_t> first;
   };
+  // A table that is missing, unreadable or lacks the field fails every lookup, so the lines
+  // say the unit is missing.
   void load(Lookup& l, std::string_view name, std::string_view field) {
     l.loaded = true;
-    try {
-      fs::path p = model::tableFile(inst_, name);
-      if (!inst_.io().exists(p)) return;
-      l.table.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
-      int f = l.table->findField(field);
-      if (f < 0) {
-        l.table.reset();
-        return;
-      }
-      l.table->forEachLive([&](std::size_t r) { l.first.emplace(padCode(l.table->raw(r, f)), r); });
-    } catch (const Error&) {
-      l.table.reset();  // unreadable: every lookup fails, so the lines say the unit is missing
-    }
+    const dbf::Table* t = sources_.table(name);
+    const int f = t ? t->findField(field) : -1;
+    if (f < 0) return;
+    l.table = t;
+    t->forEachLive([&](std::size_t r) { l.first.emplace(padCode(t->raw(r, f)), r); });
   }
 
-  const model::Installation& inst_;
+  model::SourceTables& sources_;
   model::Level level_ = model::Level::Unknown;
   Lookup departments_, register_;
 };
@@ -130,11 +124,11 @@ std::string failureLine(const std::string& why, const std::string& code) {
   return gbk(why + "，" + code + "表未生成!.");
 }
 
-void loadCatalogue(const model::Installation& inst, std::vector<Job>& jobs) {
+void loadCatalogue(model::SourceTables& sources, std::vector<Job>& jobs) {
   std::vector<const Definition*> defs;
   for (const Job& j : jobs)
     if (j.def->kind != DefKind::Cover) defs.push_back(j.def);
-  LabelCatalogue catalogue = loadLabelSlots(inst, defs);
+  LabelCatalogue catalogue = loadLabelSlots(sources.installation(), defs);
   for (Job& j : jobs) {
     if (j.def->kind == DefKind::Cover) continue;
     if (!catalogue.failure.empty()) j.catalogueFailure = catalogue.failure;
@@ -267,7 +261,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     j.columnMissing.resize(defs[i]->sources.size());
     if (defs[i]->kind == DefKind::Engine) j.cls = std::make_unique<Classifier>(*defs[i], outputDecimals(*defs[i]));
   }
-  loadCatalogue(inst, jobs);
+  loadCatalogue(ctx.sources(), jobs);
 
   // The source tables in order of first use, each loaded once.
   std::vector<std::string> order;
@@ -289,39 +283,29 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     if (j.catalogueFailure.empty() && !j.def->sources.empty() && isSchools(j.def->sources[0])) wantSchools = true;
 
   // Each source table is read on a helper thread while the one before it is scanned: the reads
-  // keep their order and never overlap each other or any other file work of the run.
-  struct Opened {
-    fs::path path;
-    std::optional<dbf::Table> table;
-    std::string failure;  // UTF-8
-  };
-  auto openSource = [&inst](std::string name) {
-    return std::async(std::launch::async, [&inst, name = std::move(name)] {
-      Opened o;
-      o.path = model::tableFile(inst, name);
-      try {
-        if (!inst.io().exists(o.path)) o.failure = inst.displayPath(o.path) + " 不存在";
-        else o.table.emplace(dbf::Table::open(o.path, dbf::OpenMode::Shared, inst.io()));
-      } catch (const Error& e) {
-        o.failure = inst.shown(e);
-      }
-      return o;
-    });
-  };
-  std::future<Opened> next;
-  if (!order.empty()) next = openSource(order[0]);
+  // keep their order and never overlap each other or any other file work of the run. A table
+  // leaves the run's memory once it is scanned.
+  model::SourceTables& sources = ctx.sources();
+  if (!order.empty()) sources.prefetch(order[0]);
   RowView row;
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
     const std::string& name = order[ti];
     ctx.step(name);
     ctx.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
     Loaded& st = loaded[name];
-    Opened opened = next.get();
-    if (ti + 1 < order.size()) next = openSource(order[ti + 1]);
-    const fs::path& p = opened.path;
-    std::optional<dbf::Table>& t = opened.table;
-    st.failure = std::move(opened.failure);
-    if (!t) continue;
+    const model::SourceTable& src = sources.open(name);
+    if (ti + 1 < order.size()) sources.prefetch(order[ti + 1]);
+    struct Release {
+      model::SourceTables& sources;
+      const std::string& name;
+      ~Release() { sources.release(name); }
+    } release{sources, name};
+    const fs::path& p = src.path;
+    const dbf::Table* t = src.ok() ? &*src.table : nullptr;
+    if (!t) {
+      st.failure = sources.failureLine(src);
+      continue;
+    }
     st.ok = true;
     SourceReader reader(*t, name);
     struct Feed {

@@ -18,55 +18,61 @@ namespace velm::checks {
 
 namespace fs = std::filesystem;
 
+namespace {
+// How the checks word a table they can't read.
+const model::FailureWords& checkWords() {
+  static const model::FailureWords w{"{missing}  无法校验", "{path} 文件已损坏  无法校验"};
+  return w;
+}
+}  // namespace
+
 const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
   auto it = tables_.find(name);
   if (it == tables_.end()) {
-    // Filled where it stays: an index points at its table, which must not move after.
-    it = tables_.emplace(std::string(name), Entry{}).first;
-    Entry& e = it->second;
-    const model::TableDecl& decl = model::tableDecl(name);
-    fs::path path = inst_.tablePath(decl.folder, decl.name);
-    if (!inst_.io().exists(path)) {
-      e.why = text::fromUtf8(inst_.displayPath(path) + " 不存在  无法校验");
-      e.missing = true;
+    Entry e;
+    const model::SourceTable& src = sources_.open(name);
+    if (!src.ok()) {
+      e.why = text::fromUtf8(sources_.failureLine(src, checkWords()));
+      e.missing = src.problem == model::SourceTable::Problem::Missing;
     } else {
-      try {
-        dbf::Table t = dbf::Table::open(path, dbf::OpenMode::Shared, inst_.io());
-        const model::TagDecl* key = nullptr;
-        for (const model::TagDecl& d : decl.tags)
-          if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
-        bool indexable = key != nullptr;
-        if (key)
-          for (const std::string& f : key->fields)
-            if (t.findField(f) < 0) indexable = false;
-        if (!indexable) {
-          // Named after the declared file, so the line is the same whatever case the file has.
-          fs::path index = inst_.root() / decl.folder / (decl.name + ".cdx");
-          e.why = text::fromUtf8(inst_.displayPath(index) + " 无索引 无法校验");
-        } else {
-          e.table.emplace(std::move(t));
-          // Built once, on the table where it stays (an index points at its table).
-          e.table->defineTag(key->name, key->fields);
-          e.table->tag(key->name);
-        }
-      } catch (const Error&) {
-        e.why = text::fromUtf8(inst_.displayPath(path) + " 文件已损坏  无法校验");
+      // The rows are read in the order of the tag named like the table; the source tables
+      // define it only when the file has every field of its key.
+      const model::TableDecl& decl = model::tableDecl(name);
+      const model::TagDecl* key = nullptr;
+      for (const model::TagDecl& d : decl.tags)
+        if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
+      if (!key || !src.table->hasTag(key->name)) {
+        // Named after the declared file, so the line is the same whatever case the file has.
+        const model::Installation& inst = sources_.installation();
+        fs::path index = inst.root() / decl.folder / (decl.name + ".cdx");
+        e.why = text::fromUtf8(inst.displayPath(index) + " 无索引 无法校验");
+      } else {
+        e.table = &*src.table;
+        e.table->tag(key->name);
       }
     }
+    it = tables_.emplace(std::string(name), std::move(e)).first;
   }
   why = it->second.why;
-  return it->second.table ? &*it->second.table : nullptr;
+  return it->second.table;
+}
+
+void CheckTables::keepOnly(const std::set<std::string>& keep) {
+  for (auto it = tables_.begin(); it != tables_.end();) it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
+  sources_.keepOnly(keep);
 }
 
 std::string CheckTables::missingFileLine(std::string_view table, const std::string& file) const {
+  const model::Installation& inst = sources_.installation();
   const model::TableDecl& decl = model::tableDecl(table);
-  return text::fromUtf8(inst_.displayPath(inst_.tablePath(decl.folder, decl.name).parent_path() / file) +
-                        " 不存在  无法校验");
+  return text::fromUtf8(sources_.missingLine(inst.tablePath(decl.folder, decl.name).parent_path() / file) +
+                        "  无法校验");
 }
 
 std::string CheckTables::missingFieldLine(std::string_view table, std::string_view field) const {
+  const model::Installation& inst = sources_.installation();
   const model::TableDecl& decl = model::tableDecl(table);
-  return text::fromUtf8(inst_.displayPath(inst_.tablePath(decl.folder, decl.name)) + " 缺少字段" +
+  return text::fromUtf8(inst.displayPath(inst.tablePath(decl.folder, decl.name)) + " 缺少字段" +
                         std::string(field) + "  无法校验");
 }
 

@@ -19,12 +19,13 @@
 #include "checks/rule_set.h"
 #include "dbf/table.h"
 #include "model/run_context.h"
+#include "model/source_tables.h"
 
 namespace velm::checks {
 
-// The tables of one run or batch: each declared table is opened for checking once, with its
-// tag named like the table, and kept until the batch ends; a table that can't be checked keeps
-// the one line that says why (GBK):
+// The tables of one run or batch as the checks see them: each comes from the run's source
+// tables with its tag named like the table, so it is read once for the batch; a table that
+// can't be checked keeps the one line that says why (GBK):
 //   "<path> 不存在  无法校验"       the file is missing
 //   "<path> 文件已损坏  无法校验"   the table engine refuses the file
 //   "<index path> 无索引 无法校验"  the file lacks a field of the tag's key; indexes live in
@@ -32,7 +33,7 @@ namespace velm::checks {
 //                                   named is the table's with ".cdx", as the users know it
 class CheckTables {
  public:
-  explicit CheckTables(const model::Installation& inst) : inst_(inst) {}
+  explicit CheckTables(model::SourceTables& sources) : sources_(sources) {}
   // The table, or nullptr with `why` set to its line.
   const dbf::Table* open(std::string_view name, std::string& why);
   // True when the table's file was missing at its open.
@@ -42,30 +43,26 @@ class CheckTables {
   }
   // "<folder>\<file> 不存在  无法校验" for a file name of the table's folder (GBK).
   std::string missingFileLine(std::string_view table, const std::string& file) const;
-  // Forgets every table (the next open reads the file again).
-  void clear() { tables_.clear(); }
   // Forgets the tables not named in `keep`, so a batch holds only what its later programs read.
-  void keepOnly(const std::set<std::string>& keep) {
-    for (auto it = tables_.begin(); it != tables_.end();) it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
-  }
-  const model::Installation& installation() const { return inst_; }
+  void keepOnly(const std::set<std::string>& keep);
+  const model::Installation& installation() const { return sources_.installation(); }
   // "<path> 缺少字段<name>  无法校验" (GBK).
   std::string missingFieldLine(std::string_view table, std::string_view field) const;
 
  private:
   struct Entry {
-    std::optional<dbf::Table> table;
+    const dbf::Table* table = nullptr;
     std::string why;
     bool missing = false;
   };
-  const model::Installation& inst_;
+  model::SourceTables& sources_;
   std::map<std::string, Entry, std::less<>> tables_;
 };
 
 // One run of check programs: the run context (installation, message report, progress) and the
 // tables read once for all programs of the run.
 struct CheckRun {
-  explicit CheckRun(model::RunContext& c) : ctx(c), tables(c.installation()) {}
+  explicit CheckRun(model::RunContext& c) : ctx(c), tables(c.sources()) {}
   model::RunContext& ctx;
   CheckTables tables;
 };

@@ -3,7 +3,7 @@
 namespace velm::model {
 
 RunContext::RunContext(const Installation& inst, ProgressSink* progress, const std::atomic<bool>* cancel)
-    : inst_(inst), progress_(progress), cancel_(cancel) {}
+    : inst_(inst), progress_(progress), cancel_(cancel), sources_(inst) {}
 
 const UserScope& RunContext::scope(Edition edition) {
   std::optional<UserScope>& s = scopes_[edition == Edition::Training ? 1 : 0];

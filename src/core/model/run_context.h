@@ -10,6 +10,7 @@
 #include "dbf/write_set.h"
 #include "model/installation.h"
 #include "model/report.h"
+#include "model/source_tables.h"
 #include "model/user_scope.h"
 
 namespace velm::model {
@@ -33,6 +34,8 @@ class RunContext {
   // the rest of the run (a setting changed meanwhile counts from the next run). Throws
   // velm::Error when the settings record can't be read.
   const UserScope& scope(Edition edition = Edition::School);
+  // The tables the run reads, each opened once for all its programs.
+  SourceTables& sources() { return sources_; }
   // The message report of the batch, opened on first use and kept for every later program.
   MessageReport& report();
   bool reportOpen() const { return report_ != nullptr; }
@@ -57,6 +60,7 @@ class RunContext {
   std::unique_ptr<MessageReport> report_;
   std::unique_ptr<dbf::WriteSet> writes_;
   std::optional<UserScope> scopes_[2];
+  SourceTables sources_;
 };
 
 }  // namespace velm::model

@@ -1,0 +1,95 @@
+#include "model/source_tables.h"
+
+#include "base/error.h"
+#include "base/text.h"
+#include "model/structures.h"
+
+namespace velm::model {
+namespace {
+
+void replaceAll(std::string& s, std::string_view what, std::string_view with) {
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+SourceTables::Where SourceTables::locate(std::string_view name) const {
+  Where w;
+  const std::size_t cut = name.find_last_of("\\/");
+  std::string file = text::asciiLower(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dbf") == 0) file.resize(file.size() - 4);
+  w.decl = findTableDecl(file);
+  if (cut != std::string_view::npos) w.folder = text::asciiLower(name.substr(0, cut));
+  else w.folder = tableDecl(file).folder;  // a bare name must be a declared table
+  w.name = file;
+  w.key = w.folder + "\\" + w.name;
+  return w;
+}
+
+SourceTable SourceTables::read(const Installation& inst, const Where& w) {
+  SourceTable t;
+  t.name = w.name;
+  t.path = inst.tablePath(w.folder, w.name);
+  try {
+    if (!inst.io().exists(t.path)) {
+      t.problem = SourceTable::Problem::Missing;
+      return t;
+    }
+    t.table.emplace(dbf::Table::open(t.path, dbf::OpenMode::Shared, inst.io()));
+    // The declared tags the file can serve; each is built when first used.
+    if (w.decl)
+      for (const TagDecl& tag : w.decl->tags) {
+        bool fits = true;
+        for (const std::string& f : tag.fields) fits = fits && t.table->findField(f) >= 0;
+        if (fits) t.table->defineTag(tag.name, tag.fields);
+      }
+  } catch (const Error& e) {
+    t.table.reset();
+    t.problem = SourceTable::Problem::Unreadable;
+    t.reason = inst.shown(e);
+  }
+  return t;
+}
+
+const SourceTable& SourceTables::open(std::string_view name) {
+  const Where w = locate(name);
+  if (auto it = tables_.find(w.key); it != tables_.end()) return it->second;
+  if (auto p = pending_.find(w.key); p != pending_.end()) {
+    SourceTable t = p->second.get();
+    pending_.erase(p);
+    return tables_.emplace(w.key, std::move(t)).first->second;
+  }
+  return tables_.emplace(w.key, read(inst_, w)).first->second;
+}
+
+void SourceTables::prefetch(std::string_view name) {
+  const Where w = locate(name);
+  if (tables_.count(w.key) || pending_.count(w.key)) return;
+  pending_.emplace(w.key, std::async(std::launch::async, [&inst = inst_, w] { return read(inst, w); }));
+}
+
+void SourceTables::release(std::string_view name) {
+  const Where w = locate(name);
+  if (auto it = tables_.find(w.key); it != tables_.end()) tables_.erase(it);
+}
+
+void SourceTables::keepOnly(const std::set<std::string>& keep) {
+  std::set<std::string> keys;
+  for (const std::string& k : keep) keys.insert(locate(k).key);
+  for (auto it = tables_.begin(); it != tables_.end();) it = keys.count(it->first) ? std::next(it) : tables_.erase(it);
+}
+
+void SourceTables::clear() { tables_.clear(); }
+
+std::string SourceTables::missingLine(const fs::path& p) const { return inst_.displayPath(p) + " 不存在"; }
+
+std::string SourceTables::failureLine(const SourceTable& t, const FailureWords& words) const {
+  std::string line = t.problem == SourceTable::Problem::Missing ? words.missing : words.unreadable;
+  replaceAll(line, "{missing}", missingLine(t.path));
+  replaceAll(line, "{path}", inst_.displayPath(t.path));
+  replaceAll(line, "{reason}", t.reason);
+  return line;
+}
+
+}  // namespace velm::model
