@@ -68,16 +68,8 @@ const CheckFamily& schoolCheckFamily() {
     c.selection = "xxflag1";
     c.lastChosen = "combxxdm";
     c.keepsTableEntry = true;
-    c.record = [](const model::Installation& inst, const std::string& key) {
-      // The register of the installation, whatever path the screen was opened with.
-      dbf::Table reg = model::openTable(inst, "zjj11");
-      reg.defineTag("zjj11", {"xxdm"});
-      if (reg.tag("zjj11").find(key) == dbf::Index::npos) return false;
-      model::writeFlags(inst, "xxdm1", {{"chkxxdm", key}, {"delxxdm", key}, {"xxdm", key}});
-      model::writeFlags(inst, "flag1", {{"xxdm", key}});
-      model::writeFlags(inst, "xxflag2", {{"xxdm", key}});
-      return true;
-    };
+    // The register of the installation, whatever path the screen was opened with.
+    c.record = [](const model::Installation& inst, const std::string& key) { return checks::recordSchool(inst, key); };
     c.all = [](checks::CheckRun& r, bool institutionCodes) { checks::checkAllTables(r, institutionCodes); };
     c.unitAll = [](checks::CheckRun& r) { checks::checkSchoolAllTables(r); };
     return c;
@@ -233,14 +225,23 @@ void CheckScreen::confirm() {
   AppContext& ctx = ctx_;
   const Kind kind = kind_;
   const CheckFamily& family = family_;
+  // The one-unit runs check the unit just recorded.
+  const std::string unit = kind == Kind::School ? g(recorded_) : std::string();
   closeScreen();
   const std::string table = code.toStdString();
   if (table.empty()) {
-    if (kind == Kind::School) runChecks(ctx, [&family](checks::CheckRun& r) { family.unitAll(r); });
+    if (kind == Kind::School)
+      runChecks(ctx, [&family, unit](checks::CheckRun& r) {
+        r.chosen = unit;
+        family.unitAll(r);
+      });
     else
       runChecks(ctx, [kind, &family](checks::CheckRun& r) { family.all(r, kind == Kind::All); });
   } else if (kind == Kind::School) {
-    runChecks(ctx, [table](checks::CheckRun& r) { checks::checkSchoolOneTable(r, table); });
+    runChecks(ctx, [table, unit](checks::CheckRun& r) {
+      r.chosen = unit;
+      checks::checkSchoolOneTable(r, table);
+    });
   } else {
     runChecks(ctx, [table](checks::CheckRun& r) { checks::checkOneTable(r, table); });
   }

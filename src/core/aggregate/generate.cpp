@@ -128,7 +128,7 @@ void loadCatalogue(model::SourceTables& sources, std::vector<Job>& jobs) {
   std::vector<const Definition*> defs;
   for (const Job& j : jobs)
     if (j.def->kind != DefKind::Cover) defs.push_back(j.def);
-  LabelCatalogue catalogue = loadLabelSlots(sources.installation(), defs);
+  const LabelCatalogue catalogue = loadLabelSlots(sources, defs);
   for (Job& j : jobs) {
     if (j.def->kind == DefKind::Cover) continue;
     if (!catalogue.failure.empty()) j.catalogueFailure = catalogue.failure;

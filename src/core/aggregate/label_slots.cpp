@@ -1,31 +1,25 @@
 #include "aggregate/label_slots.h"
 
-#include <optional>
-
 #include "aggregate/classify.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "dbf/table.h"
-#include "model/structures.h"
+#include "model/edition.h"
 
 namespace velm::aggregate {
 
-namespace fs = std::filesystem;
-
-LabelCatalogue loadLabelSlots(const model::Installation& inst, const std::vector<const Definition*>& defs) {
+LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<const Definition*>& defs) {
   LabelCatalogue out;
-  std::optional<dbf::Table> t;
-  const fs::path p = model::tableFile(inst, "bhzjj");
-  try {
-    if (!inst.io().exists(p)) out.failure = inst.displayPath(p) + " 不存在";
-    else t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()));
-  } catch (const Error& e) {
-    out.failure = inst.shown(e);
+  const model::SourceTable& src = sources.open(model::codeScheme(model::Edition::School).catalogue);
+  if (!src.ok()) {
+    out.failure = sources.failureLine(src);
+    return out;
   }
-  if (!t) return out;
+  const dbf::Table* t = &*src.table;
   const int ftab = t->findField("tabcode"), fbh = t->findField("bh"), fname = t->findField("bhname");
   if (ftab < 0 || fbh < 0 || fname < 0) {
-    out.failure = inst.displayPath(p) + " 缺少字段 " + (ftab < 0 ? "tabcode" : fbh < 0 ? "bh" : "bhname");
+    out.failure = sources.installation().displayPath(src.path) + " 缺少字段 " +
+                  (ftab < 0 ? "tabcode" : fbh < 0 ? "bh" : "bhname");
     return out;
   }
   std::unordered_map<std::string, int> slotCount;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "aggregate/definition.h"
-#include "model/installation.h"
+#include "model/source_tables.h"
 
 namespace velm::aggregate {
 
@@ -21,7 +21,7 @@ struct LabelCatalogue {
   std::unordered_map<std::string, LabelSlots> slots;  // by table code
 };
 
-// Reads the catalogue once for the definitions given (each up to its own slot count).
-LabelCatalogue loadLabelSlots(const model::Installation& inst, const std::vector<const Definition*>& defs);
+// Reads the catalogue (from the run's source tables) for the definitions given (each up to its own slot count).
+LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<const Definition*>& defs);
 
 }  // namespace velm::aggregate

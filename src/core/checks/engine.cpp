@@ -289,7 +289,14 @@ class Program {
 
     std::size_t begin = 0, end = rows.size();
     if (takeChosen) {
-      chosen_ = model::FlagRecord(run_.ctx.installation(), rs_.chosenRecord).stored(rs_.chosenField);
+      if (run_.chosen) {
+        // Blank-padded to the hand-over field's width, as the field would hold it.
+        const dbf::Structure& rec = model::tableDecl(rs_.chosenRecord).structure;
+        chosen_ = std::string(text::trim(*run_.chosen));
+        chosen_.resize(std::max(chosen_.size(), static_cast<std::size_t>(rec.field(rec.find(rs_.chosenField)).width)), ' ');
+      } else {
+        chosen_ = model::FlagRecord(run_.ctx.installation(), rs_.chosenRecord).stored(rs_.chosenField);
+      }
       if (rowsOf == &index.rows()) {
         std::tie(begin, end) = index.range(chosen_);
       } else {

@@ -65,12 +65,16 @@ struct CheckRun {
   explicit CheckRun(model::RunContext& c) : ctx(c), tables(c.sources()) {}
   model::RunContext& ctx;
   CheckTables tables;
+  // The unit a single-unit program checks (GBK), as the screen chose it; unset, the one its rule
+  // set's hand-over field holds.
+  std::optional<std::string> chosen;
 };
 
 // Runs a rule set with the switches of every check program:
 //   chkFlag  true: empty the report and write the check's title behind its blanks first;
-//   flag     true: every school (unit) of the table; false: only the one whose code the
-//            rule set's hand-over field holds (xxdm1.chkxxdm unless it names another).
+//   flag     true: every school (unit) of the table; false: only the run's chosen one, or
+//            without it the one whose code the rule set's hand-over field holds (xxdm1.chkxxdm
+//            unless it names another).
 // Returns the number of lines written after the title.
 std::size_t runRuleSet(const RuleSet& rs, CheckRun& run, bool chkFlag, bool flag);
 

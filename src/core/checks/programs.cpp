@@ -8,6 +8,10 @@
 #include "base/lines.h"
 #include "base/text.h"
 #include "checks/program_file.h"
+#include "dbf/index.h"
+#include "model/edition.h"
+#include "model/flags.h"
+#include "model/structures.h"
 #include "model/shipped.h"
 
 namespace velm::checks {
@@ -102,6 +106,18 @@ void checkAllTables(CheckRun& run, bool institutionCodes) { runBatch(run, instit
 
 void checkOneTable(CheckRun& run, std::string_view code) {
   runCheck("chk" + std::string(code), run, true, true);
+}
+
+bool recordSchool(const model::Installation& inst, std::string_view code) {
+  const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
+  dbf::Table reg = model::openTable(inst, codes.registry);
+  reg.defineTag(std::string(codes.registry), {"xxdm"});
+  const std::string key(text::trim(code));
+  if (reg.tag(codes.registry).find(key) == dbf::Index::npos) return false;
+  model::writeFlags(inst, codes.unitRecord, {{"chkxxdm", key}, {"delxxdm", key}, {"xxdm", key}});
+  model::writeFlags(inst, codes.settings, {{"xxdm", key}});
+  model::writeFlags(inst, codes.scratch, {{"xxdm", key}});
+  return true;
 }
 
 void checkSchoolAllTables(CheckRun& run) { runBatch(run, "school"); }

@@ -47,7 +47,11 @@ void runBatch(CheckRun& run, std::string_view batch);
 void checkAllTables(CheckRun& run, bool institutionCodes);
 // One table, every school: "chk" + code with (true, true). "zjj11" runs chkzjj11.
 void checkOneTable(CheckRun& run, std::string_view code);
-// All tables for the school in xxdm1.chkxxdm: the title, chkzjj11 and the eighteen with
+// The one-school screen's record of the school to check: looks the code up in the register and,
+// when there, writes it into xxdm1 (chkxxdm, delxxdm, xxdm), flag1 (xxdm) and xxflag2 (xxdm).
+// False, recording nothing, when the register lacks it.
+bool recordSchool(const model::Installation& inst, std::string_view code);
+// All tables for the run's chosen school (or the one in xxdm1.chkxxdm): the title, chkzjj11 and the eighteen with
 // (false, false).
 void checkSchoolAllTables(CheckRun& run);
 // One table for that school: (true, false).

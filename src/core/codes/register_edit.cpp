@@ -10,6 +10,7 @@
 #include "model/structures.h"
 #include "base/text.h"
 #include "codes/save_rules.h"
+#include "model/source_tables.h"
 
 namespace velm::codes {
 
@@ -39,7 +40,7 @@ Locked lockForCascade(const model::Installation& inst, std::string_view name,
                       const std::vector<std::string>& fields) {
   const model::TableDecl& d = model::tableDecl(name);
   std::filesystem::path p = inst.tablePath(d.folder, d.name);
-  if (!inst.io().exists(p)) throw Error(inst.displayPath(p) + " 不存在");
+  if (!inst.io().exists(p)) throw Error(model::missingLine(inst, p));
   try {
     Locked l{d.name, p, std::nullopt};
     l.lock.emplace(p, inst.io());

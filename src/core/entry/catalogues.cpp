@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "model/shipped.h"
 #include "model/structures.h"
+#include "model/source_tables.h"
 
 namespace velm::entry {
 
@@ -54,7 +55,7 @@ SpecialtyNaming::SpecialtyNaming(const model::Installation& inst) {
   auto open = [&](const char* name) -> std::optional<dbf::Table> {
     fs::path p = model::tableFile(inst, name);
     if (!inst.io().exists(p)) {
-      missing_.push_back(inst.displayPath(p) + " 不存在");
+      missing_.push_back(model::missingLine(inst, p));
       return std::nullopt;
     }
     return model::openTable(inst, name);

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "dbf/decimal.h"
 #include "model/structures.h"
+#include "model/source_tables.h"
 
 namespace velm::entry {
 
@@ -46,7 +47,7 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
   const fs::path catPath = model::tableFile(inst, "bhzydm2");
   if (!inst.io().exists(catPath)) {
     out.kind = SubtotalOutcome::Kind::Catalogue;
-    out.message = inst.displayPath(catPath) + " 不存在";
+    out.message = model::missingLine(inst, catPath);
     return out;
   }
   std::map<std::string, std::string> captions;

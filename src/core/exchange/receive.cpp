@@ -427,7 +427,7 @@ Run makeRun(model::RunContext& ctx, const ReceiveVariant& v, std::string_view fo
 }  // namespace
 
 std::string missingLocal(const model::Installation& inst, const fs::path& p) {
-  return inst.displayPath(p) + " 不存在  无法接收";
+  return model::missingLine(inst, p) + "  无法接收";
 }
 
 void receiveAll(model::RunContext& ctx, const ReceiveVariant& v, std::string_view folderTextUtf8) {
@@ -484,6 +484,7 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
 }  // namespace velm::exchange
 
 #include "model/flags.h"
+#include "model/source_tables.h"
 
 namespace velm::exchange {
 

@@ -6,6 +6,7 @@
 #include "dbf/ops.h"
 #include "model/flags.h"
 #include "model/structures.h"
+#include "model/source_tables.h"
 
 namespace velm::exchange {
 
@@ -222,7 +223,7 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
     it.code = c;
     it.source = inst.tablePath(set.folder, set.outPrefix + c);
     it.outName = text::asciiLower(set.outPrefix + c) + ".dbf";
-    if (!inst.io().exists(it.source)) throw Error(inst.displayPath(it.source) + " 不存在，无法上报！");
+    if (!inst.io().exists(it.source)) throw Error(model::missingLine(inst, it.source) + "，无法上报！");
     plan.items.push_back(std::move(it));
   }
   plan.removable = onRemovableMedium(inst, plan.folder);

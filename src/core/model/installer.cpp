@@ -13,6 +13,7 @@
 #include "model/shipped.h"
 #include "model/structures.h"
 #include "base/text.h"
+#include "model/source_tables.h"
 
 namespace velm::model {
 namespace {
@@ -275,7 +276,7 @@ InstallReport install(const Installation& inst) {
     bool folderIsNew = std::find(rep.createdFolders.begin(), rep.createdFolders.end(), d.folder) !=
                        rep.createdFolders.end();
     if (isFlagTable(d.name) && !folderIsNew)
-      rep.notices.push_back(inst.displayPath(p) + " 不存在，已按默认值重建");
+      rep.notices.push_back(missingLine(inst, p) + "，已按默认值重建");
   }
   missing.commit();
   // The register editor's sponsor list, built from the sponsor table when there is none.

@@ -8,6 +8,7 @@
 #include "model/structures.h"
 #include "model/user_scope.h"
 #include "base/text.h"
+#include "model/source_tables.h"
 
 namespace velm::model {
 
@@ -25,7 +26,7 @@ const char* pickListTable(PickList list) {
 
 std::size_t buildPickList(const Installation& inst, PickList list, std::string_view source) {
   fs::path srcPath = inst.resolve(std::string(source) + ".dbf");
-  if (!inst.io().exists(srcPath)) throw Error(inst.displayPath(srcPath) + " 不存在");
+  if (!inst.io().exists(srcPath)) throw Error(missingLine(inst, srcPath));
   dbf::Table src = dbf::Table::open(srcPath, dbf::OpenMode::Shared, inst.io());
 
   const bool training = list == PickList::TrainingUnits || list == PickList::TrainingDepartments;

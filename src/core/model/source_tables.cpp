@@ -82,7 +82,9 @@ void SourceTables::keepOnly(const std::set<std::string>& keep) {
 
 void SourceTables::clear() { tables_.clear(); }
 
-std::string SourceTables::missingLine(const fs::path& p) const { return inst_.displayPath(p) + " 不存在"; }
+std::string missingLine(const Installation& inst, const fs::path& p) { return inst.displayPath(p) + " 不存在"; }
+
+std::string SourceTables::missingLine(const fs::path& p) const { return model::missingLine(inst_, p); }
 
 std::string SourceTables::failureLine(const SourceTable& t, const FailureWords& words) const {
   std::string line = t.problem == SourceTable::Problem::Missing ? words.missing : words.unreadable;

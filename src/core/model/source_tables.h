@@ -38,6 +38,10 @@ struct FailureWords {
   std::string unreadable = "{reason}";
 };
 
+// The line of a missing file: "<path> 不存在" (UTF-8), the path as the users know it. Every
+// message about a missing table starts from it.
+std::string missingLine(const Installation& inst, const fs::path& p);
+
 class SourceTables {
  public:
   explicit SourceTables(const Installation& inst) : inst_(inst) {}

@@ -6,6 +6,7 @@
 #include "base/lines.h"
 #include "model/shipped.h"
 #include "base/text.h"
+#include "model/source_tables.h"
 
 namespace velm::model {
 namespace {
@@ -130,7 +131,7 @@ void defineTags(dbf::Table& t, const TableDecl& decl) {
 dbf::Table openTable(const Installation& inst, std::string_view name, dbf::OpenMode mode) {
   const TableDecl& d = tableDecl(name);
   fs::path p = inst.tablePath(d.folder, d.name);
-  if (!inst.io().exists(p)) throw Error(inst.displayPath(p) + " 不存在");
+  if (!inst.io().exists(p)) throw Error(missingLine(inst, p));
   dbf::Table t = dbf::Table::open(p, mode, inst.io());
   defineTags(t, d);
   return t;

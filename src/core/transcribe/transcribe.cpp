@@ -123,12 +123,12 @@ class Plan {
   bool checkFiles() {
     std::vector<const aggregate::Definition*> defs;
     for (const Job& j : jobs_) defs.push_back(j.member->definition);
-    catalogue_ = aggregate::loadLabelSlots(inst_, defs);
+    catalogue_ = aggregate::loadLabelSlots(ctx_.sources(), defs);
     for (Job& j : jobs_) {
       if (!catalogue_.failure.empty()) j.fail(catalogue_.failure);
       for (const std::string& t : sourceTables(*j.member)) {
         const fs::path p = model::tableFile(inst_, t);
-        if (!inst_.io().exists(p)) j.fail(inst_.displayPath(p) + " 不存在");
+        if (!inst_.io().exists(p)) j.fail(model::missingLine(inst_, p));
       }
       if (!j.failed) j.slots = &catalogue_.slots.at(j.member->code);
     }

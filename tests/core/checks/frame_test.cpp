@@ -200,10 +200,12 @@ TEST_F(Frame, OneSchoolBatchWritesOnlyThatSchoolsFindings) {
   school(b);
   add("zjj25", {row("12", {}, a), row("12", {}, b)});
   add("zjj42", {row("16", {}, a), row("16", {}, b)});
-  model::writeFlags(inst, "xxdm1", {{"chkxxdm", b}});
+  // The run's chosen school counts, not the one the hand-over record holds.
+  model::writeFlags(inst, "xxdm1", {{"chkxxdm", a}});
   {
     model::RunContext ctx(inst);
     CheckRun r(ctx);
+    r.chosen = b;
     checkSchoolAllTables(r);
     ctx.saveReport();
   }
