@@ -85,15 +85,6 @@ const char* keyName(int key) {
   }
 }
 
-struct Held {
-  const model::Installation* inst = nullptr;
-  std::unique_ptr<entry::EntryTables> tables;
-};
-Held& held() {
-  static Held h;
-  return h;
-}
-
 // Header fields that have no box on the entry screens, headed as the register editor heads them.
 const std::pair<const char*, const char*> kHeaderCaptions[] = {
     {"xxqhm", "学校（机构）地址代码"}, {"bxlx", "办学类型"}, {"xxjbz", "学校举办者"},
@@ -128,20 +119,13 @@ TableBrowseModel::Captions browseCaptions(const model::FormDescription& form) {
 }
 
 entry::EntryTables& entryTables(AppContext& ctx) {
-  Held& h = held();
-  if (!h.tables || h.inst != &ctx.installation) {
-    h.tables = std::make_unique<entry::EntryTables>(ctx.installation);
-    h.inst = &ctx.installation;
-  }
-  return *h.tables;
+  if (!ctx.entryTables) ctx.entryTables = std::make_shared<entry::EntryTables>(ctx.installation);
+  return *ctx.entryTables;
 }
 
-void releaseEntryTables() {
-  held().tables.reset();
-  held().inst = nullptr;
-}
+void releaseEntryTables(AppContext& ctx) { ctx.entryTables.reset(); }
 
-bool entryTablesHeld() { return held().tables != nullptr; }
+bool entryTablesHeld(const AppContext& ctx) { return ctx.entryTables != nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -382,7 +366,7 @@ void EntryChooser::choose() {
   setGoing();
   const std::string code = chosenCode();
   act([&](Operation& op) {
-    op.onFailure([] { releaseEntryTables(); });
+    op.onFailure([&ctx = ctx_] { releaseEntryTables(ctx); });
     entry::EntryTables& tables = entryTables(ctx_);
     if (!entry::chooseUnit(tables, code, form_)) {
       ctx_.dialogs.information(QString::fromStdString(form_.notFound));
@@ -390,7 +374,7 @@ void EntryChooser::choose() {
       tables.get(form_.table, form_.keyField).purge();
       closeScreen();
       ctx_.lock.clear();
-      releaseEntryTables();
+      releaseEntryTables(ctx_);
       return;
     }
     closeScreen();
@@ -478,7 +462,7 @@ RowEditor* RowEditor::open(AppContext& ctx, const model::FormDescription& form) 
   RowEditor* e = form.rowModel == model::RowModel::Free ? new SpecialtyEditor(ctx, form)
                                                         : new RowEditor(ctx, form);
   showEditor(ctx, e, [e] { e->load(); }, [e]() -> QWidget* { return e->name_; },
-             [] { releaseEntryTables(); });
+             [&ctx] { releaseEntryTables(ctx); });
   return e;
 }
 
@@ -578,7 +562,7 @@ void RowEditor::keyAct(const char* key, const std::function<void()>& body) {
   runKey(body, form_.waitKeys.count(key) ? kSaving : QString());
 }
 
-void RowEditor::keyFailed() { releaseEntryTables(); }
+void RowEditor::keyFailed() { releaseEntryTables(ctx_); }
 
 void RowEditor::browse() {
   if (!saveStep()) return;
@@ -623,7 +607,7 @@ void RowEditor::check() {
 }
 
 void RowEditor::exitEditor() {
-  exitPair([] { releaseEntryTables(); });
+  exitPair([&ctx = ctx_] { releaseEntryTables(ctx); });
 }
 
 void RowEditor::print() {

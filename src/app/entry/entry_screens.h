@@ -36,8 +36,8 @@ TableBrowseModel::Captions browseCaptions(const model::FormDescription& form);
 
 // The tables the entry screens of the open chain share; released when the chain ends.
 entry::EntryTables& entryTables(AppContext& ctx);
-void releaseEntryTables();
-bool entryTablesHeld();
+void releaseEntryTables(AppContext& ctx);
+bool entryTablesHeld(const AppContext& ctx);
 
 // What chooser and editor show alike: the header boxes, the caption band and grid, the
 // button row.

@@ -154,25 +154,9 @@ const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sen
 
 // The selection buffer list1: emptied, or holding exactly the given codes.
 void fillSelection(const model::Installation& inst, const QStringList& codes) {
-  dbf::Table t = model::openTable(inst, "list1", dbf::OpenMode::Exclusive);
-  t.zap();
-  int f = t.field("tabcode");
-  for (const QString& c : codes) t.setText(t.appendBlank(), f, u(c));
-  t.save();
-}
-
-// The codes of the selection buffer in its tag order.
-std::vector<std::string> selection(const model::Installation& inst) {
-  dbf::Table t = model::openTable(inst, "list1");
-  int f = t.field("tabcode");
   std::vector<std::string> out;
-  t.forEachLive([&](std::size_t r) {
-    std::string c(text::trim(t.text(r, f)));
-    if (!c.empty()) out.push_back(c);
-  });
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  for (const QString& c : codes) out.push_back(u(c));
+  exchange::saveSelection(inst, out);
 }
 
 }  // namespace
@@ -328,7 +312,7 @@ void FolderScreen::send() {
   const exchange::SendSet& set = setOf(desc_);
   std::vector<std::string> chosen;
   if (desc_.kind == FolderKind::SendList) {
-    bool ok = runOperation(ctx_, [&](Operation&) { chosen = selection(inst); });
+    bool ok = runOperation(ctx_, [&](Operation&) { chosen = exchange::readSelection(inst); });
     if (!ok) return;
     if (chosen.empty()) {
       ctx_.dialogs.warning(QStringLiteral("请选择要上报的表！"));

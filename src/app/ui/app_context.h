@@ -1,7 +1,14 @@
 #pragma once
 // What every screen and operation of the application receives: the installation, the dialogs
-// service, the menu lock, the main window and the shell that opens the start screens.
+// service, the menu lock, the main window, the shell that opens the start screens and the
+// tables the entry screens of a chain hold.
+#include <memory>
+
 #include "model/installation.h"
+
+namespace velm::entry {
+class EntryTables;
+}
 
 namespace velm::app {
 
@@ -16,6 +23,8 @@ struct AppContext {
   MenuLock& lock;
   MainWindow* mainWindow = nullptr;  // null in tests of a screen without the shell
   Shell* shell = nullptr;
+  // The entry screens' tables, opened by the first screen of a chain and kept until it ends.
+  std::shared_ptr<entry::EntryTables> entryTables = nullptr;
 };
 
 }  // namespace velm::app

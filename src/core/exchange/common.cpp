@@ -1,10 +1,13 @@
 #include "exchange/common.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/text.h"
 #include "dbf/ops.h"
 #include "model/app_settings.h"
 #include "model/flags.h"
+#include "model/structures.h"
 
 namespace velm::exchange {
 
@@ -158,5 +161,26 @@ dbf::Table convertRows(const dbf::Structure& local, const dbf::Table& incoming,
 }
 
 std::string count10(std::size_t n) { return text::padLeft(std::to_string(n), 10); }
+
+void saveSelection(const model::Installation& inst, const std::vector<std::string>& codes) {
+  dbf::Table t = model::openTable(inst, "list1", dbf::OpenMode::Exclusive);
+  t.zap();
+  int f = t.field("tabcode");
+  for (const std::string& c : codes) t.setText(t.appendBlank(), f, c);
+  t.save();
+}
+
+std::vector<std::string> readSelection(const model::Installation& inst) {
+  dbf::Table t = model::openTable(inst, "list1");
+  int f = t.field("tabcode");
+  std::vector<std::string> out;
+  t.forEachLive([&](std::size_t r) {
+    std::string c(text::trim(t.text(r, f)));
+    if (!c.empty()) out.push_back(c);
+  });
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
 
 }  // namespace velm::exchange

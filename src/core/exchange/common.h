@@ -98,4 +98,9 @@ dbf::Table convertRows(const dbf::Structure& local, const dbf::Table& incoming,
 // A number right-aligned in ten characters.
 std::string count10(std::size_t n);
 
+// The selection buffer list1 of the list-sending screen: saved holding exactly the given table
+// codes (none empties it), and read back without blanks or repeats, in code order.
+void saveSelection(const model::Installation& inst, const std::vector<std::string>& codes);
+std::vector<std::string> readSelection(const model::Installation& inst);
+
 }  // namespace velm::exchange

@@ -44,7 +44,6 @@ namespace {
 class EntryScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    releaseEntryTables();
     shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
     wire(*shell);
     ASSERT_TRUE(shell->start());
@@ -59,7 +58,7 @@ class EntryScreensTest : public ::testing::Test {
   void TearDown() override {
     while (QWidget* p = QApplication::activePopupWidget()) p->close();
     closeAll();
-    releaseEntryTables();
+    releaseEntryTables(ctx());
   }
   const model::Installation& inst() { return shell->installation(); }
   AppContext& ctx() { return shell->context(); }
@@ -136,7 +135,7 @@ TEST_F(EntryScreensTest, ChooserPresetsAndAnUnknownCodeLeavesWithTheMessage) {
 
   // A country user whose last school is not in the register: the preset is looked up anyway.
   closeAll();
-  releaseEntryTables();
+  releaseEntryTables(ctx());
   model::writeFlags(inst(), "xxflag1", {{"combxxdm", "6501010001"}});
   model::writeFlags(inst(), "flag1", {{"xxdm", ""}});
   shell->lock().set();
@@ -448,7 +447,7 @@ TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
   EXPECT_TRUE(screen<RowEditor>());
   ASSERT_TRUE(screen<RowEditor>()->pressFunctionKeyChecked(Qt::Key_F9));
   QApplication::processEvents();
-  EXPECT_FALSE(entryTablesHeld());
+  EXPECT_FALSE(entryTablesHeld(ctx()));
 }
 
 
@@ -497,7 +496,7 @@ TEST_F(EntryScreensTest, F3SavesThenBrowsesTheLoadedTableAndReturnsToTheSchool) 
                 .toString(),
             QStringLiteral("学校代码"));
   grab(b, "zjj24-browse.png");
-  ASSERT_TRUE(entryTablesHeld());
+  ASSERT_TRUE(entryTablesHeld(ctx()));
   EXPECT_EQ(&b->browseModel()->table(), &entryTables(ctx()).get("zjj24", "bh").table())
       << "the browse reads the table held loaded, not the file again";
   const QAbstractItemModel* m = b->view()->model();

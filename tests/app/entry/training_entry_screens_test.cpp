@@ -42,7 +42,6 @@ const Variant kVariants[] = {
 class TrainingEntryScreens : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
-    releaseEntryTables();
     shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
     wire(*shell);
     ASSERT_TRUE(shell->start());
@@ -66,7 +65,7 @@ class TrainingEntryScreens : public ::testing::TestWithParam<Variant> {
       for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
         if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
     QApplication::processEvents();
-    releaseEntryTables();
+    if (shell) releaseEntryTables(shell->context());
   }
   const model::Installation& inst() { return shell->installation(); }
   AppContext& ctx() { return shell->context(); }

@@ -21,7 +21,6 @@ namespace velm::app {
 namespace {
 
 TEST(EditorFrame, EveryScreenFillsItsWindowAtBothSizes) {
-  releaseEntryTables();
   test::TempRoot root;
   ScriptedDialogs dialogs;
   Shell shell(model::Installation(root.path()), dialogs);
@@ -36,7 +35,7 @@ TEST(EditorFrame, EveryScreenFillsItsWindowAtBothSizes) {
     for (QMdiSubWindow* sub : shell.mainWindow()->workspace()->subWindowList())
       if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
     QApplication::processEvents();
-    releaseEntryTables();
+    releaseEntryTables(shell.context());
   };
   const char* screens[] = {"zjj11a", "zjj11b", "xxjbza", "xxjbzb", "xxjdmb",
                            "zjj24a", "zjj24b", "zjj21b", "zjj231b"};
