@@ -45,11 +45,11 @@ class LayoutTest : public ::testing::Test {
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
       if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
     QApplication::processEvents();
-    releaseEntryTables();
+    releaseEntryTables(shell->context());
   }
   // An entry editor over one registered school (institution) of the edition.
   void openEntryEditor(model::Edition e, const char* name) {
-    releaseEntryTables();
+    releaseEntryTables(shell->context());
     if (e == model::Edition::School) {
       model::writeFlags(inst(), "xxflag1", {{"xxdm", "1101050001"}});
     } else {
