@@ -10,6 +10,7 @@
 #include "entry/entry_screens.h"
 #include "exchange/exchange_screens.h"
 #include "model/report.h"
+#include "print/code_list_prints.h"
 #include "ui/batch.h"
 #include "model/tools.h"
 #include "shell/main_window.h"
@@ -100,6 +101,7 @@ void registerAll() {
   registerAggregate(r);
   registerTranscribe(r);
   registerCodeViews(r);
+  registerCodeListPrints(r);
   registerCheckScreens(r);
   registerTrainingChecks(r);
   registerCodeScreens(r);

@@ -12,6 +12,7 @@
 #include "model/picklists.h"
 #include "model/shipped.h"
 #include "model/structures.h"
+#include "print/work_tables.h"
 #include "base/text.h"
 #include "model/source_tables.h"
 
@@ -279,6 +280,8 @@ InstallReport install(const Installation& inst) {
       rep.notices.push_back(missingLine(inst, p) + "，已按默认值重建");
   }
   missing.commit();
+  // The print work tables, whose fields follow from the tables that fill them.
+  for (std::string& f : print::installWorkTables(inst)) rep.createdFiles.push_back(std::move(f));
   // The register editor's sponsor list, built from the sponsor table when there is none.
   ensureSponsorList(inst);
   // Pictures, help pages, report layouts and templates are copied as they are shipped, each

@@ -35,8 +35,8 @@ bool hasHeading(const Listing& l) {
 std::size_t rowsPerPage(const Listing& l, Orientation o, const ListingGeometry& g) {
   const double room = a4(o).heightPt - 2 * g.marginPt;
   const auto lines = static_cast<std::size_t>(std::floor(room / g.linePt + 1e-9));
-  // The heading, and a blank line above the footer line.
-  const std::size_t reserved = (hasHeading(l) ? 1 : 0) + 2;
+  // The caption and a blank line under it, the heading, and a blank line above the footer.
+  const std::size_t reserved = (l.caption.empty() ? 0 : 2) + (hasHeading(l) ? 1 : 0) + 2;
   return lines > reserved + 1 ? lines - reserved : 1;
 }
 
@@ -141,6 +141,11 @@ Document layoutListing(const Listing& l, const ListingPlan& plan, const ListingG
     const ListingPage& lp = plan.pages[p];
     Page page;
     double y = g.marginPt;
+    if (!l.caption.empty()) {
+      page.texts.push_back({(paper.widthPt - textWidth(l.caption.size(), g.fontPt)) / 2, y, g.fontPt,
+                            l.caption, true});
+      y += 2 * g.linePt;
+    }
     auto put = [&](const PageColumn& c, const std::string& cell) {
       const std::string piece = cellPiece(cell, c);
       const std::string_view shown = text::trimRight(piece);

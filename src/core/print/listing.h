@@ -18,6 +18,7 @@ struct ListingColumn {
 
 struct Listing {
   std::string title;  // UTF-8, the document's title
+  std::string caption;  // GBK: a line centred over the heading of every page; may be empty
   std::vector<ListingColumn> columns;
   std::vector<std::vector<std::string>> rows;  // GBK cells, one per column
   int keyColumn = -1;  // the column repeated on every continuation page; -1: none

@@ -53,10 +53,12 @@ TEST_F(CurrentSchool, SchoolLevelWithoutASchoolRefusesWhatWorksOnIt) {
       {"delbxwcd", true},   {"prj1all", true},   {"przjj21fy", true}, {"rececd", false},
       {"zjj21a", false},    {"zjj11a", false},   {"check1", false},   {"dmcheckx", false},
       {"dmprdax", false},   {"velmtj1", false},  {"sd1xxjdm", false}, {"excljbqk", false},
+      {"genpxxdm", true},   {"genpxxdm1", true}, {"genprxxj", false},
   };
   const Case training[] = {
       {"sendzpxjask", true}, {"sendzpz", true},   {"recejzp", true}, {"excelalljzp", true},
       {"prj1zpall", true},   {"rececdzp", false}, {"zpxj21a", false}, {"trvset1", false},
+      {"genpxxdmzp", true},  {"genprxxjzp", false},
   };
   const model::Installation& inst = shell->installation();
   model::writeFlags(inst, "flag1", {{"level1", "5"}, {"xxdm", ""}});

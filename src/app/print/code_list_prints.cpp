@@ -1,0 +1,48 @@
+#include "print/code_list_prints.h"
+
+#include "base/error.h"
+#include "dbf/table.h"
+#include "model/run_context.h"
+#include "print/code_lists.h"
+#include "print/layout.h"
+#include "print/list_layout.h"
+#include "print/work_tables.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/printing.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+
+bool runCodeList(AppContext& ctx, const std::string& filler) {
+  const print::CodeListDesc* list = print::findCodeList(filler);
+  if (!list) return false;
+  runOperation(ctx, [&](Operation&) {
+    model::RunContext run(ctx.installation);
+    const print::FillResult filled = print::fillCodeList(run, *list);
+    if (!filled.ok()) {
+      // The list's code table is missing: nothing to print, and the user is told which.
+      ctx.dialogs.information(QString::fromStdString(filled.missed.front()) + QStringLiteral("，未打印"));
+      return;
+    }
+    const print::Layout* layout = print::findLayout(list->layout);
+    if (!layout) throw Error("报表格式 " + list->layout + " 不存在");
+    const dbf::Table work = dbf::Table::open(print::workTablePath(ctx.installation, list->printTable));
+    printListing(ctx, print::listingOf(*layout, work));
+  });
+  ctx.lock.clear();
+  return true;
+}
+
+void registerCodeListPrints(Registry& registry) {
+  for (const print::CodeListDesc& l : print::codeLists()) {
+    const std::string filler = l.filler;
+    registry.add(filler, [filler](AppContext& ctx) { runCodeList(ctx, filler); });
+    // The school lists hold the own school at school level: one must be chosen.
+    if (l.atSchoolLevel == print::AtSchoolLevel::OwnSchool) registry.needsCurrentSchool(filler, l.edition);
+  }
+}
+
+}  // namespace velm::app

@@ -1,0 +1,138 @@
+#include "print/layout.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "model/form.h"
+#include "model/shipped.h"
+#include "print/work_tables.h"
+
+namespace velm::print {
+namespace {
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = s.find(sep, start);
+    out.emplace_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return out;
+    start = at + 1;
+  }
+}
+
+int toInt(const std::string& s, const std::string& where) {
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) || s.size() > 4)
+    throw Error(where + ": 不是数字: " + s);
+  return std::stoi(s);
+}
+
+}  // namespace
+
+Layout parseLayout(std::string_view text, const std::string& name) {
+  Layout l;
+  int lineNo = 0;
+  for (std::string line : split(text, '\n')) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> cell = split(line, '\t');
+    const std::string where = name + ":" + std::to_string(lineNo);
+    const std::string& key = cell[0];
+    auto need = [&](std::size_t n) {
+      if (cell.size() < n + 1) throw Error(where + ": " + key + " 缺少内容");
+    };
+    if (key == "layout") {
+      need(1);
+      l.name = text::asciiLower(cell[1]);
+    } else if (key == "kind") {
+      need(1);
+      if (cell[1] == "grid") l.kind = LayoutKind::Grid;
+      else if (cell[1] == "card") l.kind = LayoutKind::Card;
+      else if (cell[1] == "list") l.kind = LayoutKind::List;
+      else throw Error(where + ": 未知的格式种类 " + cell[1]);
+    } else if (key == "table") {
+      need(1);
+      l.workTable = text::asciiLower(cell[1]);
+    } else if (key == "form") {
+      need(1);
+      l.form = text::asciiLower(cell[1]);
+    } else if (key == "title") {
+      need(1);
+      l.title = cell[1];
+    } else if (key == "page") {
+      need(1);
+      if (cell[1] == "portrait") l.page = PageChoice::Portrait;
+      else if (cell[1] == "landscape") l.page = PageChoice::Landscape;
+      else if (cell[1] == "auto") l.page = PageChoice::Auto;
+      else throw Error(where + ": 未知的纸张方向 " + cell[1]);
+    } else if (key == "rows") {
+      need(1);
+      l.rowsPerPage = toInt(cell[1], where);
+    } else if (key == "blank") {
+      l.blank = true;
+    } else if (key == "zeros") {
+      need(1);
+      l.zerosShown = cell[1] == "shown";
+    } else if (key == "area-label") {
+      l.areaLabel = true;
+    } else if (key == "column") {
+      need(2);
+      l.columns.push_back({text::asciiLower(cell[1]), cell[2]});
+    } else {
+      throw Error(where + ": 未知的项目 " + key);
+    }
+  }
+  if (l.name.empty()) throw Error(name + ": 缺少 layout");
+  if (l.workTable.empty()) throw Error(name + ": 缺少 table");
+  if (l.kind != LayoutKind::List && l.form.empty()) throw Error(name + ": 缺少 form");
+  if (l.kind == LayoutKind::List && l.columns.empty()) throw Error(name + ": 缺少 column");
+  return l;
+}
+
+const std::vector<Layout>& layouts() {
+  static const std::vector<Layout> all = [] {
+    std::vector<Layout> out;
+    for (const auto& [file, bytes] : model::embeddedData()) {
+      if (file.rfind("layouts/", 0) != 0 || file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0)
+        continue;
+      out.push_back(parseLayout(bytes, file));
+    }
+    return out;
+  }();
+  return all;
+}
+
+const Layout* findLayout(std::string_view name) {
+  const std::string key = text::asciiLower(name);
+  for (const Layout& l : layouts())
+    if (l.name == key) return &l;
+  return nullptr;
+}
+
+std::vector<std::string> checkLayouts() {
+  std::vector<std::string> faults;
+  for (const Layout& l : layouts()) {
+    const WorkTableDecl* w = findWorkTable(l.workTable);
+    if (!w) {
+      faults.push_back(l.name + ": 打印工作表 " + l.workTable + " 不存在");
+      continue;
+    }
+    for (const LayoutColumn& c : l.columns)
+      if (w->decl.structure.find(c.field) < 0) faults.push_back(l.name + ": " + l.workTable + " 没有字段 " + c.field);
+    if (!l.form.empty()) {
+      const model::FormDescription* f = model::findForm(l.form);
+      if (!f) {
+        faults.push_back(l.name + ": 表样 " + l.form + " 不存在");
+        continue;
+      }
+      for (const model::FormColumn& c : f->columns)
+        if (w->decl.structure.find(c.field) < 0)
+          faults.push_back(l.name + ": " + l.workTable + " 没有表样 " + l.form + " 的字段 " + c.field);
+    }
+  }
+  return faults;
+}
+
+}  // namespace velm::print

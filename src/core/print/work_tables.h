@@ -1,0 +1,36 @@
+#pragma once
+// The print work tables in local\: one per printable table (p + table code), holding the rows
+// of one print, and the code-list print tables. Their structure follows one rule: the fields
+// of every table that fills them, by name in first-seen order, each at the widest width and
+// decimals among those tables; a source not (yet) declared adds nothing. Computed once from
+// the table declarations; every start makes the files agree with it.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/installation.h"
+#include "model/structures.h"
+
+namespace velm::print {
+
+struct WorkTableDecl {
+  model::TableDecl decl;             // folder local
+  std::vector<std::string> sources;  // the declared tables that fill it
+  std::vector<std::string> missing;  // named sources without a declaration
+};
+
+// Every work table, in the order of the forms.
+const std::vector<WorkTableDecl>& workTableDecls();
+const WorkTableDecl* findWorkTable(std::string_view name);
+// The file of a work table; throws velm::Error for an unknown name.
+std::filesystem::path workTablePath(const model::Installation& inst, std::string_view name);
+
+// The union of the sources' fields by the rule above (exposed for tests).
+dbf::Structure unionOfFields(const std::vector<const model::TableDecl*>& sources);
+
+// Creates the missing work tables and rewrites empty each stored one whose structure differs
+// from its declaration. Returns the files written, relative to the root ("local/pzjj21.dbf").
+std::vector<std::string> installWorkTables(const model::Installation& inst);
+
+}  // namespace velm::print
