@@ -11,6 +11,7 @@
 #include "exchange/exchange_screens.h"
 #include "model/report.h"
 #include "print/code_list_prints.h"
+#include "print/form_prints.h"
 #include "ui/batch.h"
 #include "model/tools.h"
 #include "shell/main_window.h"
@@ -102,6 +103,7 @@ void registerAll() {
   registerTranscribe(r);
   registerCodeViews(r);
   registerCodeListPrints(r);
+  registerFormPrints(r);
   registerCheckScreens(r);
   registerTrainingChecks(r);
   registerCodeScreens(r);

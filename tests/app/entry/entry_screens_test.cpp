@@ -178,9 +178,8 @@ TEST_F(EntryScreensTest, ZJJ24SeedTypeSaveAndExit) {
   EXPECT_EQ(e->nameBox()->text(), QStringLiteral("朝阳职业学校"));
   EXPECT_EQ(e->button(Qt::Key_F3)->text(), QStringLiteral(" 浏览(&B)|F3"));
   EXPECT_EQ(e->button(Qt::Key_F12)->toolTip(), QStringLiteral("保存，进入第一张表，功能键F12或ALT+U"));
-  // Keys whose target is not there yet.
-  EXPECT_FALSE(e->button(Qt::Key_F11)->isEnabled());
-  EXPECT_EQ(e->button(Qt::Key_F11)->toolTip(), QStringLiteral("尚未提供"));
+  EXPECT_TRUE(e->button(Qt::Key_F11)->isEnabled()) << "F11 prints the school's form";
+  EXPECT_EQ(e->button(Qt::Key_F11)->toolTip(), QStringLiteral("保存，预览打印此学校基表，功能键F11或ALT+P"));
 
   // A value typed, then F7 while the cell is still open: the key takes it in.
   typeCell(e, 2, "x3", QStringLiteral("12"));

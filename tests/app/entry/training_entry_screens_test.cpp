@@ -114,9 +114,8 @@ TEST_P(TrainingEntryScreens, SeedProtectSaveChainAndCheck) {
     EXPECT_EQ(attr->text(), QStringLiteral("1010000000"));
   }
   EXPECT_EQ(e->button(Qt::Key_F12) != nullptr, !v.county);
-  // No printing yet: F11 is shown disabled, as in the school edition's pairs.
-  EXPECT_FALSE(e->button(Qt::Key_F11)->isEnabled());
-  EXPECT_EQ(e->button(Qt::Key_F11)->toolTip(), QStringLiteral("尚未提供"));
+  // F11 prints the unit's form.
+  EXPECT_TRUE(e->button(Qt::Key_F11)->isEnabled());
   EXPECT_TRUE(e->button(Qt::Key_F4)->text().startsWith(v.county ? QStringLiteral("下一个") : QStringLiteral("下一所")));
   EXPECT_EQ(model::readFlag(inst(), "flagzp1", "xxdm"), v.county ? "" : v.code);
 
@@ -149,7 +148,7 @@ TEST_P(TrainingEntryScreens, SeedProtectSaveChainAndCheck) {
   EXPECT_EQ(e31->form().table, v.t31);
   EXPECT_EQ(e31->codeBox()->text(), QString::fromLatin1(v.code));
   EXPECT_EQ(e31->grid()->gridModel()->rowCount(), 4);
-  EXPECT_FALSE(e31->button(Qt::Key_F11)->isEnabled());
+  EXPECT_TRUE(e31->button(Qt::Key_F11)->isEnabled());
   // F8: the training check for this unit, then bxxerrzp1; the lock stays set.
   QTest::keyClick(e31, Qt::Key_F8);
   QApplication::processEvents();
