@@ -12,6 +12,7 @@
 #include "model/report.h"
 #include "print/code_list_prints.h"
 #include "print/form_prints.h"
+#include "print/print_batches.h"
 #include "ui/batch.h"
 #include "model/tools.h"
 #include "shell/main_window.h"
@@ -104,6 +105,7 @@ void registerAll() {
   registerCodeViews(r);
   registerCodeListPrints(r);
   registerFormPrints(r);
+  registerPrintBatches(r);
   registerCheckScreens(r);
   registerTrainingChecks(r);
   registerCodeScreens(r);

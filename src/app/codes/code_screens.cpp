@@ -19,6 +19,7 @@
 #include "codes/register_edit.h"
 #include "model/flags.h"
 #include "model/structures.h"
+#include "print/code_lists.h"
 #include "base/text.h"
 #include "shell/main_window.h"
 #include "shell/report_viewer.h"
@@ -370,11 +371,13 @@ CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* 
   connect(button(Browse), &QPushButton::clicked, this, &CodeEditor::browse);
   connect(button(Next), &QPushButton::clicked, this, &CodeEditor::next);
   connect(button(Check), &QPushButton::clicked, this, &CodeEditor::check);
+  connect(button(Print), &QPushButton::clicked, this, &CodeEditor::printCodes);
   connect(button(Save), &QPushButton::clicked, this, [this] { saveButton(); });
   connect(button(Cancel), &QPushButton::clicked, this, &CodeEditor::cancel);
   connect(button(Exit), &QPushButton::clicked, this, &CodeEditor::exitEditor);
-  // The code-list print is not available yet; check as the member allows.
-  button(Print)->setEnabled(false);
+  // The code-list print where the table has one (not the sponsor table); check as the member
+  // allows.
+  button(Print)->setEnabled(print::codeListOf(d.table) != nullptr);
   button(Check)->setEnabled(d.checkEnabled);
 
   // A list starts from the stored value (where the member says so) and drops down.
@@ -587,6 +590,7 @@ void CodeEditor::openGatedButtons(bool open) {
   button(Browse)->setEnabled(open);
   button(Next)->setEnabled(open);
   button(Check)->setEnabled(open && d_.checkEnabled);
+  button(Print)->setEnabled(open && print::codeListOf(d_.table) != nullptr);
 }
 
 void CodeEditor::reopen() { Registry::instance().open(d_.editorName, ctx_); }
@@ -674,6 +678,17 @@ void CodeEditor::check() {
           return true;
         },
         [this] { ReportViewer::open(ctx_, d_.viewer); });
+  });
+}
+
+void CodeEditor::printCodes() {
+  runKey([this] {
+    if (!saveStep()) return;
+    leave();
+    setFirstSave(true);
+    // Back at the menu once the preview closes: the list clears the lock.
+    if (const print::CodeListDesc* list = print::codeListOf(d_.table))
+      Registry::instance().open(list->filler, ctx_);
   });
 }
 

@@ -133,6 +133,7 @@ class CodeEditor : public CodeScreen {
   void browse();
   void next();
   void check();
+  void printCodes();
   void cancel();
   void exitEditor();
 

@@ -12,13 +12,19 @@
 
 namespace velm::app {
 
+namespace {
+
+QPageLayout a4Layout(print::Orientation o) {
+  return QPageLayout(QPageSize(QPageSize::A4),
+                     o == print::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0));
+}
+
+}  // namespace
+
 void preparePrinter(QPrinter& printer, const print::Document& doc) {
   printer.setFullPage(true);
-  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                    doc.orientation == print::Orientation::Landscape
-                                        ? QPageLayout::Landscape
-                                        : QPageLayout::Portrait,
-                                    QMarginsF(0, 0, 0, 0)));
+  printer.setPageLayout(a4Layout(doc.pages.empty() ? doc.orientation : doc.pages.front().orientation));
   printer.setDocName(QString::fromStdString(doc.title));
   printer.setCreator(QStringLiteral("Velmarcorine"));
 }
@@ -40,6 +46,11 @@ bool canStart(const QPrinter& printer) {
 
 bool paintDocument(QPrinter& printer, const print::Document& doc, PageRange range) {
   if (!canStart(printer)) return false;
+  for (std::size_t n = 1; n <= doc.pages.size(); ++n)
+    if (range.covers(n)) {
+      printer.setPageLayout(a4Layout(doc.pages[n - 1].orientation));
+      break;
+    }
   QPainter p;
   if (!p.begin(&printer)) return false;
   const double px = printer.resolution() / 72.0;
@@ -50,9 +61,14 @@ bool paintDocument(QPrinter& printer, const print::Document& doc, PageRange rang
   bool first = true;
   for (std::size_t n = 1; n <= doc.pages.size(); ++n) {
     if (!range.covers(n)) continue;
-    if (!first && !printer.newPage()) return false;
-    first = false;
     const print::Page& page = doc.pages[n - 1];
+    // A page in another orientation than the one before turns the sheet for itself.
+    if (!first) {
+      if (printer.pageLayout().orientation() != a4Layout(page.orientation).orientation())
+        printer.setPageLayout(a4Layout(page.orientation));
+      if (!printer.newPage()) return false;
+    }
+    first = false;
     for (const print::Rule& r : page.rules) {
       QPen pen(Qt::black);
       pen.setWidthF(r.widthPt * px);

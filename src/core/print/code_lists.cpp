@@ -95,6 +95,13 @@ const CodeListDesc* findCodeList(std::string_view filler) {
   return nullptr;
 }
 
+const CodeListDesc* codeListOf(std::string_view codeTable) {
+  const std::string key = text::asciiLower(codeTable);
+  for (const CodeListDesc& l : codeLists())
+    if (l.source == key) return &l;
+  return nullptr;
+}
+
 FillResult fillCodeList(model::RunContext& run, const CodeListDesc& list) {
   const model::Installation& inst = run.installation();
   const WorkTableDecl* w = findWorkTable(list.printTable);
@@ -106,6 +113,7 @@ FillResult fillCodeList(model::RunContext& run, const CodeListDesc& list) {
   const std::filesystem::path sourcePath = model::tableFile(inst, list.source);
   if (!inst.io().exists(sourcePath)) {
     result.missed.push_back(inst.displayPath(sourcePath) + " 不存在");
+    result.skip = true;
     out.save(target);
     return result;
   }

@@ -37,6 +37,8 @@ struct CodeListDesc {
 
 const std::vector<CodeListDesc>& codeLists();
 const CodeListDesc* findCodeList(std::string_view filler);
+// The list a code editor's print button runs: the first over its code table; null for none.
+const CodeListDesc* codeListOf(std::string_view codeTable);
 
 // Refills the list's print table. A missing code table leaves the print table empty and is
 // named in the result.

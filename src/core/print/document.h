@@ -38,15 +38,18 @@ struct Rule {
 };
 
 struct Page {
+  Orientation orientation = Orientation::Portrait;
   std::vector<TextRun> texts;
   std::vector<Rule> rules;
 };
 
 struct Document {
   std::string title;  // UTF-8: the job's name on a printer, the PDF's title
-  Orientation orientation = Orientation::Portrait;
+  Orientation orientation = Orientation::Portrait;  // of the first page
   std::vector<Page> pages;
   PaperSize paper() const { return a4(orientation); }
+  // Appends another document's pages (a batch's layouts in one file), each in its orientation.
+  void append(Document other);
 };
 
 // The page footer every document carries: "第 n 页 共 m 页" (GBK).

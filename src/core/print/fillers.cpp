@@ -93,7 +93,9 @@ FillResult unitRows(model::RunContext& run, std::string_view source, std::string
   const model::Installation& inst = run.installation();
   FillResult result;
   dbf::Table out = emptyWorkTable(workTable);
-  if (auto src = openSource(inst, source, result)) {
+  auto src = openSource(inst, source, result);
+  result.skip = !src;
+  if (src) {
     const int code = src->findField(unitField);
     if (code >= 0) {
       const std::string key = text::padRight(unitCode, static_cast<std::size_t>(src->structure().field(code).width));
@@ -116,6 +118,7 @@ FillResult genprdaz(model::RunContext& run, std::string_view source, std::string
   auto copyAll = [&](std::string_view from, std::string_view to) {
     dbf::Table out = emptyWorkTable(to);
     if (auto src = openSource(inst, from, result)) dbf::appendFrom(out, *src);
+    else result.skip = true;
     out.save(workTablePath(inst, to));
     return out.liveCount();
   };

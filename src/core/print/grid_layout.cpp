@@ -200,6 +200,7 @@ Document layoutGrid(const Layout& layout, const model::FormDescription& form, co
     const GridPage& gp = plan.pages[p];
     const std::vector<std::size_t>& shown = plan.groups[gp.group];
     Page page;
+    page.orientation = plan.orientation;
     auto text = [&](double x, double y, double size, const std::string& s, bool bold = false) {
       if (!s.empty()) page.texts.push_back({x, y, size, s, bold});
     };

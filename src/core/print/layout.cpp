@@ -86,7 +86,8 @@ Layout parseLayout(std::string_view text, const std::string& name) {
   }
   if (l.name.empty()) throw Error(name + ": 缺少 layout");
   if (l.workTable.empty()) throw Error(name + ": 缺少 table");
-  if (l.kind != LayoutKind::List && l.form.empty()) throw Error(name + ": 缺少 form");
+  if (l.kind == LayoutKind::Grid && l.form.empty()) throw Error(name + ": 缺少 form");
+  if (l.kind == LayoutKind::Card && l.form.empty() && l.columns.empty()) throw Error(name + ": 缺少 form 或 column");
   if (l.kind == LayoutKind::List && l.columns.empty()) throw Error(name + ": 缺少 column");
   return l;
 }
@@ -95,7 +96,8 @@ const std::vector<Layout>& layouts() {
   static const std::vector<Layout> all = [] {
     std::vector<Layout> out;
     for (const auto& [file, bytes] : model::embeddedData()) {
-      if (file.rfind("layouts/", 0) != 0 || file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0)
+      if (file.rfind("layouts/", 0) != 0 || file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0 ||
+          file == "layouts/batches.txt")
         continue;
       out.push_back(parseLayout(bytes, file));
     }

@@ -140,6 +140,7 @@ Document layoutListing(const Listing& l, const ListingPlan& plan, const ListingG
   for (std::size_t p = 0; p < pages; ++p) {
     const ListingPage& lp = plan.pages[p];
     Page page;
+    page.orientation = plan.orientation;
     double y = g.marginPt;
     if (!l.caption.empty()) {
       page.texts.push_back({(paper.widthPt - textWidth(l.caption.size(), g.fontPt)) / 2, y, g.fontPt,

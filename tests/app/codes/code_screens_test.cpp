@@ -25,6 +25,7 @@
 #include "ui/browse_window.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
+#include "print/print_output.h"
 #include "ui/registry.h"
 
 namespace velm::app {
@@ -340,7 +341,7 @@ TEST_F(RegisterScreenTest, TheGateOpensOnceTheSchoolHasBeenSaved) {
   e->button(CodeScreen::Save)->click();
   EXPECT_EQ(screen<CodeEditor>(), e);
   EXPECT_FALSE(gated(e));
-  EXPECT_FALSE(e->button(CodeScreen::Print)->isEnabled()) << "the code-list print is not there yet";
+  EXPECT_TRUE(e->button(CodeScreen::Print)->isEnabled()) << "the code-list print opens with the gate";
   // Cancel closes the gate again.
   e->button(CodeScreen::Cancel)->click();
   ASSERT_TRUE(screen<CodeEditor>());
@@ -349,6 +350,22 @@ TEST_F(RegisterScreenTest, TheGateOpensOnceTheSchoolHasBeenSaved) {
   screen<CodeEditor>()->button(CodeScreen::Exit)->click();
   CodeEditor* d = openEditor(departmentDescriptor(), "9901050000");
   EXPECT_FALSE(gated(d));
+
+  // Its code-list print checks and saves first: a refused record prints nothing and stays.
+  RecordingOutput output;
+  shell->lock().set();
+  d->button(CodeScreen::Print)->click();
+  EXPECT_TRUE(dialogs.showed("单位名称为空"));
+  ASSERT_EQ(screen<CodeEditor>(), d);
+  EXPECT_TRUE(output.jobs.empty());
+  // Then it closes the editor and previews the department list.
+  type(d, {{"distname", "朝阳区教育委员会"}, {"yzbm", "100020"}, {"xxdz", "北京市朝阳区建国路一号"},
+           {"lxdh", "010  65001234"}, {"dzxx", "office@bj.edu.cn"}, {"xxxz", "张三"}, {"tbr", "李四"}});
+  d->button(CodeScreen::Print)->click();
+  EXPECT_FALSE(screen<CodeEditor>());
+  ASSERT_EQ(output.jobs.size(), 1u);
+  EXPECT_EQ(output.jobs[0].doc.title, "教育行政主管部门代码");
+  EXPECT_FALSE(shell->lock().isSet()) << "back at the menu";
 }
 
 // Tab from the last cell of the one-row grid goes on to the buttons, never round to the name.

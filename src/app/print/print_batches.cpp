@@ -1,0 +1,65 @@
+#include "print/print_batches.h"
+
+#include <QStringList>
+
+#include "base/error.h"
+#include "print/batches.h"
+#include "print/form_prints.h"
+#include "print/print_output.h"
+#include "ui/app_context.h"
+#include "ui/batch.h"
+#include "ui/dialogs.h"
+#include "ui/printing.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+
+bool runPrintBatchNamed(AppContext& ctx, const std::string& name) {
+  const print::PrintBatchDesc* batch = print::findPrintBatch(name);
+  if (!batch) return false;
+  const bool toFile = batch->output == print::BatchOutput::Printer && !printOutput().hasPrinter();
+  print::Document all;
+  all.title = batch->caption;
+  QStringList named;
+  bool completed = false;
+
+  PrintBatch frame;
+  for (const print::BatchForm& form : batch->forms) {
+    frame.steps.push_back({QString::fromStdString(form.layout), [&, &form = form](model::RunContext& run) {
+                             const print::FillResult filled = print::runFiller(run, form.filler, form.args);
+                             for (const std::string& m : filled.missed)
+                               named << QString::fromStdString(m) + (filled.skip ? QStringLiteral("，未打印") : QString());
+                             if (filled.skip) return;
+                             print::Document doc = layoutDocument(ctx, form.layout);
+                             if (batch->output == print::BatchOutput::Preview) {
+                               previewDocument(ctx, doc);
+                             } else if (toFile) {
+                               all.append(std::move(doc));
+                             } else if (!printOutput().toPrinter(ctx, doc, {})) {
+                               throw Error("打印未能完成：打印机无法启动，请检查打印机设置。");
+                             }
+                           }});
+  }
+  frame.steps.push_back({QString(), [&](model::RunContext&) { completed = true; }});
+  runPrintBatch(ctx, frame);
+  if (completed && toFile && !all.pages.empty()) {
+    const QString path = reportsPdfPath(ctx, batch->caption);
+    if (printOutput().toPdf(all, path, {}))
+      ctx.dialogs.information(QStringLiteral("已输出到文件 ") +
+                              QString::fromStdString(ctx.installation.displayPath(path.toStdString())));
+    else
+      ctx.dialogs.information(QStringLiteral("打印未能完成：无法写入文件 ") +
+                              QString::fromStdString(ctx.installation.displayPath(path.toStdString())));
+  }
+  if (!named.isEmpty()) ctx.dialogs.information(named.join(QLatin1Char('\n')));
+  return true;
+}
+
+void registerPrintBatches(Registry& registry) {
+  for (const print::PrintBatchDesc& b : print::printBatches()) {
+    const std::string name = b.name;
+    registry.add(name, [name](AppContext& ctx) { runPrintBatchNamed(ctx, name); });
+  }
+}
+
+}  // namespace velm::app

@@ -1,0 +1,136 @@
+#include "print/batches.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/table.h"
+#include "model/shipped.h"
+#include "print/fillers.h"
+#include "print/layout.h"
+#include "print/work_tables.h"
+
+namespace velm::print {
+namespace {
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = s.find(sep, start);
+    out.emplace_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return out;
+    start = at + 1;
+  }
+}
+
+using Filler = std::function<FillResult(model::RunContext&, const std::vector<std::string>&)>;
+
+// An emptied work table holding one blank record: the blank register form and cover sheet.
+FillResult oneBlank(model::RunContext& run, const std::string& work) {
+  const WorkTableDecl* w = findWorkTable(work);
+  if (!w) throw Error("未知的打印工作表 " + work);
+  dbf::Table t(w->decl.structure);
+  t.appendBlank();
+  t.save(workTablePath(run.installation(), work));
+  FillResult r;
+  r.rows = 1;
+  return r;
+}
+
+const std::map<std::string, std::pair<std::size_t, Filler>>& fillers() {
+  using A = std::vector<std::string>;
+  static const std::map<std::string, std::pair<std::size_t, Filler>> all{
+      {"genpremp", {2, [](model::RunContext& r, const A& a) { return genpremp(r, a[0], a[1]); }}},
+      {"genpremp-training",
+       {2, [](model::RunContext& r, const A& a) { return genpremp(r, a[0], a[1], model::Edition::Training); }}},
+      {"genprepz", {2, [](model::RunContext& r, const A& a) { return genprepz(r, a[0], a[1]); }}},
+      {"genprep1", {1, [](model::RunContext& r, const A& a) { return genprep1(r, a[0]); }}},
+      {"genprdax", {2, [](model::RunContext& r, const A& a) { return genprdax(r, a[0], a[1]); }}},
+      {"genprdax-training",
+       {2, [](model::RunContext& r, const A& a) { return genprdax(r, a[0], a[1], model::Edition::Training); }}},
+      {"genprdaz", {2, [](model::RunContext& r, const A& a) { return genprdaz(r, a[0], a[1]); }}},
+      {"genprdaz-cover", {2, [](model::RunContext& r, const A& a) { return genprdaz(r, a[0], a[1], true); }}},
+      {"blank1", {1, [](model::RunContext& r, const A& a) { return oneBlank(r, a[0]); }}},
+  };
+  return all;
+}
+
+}  // namespace
+
+std::vector<PrintBatchDesc> parseBatches(std::string_view text, const std::string& name) {
+  std::vector<PrintBatchDesc> out;
+  int lineNo = 0;
+  for (std::string line : split(text, '\n')) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> cell = split(line, '\t');
+    const std::string where = name + ":" + std::to_string(lineNo);
+    if (cell[0] == "batch") {
+      if (cell.size() < 4) throw Error(where + ": batch 缺少内容");
+      PrintBatchDesc b;
+      b.name = text::asciiLower(cell[1]);
+      b.caption = cell[2];
+      if (cell[3] == "printer") b.output = BatchOutput::Printer;
+      else if (cell[3] == "preview") b.output = BatchOutput::Preview;
+      else throw Error(where + ": 未知的输出 " + cell[3]);
+      out.push_back(std::move(b));
+    } else if (cell[0] == "form") {
+      if (out.empty()) throw Error(where + ": form 不在 batch 之内");
+      if (cell.size() < 3) throw Error(where + ": form 缺少内容");
+      BatchForm f{text::asciiLower(cell[1]), cell[2], {cell.begin() + 3, cell.end()}};
+      const auto it = fillers().find(f.filler);
+      if (it == fillers().end()) throw Error(where + ": 未知的填表程序 " + f.filler);
+      if (f.args.size() != it->second.first) throw Error(where + ": " + f.filler + " 的参数个数不对");
+      out.back().forms.push_back(std::move(f));
+    } else {
+      throw Error(where + ": 未知的项目 " + cell[0]);
+    }
+  }
+  return out;
+}
+
+const std::vector<PrintBatchDesc>& printBatches() {
+  static const std::vector<PrintBatchDesc> all = [] {
+    const auto& data = model::embeddedData();
+    const auto it = data.find("layouts/batches.txt");
+    return it == data.end() ? std::vector<PrintBatchDesc>{} : parseBatches(it->second, it->first);
+  }();
+  return all;
+}
+
+const PrintBatchDesc* findPrintBatch(std::string_view name) {
+  const std::string key = text::asciiLower(name);
+  for (const PrintBatchDesc& b : printBatches())
+    if (b.name == key) return &b;
+  return nullptr;
+}
+
+const std::vector<std::string>& fillerNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const auto& [k, v] : fillers()) n.push_back(k);
+    return n;
+  }();
+  return names;
+}
+
+FillResult runFiller(model::RunContext& run, std::string_view filler, const std::vector<std::string>& args) {
+  const auto it = fillers().find(std::string(filler));
+  if (it == fillers().end()) throw Error("未知的填表程序 " + std::string(filler));
+  if (args.size() != it->second.first) throw Error(std::string(filler) + " 的参数个数不对");
+  return it->second.second(run, args);
+}
+
+std::vector<std::string> checkBatches() {
+  std::vector<std::string> faults;
+  for (const PrintBatchDesc& b : printBatches())
+    for (const BatchForm& f : b.forms)
+      if (!findLayout(f.layout)) faults.push_back(b.name + ": 报表格式 " + f.layout + " 不存在");
+  return faults;
+}
+
+}  // namespace velm::print

@@ -1,0 +1,78 @@
+// The menus' print batches as a user meets them: with a printer each layout is one job; without
+// one, one PDF of the batch in reports\ and a box saying where.
+#include "print/print_batches.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_test_support.h"
+#include "app/print/pdf_text.h"
+#include "model/flags.h"
+#include "print/print_output.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class PrintBatches : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+  }
+  void open(const char* name) {
+    shell->lock().set();
+    Registry::instance().open(name, shell->context());
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(PrintBatches, WithAPrinterEachBlankFormIsOneJob) {
+  RecordingOutput output(true);
+  open("prjkall");
+  EXPECT_FALSE(shell->lock().isSet());
+  ASSERT_EQ(output.jobs.size(), 19u);
+  for (const RecordingOutput::Job& j : output.jobs) EXPECT_EQ(j.kind, RecordingOutput::Kind::Printer);
+  EXPECT_NE(output.jobs[2].doc.title.find("在校学生分年龄情况"), std::string::npos) << "zjj22 third";
+}
+
+TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
+  RecordingOutput output(false);
+  output.writePdfs = true;
+  open("prjkall");
+  ASSERT_EQ(output.jobs.size(), 1u);
+  const RecordingOutput::Job job = output.jobs[0];
+  EXPECT_EQ(job.kind, RecordingOutput::Kind::Pdf);
+  const std::string pdf = (root.path() / "reports" / "全部基表空表打印.pdf").string();
+  EXPECT_EQ(job.path.toStdString(), pdf);
+  EXPECT_TRUE(dialogs.showed("已输出到文件 \\Velmarcorine\\reports\\全部基表空表打印.pdf"));
+  EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(job.doc.pages.size()));
+  EXPECT_GE(job.doc.pages.size(), 19u);
+  const std::string words = test::pdfText(pdf);
+  for (const char* title : {"基本情况", "在校学生分年龄情况", "分科专任教师数"})
+    EXPECT_NE(words.find(title), std::string::npos) << title;
+  // The register's blank card is portrait, the wide forms landscape: each page keeps its own.
+  const std::string info = velm::test::runCommand("pdfinfo -f 1 -l 3 " + test::shellQuoted(pdf)).out;
+  EXPECT_NE(info.find("595 x 842"), std::string::npos);
+  EXPECT_NE(info.find("842 x 595"), std::string::npos);
+}
+
+TEST_F(PrintBatches, AFormWhoseSourceIsMissingIsSkippedAndNamed) {
+  model::writeFlags(shell->installation(), "flag1", {{"level1", "4"}});
+  model::writeFlags(shell->installation(), "xxdm1", {{"xxdm", "1101010001"}});
+  std::filesystem::remove(model::tableFile(shell->installation(), "zjj24"));
+  RecordingOutput output(true);
+  open("prj1all");
+  EXPECT_EQ(output.jobs.size(), 18u) << "the other forms print";
+  EXPECT_TRUE(dialogs.showed("\\Velmarcorine\\data\\zjj24.dbf 不存在，未打印"));
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+}  // namespace
+}  // namespace velm::app
