@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "dbf/table.h"
 #include "model/shipped.h"
@@ -14,17 +15,6 @@
 
 namespace velm::print {
 namespace {
-
-std::vector<std::string> split(std::string_view s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = s.find(sep, start);
-    out.emplace_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return out;
-    start = at + 1;
-  }
-}
 
 using Filler = std::function<FillResult(model::RunContext&, const std::vector<std::string>&)>;
 
@@ -62,32 +52,28 @@ const std::map<std::string, std::pair<std::size_t, Filler>>& fillers() {
 
 std::vector<PrintBatchDesc> parseBatches(std::string_view text, const std::string& name) {
   std::vector<PrintBatchDesc> out;
-  int lineNo = 0;
-  for (std::string line : split(text, '\n')) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> cell = split(line, '\t');
-    const std::string where = name + ":" + std::to_string(lineNo);
+  const text::LineFile file(text, name);
+  for (const text::Line& line : file.lines()) {
+    const std::vector<std::string> cell = text::split(line.text, '\t');
     if (cell[0] == "batch") {
-      if (cell.size() < 4) throw Error(where + ": batch 缺少内容");
+      if (cell.size() < 4) throw line.error("batch 缺少内容");
       PrintBatchDesc b;
       b.name = text::asciiLower(cell[1]);
       b.caption = cell[2];
       if (cell[3] == "printer") b.output = BatchOutput::Printer;
       else if (cell[3] == "preview") b.output = BatchOutput::Preview;
-      else throw Error(where + ": 未知的输出 " + cell[3]);
+      else throw line.error("未知的输出 " + cell[3]);
       out.push_back(std::move(b));
     } else if (cell[0] == "form") {
-      if (out.empty()) throw Error(where + ": form 不在 batch 之内");
-      if (cell.size() < 3) throw Error(where + ": form 缺少内容");
+      if (out.empty()) throw line.error("form 不在 batch 之内");
+      if (cell.size() < 3) throw line.error("form 缺少内容");
       BatchForm f{text::asciiLower(cell[1]), cell[2], {cell.begin() + 3, cell.end()}};
       const auto it = fillers().find(f.filler);
-      if (it == fillers().end()) throw Error(where + ": 未知的填表程序 " + f.filler);
-      if (f.args.size() != it->second.first) throw Error(where + ": " + f.filler + " 的参数个数不对");
+      if (it == fillers().end()) throw line.error("未知的填表程序 " + f.filler);
+      if (f.args.size() != it->second.first) throw line.error(f.filler + " 的参数个数不对");
       out.back().forms.push_back(std::move(f));
     } else {
-      throw Error(where + ": 未知的项目 " + cell[0]);
+      throw line.error("未知的项目 " + cell[0]);
     }
   }
   return out;

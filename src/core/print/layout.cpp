@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "model/form.h"
 #include "model/shipped.h"
@@ -11,20 +12,9 @@
 namespace velm::print {
 namespace {
 
-std::vector<std::string> split(std::string_view s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = s.find(sep, start);
-    out.emplace_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return out;
-    start = at + 1;
-  }
-}
-
-int toInt(const std::string& s, const std::string& where) {
+int toInt(const std::string& s, const text::Place& at) {
   if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) || s.size() > 4)
-    throw Error(where + ": 不是数字: " + s);
+    throw at.error("不是数字: " + s);
   return std::stoi(s);
 }
 
@@ -32,16 +22,12 @@ int toInt(const std::string& s, const std::string& where) {
 
 Layout parseLayout(std::string_view text, const std::string& name) {
   Layout l;
-  int lineNo = 0;
-  for (std::string line : split(text, '\n')) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> cell = split(line, '\t');
-    const std::string where = name + ":" + std::to_string(lineNo);
+  const text::LineFile file(text, name);
+  for (const text::Line& line : file.lines()) {
+    const std::vector<std::string> cell = text::split(line.text, '\t');
     const std::string& key = cell[0];
     auto need = [&](std::size_t n) {
-      if (cell.size() < n + 1) throw Error(where + ": " + key + " 缺少内容");
+      if (cell.size() < n + 1) throw line.error(key + " 缺少内容");
     };
     if (key == "layout") {
       need(1);
@@ -51,7 +37,7 @@ Layout parseLayout(std::string_view text, const std::string& name) {
       if (cell[1] == "grid") l.kind = LayoutKind::Grid;
       else if (cell[1] == "card") l.kind = LayoutKind::Card;
       else if (cell[1] == "list") l.kind = LayoutKind::List;
-      else throw Error(where + ": 未知的格式种类 " + cell[1]);
+      else throw line.error("未知的格式种类 " + cell[1]);
     } else if (key == "table") {
       need(1);
       l.workTable = text::asciiLower(cell[1]);
@@ -66,10 +52,10 @@ Layout parseLayout(std::string_view text, const std::string& name) {
       if (cell[1] == "portrait") l.page = PageChoice::Portrait;
       else if (cell[1] == "landscape") l.page = PageChoice::Landscape;
       else if (cell[1] == "auto") l.page = PageChoice::Auto;
-      else throw Error(where + ": 未知的纸张方向 " + cell[1]);
+      else throw line.error("未知的纸张方向 " + cell[1]);
     } else if (key == "rows") {
       need(1);
-      l.rowsPerPage = toInt(cell[1], where);
+      l.rowsPerPage = toInt(cell[1], line);
     } else if (key == "blank") {
       l.blank = true;
     } else if (key == "zeros") {
@@ -81,14 +67,14 @@ Layout parseLayout(std::string_view text, const std::string& name) {
       need(2);
       l.columns.push_back({text::asciiLower(cell[1]), cell[2]});
     } else {
-      throw Error(where + ": 未知的项目 " + key);
+      throw line.error("未知的项目 " + key);
     }
   }
-  if (l.name.empty()) throw Error(name + ": 缺少 layout");
-  if (l.workTable.empty()) throw Error(name + ": 缺少 table");
-  if (l.kind == LayoutKind::Grid && l.form.empty()) throw Error(name + ": 缺少 form");
-  if (l.kind == LayoutKind::Card && l.form.empty() && l.columns.empty()) throw Error(name + ": 缺少 form 或 column");
-  if (l.kind == LayoutKind::List && l.columns.empty()) throw Error(name + ": 缺少 column");
+  if (l.name.empty()) throw file.error("缺少 layout");
+  if (l.workTable.empty()) throw file.error("缺少 table");
+  if (l.kind == LayoutKind::Grid && l.form.empty()) throw file.error("缺少 form");
+  if (l.kind == LayoutKind::Card && l.form.empty() && l.columns.empty()) throw file.error("缺少 form 或 column");
+  if (l.kind == LayoutKind::List && l.columns.empty()) throw file.error("缺少 column");
   return l;
 }
 

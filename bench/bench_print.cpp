@@ -1,0 +1,120 @@
+// Printing at country scale, set against reading the same input once:
+//
+//   bench_print --root DIR [--seed S] [--schools N]
+//
+// Makes the country once (bench_country's generator; a root holding the same seed and size is
+// reused), warms the cache, then times at country level, each to one PDF through the renderer
+// the application prints with: the school code list of the whole register ("学校代码打印(格式一)":
+// fill, plan, draw, write) and one school's 19 base tables ("一所学校全部基表打印": 19 fills, each
+// reading its base table once, then the layouts). For each: pages, seconds, pages a second and
+// the ratio to reading the tables it reads once.
+#include <sys/resource.h>
+
+#include <QGuiApplication>
+#include <QPrinter>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "country/bench_support.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+#include "print/batches.h"
+#include "print/code_lists.h"
+#include "print/layout.h"
+#include "print/list_layout.h"
+#include "print/page_painter.h"
+#include "print/render.h"
+#include "print/work_tables.h"
+
+using namespace velm;
+using namespace velm::bench;
+
+namespace {
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "bench_print: %s\n", why.c_str());
+  return 2;
+}
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+bool writePdf(const print::Document& doc, const fs::path& path) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path.string()));
+  app::preparePrinter(printer, doc);
+  return app::paintDocument(printer, doc);
+}
+
+void report(const char* what, std::size_t pages, double seconds, double read) {
+  std::printf("%s\n", what);
+  std::printf("  %-40s %9zu\n", "pages", pages);
+  std::printf("  %-40s %9.3f s\n", "fill, plan, draw and write", seconds);
+  std::printf("  %-40s %9.1f\n", "pages a second", seconds > 0 ? static_cast<double>(pages) / seconds : 0.0);
+  std::printf("  %-40s %9.3f s\n", "reading its tables once", read);
+  std::printf("  %-40s %9.1f\n", "ratio to the read", read > 0 ? seconds / read : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication qt(qtArgc, argv);
+  std::string root;
+  CountryConfig cfg;
+  if (std::string why = parseCountryOptions(argc, argv, root, cfg); !why.empty()) return usage(why);
+  try {
+    if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
+    model::Installation inst(root);
+    model::writeFlags(inst, "flag1", {{"level1", "1"}});
+    const fs::path out = fs::path(root) / "reports";
+    fs::create_directories(out);
+
+    // The register's code list.
+    readRaw(model::tableFile(inst, "zjj11"));  // warm the cache
+    auto t = Clock::now();
+    { dbf::Table once = model::openTable(inst, "zjj11"); }
+    const double readRegister = since(t);
+    t = Clock::now();
+    model::RunContext run(inst);
+    const print::CodeListDesc& list = *print::findCodeList("genpxxdm");
+    print::fillCodeList(run, list);
+    const dbf::Table work = dbf::Table::open(print::workTablePath(inst, list.printTable));
+    const print::Listing listing = print::listingOf(*print::findLayout(list.layout), work);
+    const print::Document codes = print::layoutListing(listing, print::planListing(listing));
+    if (!writePdf(codes, out / "bench_codes.pdf")) return usage("the PDF could not be written");
+    report("school code list of the whole register", codes.pages.size(), since(t), readRegister);
+
+    // One school's base tables, the first school of the register.
+    const std::string school(text::trim(work.raw(0, work.field("xxdm"))));
+    model::writeFlags(inst, "xxdm1", {{"xxdm", school}});
+    const print::PrintBatchDesc& batch = *print::findPrintBatch("prj1all");
+    std::vector<std::string> tables;
+    for (const print::BatchForm& f : batch.forms) tables.push_back(f.args[0]);
+    for (const std::string& name : tables) readRaw(model::tableFile(inst, name));
+    t = Clock::now();
+    for (const std::string& name : tables) { dbf::Table once = model::openTable(inst, name); }
+    const double readBase = since(t);
+    t = Clock::now();
+    print::Document all;
+    for (const print::BatchForm& f : batch.forms) {
+      print::runFiller(run, f.filler, f.args);
+      all.append(print::layoutDocument(inst, f.layout));
+    }
+    if (!writePdf(all, out / "bench_school.pdf")) return usage("the PDF could not be written");
+    report(("one school's base tables (" + school + ")").c_str(), all.pages.size(), since(t), readBase);
+    std::printf("peak memory %.0f MB\n", peakMb());
+  } catch (const std::exception& e) {
+    return usage(e.what());
+  }
+  return 0;
+}

@@ -1,0 +1,43 @@
+#include "print/render.h"
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/form.h"
+#include "print/card_layout.h"
+#include "print/grid_layout.h"
+#include "print/layout.h"
+#include "print/list_layout.h"
+#include "print/listing.h"
+#include "print/work_tables.h"
+
+namespace velm::print {
+
+Document layoutDocument(const model::Installation& inst, const std::string& name) {
+  const Layout* layout = findLayout(name);
+  if (!layout) throw Error("报表格式 " + name + " 不存在");
+  const model::FormDescription* form = layout->form.empty() ? nullptr : model::findForm(layout->form);
+  if (!layout->form.empty() && !form) throw Error("表样 " + layout->form + " 不存在");
+  const dbf::Table work = dbf::Table::open(workTablePath(inst, layout->workTable), dbf::OpenMode::Shared, inst.io());
+  const std::string year(text::trim(model::readFlag(inst, "year1", "year1")));
+  switch (layout->kind) {
+    case LayoutKind::List: {
+      const Listing listing = listingOf(*layout, work);
+      return layoutListing(listing, planListing(listing));
+    }
+    case LayoutKind::Card:
+      return layoutCards(*layout, form, work, year);
+    case LayoutKind::Grid:
+      break;
+  }
+  TitleBand band;
+  band.year = year;
+  const int unitName = work.findField("xxmc");
+  const std::vector<std::size_t> live = work.live();
+  if (unitName >= 0 && !live.empty() && !layout->blank)
+    band.unit = std::string(text::trimRight(work.raw(live.front(), unitName)));
+  return layoutGrid(*layout, *form, work, band, planGrid(*layout, *form, work));
+}
+
+}  // namespace velm::print
