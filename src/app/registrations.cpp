@@ -21,7 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/help.h"
 #include "ui/menu_lock.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/setup_screen.h"
 #include "shell/tools.h"
 #include "ui/registry.h"

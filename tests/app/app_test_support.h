@@ -1,9 +1,12 @@
 #pragma once
 // Screen tests run offscreen against a fresh installation in a temporary folder, made by the
 // installer as every start makes it.
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +48,29 @@ T* findShownScreen(MainWindow* window) {
   for (QMdiSubWindow* sub : window->workspace()->subWindowList())
     if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
   return nullptr;
+}
+
+// Types text as a user does: each key goes to whatever has the focus at that moment (the first
+// key on a grid cell opens its editor, the rest go into it). ASCII comes key by key; a run of
+// Chinese comes as an input method commits it.
+inline void typeKeys(const QString& text) {
+  for (qsizetype i = 0; i < text.size();) {
+    QApplication::processEvents();
+    QWidget* to = QApplication::focusWidget();
+    if (!to) return;
+    if (text.at(i).unicode() < 128) {
+      QTest::keyClick(to, text.at(i).toLatin1());
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < text.size() && text.at(end).unicode() >= 128) ++end;
+    QInputMethodEvent commit;
+    commit.setCommitString(text.mid(i, end - i));
+    QApplication::sendEvent(to, &commit);
+    i = end;
+  }
+  QApplication::processEvents();
 }
 
 // The message report's rows as UTF-8.

@@ -8,7 +8,7 @@
 #include "aggregate/definition.h"
 #include "aggregate/generate.h"
 #include "base/text.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "ui/app_context.h"
 #include "ui/batch.h"
 #include "ui/dialogs.h"

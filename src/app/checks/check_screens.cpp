@@ -27,14 +27,13 @@
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/registry.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 namespace {
 
 const QString kWait = QStringLiteral("正在进行数据校验,请稍候...");
 
-QString u(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
-std::string g(const QString& s) { return text::fromUtf8(s.toStdString()); }
 
 // Runs checks in a batch: the wait window while they write the report, then a viewer, which
 // takes the menu lock over and clears it on its exit.
@@ -88,7 +87,7 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
 
   if (kind == Kind::School) {
     runOperation(ctx, [&](Operation&) {
-      model::writeFlags(ctx.installation, family_.selection, {{"deltab", g(registerPath)}});
+      model::writeFlags(ctx.installation, family_.selection, {{"deltab", toGbk(registerPath)}});
     });
     layout->addWidget(new QLabel(QStringLiteral("请选择校验哪一所学校："), this));
     schools_ = new DropList(this);
@@ -97,8 +96,8 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
       dbf::Table list = model::openTable(ctx.installation, family_.pickList);
       int fc = 0, fn = 1;
       list.forEachLive([&](std::size_t r) {
-        QString code = u(text::toUtf8(list.text(r, fc)));
-        schools_->addItem(code + QStringLiteral("  ") + u(text::toUtf8(list.text(r, fn))), code);
+        QString code = fromUtf8(text::toUtf8(list.text(r, fc)));
+        schools_->addItem(code + QStringLiteral("  ") + fromUtf8(text::toUtf8(list.text(r, fn))), code);
       });
     });
     schools_->setCurrentIndex(-1);
@@ -124,7 +123,7 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
   tableHeading_ = new QLabel(QStringLiteral("请选择要校验哪一张基表的数据："), this);
   layout->addWidget(tableHeading_);
   tables_ = new DropList(this);
-  for (const checks::TableEntry& e : family_.tables) tables_->addItem(u(e.text), u(e.code));
+  for (const checks::TableEntry& e : family_.tables) tables_->addItem(fromUtf8(e.text), fromUtf8(e.code));
   tables_->setCurrentIndex(-1);
   tables_->setEnabled(false);
   shade(tableHeading_, false);
@@ -162,7 +161,7 @@ bool CheckScreen::presetSchool() {
   if (schools_->currentIndex() < 0) {
     QString last;
     runOperation(ctx_, [&](Operation&) {
-      last = u(text::toUtf8(model::readFlag(ctx_.installation, family_.selection, family_.lastChosen)));
+      last = fromUtf8(text::toUtf8(model::readFlag(ctx_.installation, family_.selection, family_.lastChosen)));
     });
     schools_->setCurrentIndex(schools_->findData(last.trimmed()));
   }
@@ -186,7 +185,7 @@ bool CheckScreen::recordSchool() {
   if (code.isEmpty()) return false;
   if (code == recorded_) return true;
   bool found = false;
-  bool ok = runOperation(ctx_, [&](Operation&) { found = family_.record(ctx_.installation, g(code)); });
+  bool ok = runOperation(ctx_, [&](Operation&) { found = family_.record(ctx_.installation, toGbk(code)); });
   if (!ok) return false;
   if (!found) {
     ctx_.dialogs.information(QStringLiteral("您所设定的学校代码不存在，请在学校代码编辑中输入！"));
@@ -218,7 +217,7 @@ void CheckScreen::confirm() {
     }
     code = tables_->currentData().toString();
     if (kind_ == Kind::School && family_.keepsTableEntry) {
-      std::string entry = g(tables_->currentText());
+      std::string entry = toGbk(tables_->currentText());
       runOperation(ctx_, [&](Operation&) { model::writeFlags(ctx_.installation, "xxflag1", {{"combt1na", entry}}); });
     }
   }

@@ -21,7 +21,7 @@
 #include "model/picklists.h"
 #include "model/report.h"
 #include "model/run_context.h"
-#include "ui/record_grid.h"
+#include "ui/grid_column.h"
 
 namespace velm::dbf {
 class EditBuffer;

@@ -22,7 +22,7 @@
 #include "print/code_lists.h"
 #include "base/text.h"
 #include "shell/main_window.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "ui/app_context.h"
 #include "ui/browse_window.h"
 #include "ui/dialogs.h"
@@ -32,13 +32,11 @@
 #include "ui/registry.h"
 #include "ui/short_menu.h"
 #include "ui/wait_window.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 
 namespace {
-
-QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
-std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
 
 void greyReadOnly(QLineEdit* box) {
   EditorFrame::greyBox(box, false, box->palette().color(QPalette::Disabled, QPalette::Window));
@@ -126,9 +124,9 @@ void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
       e.list->setEditable(true);
       e.list->setInsertPolicy(QComboBox::NoInsert);
       e.list->setFixedWidth(def.width);
-      e.list->setValidator(new GbkValidator(InputKind::Text, def.maxBytes, e.list));
+      guardInput(e.list, InputKind::Text, def.maxBytes);
     } else {
-      e.box->setValidator(new GbkValidator(def.input, def.maxBytes, e.box));
+      guardInput(e.box, def.input, def.maxBytes);
     }
     if (chooser) {
       e.box->setEnabled(false);
@@ -155,6 +153,7 @@ void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
       if (auto h = d_.chooserHeaders.find(c.field); h != d_.chooserHeaders.end()) c.header = h->second;
   grid_ = new RecordGrid(std::move(columns), this);
   grid_->setFixedHeight(d_.gridHeight);
+  showRefusals(grid_);
   if (d_.gridShortMenu) attachShortMenu(grid_);
   layout->addWidget(grid_);
 
@@ -216,7 +215,7 @@ CodeChooser::CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget
 
   list_->setObjectName(QStringLiteral("pickList"));
   code_->setObjectName(QStringLiteral("codeBox"));
-  code_->setValidator(new GbkValidator(InputKind::Digits, static_cast<int>(d.keyWidth), code_));
+  guardInput(code_, InputKind::Digits, static_cast<int>(d.keyWidth));
   code_->setFixedWidth(
       fontMetrics().horizontalAdvance(QLatin1Char('0')) * static_cast<int>(d.keyWidth + 3) + 40);
   code_->setEnabled(false);
@@ -290,7 +289,7 @@ void CodeChooser::listFocused() {
     preset = [this] {
       std::string last(
           text::trim(model::readFlag(ctx_.installation, d_.selectionTable, d_.lastChoiceField)));
-      int at = list_->findText(toQ(last));
+      int at = list_->findText(fromGbk(last));
       if (at >= 0) list_->setCurrentIndex(at);
     };
   presetList(list_, exit_, preset);
@@ -403,7 +402,7 @@ CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* 
       [this](const QModelIndex& now) {
         if (!showingAll_ || !now.isValid() || !view_.isOpen()) return;
         std::size_t row = grid_->gridModel()->tableRow(now.row());
-        code_->setText(toQ(text::trim(view_.table().text(row, view_.table().field(d_.keyField)))));
+        code_->setText(fromGbk(text::trim(view_.table().text(row, view_.table().field(d_.keyField)))));
       });
 
   // Tab order: the boxes before the grid, the grid, the save button, the rest.
@@ -464,12 +463,12 @@ void CodeEditor::load() {
   }
   grid_->gridModel()->attach(&view_.table(), &view_.buffer(), view_.rows());
   grid_->setCurrentIndex(grid_->gridModel()->index(0, 0));
-  code_->setText(toQ(codeGbk_));
+  code_->setText(fromGbk(codeGbk_));
 
   const std::size_t row = view_.rows().front();
   for (const Extra& e : extras_) {
     int f = view_.table().field(e.def->key);
-    e.box->setText(toQ(view_.table().text(row, f)));
+    e.box->setText(fromGbk(view_.table().text(row, f)));
     if (e.list) {
       e.list->clear();
       if (e.def->entries) e.list->addItems(e.def->entries(inst));
@@ -571,7 +570,7 @@ bool CodeEditor::saveStep() {
     grid_->setCurrentIndex(model->index(model->viewRowOf(row), 0));
   }
   codeGbk_ = std::string(text::trim(t.text(row, t.field(d_.keyField))));
-  code_->setText(toQ(codeGbk_));
+  code_->setText(fromGbk(codeGbk_));
   return true;
 }
 

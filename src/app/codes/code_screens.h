@@ -14,6 +14,7 @@
 #include "codes/code_descriptor.h"
 #include "ui/editor_frame.h"
 #include "ui/record_grid.h"
+#include "ui/record_grid_model.h"
 
 class QLineEdit;
 class QStandardItemModel;

@@ -26,11 +26,10 @@
 #include "ui/pictures.h"
 #include "ui/printing.h"
 #include "ui/registry.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 namespace {
-
-QString q(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
 
 void printToSettingsPrinter(AppContext& ctx, const print::Listing& listing) {
   printListing(ctx, listing);
@@ -84,7 +83,7 @@ int CodeListingModel::columnCount(const QModelIndex& parent) const {
 
 QVariant CodeListingModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return q(listing_.rows.text(static_cast<std::size_t>(index.row()),
+  return fromGbk(listing_.rows.text(static_cast<std::size_t>(index.row()),
                               listing_.fields[static_cast<std::size_t>(index.column())]));
 }
 
@@ -204,7 +203,7 @@ CodeViewScreen::CodeViewScreen(AppContext& ctx, const codes::CodeViewDesc& view,
   provinces_->setEditable(false);
   provinces_->setMinimumWidth(200);
   provinces_->setObjectName(QStringLiteral("province"));
-  for (const codes::ProvinceChoice& c : choices_) provinces_->addItem(q(c.name), q(c.code));
+  for (const codes::ProvinceChoice& c : choices_) provinces_->addItem(fromGbk(c.name), fromGbk(c.code));
   provinceRow->addWidget(provinces_);
   provinceRow->addStretch();
   layout->addLayout(provinceRow);

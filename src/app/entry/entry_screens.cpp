@@ -28,19 +28,18 @@
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
-#include "ui/record_grid.h"
+#include "ui/caption_band.h"
+#include "ui/frozen_split.h"
+#include "ui/input_guard.h"
 #include "ui/registry.h"
 #include "ui/short_menu.h"
 #include "shell/main_window.h"
 #include "ui/wait_window.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 
 namespace {
-
-QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
-QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string toGbk(const QString& s) { return text::fromUtf8(s.toStdString()); }
 
 const QString kNotYet = QStringLiteral("尚未提供");
 const QString kSaving = QStringLiteral("正在保存数据，请稍候。。。");
@@ -131,7 +130,7 @@ bool entryTablesHeld(const AppContext& ctx) { return ctx.entryTables != nullptr;
 
 EntryScreen::EntryScreen(AppContext& ctx, const model::FormDescription& form, bool chooser)
     : EditorFrame(ctx), form_(form), chooser_(chooser) {
-  setWindowTitle(q(form.caption()));
+  setWindowTitle(fromUtf8(form.caption()));
   // Every screen of the chain opens at the same place, whatever its number of rows.
   setPlaceTop(20);
 }
@@ -162,7 +161,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
     auto* box = new QLineEdit(this);
     box->setObjectName(i == 0 && form_.boxes[i].field == "bxlx" ? QStringLiteral("typeBox")
                        : form_.boxes[i].field == "xxjbz"         ? QStringLiteral("sponsorBox")
-                                                                 : q(form_.boxes[i].field + "Box"));
+                                                                 : fromUtf8(form_.boxes[i].field + "Box"));
     box->setFixedWidth(form_.boxes[i].width);
     greyEntryBox(box, false);
     box->setEnabled(false);
@@ -175,20 +174,18 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
     name_->setEnabled(false);
   } else {
     const dbf::Structure& st = model::tableDecl(form_.table).structure;
-    auto* v = new GbkValidator(InputKind::Text, st.field(st.require(form_.header.at(1))).width, name_);
-    name_->setValidator(v);
-    connect(v, &GbkValidator::refused, this, [this](const QString& m) { ctx_.dialogs.information(m); });
+    guardInput(name_, InputKind::Text, st.field(st.require(form_.header.at(1))).width);
   }
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  top->addWidget(new QLabel(q(form_.codeLabel), this));
+  top->addWidget(new QLabel(fromUtf8(form_.codeLabel), this));
   top->addWidget(codeWidget);
   top->addSpacing(10);
-  top->addWidget(new QLabel(q(form_.nameLabel), this));
+  top->addWidget(new QLabel(fromUtf8(form_.nameLabel), this));
   top->addWidget(name_);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     top->addSpacing(10);
-    top->addWidget(new QLabel(q(form_.boxes[i].label), this));
+    top->addWidget(new QLabel(fromUtf8(form_.boxes[i].label), this));
     top->addWidget(boxes[i]);
   }
   top->addStretch();
@@ -221,7 +218,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   layout->setSpacing(0);
   if (!form_.historyField.empty()) {
     layout->addSpacing(8);
-    layout->addWidget(new QLabel(q(form_.historyLabel), this));
+    layout->addWidget(new QLabel(fromUtf8(form_.historyLabel), this));
     history_ = new QPlainTextEdit(this);
     history_->setObjectName(QStringLiteral("historyBox"));
     history_->setFixedHeight(110);
@@ -231,12 +228,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
       history_->setEnabled(false);
       history_->setReadOnly(true);
     } else {
-      // A character GBK cannot hold is refused, typed or pasted.
-      connect(history_, &QPlainTextEdit::textChanged, this, [this] {
-        if (text::representable(history_->toPlainText().toStdString())) return;
-        history_->undo();
-        QTimer::singleShot(0, this, [this] { ctx_.dialogs.information(QString::fromUtf8(kUnsavableText)); });
-      });
+      guardInput(history_);
     }
   }
   const int split = chooser_ ? form_.splitChooser : form_.splitEditor;
@@ -261,7 +253,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
     if (chooser_ && kb.key == Qt::Key_F11 && !form_.chooserPrint) continue;
     ButtonDef def;
     def.key = kb.key;
-    def.tooltip = q(kb.tooltip);
+    def.tooltip = fromUtf8(kb.tooltip);
     def.objectName = kb.key == Qt::Key_F2 ? QStringLiteral("calc") : QString::fromLatin1(keyName(kb.key));
     if (kb.key == Qt::Key_F9) def.objectName = QStringLiteral("F9");
     def.minWidth = kb.letter == 0 ? 52 : 88;
@@ -272,9 +264,9 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
       def.accessKey = QLatin1Char('X');
       def.tooltip = QStringLiteral("不保存退出本表，功能键ALT+X");
     } else {
-      def.caption = q(kb.caption);
+      def.caption = fromUtf8(kb.caption);
       def.accessKey = QLatin1Char(kb.letter);
-      def.tag = q(kb.tag);
+      def.tag = fromUtf8(kb.tag);
     }
     defs.push_back(def);
   }
@@ -355,7 +347,7 @@ void EntryChooser::listFocused() {
     std::string level = model::readFlag(ctx_.installation, std::string(scheme.settings), "level1");
     std::string last = model::readFlag(ctx_.installation, std::string(scheme.selection), form_.lastChosenField);
     std::string want = entry::presetSchool(level, last, list_->codeAt(0), false, scheme);
-    int at = want.empty() ? -1 : list_->findText(toQ(want));
+    int at = want.empty() ? -1 : list_->findText(fromGbk(want));
     list_->setCurrentIndex(at);
     preset_ = at >= 0 ? std::string() : want;
   });
@@ -426,8 +418,7 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   if (!form_.readOnlyCells.empty())
     grid_->gridModel()->protectedCell = [this](int row, int col) { return isProtectedCell(row, col); };
   connect(grid_, &EntryGrid::enterInLastColumn, this, [this](int row) { enterInLastColumn(row); });
-  connect(grid_->cellDelegate(), &EntryCellDelegate::refused, this,
-          [this](const QString& m) { ctx_.dialogs.information(m); });
+  showRefusals(grid_);
 
   setTabOrder(name_, grid_);
   if (history_) {
@@ -475,13 +466,13 @@ void RowEditor::load() {
 
 void RowEditor::showRows() {
   const entry::SchoolHeader& h = rows_->header();
-  code_->setText(toQ(h.code()));
-  name_->setText(toQ(h.name()));
-  for (const auto& [field, box] : boxFields_) box->setText(toQ(h.value(field)));
+  code_->setText(fromGbk(h.code()));
+  name_->setText(fromGbk(h.name()));
+  for (const auto& [field, box] : boxFields_) box->setText(fromGbk(h.value(field)));
   if (history_) {
     const dbf::Table& t = rows_->rows();
     history_->blockSignals(true);
-    history_->setPlainText(t.size() > 0 ? toQ(t.memo(0, t.field(form_.historyField))) : QString());
+    history_->setPlainText(t.size() > 0 ? fromGbk(t.memo(0, t.field(form_.historyField))) : QString());
     history_->blockSignals(false);
   }
   grid_->gridModel()->refresh();
@@ -577,7 +568,7 @@ void RowEditor::browse() {
     const auto& rows = loaded.rowsOf(school);
     if (!rows.empty()) start = rows.front();
   }
-  browseTable(loaded.shared(), q(form_.browseTitle), start, browseCaptions(form_),
+  browseTable(loaded.shared(), fromUtf8(form_.browseTitle), start, browseCaptions(form_),
               form_.editorName());
 }
 
@@ -633,7 +624,7 @@ void SpecialtyEditor::nameRow(int viewRow) {
   if (!naming_->missing().empty() && !missingShown_) {
     missingShown_ = true;
     QStringList lines;
-    for (const std::string& m : naming_->missing()) lines << q(m);
+    for (const std::string& m : naming_->missing()) lines << fromUtf8(m);
     QTimer::singleShot(0, this, [this, text = lines.join(QLatin1Char('\n'))] {
       ctx_.dialogs.information(text);
     });
@@ -687,7 +678,7 @@ void SpecialtyEditor::key12() {
   const std::string school = rows_->header().code();
   leave();
   entry::SubtotalOutcome out = entry::subtotal(entryTables(ctx_), school);
-  if (!out.message.empty()) ctx_.dialogs.information(q(out.message));
+  if (!out.message.empty()) ctx_.dialogs.information(fromUtf8(out.message));
   Registry::instance().open(form_.editorName(), ctx_);
 }
 

@@ -28,7 +28,7 @@
 #include "model/report.h"
 #include "model/structures.h"
 #include "shell/main_window.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "ui/app_context.h"
 #include "ui/batch.h"
 #include "ui/dialogs.h"
@@ -38,13 +38,11 @@
 #include "ui/pictures.h"
 #include "ui/registry.h"
 #include "ui/wait_window.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 
 namespace {
-
-QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string u(const QString& s) { return s.toStdString(); }
 
 const char* const kReceiving = "正在进行数据接收，请稍候。。。";
 
@@ -63,7 +61,7 @@ ExchangeHost::~ExchangeHost() {
 
 exchange::Host::Answer ExchangeHost::askYesNoCancel(const std::string& question) {
   delete window_;
-  switch (ctx_.dialogs.question(q(question), Buttons::YesNoCancel, app::Answer::No)) {
+  switch (ctx_.dialogs.question(fromUtf8(question), Buttons::YesNoCancel, app::Answer::No)) {
     case app::Answer::Yes: return Answer::Yes;
     case app::Answer::No: return Answer::No;
     default: return Answer::Cancel;
@@ -72,7 +70,7 @@ exchange::Host::Answer ExchangeHost::askYesNoCancel(const std::string& question)
 
 bool ExchangeHost::askYesNo(const std::string& question) {
   delete window_;
-  return ctx_.dialogs.question(q(question), Buttons::YesNo, app::Answer::No) == app::Answer::Yes;
+  return ctx_.dialogs.question(fromUtf8(question), Buttons::YesNo, app::Answer::No) == app::Answer::Yes;
 }
 
 bool ExchangeHost::moveToTrash(const exchange::fs::path& p) {
@@ -93,7 +91,7 @@ std::optional<std::uint64_t> ExchangeHost::freeSpace(const exchange::fs::path& f
 
 void ExchangeHost::wait(const std::string& text) {
   delete window_;
-  window_ = new WaitWindow(q(text), ctx_.mainWindow);
+  window_ = new WaitWindow(fromUtf8(text), ctx_.mainWindow);
   window_->bar()->hide();
 }
 
@@ -155,7 +153,7 @@ const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sen
 // The selection buffer list1: emptied, or holding exactly the given codes.
 void fillSelection(const model::Installation& inst, const QStringList& codes) {
   std::vector<std::string> out;
-  for (const QString& c : codes) out.push_back(u(c));
+  for (const QString& c : codes) out.push_back(toUtf8(c));
   exchange::saveSelection(inst, out);
 }
 
@@ -190,7 +188,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     switch (desc.kind) {
       case FolderKind::SendSet:
       case FolderKind::SendList:
-        if (std::string l = exchange::openSend(inst, setOf(desc)); !l.empty()) line_->setText(q(l));
+        if (std::string l = exchange::openSend(inst, setOf(desc)); !l.empty()) line_->setText(fromUtf8(l));
         if (desc.kind == FolderKind::SendList) fillSelection(inst, {});
         break;
       case FolderKind::ReceiveAll:
@@ -198,13 +196,13 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
         if (std::string l = exchange::receiveLine(inst, exchange::receiveVariant(desc.set),
                                                   desc.kind == FolderKind::ReceiveOne);
             !l.empty())
-          line_->setText(q(l));
+          line_->setText(fromUtf8(l));
         break;
       case FolderKind::Department: {
-        deptTable_ = args.size() > 0 ? q(args[0]) : QStringLiteral("xxjdm");
-        deptWord_ = args.size() > 1 ? q(args[1]) : QStringLiteral("主管代码");
+        deptTable_ = args.size() > 0 ? fromUtf8(args[0]) : QStringLiteral("xxjdm");
+        deptWord_ = args.size() > 1 ? fromUtf8(args[1]) : QStringLiteral("主管代码");
         model::writeFlags(inst, desc.name == std::string("rececd") ? "xxflag1" : "xxflagzp1",
-                          {{"sendtab", text::fromUtf8(u(deptTable_))}, {"sendname", text::fromUtf8(u(deptWord_))}});
+                          {{"sendtab", text::fromUtf8(toUtf8(deptTable_))}, {"sendname", text::fromUtf8(toUtf8(deptWord_))}});
         setWindowTitle(deptWord_ + "(" + deptTable_ + QStringLiteral(")数据接收"));
         line_->setText(QStringLiteral("接收") + deptWord_ + "(" + deptTable_ + ")");
         break;
@@ -218,7 +216,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   if (desc.kind == FolderKind::SendList) {
     list_ = new QListWidget(this);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (const std::string& c : setOf(desc).list) list_->addItem(q(c));
+    for (const std::string& c : setOf(desc).list) list_->addItem(fromUtf8(c));
     chosen_ = new QListWidget(this);
     chosen_->setSelectionMode(QAbstractItemView::NoSelection);
     chosen_->setFocusPolicy(Qt::NoFocus);
@@ -259,7 +257,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   if (choice_) setTabOrder(choice_, folder_);
 
   connect(browse_, &QPushButton::clicked, this, [this] {
-    QString start = q(ctx_.installation.resolve(sending(desc_.kind) ? "上报" : "接收").string());
+    QString start = fromUtf8(ctx_.installation.resolve(sending(desc_.kind) ? "上报" : "接收").string());
     QString f = ctx_.dialogs.chooseFolder(QString(), start);
     if (!f.isEmpty() && !f.endsWith(QDir::separator()) && !f.endsWith('/')) f += QDir::separator();
     folder_->setText(f);
@@ -292,10 +290,10 @@ void FolderScreen::selectionChanged() {
 
 bool FolderScreen::folderOk() {
   std::optional<std::string> refusal;
-  bool ran = runOperation(ctx_, [&](Operation&) { refusal = exchange::checkFolder(ctx_.installation, u(folder_->text())); });
+  bool ran = runOperation(ctx_, [&](Operation&) { refusal = exchange::checkFolder(ctx_.installation, toUtf8(folder_->text())); });
   if (!ran) return false;
   if (refusal) {
-    ctx_.dialogs.warning(q(*refusal));
+    ctx_.dialogs.warning(fromUtf8(*refusal));
     return false;
   }
   return true;
@@ -325,18 +323,18 @@ void FolderScreen::send() {
   std::optional<QString> failure;
   bool ok = true;
   try {
-    plan = exchange::prepareSend(inst, set, u(folder_->text()), chosen, host);
+    plan = exchange::prepareSend(inst, set, toUtf8(folder_->text()), chosen, host);
   } catch (const std::exception& e) {
     ok = false;
-    failure = q(e.what());
+    failure = fromUtf8(e.what());
   }
   if (!ok) {
     ctx_.dialogs.warning(*failure);
     return;
   }
   if (!plan.refusal.empty()) {
-    if (plan.refusalIsNotice) ctx_.dialogs.information(q(plan.refusal));
-    else ctx_.dialogs.warning(q(plan.refusal));
+    if (plan.refusalIsNotice) ctx_.dialogs.information(fromUtf8(plan.refusal));
+    else ctx_.dialogs.warning(fromUtf8(plan.refusal));
     return;
   }
   // The list screen stays open while it writes; the others close first.
@@ -355,14 +353,14 @@ void FolderScreen::send() {
 
 void FolderScreen::receive() {
   const model::Installation& inst = ctx_.installation;
-  std::string folder = u(folder_->text());
+  std::string folder = toUtf8(folder_->text());
   std::string table;
   if (desc_.kind == FolderKind::ReceiveOne) {
     if (choice_->currentIndex() < 0) {
       ctx_.dialogs.information(QStringLiteral("请选择表！"));
       return;
     }
-    std::string entry = u(choice_->currentText());
+    std::string entry = toUtf8(choice_->currentText());
     table = std::string(text::trim(text::byteRange(entry, 1, 6)));
     if (desc_.set == std::string("school"))
       runOperation(ctx_, [&](Operation&) { model::writeFlags(inst, "xxflag1", {{"combt1na", text::fromUtf8(entry)}}); });

@@ -199,7 +199,7 @@ static bool writtenOver(const model::Installation& inst, const QString& relative
 QString MainWindow::restingPicture() { return QStringLiteral("graphics\\aaaa.gif"); }
 
 MainWindow::MainWindow(const model::Installation& installation, QWidget* parent)
-    : QMainWindow(parent), installation_(installation), workspace_(new Workspace(this)) {
+    : WindowHost(parent), installation_(installation), workspace_(new Workspace(this)) {
   // A close box without effect; the minimize and maximize buttons stay.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -2,10 +2,10 @@
 // The main window: caption, icon and a workspace in which every screen of the system opens.
 // Its background is the picture of the running operation. The user cannot close it: the only
 // way out is the exit screen.
-#include <QMainWindow>
 #include <QPixmap>
 
 #include "model/installation.h"
+#include "ui/window_host.h"
 
 class QMdiArea;
 
@@ -13,19 +13,19 @@ namespace velm::app {
 
 class Workspace;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public WindowHost {
   Q_OBJECT
  public:
   static QString restingPicture();  // "graphics\aaaa.gif"
 
   explicit MainWindow(const model::Installation& installation, QWidget* parent = nullptr);
 
-  QMdiArea* workspace() const;
+  QMdiArea* workspace() const override;
 
   // Shows a picture of the installation ("graphics\cccc.gif") as the workspace background,
   // scaled to fill it. A missing picture leaves a plain background.
-  void setPicture(const QString& relativePath);
-  void showRestingPicture() { setPicture(restingPicture()); }
+  void setPicture(const QString& relativePath) override;
+  void showRestingPicture() override { setPicture(restingPicture()); }
   // The training edition shows its own idle picture in place of the resting picture.
   void setTrainingEdition(bool training);
   // The picture last set, in the form it was given.

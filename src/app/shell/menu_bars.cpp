@@ -14,11 +14,10 @@
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/registry.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 namespace {
-
-QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 bool training(const model::MenuBar& bar) { return bar.name != "velm"; }
 
@@ -30,7 +29,7 @@ EditionMenu::EditionMenu(AppContext& ctx, const std::string& name, QObject* pare
   // Pads close together, so the training bars' fourteen pads stand whole in a 1024-pixel window.
   bar_->setStyleSheet(QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 3px 2px; background: transparent; }"));
   for (const model::MenuItem& pad : table_->pads) {
-    QString caption = q(pad.caption);
+    QString caption = fromUtf8(pad.caption);
     // The access letter after the caption, as the menus show it.
     if (pad.key) caption += QStringLiteral("(&") + QChar::fromLatin1(pad.key) + QLatin1Char(')');
     QAction* action;
@@ -48,7 +47,7 @@ EditionMenu::EditionMenu(AppContext& ctx, const std::string& name, QObject* pare
         action->setProperty("unavailable", true);
       }
     }
-    action->setObjectName(q(pad.caption));
+    action->setObjectName(fromUtf8(pad.caption));
     pads_.push_back({action, pad.skippedWhileLocked});
   }
   if (ctx.mainWindow) ctx.mainWindow->setMenuBar(bar_);  // the window takes ownership
@@ -65,11 +64,11 @@ void EditionMenu::fill(QMenu* menu, const std::vector<model::MenuItem>& items) {
         menu->addSeparator();
         break;
       case model::MenuKind::Cascade:
-        fill(menu->addMenu(q(item.caption)), item.children);
+        fill(menu->addMenu(fromUtf8(item.caption)), item.children);
         break;
       default: {
-        QAction* a = menu->addAction(q(item.caption));
-        a->setObjectName(q(item.caption));
+        QAction* a = menu->addAction(fromUtf8(item.caption));
+        a->setObjectName(fromUtf8(item.caption));
         const model::MenuItem* it = &item;
         connect(a, &QAction::triggered, this, [this, it] { trigger(*it); });
         if (!Registry::instance().has(item.action)) {
@@ -120,7 +119,7 @@ void EditionMenu::trigger(const model::MenuItem& item) {
     if (item.lock == model::LockPolicy::Level && !item.gate.empty()) {
       std::string level = model::readFlag(inst, training(*table_) ? "flagzp1" : "flag1", "level1");
       if (auto refusal = model::refusal(item, level)) {
-        ctx_.dialogs.information(q(*refusal));
+        ctx_.dialogs.information(fromUtf8(*refusal));
         return;
       }
     }

@@ -21,11 +21,11 @@
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
 #include "ui/pictures.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 namespace {
 
-QString q(const std::string& gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
 std::string g(const QString& s) { return text::fromUtf8(s.toStdString()); }
 
 struct Choice {
@@ -210,8 +210,8 @@ QRadioButton* SetupScreen::kindButton(const QString& kind) const {
 void SetupScreen::load() {
   loading_ = true;
   model::SetupState s = model::readSetup(ctx_.installation, edition_);
-  if (QRadioButton* b = levelButton(q(s.level))) b->setChecked(true);
-  if (QRadioButton* b = kindButton(q(s.kind))) b->setChecked(true);
+  if (QRadioButton* b = levelButton(fromGbk(s.level))) b->setChecked(true);
+  if (QRadioButton* b = kindButton(fromGbk(s.kind))) b->setChecked(true);
   for (int d = 1; d <= 3; ++d) fillArea(d);
   fillSchools();
   showSchoolRow();
@@ -231,16 +231,16 @@ void SetupScreen::fillArea(int depth) {
   QComboBox* box = areas_[depth - 1];
   box->clear();
   for (const model::Entry& e : entries)
-    box->addItem(q(e.code) + QStringLiteral("  ") + q(e.name), q(e.code));
-  box->setCurrentIndex(box->findData(q(chosen)));
+    box->addItem(fromGbk(e.code) + QStringLiteral("  ") + fromGbk(e.name), fromGbk(e.code));
+  box->setCurrentIndex(box->findData(fromGbk(chosen)));
 }
 
 void SetupScreen::fillSchools() {
   model::SetupState s = model::readSetup(ctx_.installation, edition_);
   school_->clear();
   for (const model::Entry& e : model::schools(ctx_.installation, edition_, s.dist3))
-    school_->addItem(q(e.code) + QStringLiteral("  ") + q(e.name), q(e.code));
-  school_->setCurrentIndex(school_->findData(q(s.school)));
+    school_->addItem(fromGbk(e.code) + QStringLiteral("  ") + fromGbk(e.name), fromGbk(e.code));
+  school_->setCurrentIndex(school_->findData(fromGbk(s.school)));
 }
 
 void SetupScreen::showSchoolRow() {

@@ -14,14 +14,14 @@ namespace velm::app {
 
 class Dialogs;
 class MenuLock;
-class MainWindow;
+class WindowHost;
 class Shell;
 
 struct AppContext {
   const model::Installation& installation;
   Dialogs& dialogs;
   MenuLock& lock;
-  MainWindow* mainWindow = nullptr;  // null in tests of a screen without the shell
+  WindowHost* mainWindow = nullptr;  // null in tests of a screen without the shell
   Shell* shell = nullptr;
   // The entry screens' tables, opened by the first screen of a chain and kept until it ends.
   std::shared_ptr<entry::EntryTables> entryTables = nullptr;

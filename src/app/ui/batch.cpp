@@ -1,7 +1,7 @@
 #include "ui/batch.h"
 
-#include "shell/main_window.h"
-#include "shell/report_viewer.h"
+#include "ui/window_host.h"
+#include "ui/report_viewer.h"
 #include "ui/app_context.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/text.h"
-#include "shell/main_window.h"
+#include "ui/window_host.h"
 #include "ui/app_context.h"
 
 namespace velm::app {

@@ -3,193 +3,37 @@
 #include <algorithm>
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QScreen>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QHeaderView>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStandardItemModel>
-#include <QStylePainter>
-#include <QTableView>
 #include <QTimer>
 
-#include "base/error.h"
 #include "model/app_settings.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "base/text.h"
 #include "model/tools.h"
-#include "shell/main_window.h"
 #include "ui/app_context.h"
+#include "ui/cell_grid.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
-#include "ui/registry.h"
-#include "ui/wait_window.h"
 #include "ui/pictures.h"
+#include "ui/registry.h"
 #include "ui/short_menu.h"
+#include "ui/wait_window.h"
+#include "ui/window_host.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
-
-namespace {
-
-QString toQ(std::string_view gbk) { return QString::fromStdString(text::toUtf8(gbk)); }
-
-// Between code and name in the closed list.
-const QString kGap = QStringLiteral("  ");
-
-}  // namespace
-
-void BufferedView::open(const model::Installation& inst, std::string_view table,
-                        dbf::OpenMode mode) {
-  discard();
-  table_ = std::make_unique<dbf::Table>(model::openTable(inst, table, mode));
-  buffer_ = std::make_unique<dbf::EditBuffer>(*table_);
-}
-
-std::vector<std::size_t> BufferedView::rowsWhere(std::string_view field,
-                                                 std::string_view value) const {
-  std::vector<std::size_t> out;
-  if (!table_) return out;
-  const int f = table_->field(field);
-  std::string_view want = text::trim(value);
-  table_->forEachLive([&](std::size_t r) {
-    if (text::trim(table_->text(r, f)) == want) out.push_back(r);
-  });
-  return out;
-}
-
-bool commitShown(Dialogs& dialogs, const std::function<void()>& commit) {
-  try {
-    commit();
-    return true;
-  } catch (const std::exception& e) {
-    dialogs.information(QStringLiteral("数据未能保存，本次输入仍保留在屏幕上。\n") +
-                        QString::fromUtf8(e.what()));
-    return false;
-  }
-}
-
-bool BufferedView::commit(Dialogs& dialogs) {
-  return commitShown(dialogs, [this] { buffer_->commit(); });
-}
-
-void BufferedView::discard() {
-  rows_.clear();
-  if (buffer_) buffer_->revert();
-  buffer_.reset();
-  table_.reset();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-CodePickList::CodePickList(int codeChars, QWidget* parent)
-    : DropList(parent), items_(new QStandardItemModel(0, 2, this)), codeChars_(codeChars) {
-  setModel(items_);
-  auto* popup = new QTableView(this);
-  popup->horizontalHeader()->hide();
-  popup->verticalHeader()->hide();
-  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  popup->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
-  popup->setShowGrid(false);
-  popup->horizontalHeader()->setStretchLastSection(true);
-  setView(popup);
-  setModelColumn(0);
-  setMaxVisibleItems(16);
-  fit();
-}
-
-void CodePickList::load(const model::Installation& inst, model::PickList list) {
-  dbf::Table t = model::openTable(inst, model::pickListTable(list));
-  items_->removeRows(0, items_->rowCount());
-  t.forEachLive([&](std::size_t r) {
-    items_->appendRow({new QStandardItem(toQ(text::trim(t.text(r, 0)))),
-                       new QStandardItem(toQ(text::trim(t.text(r, 1))))});
-  });
-  setCurrentIndex(-1);
-  fit();
-}
-
-std::string CodePickList::codeAt(int row) const {
-  QStandardItem* item = items_->item(row, 0);
-  return item ? text::fromUtf8(item->text().toStdString()) : std::string();
-}
-
-QString CodePickList::nameAt(int row) const {
-  QStandardItem* item = items_->item(row, 1);
-  return item ? item->text() : QString();
-}
-
-std::string CodePickList::chosenCode() const {
-  const int i = currentIndex();
-  return i < 0 ? std::string() : codeAt(i);
-}
-
-QString CodePickList::shown(int row) const {
-  if (row < 0) return {};
-  const QString name = nameAt(row);
-  return name.isEmpty() ? itemText(row) : itemText(row) + kGap + name;
-}
-
-void CodePickList::fit() {
-  const QFontMetrics fm = fontMetrics();
-  const int code = fm.horizontalAdvance(QLatin1Char('0')) * (codeChars_ + 1);
-  int name = 0;
-  for (int r = 0; r < items_->rowCount(); ++r)
-    name = std::max(name, fm.horizontalAdvance(nameAt(r)));
-  // The closed list holds code and the longest name; the popup its two columns.
-  int text = fm.horizontalAdvance(QString(codeChars_, QLatin1Char('0')) + kGap) + name;
-  QStyleOptionComboBox opt;
-  initStyleOption(&opt);
-  width_ = style()
-               ->sizeFromContents(QStyle::CT_ComboBox, &opt,
-                                  QSize(std::max(text, code + 2 * fm.horizontalAdvance(QLatin1Char('0'))), fm.height()), this)
-               .width();
-  auto* popup = static_cast<QTableView*>(view());
-  popup->setColumnWidth(0, code + 12);
-  popup->setColumnWidth(1, std::max(name + 24, 260));
-  popup->setMinimumWidth(popup->columnWidth(0) + popup->columnWidth(1) + 24);
-  setFixedWidth(width_);
-  updateGeometry();
-}
-
-void CodePickList::showPopup() {
-  DropList::showPopup();
-  QWidget* box = view()->window();
-  if (!box || box == window()) return;
-  const QPoint below = mapToGlobal(QPoint(0, height()));
-  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-  QPoint at = below;
-  // Above the box only when there is no room below it.
-  if (screen.isValid() && below.y() + box->height() > screen.bottom())
-    at.setY(std::max(screen.top(), mapToGlobal(QPoint(0, 0)).y() - box->height()));
-  box->move(at);
-}
-
-QSize CodePickList::sizeHint() const { return {width_, QComboBox::sizeHint().height()}; }
-QSize CodePickList::minimumSizeHint() const { return sizeHint(); }
-
-void CodePickList::paintEvent(QPaintEvent*) {
-  QStylePainter p(this);
-  QStyleOptionComboBox opt;
-  initStyleOption(&opt);
-  opt.currentText = shown(currentIndex());
-  p.drawComplexControl(QStyle::CC_ComboBox, opt);
-  p.drawControl(QStyle::CE_ComboBoxLabel, opt);
-}
-
-// ---------------------------------------------------------------------------------------------
 
 EditorFrame::EditorFrame(AppContext& ctx, QWidget* parent)
     : Screen(parent),
@@ -231,6 +75,22 @@ void EditorFrame::showEvent(QShowEvent* event) {
       setGeometry(room);
     }
   }
+}
+
+InputGuard* EditorFrame::guardInput(QWidget* box, InputKind kind, int maxBytes) {
+  auto* guard = new InputGuard(kind, maxBytes, box);
+  if (auto* line = qobject_cast<QLineEdit*>(box)) line->setValidator(guard);
+  else if (auto* list = qobject_cast<QComboBox*>(box)) list->setValidator(guard);
+  connect(guard, &InputGuard::refused, this, [this](const QString& m) { ctx_.dialogs.information(m); });
+  return guard;
+}
+
+void EditorFrame::guardInput(QPlainTextEdit* memo) {
+  guardMemo(memo, [this](const QString& m) { ctx_.dialogs.information(m); });
+}
+
+void EditorFrame::showRefusals(CellGrid* grid) {
+  connect(grid, &CellGrid::refused, this, [this](const QString& m) { ctx_.dialogs.information(m); });
 }
 
 QPushButton* EditorFrame::makeButton(const ButtonDef& def) {

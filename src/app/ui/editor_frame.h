@@ -2,122 +2,33 @@
 // What the chooser-and-editor screens share (the code-table pair and the base-table pair):
 // the screen itself (background picture, icon, shortcut edit menu, no close box), the button
 // row with its access keys, tooltips and function keys, the calculator, the chooser's list of
-// codes and its focus handling, the editor's keys built from its save step and leave protocol,
-// and the table a screen edits through an edit buffer.
-#include "ui/drop_list.h"
+// codes and its focus handling, the editor's keys built from its save step and leave protocol.
 #include <QPixmap>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "dbf/edit_buffer.h"
 #include "dbf/table.h"
-#include "model/installation.h"
-#include "model/picklists.h"
 #include "ui/browse_window.h"
+#include "ui/button_def.h"
+#include "ui/buffered_view.h"
+#include "ui/code_pick_list.h"
+#include "ui/input_guard.h"
 #include "ui/screen.h"
 
 class QAbstractButton;
+class QPlainTextEdit;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
 
 namespace velm::app {
 
 struct AppContext;
-class Dialogs;
+class CellGrid;
 class Operation;
-
-// Runs a commit; a failure is shown in "信息窗口" with its reason, and what was typed stays:
-// returns false then.
-bool commitShown(Dialogs& dialogs, const std::function<void()>& commit);
-
-// A table opened for one screen with buffered editing, and the rows the screen shows of it.
-class BufferedView {
- public:
-  // Opens the declared table (shared: the screen's own copy; exclusive: its lock held until
-  // discard()) and starts buffering.
-  void open(const model::Installation& inst, std::string_view table,
-            dbf::OpenMode mode = dbf::OpenMode::Shared);
-  bool isOpen() const { return buffer_ != nullptr; }
-
-  dbf::Table& table() { return *table_; }
-  dbf::EditBuffer& buffer() { return *buffer_; }
-  std::vector<std::size_t>& rows() { return rows_; }
-  const std::vector<std::size_t>& rows() const { return rows_; }
-
-  // Live rows whose field, trimmed, equals the value, in stored order.
-  std::vector<std::size_t> rowsWhere(std::string_view field, std::string_view value) const;
-
-  // Commits every buffered change as one atomic save. A failure is shown in "信息窗口" and
-  // keeps the buffer, so what was typed stays on the screen; returns false then.
-  bool commit(Dialogs& dialogs);
-  // Drops the view, reverts every change still buffered, ends buffering and closes the table.
-  void discard();
-
- private:
-  std::unique_ptr<dbf::Table> table_;
-  std::unique_ptr<dbf::EditBuffer> buffer_;
-  std::vector<std::size_t> rows_;
-};
-
-// One button of a screen's button row.
-struct ButtonDef {
-  ButtonDef() = default;
-  ButtonDef(QString caption, QChar accessKey, QString tooltip, QString picture, QString objectName)
-      : caption(std::move(caption)),
-        accessKey(accessKey),
-        tooltip(std::move(tooltip)),
-        picture(std::move(picture)),
-        objectName(std::move(objectName)) {}
-
-  QString caption;  // shown text without the access key ("浏览"); empty for a picture
-  QChar accessKey;  // Alt+key; null for none
-  QString tooltip;
-  QString picture;  // "graphics\\calc2.ico" for a picture button
-  QString objectName;
-  QString tag;       // shown after the access key ("|F3")
-  int key = 0;       // the function key that presses it; 0 for none
-  int minWidth = 0;  // 0: as wide as its caption needs
-};
-
-// The chooser's drop-down list over a pick list: two columns, code and name, from which one
-// can only choose. The code is the list's value (its item text); the closed list shows code
-// and name and is as wide as the longest of them needs.
-class CodePickList : public DropList {
-  Q_OBJECT
- public:
-  // `codeChars`: the width of the codes, in digits.
-  CodePickList(int codeChars, QWidget* parent);
-
-  // Fills the list from the pick list's table (first field the code, second the name) and
-  // sizes it; nothing is chosen afterwards.
-  void load(const model::Installation& inst, model::PickList list);
-  // The code of a row (GBK), and the chosen one (empty when nothing is chosen).
-  std::string codeAt(int row) const;
-  std::string chosenCode() const;
-  QString nameAt(int row) const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-  // The list drops open below the box, clear of the labels and boxes beside it.
-  void showPopup() override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString shown(int row) const;
-  void fit();
-
-  QStandardItemModel* items_;
-  int codeChars_;
-  int width_ = 0;
-};
 
 // The frame of both chooser-and-editor pairs (the code tables with their descriptors, the
 // base tables with their forms): the screen and its button row, the function keys, the
@@ -146,6 +57,13 @@ class EditorFrame : public Screen {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+
+  // Puts a box or an editable list under the input guard; what it refuses is said in
+  // "信息窗口", as for every other input.
+  InputGuard* guardInput(QWidget* box, InputKind kind, int maxBytes);
+  void guardInput(QPlainTextEdit* memo);
+  // Shows what the cells of a grid refuse the same way.
+  void showRefusals(CellGrid* grid);
 
   QPushButton* makeButton(const ButtonDef& def);
   // The button row, centred, in the order given; each button's function key is bound when

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "model/shipped.h"
-#include "shell/main_window.h"
+#include "ui/window_host.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
 #include "ui/pictures.h"

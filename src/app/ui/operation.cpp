@@ -1,10 +1,11 @@
 #include "ui/operation.h"
 
+#include <QMdiArea>
 #include <QtGlobal>
 #include <exception>
 
 #include "base/error.h"
-#include "shell/main_window.h"
+#include "ui/window_host.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
@@ -53,7 +54,7 @@ void Operation::fail(QString message) {
 bool runOperation(AppContext& ctx, const std::function<void(Operation&)>& body) {
   Operation op(ctx.dialogs, ctx.lock, ctx.installation);
   return op.run([&](Operation& o) {
-    if (MainWindow* w = ctx.mainWindow) o.onFailure([w] { w->showRestingPicture(); });
+    if (WindowHost* w = ctx.mainWindow) o.onFailure([w] { w->showRestingPicture(); });
     body(o);
   });
 }

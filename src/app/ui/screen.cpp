@@ -18,7 +18,7 @@
 #include <vector>
 #include <QTimer>
 
-#include "shell/main_window.h"
+#include "ui/window_host.h"
 #include "ui/app_context.h"
 #include <QStyleOptionTitleBar>
 

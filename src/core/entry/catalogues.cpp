@@ -2,7 +2,6 @@
 
 #include "base/error.h"
 #include "base/text.h"
-#include "model/shipped.h"
 #include "model/structures.h"
 #include "model/source_tables.h"
 
@@ -20,35 +19,6 @@ std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::st
       out.push_back({std::string(text::trim(t.text(r, bh))), std::string(t.text(r, name))});
   });
   return out;
-}
-
-std::vector<std::string> fillEmptyCatalogues(const model::Installation& inst) {
-  std::vector<std::string> filled;
-  for (const char* name : {"bhzjj", "bhzydm", "bhzydm2", "zzzydm"}) {
-    fs::path p = model::tableFile(inst, name);
-    if (!inst.io().exists(p)) continue;  // the installer makes missing ones
-    dbf::Table t = model::openTable(inst, name, dbf::OpenMode::Exclusive);
-    if (t.liveCount() != 0) continue;
-    const std::string stem = std::string("tables/") + name;
-    for (const auto& [file, bytes] : model::embeddedData()) {
-      if (file != stem + ".txt" &&
-          !(file.rfind(stem + "-", 0) == 0 && file.size() > 4 &&
-            file.compare(file.size() - 4, 4, ".txt") == 0))
-        continue;
-      model::TextTable src = model::parseTextTable(bytes, file);
-      std::vector<std::pair<int, std::size_t>> map;
-      for (std::size_t c = 0; c < src.columns.size(); ++c) map.push_back({t.field(src.columns[c]), c});
-      for (const auto& row : src.rows) {
-        std::size_t r = t.appendBlank();
-        for (auto [f, c] : map) t.setFromText(r, f, text::fromUtf8(row[c]));
-      }
-    }
-    if (t.size() == 0) continue;
-    t.pack();
-    t.save();
-    filled.push_back(name);
-  }
-  return filled;
 }
 
 SpecialtyNaming::SpecialtyNaming(const model::Installation& inst) {

@@ -24,10 +24,6 @@ struct CatalogueRow {
 std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code,
                                         std::string_view catalogue = "bhzjj");
 
-// A shipped catalogue that an existing installation holds without a single record is filled
-// from the shipped rows (bhzjj, bhzydm, bhzydm2, zzzydm). Returns the tables filled.
-std::vector<std::string> fillEmptyCatalogues(const model::Installation& inst);
-
 // Names a typed row code of the specialty table from bhzydm and zzzydm.
 class SpecialtyNaming {
  public:

@@ -6,8 +6,8 @@
 
 #include "dbf/table.h"
 #include "dbf/write_set.h"
-#include "entry/catalogues.h"
 #include "base/error.h"
+#include "model/catalogue_fill.h"
 #include "model/flags.h"
 #include "model/picklists.h"
 #include "model/shipped.h"
@@ -308,7 +308,7 @@ InstallReport install(const Installation& inst) {
   // Their renames made durable once per folder.
   for (const fs::path& dir : written) io.syncDir(dir);
   try {
-    rep.filledTables = entry::fillEmptyCatalogues(inst);
+    rep.filledTables = fillEmptyCatalogues(inst);
   } catch (const Error& e) {
     rep.notices.push_back(e.what());
   }

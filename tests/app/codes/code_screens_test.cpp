@@ -19,7 +19,7 @@
 #include "model/structures.h"
 #include "base/error.h"
 #include "base/text.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/browse_window.h"
@@ -378,7 +378,8 @@ TEST_F(RegisterScreenTest, TabFromTheLastCellLeavesTheGridAndKeepsTheName) {
   const int last = g->gridModel()->columnCount() - 1;
   const QModelIndex at = g->gridModel()->index(g->currentViewRow(), last);
   g->setFocus();
-  g->setCurrentIndex(at);  // opens the cell for typing
+  g->setCurrentIndex(at);
+  g->edit(at);  // F2 is the calculator here; the test opens the cell as a click on it does
   QWidget* cellEditor = g->indexWidget(at);
   ASSERT_TRUE(cellEditor);
   QTest::keyClick(cellEditor, Qt::Key_Tab);
@@ -496,7 +497,8 @@ TEST_F(CodeScreensTest, AFunctionKeyTakesTheOpenCellInBeforeItPresses) {
   RecordGrid* g = e->grid();
   QModelIndex name = g->gridModel()->index(0, g->gridModel()->columnOf("xxjbzname"));
   g->setFocus();
-  g->setCurrentIndex(name);  // the cell editor opens as the cell becomes current
+  g->setCurrentIndex(name);
+  g->edit(name);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_TRUE(editor) << "a cell editor is open";
   editor->insert(QStringLiteral("区教育局"));

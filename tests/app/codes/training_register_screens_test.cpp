@@ -20,7 +20,7 @@
 #include "model/picklists.h"
 #include "model/structures.h"
 #include "shell/menu_bars.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"

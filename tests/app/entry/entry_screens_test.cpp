@@ -29,13 +29,15 @@
 #include "model/structures.h"
 #include "shell/edition_choice.h"
 #include "shell/main_window.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/browse_window.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
-#include "ui/record_grid.h"
+#include "ui/caption_band.h"
+#include "ui/frozen_split.h"
+#include "ui/input_guard.h"
 #include "ui/registry.h"
 
 namespace velm::app {
@@ -103,15 +105,13 @@ class EntryScreensTest : public ::testing::Test {
     EntryGrid* g = e->grid();
     const int col = e->form().columnOf(field);
     g->setFocus();
-    const QModelIndex at = g->gridModel()->index(row, col);
-    if (g->currentIndex() == at) g->edit(at);
-    else g->setCurrentIndex(at);
-    QApplication::processEvents();
-    QWidget* ed = QApplication::focusWidget();
-    auto* line = qobject_cast<QLineEdit*>(ed);
-    ASSERT_TRUE(line) << field;
-    line->selectAll();
-    QTest::keyClicks(line, text);
+    g->setCurrentIndex(g->gridModel()->index(row, col));
+    if (text.isEmpty()) {
+      QTest::keyClick(g, Qt::Key_Delete);
+      return;
+    }
+    test::typeKeys(text);  // the first key opens the cell with itself
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << field;
   }
   void grab(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("VELM_GRAB_DIR")) w->grab().save(QString::fromUtf8(dir) + "/" + name);

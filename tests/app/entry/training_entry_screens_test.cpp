@@ -24,7 +24,9 @@
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
-#include "ui/record_grid.h"
+#include "ui/caption_band.h"
+#include "ui/frozen_split.h"
+#include "ui/input_guard.h"
 #include "ui/registry.h"
 
 namespace velm::app {

@@ -16,7 +16,7 @@
 #include "model/app_settings.h"
 #include "model/flags.h"
 #include "model/structures.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/setup_screen.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"

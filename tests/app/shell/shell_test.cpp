@@ -209,7 +209,12 @@ TEST_F(ShellTest, ExitThenConfirmEndsTheEventLoop) {
     QTest::mouseClick(shell->editionChoice()->exitButton(), Qt::LeftButton);
     QTest::mouseClick(shell->exitScreen()->confirmButton(), Qt::LeftButton);
   });
-  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });  // in case it does not end
+  // In case it does not end. The timer goes with the test: fired later, outside the loop, its
+  // exit would make every later event loop of the run return at once.
+  QTimer stop;
+  stop.setSingleShot(true);
+  QObject::connect(&stop, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  stop.start(5000);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(aboutToQuit.count(), 1);
 }

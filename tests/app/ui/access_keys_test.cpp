@@ -20,7 +20,7 @@
 #include "model/flags.h"
 #include "model/structures.h"
 #include "base/text.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/setup_screen.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"

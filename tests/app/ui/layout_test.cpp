@@ -17,7 +17,7 @@
 #include "entry/entry_screens.h"
 #include "model/flags.h"
 #include "model/report.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/setup_screen.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"

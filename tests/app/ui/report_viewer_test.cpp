@@ -1,4 +1,4 @@
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 
 #include <gtest/gtest.h>
 

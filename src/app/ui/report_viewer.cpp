@@ -1,4 +1,4 @@
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 
 #include "model/flags.h"
 #include "base/text.h"
-#include "shell/main_window.h"
+#include "ui/window_host.h"
 #include "ui/app_context.h"
 #include "ui/menu_lock.h"
 #include "ui/operation.h"
@@ -18,35 +18,6 @@
 #include "ui/registry.h"
 
 namespace velm::app {
-
-ReportModel::ReportModel(std::vector<std::string> linesGbk, QObject* parent)
-    : QAbstractListModel(parent), lines_(std::move(linesGbk)) {
-  for (const std::string& l : lines_) widest_ = std::max(widest_, l.size());
-}
-
-void ReportModel::setCell(int columnWidth, int lineHeight) {
-  columnWidth_ = columnWidth;
-  lineHeight_ = lineHeight;
-}
-
-int ReportModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
-}
-
-QVariant ReportModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
-  if (role == Qt::SizeHintRole)
-    return QSize(static_cast<int>(widest_ + 2) * columnWidth_, lineHeight_);
-  if (role != Qt::DisplayRole) return {};
-  return QString::fromStdString(text::toUtf8(lines_[static_cast<std::size_t>(index.row())]));
-}
-
-QStringList ReportModel::allLines() const {
-  QStringList out;
-  out.reserve(static_cast<int>(lines_.size()));
-  for (const std::string& l : lines_) out << QString::fromStdString(text::toUtf8(l));
-  return out;
-}
 
 ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWidget* parent)
     : Screen(parent), ctx_(ctx), viewer_(viewer) {

@@ -1,11 +1,11 @@
 #pragma once
 // The viewers of the message report (xxerr1 to xxerr9, bxxerr1, bxxerrzp1): one screen over the
 // report, which adds its verdict when it opens, prints the listing and closes by its own button.
-#include <QAbstractListModel>
 #include <string>
 #include <vector>
 
 #include "model/report.h"
+#include "ui/report_model.h"
 #include "ui/screen.h"
 
 class QListView;
@@ -14,28 +14,6 @@ class QPushButton;
 namespace velm::app {
 
 struct AppContext;
-
-// The report's lines for a list view; a line becomes text only when it is shown, so a report
-// of a million lines opens at once. Every line is as wide as the longest, so the view scrolls
-// to the end of the longest line and cuts none.
-class ReportModel : public QAbstractListModel {
- public:
-  explicit ReportModel(std::vector<std::string> linesGbk, QObject* parent = nullptr);
-  // The pixel size of one GBK byte (a Latin column) and of one line in the shown font.
-  void setCell(int columnWidth, int lineHeight);
-  // Columns of the longest line (a Chinese character counts two).
-  std::size_t widestLine() const { return widest_; }
-  int rowCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  Qt::ItemFlags flags(const QModelIndex&) const override { return Qt::ItemIsEnabled; }
-  QStringList allLines() const;
-
- private:
-  std::vector<std::string> lines_;
-  std::size_t widest_ = 0;
-  int columnWidth_ = 8;
-  int lineHeight_ = 16;
-};
 
 // A viewer shown before reporting upward goes on to the sending screen by a button of its own,
 // the lock still set, and prints nothing.

@@ -1,0 +1,75 @@
+#pragma once
+// What every grid of the program shares: a cell grid edited in place, moved about as a sheet.
+// - The current cell is highlighted and is the one that takes the next key: a printable key
+//   starts editing it with that key, a click on it opens it with its text, Delete empties
+//   it; a key on a cell that takes nothing beeps.
+// - Arrows, Tab and Shift+Tab move exactly one cell and never open one by themselves. Left and
+//   Right inside an open cell move its text cursor, and at the edge of its text go on to the
+//   neighbouring cell. Tab past the last cell (Shift+Tab before the first) leaves the grid along
+//   the screen's tab order.
+// - Enter takes the value in and moves on as the grid's kind says.
+// - Input a cell refuses is reported through `refused`, so every grid shows the same messages.
+#include <QTableView>
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace velm::app {
+
+class CellGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit CellGrid(QWidget* parent = nullptr);
+
+  // The view row of the current cell, 0 when there is none.
+  int currentViewRow() const;
+  // Drops the open cell's typed text without taking it in.
+  void abandonEdit();
+  // Marks a cell editor made for `index`, so that late reports of an editor the grid has let
+  // go can be told apart.
+  static void markEditor(QWidget* editor, const QModelIndex& index);
+  // An arrow key that would take the text cursor past the edge of a cell's text: -1 (Left at
+  // the start), +1 (Right at the end), 0 when the key moves inside the text or is no such arrow.
+  static int arrowPastEdge(const QLineEdit* edit, const QKeyEvent* key);
+  // Takes the open cell's text in, closes it and makes the neighbouring cell of its row
+  // current, so the arrows walk the row as in a sheet.
+  static void stepToNeighbour(QAbstractItemDelegate* delegate, QWidget* editor, int step);
+  // What opens a cell: a key typed on it, a double click (a click on the current cell too).
+  static EditTriggers cellTriggers();
+
+ signals:
+  // A cell refused what was typed; the screen shows the message.
+  void refused(const QString& message);
+
+ protected:
+  // Tab (forward) or Shift+Tab from the current cell; false when the move leaves the grid. By
+  // default to the next (previous) editable cell in row order.
+  virtual bool tabMove(bool forward);
+  // Enter on the current cell (no editor open): by default the next column.
+  virtual void enterPressed(const QModelIndex& at);
+  // A cell editor is closing (taken in, reverted or dropped with its rows).
+  virtual void editorClosing(QWidget* editor) { Q_UNUSED(editor); }
+
+  void setModel(QAbstractItemModel* model) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  // A cell editor the grid has already let go (its row went with a reset) may still report on
+  // losing the focus; such a late report is dropped instead of reaching the new rows.
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+  bool editable(const QModelIndex& index) const;
+
+ private:
+  bool ownsEditor(QWidget* editor) const;
+  // Closes the open cell editor before the rows behind it change.
+  void dropOpenEditor();
+  // The next (previous) editable cell in row order; invalid past the last (first).
+  QModelIndex nextEditable(const QModelIndex& from, bool forward) const;
+  // Tab or Shift+Tab as the grid's kind moves, else on along the screen's tab order.
+  void tab(bool forward);
+};
+
+}  // namespace velm::app

@@ -1,0 +1,122 @@
+#include "ui/code_pick_list.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QStylePainter>
+#include <QTableView>
+
+#include "base/text.h"
+#include "model/structures.h"
+#include "ui/widget_text.h"
+
+namespace velm::app {
+
+namespace {
+
+// Between code and name in the closed list.
+const QString kGap = QStringLiteral("  ");
+
+}  // namespace
+
+CodePickList::CodePickList(int codeChars, QWidget* parent)
+    : DropList(parent), items_(new QStandardItemModel(0, 2, this)), codeChars_(codeChars) {
+  setModel(items_);
+  auto* popup = new QTableView(this);
+  popup->horizontalHeader()->hide();
+  popup->verticalHeader()->hide();
+  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  popup->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+  popup->setShowGrid(false);
+  popup->horizontalHeader()->setStretchLastSection(true);
+  setView(popup);
+  setModelColumn(0);
+  setMaxVisibleItems(16);
+  fit();
+}
+
+void CodePickList::load(const model::Installation& inst, model::PickList list) {
+  dbf::Table t = model::openTable(inst, model::pickListTable(list));
+  items_->removeRows(0, items_->rowCount());
+  t.forEachLive([&](std::size_t r) {
+    items_->appendRow({new QStandardItem(fromGbk(text::trim(t.text(r, 0)))),
+                       new QStandardItem(fromGbk(text::trim(t.text(r, 1))))});
+  });
+  setCurrentIndex(-1);
+  fit();
+}
+
+std::string CodePickList::codeAt(int row) const {
+  QStandardItem* item = items_->item(row, 0);
+  return item ? toGbk(item->text()) : std::string();
+}
+
+QString CodePickList::nameAt(int row) const {
+  QStandardItem* item = items_->item(row, 1);
+  return item ? item->text() : QString();
+}
+
+std::string CodePickList::chosenCode() const {
+  const int i = currentIndex();
+  return i < 0 ? std::string() : codeAt(i);
+}
+
+QString CodePickList::shown(int row) const {
+  if (row < 0) return {};
+  const QString name = nameAt(row);
+  return name.isEmpty() ? itemText(row) : itemText(row) + kGap + name;
+}
+
+void CodePickList::fit() {
+  const QFontMetrics fm = fontMetrics();
+  const int code = fm.horizontalAdvance(QLatin1Char('0')) * (codeChars_ + 1);
+  int name = 0;
+  for (int r = 0; r < items_->rowCount(); ++r)
+    name = std::max(name, fm.horizontalAdvance(nameAt(r)));
+  // The closed list holds code and the longest name; the popup its two columns.
+  int text = fm.horizontalAdvance(QString(codeChars_, QLatin1Char('0')) + kGap) + name;
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  width_ = style()
+               ->sizeFromContents(QStyle::CT_ComboBox, &opt,
+                                  QSize(std::max(text, code + 2 * fm.horizontalAdvance(QLatin1Char('0'))), fm.height()), this)
+               .width();
+  auto* popup = static_cast<QTableView*>(view());
+  popup->setColumnWidth(0, code + 12);
+  popup->setColumnWidth(1, std::max(name + 24, 260));
+  popup->setMinimumWidth(popup->columnWidth(0) + popup->columnWidth(1) + 24);
+  setFixedWidth(width_);
+  updateGeometry();
+}
+
+void CodePickList::showPopup() {
+  DropList::showPopup();
+  QWidget* box = view()->window();
+  if (!box || box == window()) return;
+  const QPoint below = mapToGlobal(QPoint(0, height()));
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+  QPoint at = below;
+  // Above the box only when there is no room below it.
+  if (screen.isValid() && below.y() + box->height() > screen.bottom())
+    at.setY(std::max(screen.top(), mapToGlobal(QPoint(0, 0)).y() - box->height()));
+  box->move(at);
+}
+
+QSize CodePickList::sizeHint() const { return {width_, QComboBox::sizeHint().height()}; }
+QSize CodePickList::minimumSizeHint() const { return sizeHint(); }
+
+void CodePickList::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  opt.currentText = shown(currentIndex());
+  p.drawComplexControl(QStyle::CC_ComboBox, opt);
+  p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+}  // namespace velm::app
