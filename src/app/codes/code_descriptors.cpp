@@ -9,6 +9,7 @@
 #include "model/run_context.h"
 #include "model/structures.h"
 #include "base/text.h"
+#include "ui/widget_text.h"
 
 namespace velm::app {
 
@@ -39,7 +40,7 @@ GridColumn column(const char* field, const char* header, int width,
 QStringList sponsorEntries(const model::Installation& inst) {
   QStringList out;
   for (const std::string& s : codes::sponsorChoices(inst))
-    out << QString::fromStdString(text::toUtf8(s));
+    out << fromGbk(s);
   return out;
 }
 

@@ -26,8 +26,6 @@
 namespace velm::app {
 namespace {
 
-std::string g(const QString& s) { return text::fromUtf8(s.toStdString()); }
-
 struct Choice {
   const char* caption;
   const char* value;
@@ -113,7 +111,7 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
   }
   connect(school_, &QComboBox::activated, this, [this](int i) {
     if (!runOperation(ctx_, [&](Operation&) {
-          model::chooseSchool(ctx_.installation, edition_, g(school_->itemData(i).toString()));
+          model::chooseSchool(ctx_.installation, edition_, toGbk(school_->itemData(i).toString()));
         }))
       restore();
     else
@@ -261,7 +259,7 @@ void SetupScreen::showSchoolRow() {
 
 void SetupScreen::chooseLevel(const QString& level) {
   if (!runOperation(ctx_, [&](Operation&) {
-        model::chooseLevel(ctx_.installation, edition_, g(level));
+        model::chooseLevel(ctx_.installation, edition_, toGbk(level));
         showSchoolRow();
       }))
     restore();
@@ -271,7 +269,7 @@ void SetupScreen::chooseLevel(const QString& level) {
 
 void SetupScreen::chooseKind(const QString& kind) {
   if (!runOperation(ctx_, [&](Operation&) {
-        model::chooseKind(ctx_.installation, g(kind));
+        model::chooseKind(ctx_.installation, toGbk(kind));
         showSchoolRow();
       }))
     restore();
@@ -285,7 +283,7 @@ void SetupScreen::chooseArea(int depth, int index) {
     QComboBox* box = areas_[depth - 1];
     QString code = box->itemData(index).toString();
     QString name = box->itemText(index).mid(code.size() + 2);
-    model::chooseArea(ctx_.installation, edition_, depth, {g(code), g(name)});
+    model::chooseArea(ctx_.installation, edition_, depth, {toGbk(code), toGbk(name)});
     // The lists below follow the new choice.
     for (int d = depth + 1; d <= 3; ++d) fillArea(d);
     fillSchools();

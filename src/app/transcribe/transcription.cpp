@@ -8,7 +8,7 @@
 
 #include "base/text.h"
 #include "model/flags.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "transcribe/members.h"
 #include "transcribe/transcribe.h"
 #include "ui/app_context.h"

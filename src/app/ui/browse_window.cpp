@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/text.h"
+#include "ui/widget_text.h"
 #include "ui/window_host.h"
 #include "ui/app_context.h"
 
@@ -43,8 +44,8 @@ QVariant TableBrowseModel::data(const QModelIndex& index, int role) const {
   std::size_t row = live_[static_cast<std::size_t>(index.row())];
   const int field = index.column();
   if (table_->structure().field(field).type == 'M')
-    return QString::fromStdString(text::toUtf8(table_->memo(row, field)));
-  return QString::fromStdString(text::toUtf8(text::trim(table_->text(row, field))));
+    return fromGbk(table_->memo(row, field));
+  return fromGbk(text::trim(table_->text(row, field)));
 }
 
 QVariant TableBrowseModel::headerData(int section, Qt::Orientation o, int role) const {

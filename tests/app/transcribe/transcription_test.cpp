@@ -16,7 +16,7 @@
 #include "model/report.h"
 #include "model/structures.h"
 #include "shell/main_window.h"
-#include "shell/report_viewer.h"
+#include "ui/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
