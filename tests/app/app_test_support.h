@@ -52,7 +52,7 @@ T* findShownScreen(MainWindow* window) {
 
 // Types text as a user does: each key goes to whatever has the focus at that moment (the first
 // key on a grid cell opens its editor, the rest go into it). ASCII comes key by key; a run of
-// Chinese comes as an input method commits it.
+// Chinese comes as an input method composes and commits it.
 inline void typeKeys(const QString& text) {
   for (qsizetype i = 0; i < text.size();) {
     QApplication::processEvents();
@@ -65,9 +65,13 @@ inline void typeKeys(const QString& text) {
     }
     qsizetype end = i;
     while (end < text.size() && text.at(end).unicode() >= 128) ++end;
+    // The input method composes first (the pinyin shown as typed), then commits the characters.
+    QInputMethodEvent compose(QStringLiteral("pinyin"), {});
+    QApplication::sendEvent(to, &compose);
+    QApplication::processEvents();
     QInputMethodEvent commit;
     commit.setCommitString(text.mid(i, end - i));
-    QApplication::sendEvent(to, &commit);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &commit);
     i = end;
   }
   QApplication::processEvents();

@@ -521,6 +521,54 @@ void CodeEditor::writeBack(std::size_t row, const CodeValues& values) {
   if (changed) grid_->gridModel()->refresh();
 }
 
+namespace {
+
+// The names a caption goes by in a message: itself, and the parts outside and inside its
+// brackets ("Xz(性质代码)").
+QStringList captionNames(const QString& caption) {
+  QStringList names{caption};
+  const qsizetype open = caption.indexOf(QLatin1Char('('));
+  if (open > 0) {
+    names << caption.left(open);
+    const qsizetype close = caption.indexOf(QLatin1Char(')'), open);
+    if (close > open + 1) names << caption.mid(open + 1, close - open - 1);
+  }
+  names.removeIf([](const QString& n) { return n.trimmed().size() < 2; });
+  return names;
+}
+
+}  // namespace
+
+void CodeEditor::refuse(const std::string& message) {
+  const QString text = fromUtf8(message);
+  ctx_.dialogs.information(text);
+  qsizetype best = 0;
+  int column = -1;
+  QWidget* box = nullptr;
+  auto consider = [&](const QString& caption, int col, QWidget* w) {
+    for (const QString& name : captionNames(caption))
+      if (name.size() > best && text.contains(name)) {
+        best = name.size();
+        column = col;
+        box = w;
+      }
+  };
+  const std::vector<GridColumn>& columns = grid_->gridModel()->columns();
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].editable) consider(columns[c].header, static_cast<int>(c), nullptr);
+  for (const Extra& e : extras_) {
+    QWidget* w = e.list ? static_cast<QWidget*>(e.list) : e.box;
+    if (w->isEnabled() && w->focusPolicy() != Qt::NoFocus) consider(e.def->label, -1, w);
+    if (e.list) consider(e.def->listLabel, -1, e.list);
+  }
+  if (box) {
+    box->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  grid_->setFocus(Qt::OtherFocusReason);
+  if (column >= 0) grid_->setCurrentIndex(grid_->gridModel()->index(grid_->currentViewRow(), column));
+}
+
 bool CodeEditor::saveStep() {
   RecordGridModel* model = grid_->gridModel();
   const std::size_t row = currentRow();
@@ -534,7 +582,7 @@ bool CodeEditor::saveStep() {
       writeBack(r, v);
       if (refusal) {
         grid_->setCurrentIndex(model->index(model->viewRowOf(r), 0));
-        ctx_.dialogs.information(QString::fromStdString(*refusal));
+        refuse(*refusal);
         return false;
       }
       others.emplace_back(r, std::move(v));
@@ -544,7 +592,7 @@ bool CodeEditor::saveStep() {
   std::optional<std::string> refusal = d_.checkSave(v);
   writeBack(row, v);
   if (refusal) {
-    ctx_.dialogs.information(QString::fromStdString(*refusal));
+    refuse(*refusal);
     return false;
   }
   if (d_.deletionOnlyBySave && codes::isDeletionName(v[d_.nameField])) return true;

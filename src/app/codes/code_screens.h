@@ -120,6 +120,10 @@ class CodeEditor : public CodeScreen {
   // failed; the screen and the buffer are then as they were. A deletion name of a member that
   // leaves it to the save button commits nothing here.
   bool saveStep() override;
+  // Shows a refusal of the save step, then puts the focus back where typing goes on: on the
+  // cell or box whose caption the message names (the longest where several do), else on the
+  // cell that was current.
+  void refuse(const std::string& message);
   // Reverts and closes the screen's own view of the table.
   void closeView();
   // The leaving clean-up: the view closed, deletion-named records packed out, the screen

@@ -1,6 +1,7 @@
 #include "entry/entry_cell_delegate.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 
 #include "entry/entry_grid_model.h"
 #include "ui/cell_grid.h"
+#include "ui/frozen_split.h"
 #include "ui/input_guard.h"
 #include "ui/widget_text.h"
 
@@ -41,6 +43,19 @@ QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
   edit->setValidator(v);
   connect(v, &InputGuard::refused, this, &EntryCellDelegate::refused);
   return edit;
+}
+
+void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  if (!FrozenSplit::cutByPane(option)) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  QStyleOptionViewItem bare = option;
+  initStyleOption(&bare, index);
+  bare.text.clear();
+  const QWidget* w = option.widget;
+  (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &bare, painter, w);
 }
 
 void EntryCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

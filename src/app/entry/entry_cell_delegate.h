@@ -24,6 +24,9 @@ class EntryCellDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
+  // A cell running under the frozen pane's edge shows no sliver of its value.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
   // A refused number is being held in its open cell.
   bool holding() const { return holding_ != nullptr; }
   // The cell editor closed (Esc, a revert, the rows reset): nothing is held any more.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -160,6 +161,23 @@ void CellGrid::mousePressEvent(QMouseEvent* event) {
     line->deselect();
     line->setCursorPosition(line->cursorPositionAt(line->mapFrom(viewport(), event->position().toPoint())));
   }
+}
+
+void CellGrid::inputMethodEvent(QInputMethodEvent* event) {
+  const QModelIndex at = currentIndex();
+  if (at.isValid() && state() != EditingState && event->preeditString().isEmpty() &&
+      !event->commitString().isEmpty()) {
+    if (!editable(at)) {
+      QApplication::beep();
+      event->accept();
+      return;
+    }
+    if (edit(at, AnyKeyPressed, event)) {
+      if (QWidget* editor = indexWidget(at)) QApplication::sendEvent(editor, event);
+      return;
+    }
+  }
+  QTableView::inputMethodEvent(event);
 }
 
 void CellGrid::keyPressEvent(QKeyEvent* event) {

@@ -23,6 +23,8 @@ class CellGrid : public QTableView {
 
   // The view row of the current cell, 0 when there is none.
   int currentViewRow() const;
+  // Whether a cell is open for typing.
+  bool isEditing() const { return state() == EditingState; }
   // Drops the open cell's typed text without taking it in.
   void abandonEdit();
   // Marks a cell editor made for `index`, so that late reports of an editor the grid has let
@@ -53,6 +55,9 @@ class CellGrid : public QTableView {
   void setModel(QAbstractItemModel* model) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // Characters an input method commits at once, with nothing composed before, start editing
+  // the current cell with them as a key does.
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   // A cell editor the grid has already let go (its row went with a reset) may still report on

@@ -3,11 +3,17 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include "ui/caption_band.h"
 
 namespace velm::app {
+
+namespace {
+// The pane's edge in the viewport, kept on the grid for its cells' painting (0: no split).
+const char* const kEdge = "frozenEdge";
+}  // namespace
 
 FrozenSplit::FrozenSplit(QTableView* view, int width, CaptionBand* band)
     : QObject(view), view_(view), pane_(new QTableView(view)), band_(band), width_(width) {
@@ -64,6 +70,13 @@ void FrozenSplit::update() {
     pane_->hide();
   }
   if (band_) band_->setFrozenWidth(split ? paneWidth() : 0);
+  view_->setProperty(kEdge, split ? paneWidth() : 0);
+}
+
+bool FrozenSplit::cutByPane(const QStyleOptionViewItem& option) {
+  const QWidget* view = option.widget;
+  const int edge = view ? view->property(kEdge).toInt() : 0;
+  return edge > 0 && option.rect.left() < edge;
 }
 
 bool FrozenSplit::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+class QStyleOptionViewItem;
 class QTableView;
 
 namespace velm::app {
@@ -17,6 +18,9 @@ class FrozenSplit : public QObject {
   QTableView* pane() const { return pane_; }
   // Shows or removes the split as the grid stands now.
   void update();
+  // Whether a cell of the grid being painted runs under the pane's edge: its delegate then
+  // paints it without its text, so no sliver of a value shows beside the pane.
+  static bool cutByPane(const QStyleOptionViewItem& option);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,7 +4,10 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMdiArea>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "model/flags.h"
@@ -74,9 +77,49 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWi
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addLayout(buttons);
+  // The text is read by keyboard: it takes the focus first in the Tab order, the arrows,
+  // PgUp/PgDn and Ctrl+Home/Ctrl+End scroll it, and Esc does what the exit button does.
+  list_->setFocusPolicy(Qt::StrongFocus);
+  list_->installEventFilter(this);
+  QWidget* prev = list_;
+  for (QWidget* b : {static_cast<QWidget*>(goOn_), static_cast<QWidget*>(print_), static_cast<QWidget*>(close_)})
+    if (b) {
+      setTabOrder(prev, b);
+      prev = b;
+    }
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(esc, &QShortcut::activated, close_, &QPushButton::click);
   // The verdict, the last line, is in view when the viewer opens.
   list_->scrollToBottom();
   setFocusProxy(list_);
+}
+
+bool ReportViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    // The lines are not items to pick: every key scrolls the text as a page of it.
+    auto* key = static_cast<QKeyEvent*>(event);
+    QScrollBar* v = list_->verticalScrollBar();
+    QScrollBar* h = list_->horizontalScrollBar();
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+      case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+      case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+      case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+      case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+      case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+      case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+      case Qt::Key_Home:
+        (ctrl ? v : h)->triggerAction(QAbstractSlider::SliderToMinimum);
+        return true;
+      case Qt::Key_End:
+        (ctrl ? v : h)->triggerAction(QAbstractSlider::SliderToMaximum);
+        return true;
+      default:
+        break;
+    }
+  }
+  return Screen::eventFilter(watched, event);
 }
 
 void ReportViewer::leave() {

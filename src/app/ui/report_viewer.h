@@ -37,6 +37,9 @@ class ReportViewer : public Screen {
   // Opens the viewer of a kind in the main window.
   static void open(AppContext& ctx, model::Viewer viewer, GoOn goOn = {});
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void leave();
 

@@ -416,7 +416,8 @@ TEST_F(RegisterScreenTest, SaveAndReplaceCopiesTheHeaderIntoEveryBaseTable) {
 }
 
 TEST_F(RegisterScreenTest, ADeletionNameDeletesTheSchoolEverywhereOrNothing) {
-  // Cancelled: nothing is deleted, the chooser follows.
+  // Cancelled: nothing is deleted, the chooser follows, dropped open as after any other way back.
+  activate();
   CodeEditor* e = openEditor(registerDescriptor(), "1101050001");
   type(e, {{"xxmc", "DELETE"}});
   dialogs.queueAnswer(Answer::Cancel);
@@ -424,7 +425,10 @@ TEST_F(RegisterScreenTest, ADeletionNameDeletesTheSchoolEverywhereOrNothing) {
   EXPECT_TRUE(dialogs.showed("在删除此学校代码的同时删除该校的全部数据。"));
   EXPECT_EQ(count("zjj11", "xxdm", "1101050001"), 1);
   EXPECT_EQ(stored("zjj11", "xxdm", "1101050001", "xxmc"), "学校1101050001");
-  EXPECT_TRUE(screen<CodeChooser>());
+  ASSERT_TRUE(screen<CodeChooser>());
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000))
+      << "the chooser's list drops open";
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
   screen<CodeChooser>()->closeScreen();
 
   // A base table held by another program: refused before anything changes.

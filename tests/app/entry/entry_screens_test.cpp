@@ -265,6 +265,25 @@ TEST_F(EntryScreensTest, ChainKeysKeepTheSchoolAndTheSplitFollowsSidewaysScrolli
   EXPECT_TRUE(e->split()->isSplit());
   EXPECT_EQ(e->split()->pane()->width(), 195);
   grab(e, "zjj231b-split.png");
+  // No sliver of a value shows beside the pane: a cell running under its edge paints no text.
+  for (int col = 0; col < g->gridModel()->columnCount(); ++col)
+    if (e->form().columns[static_cast<std::size_t>(col)].role == model::ColumnRole::Value)
+      g->gridModel()->setData(g->gridModel()->index(0, col), QStringLiteral("8888"), Qt::EditRole);
+  for (int step = 1; step <= g->horizontalScrollBar()->maximum(); ++step) {
+    g->horizontalScrollBar()->setValue(step);
+    QApplication::processEvents();
+    const int edge = e->split()->pane()->width();
+    const int cut = g->columnAt(edge);
+    const int right = g->columnViewportPosition(cut) + g->columnWidth(cut);
+    if (cut < 0 || g->columnViewportPosition(cut) >= edge || right <= edge + 2) continue;
+    const QImage shown = g->viewport()->grab().toImage();
+    const QRect beside(edge + 1, g->rowViewportPosition(0) + 2, right - edge - 3, g->rowHeight(0) - 4);
+    int dark = 0;
+    for (int y = beside.top(); y <= beside.bottom(); ++y)
+      for (int x = beside.left(); x <= beside.right(); ++x)
+        if (qGray(shown.pixel(x, y)) < 128) ++dark;
+    EXPECT_EQ(dark, 0) << "scrolled by " << step;
+  }
   g->setCurrentIndex(g->gridModel()->index(0, 2));
   g->horizontalScrollBar()->setValue(0);
   QApplication::processEvents();

@@ -188,3 +188,53 @@ TEST_F(ViewerTest, PrintingGoesThroughThePreviewAndAFailureIsShown) {
 
 }  // namespace
 }  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// A long report is read by keyboard: Tab reaches the text, the keys scroll it to its first and
+// last lines and sideways, and Esc leaves as the exit button does.
+TEST_F(ViewerTest, ALongReportIsReadByKeyboardAndEscLeaves) {
+  const model::Installation& inst = shell->installation();
+  model::startReport(inst, text::fromUtf8("[报告]"), 45);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300; ++i) lines.push_back(std::string(200, 'x') + std::to_string(i));
+  model::appendReport(inst, lines);
+  shell->lock().set();
+  shell->mainWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  ASSERT_TRUE(Registry::instance().open("xxerr1", shell->context()));
+  ReportViewer* v = viewer();
+  ASSERT_TRUE(v);
+  QApplication::processEvents();
+  QScrollBar* down = v->list()->verticalScrollBar();
+  QScrollBar* across = v->list()->horizontalScrollBar();
+  // From the exit button Tab goes round to the text.
+  v->closeButton()->setFocus(Qt::TabFocusReason);
+  QWidget* at = v->closeButton();
+  for (int i = 0; i < 4 && at != v->list(); ++i) {
+    QTest::keyClick(at, Qt::Key_Tab);
+    at = QApplication::focusWidget();
+  }
+  ASSERT_EQ(at, v->list()) << "the text takes the focus in the Tab order";
+  EXPECT_EQ(down->value(), down->maximum()) << "opens on the verdict";
+  QTest::keyClick(v->list(), Qt::Key_PageUp);
+  EXPECT_LT(down->value(), down->maximum());
+  QTest::keyClick(v->list(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(down->value(), 0) << "the title is reached";
+  QTest::keyClick(v->list(), Qt::Key_Down);
+  EXPECT_GT(down->value(), 0);
+  QTest::keyClick(v->list(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(down->value(), down->maximum());
+  QTest::keyClick(v->list(), Qt::Key_Right);
+  EXPECT_GT(across->value(), 0);
+  QTest::keyClick(v->list(), Qt::Key_Left);
+  EXPECT_EQ(across->value(), 0);
+  QTest::keyClick(v->list(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(viewer()) << "Esc is the exit button";
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+}  // namespace
+}  // namespace velm::app
