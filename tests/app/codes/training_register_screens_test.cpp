@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
+#include "app/codes/training_records.h"
 #include "base/text.h"
 #include "codes/code_screens.h"
 #include "dbf/table.h"
@@ -104,10 +105,7 @@ class TrainingRegisterScreens : public ::testing::Test {
   std::unique_ptr<Shell> shell;
 };
 
-const Fields kInstitution = {{"xxmc", "朝阳区职业技术培训中心"}, {"yzbm", "100020"},
-                             {"xxdz", "朝阳路一号"},             {"lxdh", "010  65001234"},
-                             {"dzxx", "px@bj.cn"},               {"xxxz", "张三"},
-                             {"tbr", "李四"}};
+using test::kInstitution;
 const Fields kUnit = {{"distname", "朝阳区职业技术培训中心"}, {"sx1", "1是国家级贫困县"},
                       {"sx2", "0不是民族自治县"},         {"sx3", "0不是边疆县"},
                       {"yzbm", "100020"},                 {"xxdz", "北京市朝阳区朝阳路一号"},

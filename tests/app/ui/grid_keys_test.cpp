@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/app_test_support.h"
+#include "app/codes/training_records.h"
 #include "codes/code_screens.h"
 #include "entry/entry_screens.h"
 #include "model/flags.h"
@@ -102,10 +103,7 @@ class GridKeysTest : public ::testing::TestWithParam<GridKind> {
   std::unique_ptr<Shell> shell;
 };
 
-const Fields kInstitution = {{"xxmc", "朝阳区职业技术培训中心"}, {"yzbm", "100020"},
-                             {"xxdz", "朝阳路一号"},             {"lxdh", "010  65001234"},
-                             {"dzxx", "px@bj.cn"},               {"xxxz", "张三"},
-                             {"tbr", "李四"}};
+using test::kInstitution;
 const Fields kUnit = {{"distname", "朝阳区职业技术培训中心"}, {"sx1", "1"}, {"sx2", "0"}, {"sx3", "0"},
                       {"yzbm", "100020"},                 {"xxdz", "北京市朝阳区朝阳路一号"},
                       {"lxdh", "010  65001234"},          {"dzxx", "px@bj.edu.cn"},
