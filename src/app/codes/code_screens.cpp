@@ -17,6 +17,7 @@
 
 #include "codes/code_editing.h"
 #include "codes/register_edit.h"
+#include "codes/save_rules.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "print/code_lists.h"
@@ -554,6 +555,12 @@ void CodeEditor::refuse(const std::string& message) {
       }
   };
   const std::vector<GridColumn>& columns = grid_->gridModel()->columns();
+  // A field rule names its field; the frame's rules are found by the captions they name.
+  if (const int named = grid_->gridModel()->columnOf(codes::refusedField(message)); named >= 0) {
+    grid_->setFocus(Qt::OtherFocusReason);
+    grid_->setCurrentIndex(grid_->gridModel()->index(grid_->currentViewRow(), named));
+    return;
+  }
   for (std::size_t c = 0; c < columns.size(); ++c)
     if (columns[c].editable) consider(columns[c].header, static_cast<int>(c), nullptr);
   for (const Extra& e : extras_) {

@@ -121,8 +121,8 @@ class CodeEditor : public CodeScreen {
   // leaves it to the save button commits nothing here.
   bool saveStep() override;
   // Shows a refusal of the save step, then puts the focus back where typing goes on: on the
-  // cell or box whose caption the message names (the longest where several do), else on the
-  // cell that was current.
+  // cell of the field rule that refused, or the cell or box whose caption the message names
+  // (the longest where several do), else on the cell that was current.
   void refuse(const std::string& message);
   // Reverts and closes the screen's own view of the table.
   void closeView();

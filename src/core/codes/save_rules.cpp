@@ -33,10 +33,24 @@ std::vector<SaveRule> parseSaveRules(std::string_view text, const std::string& n
   return out;
 }
 
-std::optional<std::string> checkSaveRules(std::string_view editor, const CodeValues& values) {
+namespace {
+
+const std::vector<SaveRule>& shippedRules() {
   static const std::vector<SaveRule> rules =
       parseSaveRules(model::shippedFile("codes/save_rules.txt"), "codes/save_rules.txt");
-  for (const SaveRule& r : rules) {
+  return rules;
+}
+
+}  // namespace
+
+std::string refusedField(std::string_view message) {
+  for (const SaveRule& r : shippedRules())
+    if (r.message == message) return r.field;
+  return {};
+}
+
+std::optional<std::string> checkSaveRules(std::string_view editor, const CodeValues& values) {
+  for (const SaveRule& r : shippedRules()) {
     if (r.editor != editor) continue;
     const std::string& v = valueOf(values, r.field);
     bool fails = false;

@@ -20,6 +20,8 @@ struct SaveRule {
 
 // Parses a rules file; `name` names it in errors.
 std::vector<SaveRule> parseSaveRules(std::string_view text, const std::string& name);
+// The field a shipped rule's message is about; empty when no rule gives that message.
+std::string refusedField(std::string_view message);
 // The message of the first shipped rule of `editor` that the values fail, or nothing.
 std::optional<std::string> checkSaveRules(std::string_view editor, const CodeValues& values);
 

@@ -265,12 +265,14 @@ TEST_F(GridKeysTest, AfterARefusalTypingGoesIntoTheNamedCell) {
     const char* field;
     const char* typed;
   };
-  Fields badPhone = kInstitution, noAddress = kUnit;
+  Fields badPhone = kInstitution, noHead = kInstitution, noAddress = kUnit;
   badPhone[3].second = "12345";
+  noHead[5].second = "";
   noAddress[5].second = "";
   const Case cases[] = {
       {institutionRegisterDescriptor(), "110105000002", badPhone, "电话号码输入不完整，请补充！", "lxdh",
        "022  87654321"},
+      {institutionRegisterDescriptor(), "110105000003", noHead, "校长为空，请输入！", "xxxz", "王五"},
       {countyUnitRegisterDescriptor(), "110105000000", noAddress, "详细地址非法，请输入详细地址！", "xxdz",
        "天津市河西区友谊路10号"},
   };
