@@ -78,7 +78,7 @@ bool ExchangeHost::moveToTrash(const exchange::fs::path& p) {
   // The replacement goes on; the user hears of it once per run.
   if (!toldNoTrash_) {
     toldNoTrash_ = true;
-    ctx_.dialogs.information(q(trash::kNoTrash));
+    ctx_.dialogs.information(fromUtf8(trash::kNoTrash));
   }
   return false;
 }
