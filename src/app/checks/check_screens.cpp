@@ -225,7 +225,7 @@ void CheckScreen::confirm() {
   const Kind kind = kind_;
   const CheckFamily& family = family_;
   // The one-unit runs check the unit just recorded.
-  const std::string unit = kind == Kind::School ? g(recorded_) : std::string();
+  const std::string unit = kind == Kind::School ? toGbk(recorded_) : std::string();
   closeScreen();
   const std::string table = code.toStdString();
   if (table.empty()) {

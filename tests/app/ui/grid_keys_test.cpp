@@ -44,7 +44,7 @@ struct GridKind {
 class GridKeysTest : public ::testing::TestWithParam<GridKind> {
  protected:
   void SetUp() override {
-    releaseEntryTables();
+    if (shell) releaseEntryTables(shell->context());
     shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
     wire(*shell);
     ASSERT_TRUE(shell->start());
@@ -57,7 +57,7 @@ class GridKeysTest : public ::testing::TestWithParam<GridKind> {
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
       if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
     QApplication::processEvents();
-    releaseEntryTables();
+    if (shell) releaseEntryTables(shell->context());
   }
 
  public:
