@@ -4,12 +4,9 @@
 #include <QFontDatabase>
 #include <QProgressBar>
 #include <algorithm>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTimer>
@@ -34,6 +31,7 @@
 #include "ui/dialogs.h"
 #include "ui/drop_list.h"
 #include "ui/menu_lock.h"
+#include "ui/multi_select_list.h"
 #include "ui/operation.h"
 #include "ui/pictures.h"
 #include "ui/registry.h"
@@ -214,29 +212,12 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   (void)opened;
 
   if (desc.kind == FolderKind::SendList) {
-    list_ = new QListWidget(this);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (const std::string& c : setOf(desc).list) list_->addItem(fromUtf8(c));
-    chosen_ = new QListWidget(this);
-    chosen_->setSelectionMode(QAbstractItemView::NoSelection);
-    chosen_->setFocusPolicy(Qt::NoFocus);
-    count_ = new QLineEdit(QStringLiteral("0"), this);
-    count_->setReadOnly(true);
-    count_->setMaximumWidth(60);
-    auto* lists = new QGridLayout;
-    lists->addWidget(new QLabel(QStringLiteral("请选择要上报哪些表："), this), 0, 0);
-    lists->addWidget(list_, 1, 0);
-    lists->addWidget(chosen_, 1, 1);
-    auto* hint = new QLabel(QStringLiteral("按Ctrl+Click或Shift+Click从左边列表框中选择多个列表项到右边列表框中。"), this);
-    hint->setWordWrap(true);
-    lists->addWidget(hint, 2, 0, 1, 2);
-    auto* countRow = new QHBoxLayout;
-    countRow->addWidget(new QLabel(QStringLiteral("同时选择的个数"), this));
-    countRow->addWidget(count_);
-    countRow->addStretch();
-    lists->addLayout(countRow, 3, 0, 1, 2);
-    layout->addLayout(lists);
-    connect(list_, &QListWidget::itemSelectionChanged, this, &FolderScreen::selectionChanged);
+    select_ = new MultiSelectList(QStringLiteral("请选择要上报哪些表："), this);
+    QStringList codes;
+    for (const std::string& c : setOf(desc).list) codes << fromUtf8(c);
+    select_->setItems(codes);
+    layout->addWidget(select_);
+    connect(select_, &MultiSelectList::selectionChanged, this, &FolderScreen::selectionChanged);
   }
   if (desc.kind == FolderKind::ReceiveOne) {
     layout->addWidget(new QLabel(QStringLiteral("请选择要接收哪一张基表的数据："), this));
@@ -273,18 +254,7 @@ void FolderScreen::goBack() {
   closeScreen();
 }
 
-QStringList FolderScreen::selectedCodes() const {
-  QStringList out;
-  for (int i = 0; i < list_->count(); ++i)
-    if (list_->item(i)->isSelected()) out << list_->item(i)->text();
-  return out;
-}
-
-void FolderScreen::selectionChanged() {
-  QStringList codes = selectedCodes();
-  chosen_->clear();
-  chosen_->addItems(codes);
-  count_->setText(QString::number(codes.size()));
+void FolderScreen::selectionChanged(const QStringList& codes) {
   runOperation(ctx_, [&](Operation&) { fillSelection(ctx_.installation, codes); });
 }
 

@@ -12,12 +12,12 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace velm::app {
 
 struct AppContext;
+class MultiSelectList;
 class Registry;
 class WaitWindow;
 
@@ -63,17 +63,14 @@ class FolderScreen : public Screen {
   QPushButton* okButton() const { return ok_; }
   QPushButton* backButton() const { return back_; }
   QLabel* lineLabel() const { return line_; }
-  QListWidget* tableList() const { return list_; }
-  QListWidget* chosenList() const { return chosen_; }
-  QLineEdit* countBox() const { return count_; }
+  MultiSelectList* tableSelect() const { return select_; }
   DropList* tableChoice() const { return choice_; }
 
   void accept();
   void goBack();
 
  private:
-  void selectionChanged();
-  QStringList selectedCodes() const;
+  void selectionChanged(const QStringList& codes);
   void send();
   void receive();
   // The folder box's checks; false after a refusal shown.
@@ -87,9 +84,7 @@ class FolderScreen : public Screen {
   QPushButton* ok_ = nullptr;
   QPushButton* back_ = nullptr;
   QLabel* line_ = nullptr;
-  QListWidget* list_ = nullptr;
-  QListWidget* chosen_ = nullptr;
-  QLineEdit* count_ = nullptr;
+  MultiSelectList* select_ = nullptr;
   DropList* choice_ = nullptr;
 };
 

@@ -27,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "base/trash.h"
 #include "ui/menu_lock.h"
+#include "ui/multi_select_list.h"
 #include "ui/registry.h"
 
 namespace velm::app {
@@ -93,18 +94,18 @@ TEST_F(ExchangeScreenTest, SelectionCountMirrorAndBuffer) {
   model::writeFlags(inst(), "flag1", {{"level1", "1"}});
   FolderScreen* s = open("sendtabn");
   ASSERT_TRUE(s);
-  ASSERT_EQ(s->tableList()->count(), 19);
+  ASSERT_EQ(s->tableSelect()->list()->count(), 19);
   s->folderBox()->setText(root.qpath() + "/out");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   EXPECT_TRUE(dialogs.showed("请选择要上报的表！"));
-  s->tableList()->item(18)->setSelected(true);
-  s->tableList()->item(1)->setSelected(true);
-  s->tableList()->item(3)->setSelected(true);
-  s->tableList()->item(3)->setSelected(false);
+  s->tableSelect()->list()->item(18)->setSelected(true);
+  s->tableSelect()->list()->item(1)->setSelected(true);
+  s->tableSelect()->list()->item(3)->setSelected(true);
+  s->tableSelect()->list()->item(3)->setSelected(false);
   grab(s, "sendtabn");
-  EXPECT_EQ(s->countBox()->text(), "2");
-  ASSERT_EQ(s->chosenList()->count(), 2);
-  EXPECT_EQ(s->chosenList()->item(0)->text(), "zjj21");
+  EXPECT_EQ(s->tableSelect()->countBox()->text(), "2");
+  ASSERT_EQ(s->tableSelect()->chosenList()->count(), 2);
+  EXPECT_EQ(s->tableSelect()->chosenList()->item(0)->text(), "zjj21");
   dbf::Table buf = model::openTable(inst(), "list1");
   EXPECT_EQ(buf.liveCount(), 2u);
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
