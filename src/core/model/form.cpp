@@ -105,8 +105,25 @@ std::vector<BandCell> bandCells(const FormDescription& f) {
   return out;
 }
 
-FormDescription parseForm(std::string_view text, const std::string& name) {
-  FormDescription f;
+namespace {
+
+// The catalogue code, the browse title and the Enter column once the columns are known.
+void complete(FormDescription& f, const std::string& name) {
+  if (f.columns.empty()) throw Error(name + ": 没有栏目");
+  if (f.rowModel == RowModel::Catalogue) {
+    const std::size_t width = f.scheme().catalogueWidth;
+    if (f.catalogueCode.empty()) f.catalogueCode = f.table;
+    if (f.catalogueCode.size() > width) throw Error(name + ": 表代码超过 " + std::to_string(width) + " 个字符");
+    f.catalogueCode = text::padRight(f.catalogueCode, width);
+  }
+  if (f.browseTitle.empty()) f.browseTitle = "浏览" + f.designation;
+  if (f.enterField.empty()) f.enterField = f.columns.back().field;
+  if (f.enterField == "-") f.enterField.clear();
+}
+
+SummaryFormFile parseFile(std::string_view text, const std::string& name) {
+  SummaryFormFile out;
+  FormDescription& f = out.form;
   text::LineFile file(text, name);
   for (const text::Line& line : file.lines()) {
     const std::string where = line.where();
@@ -121,6 +138,21 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
     };
     if (key == "table") {
       f.table = text::asciiLower(one());
+    } else if (key == "kind") {
+      if (one() == "summary") f.kind = FormKind::Summary;
+      else if (one() != "entry") throw Error(where + ": 未知的表样种类 " + one());
+    } else if (key == "like") {
+      out.like = text::asciiLower(one());
+      out.likeAt = f.columns.size();
+      for (std::size_t i = 2; i < cell.size(); ++i) {
+        const std::string field = text::asciiLower(cell[i]);
+        const std::size_t colon = field.find(':');
+        if (colon == std::string::npos) out.likeFields.emplace_back(field, field);
+        else out.likeFields.emplace_back(field.substr(0, colon), field.substr(colon + 1));
+      }
+    } else if (key == "member") {
+      need(2);
+      out.members.emplace_back(text::asciiLower(cell[1]), cell[2]);
     } else if (key == "designation") {
       f.designation = one();
     } else if (key == "title") {
@@ -243,37 +275,133 @@ FormDescription parseForm(std::string_view text, const std::string& name) {
     }
   }
   if (f.table.empty()) throw Error(name + ": 缺少 table");
-  if (f.designation.empty() || f.title.empty()) throw Error(name + ": 缺少 designation 或 title");
-  if (f.columns.empty()) throw Error(name + ": 没有栏目");
-  if (f.rowModel == RowModel::Catalogue) {
-    const std::size_t width = f.scheme().catalogueWidth;
-    if (f.catalogueCode.empty()) f.catalogueCode = f.table;
-    if (f.catalogueCode.size() > width) throw Error(name + ": 表代码超过 " + std::to_string(width) + " 个字符");
-    f.catalogueCode = text::padRight(f.catalogueCode, width);
+  if (f.title.empty()) throw Error(name + ": 缺少 designation 或 title");
+  if (f.kind == FormKind::Entry) {
+    if (f.designation.empty()) throw Error(name + ": 缺少 designation 或 title");
+    if (!out.like.empty() || !out.members.empty()) throw Error(name + ": like 和 member 只用于综表");
+    if (f.header.size() < 2 || f.header[0] != f.unitField) throw Error(name + ": header 须以单位代码和名称开头");
+  } else {
+    f.header.clear();
+    f.boxes.clear();
   }
-  if (f.header.size() < 2 || f.header[0] != f.unitField) throw Error(name + ": header 须以单位代码和名称开头");
-  if (f.browseTitle.empty()) f.browseTitle = "浏览" + f.designation;
-  if (f.enterField.empty()) f.enterField = f.columns.back().field;
-  if (f.enterField == "-") f.enterField.clear();
-  return f;
+  return out;
+}
+
+// "zjz4111" -> "中职综4111": the summary forms are designated like the base forms ("中职基22").
+std::string summaryDesignation(const std::string& table) {
+  return "中职综" + table.substr(std::min<std::size_t>(3, table.size()));
+}
+
+}  // namespace
+
+FormDescription parseForm(std::string_view text, const std::string& name) {
+  SummaryFormFile file = parseFile(text, name);
+  if (file.form.kind == FormKind::Summary) {
+    if (!file.like.empty() || !file.members.empty()) throw Error(name + ": like 和 member 须经 resolveSummaryForms");
+    std::vector<FormDescription> forms = resolveSummaryForms(file, nullptr);
+    return std::move(forms.front());
+  }
+  complete(file.form, name);
+  return std::move(file.form);
+}
+
+SummaryFormFile parseSummaryFormFile(std::string_view text, const std::string& name) {
+  SummaryFormFile file = parseFile(text, name);
+  if (file.form.kind != FormKind::Summary) throw Error(name + ": 不是综表说明");
+  return file;
+}
+
+std::vector<FormDescription> resolveSummaryForms(const SummaryFormFile& file, const FormDescription* lender) {
+  FormDescription base = file.form;
+  const std::string name = "forms/" + base.table + ".txt";
+  if (!file.like.empty()) {
+    if (!lender) throw Error(name + ": like 的表样 " + file.like + " 不存在");
+    std::vector<FormColumn> lent;
+    auto lend = [&](const FormColumn& c, const std::string& as) {
+      FormColumn copy = c;
+      copy.field = as;
+      copy.zeroBlank = false;  // summary forms show their zeros
+      copy.maskDigits = 0;
+      lent.push_back(std::move(copy));
+    };
+    if (file.likeFields.empty()) {
+      for (const FormColumn& c : lender->columns)
+        if (c.role == ColumnRole::Value) lend(c, c.field);
+    } else {
+      for (const auto& [from, as] : file.likeFields) {
+        const int i = lender->columnOf(from);
+        if (i < 0) throw Error(name + ": 表样 " + file.like + " 没有栏目 " + from);
+        lend(lender->columns[static_cast<std::size_t>(i)], as);
+      }
+    }
+    base.columns.insert(base.columns.begin() + static_cast<std::ptrdiff_t>(std::min(file.likeAt, base.columns.size())),
+                        lent.begin(), lent.end());
+  }
+  std::vector<FormDescription> out;
+  auto finish = [&](FormDescription f) {
+    if (f.designation.empty()) f.designation = summaryDesignation(f.table);
+    f.catalogueCode.clear();
+    complete(f, name);
+    f.enterField.clear();
+    out.push_back(std::move(f));
+  };
+  if (file.members.empty()) {
+    finish(base);
+  } else {
+    const std::string designation = base.designation;
+    for (const auto& [table, words] : file.members) {
+      FormDescription f = base;
+      f.table = table;
+      f.title = base.title + "（" + words + "）";
+      f.designation = designation;
+      finish(std::move(f));
+    }
+  }
+  return out;
 }
 
 namespace {
 
+// Entry forms first, then the summary files, which may borrow from them.
 const std::map<std::string, std::unique_ptr<FormDescription>, std::less<>>& shippedForms() {
   static const auto forms = [] {
     std::map<std::string, std::unique_ptr<FormDescription>, std::less<>> m;
+    std::vector<SummaryFormFile> summaries;
+    auto add = [&](FormDescription f, const std::string& path) {
+      std::string table = f.table;
+      if (!m.emplace(table, std::make_unique<FormDescription>(std::move(f))).second)
+        throw Error(path + ": 表样 " + table + " 重复");
+    };
     for (const auto& [path, bytes] : embeddedData()) {
       if (path.rfind("forms/", 0) != 0 || path.size() < 10 ||
           path.compare(path.size() - 4, 4, ".txt") != 0)
         continue;
-      auto f = std::make_unique<FormDescription>(parseForm(bytes, path));
-      std::string table = f->table;
-      m.emplace(std::move(table), std::move(f));
+      SummaryFormFile file = parseFile(bytes, path);
+      if (file.form.kind == FormKind::Summary) {
+        summaries.push_back(std::move(file));
+        continue;
+      }
+      complete(file.form, path);
+      add(std::move(file.form), path);
+    }
+    for (const SummaryFormFile& file : summaries) {
+      const FormDescription* lender = nullptr;
+      if (!file.like.empty()) {
+        auto it = m.find(file.like);
+        if (it != m.end() && it->second->kind == FormKind::Entry) lender = it->second.get();
+      }
+      for (FormDescription& f : resolveSummaryForms(file, lender)) add(std::move(f), "forms/" + file.form.table + ".txt");
     }
     return m;
   }();
   return forms;
+}
+
+std::vector<std::string> tablesOf(FormKind kind) {
+  std::vector<std::string> out;
+  for (const auto& [name, f] : shippedForms())
+    if (f->kind == kind) out.push_back(name);
+  return out;
 }
 
 // "zjj22b" -> "zjj22" when the name is an editor or chooser of a table with a form.
@@ -296,11 +424,9 @@ const FormDescription& form(std::string_view table) {
   return *f;
 }
 
-std::vector<std::string> formTables() {
-  std::vector<std::string> out;
-  for (const auto& [name, f] : shippedForms()) out.push_back(name);
-  return out;
-}
+std::vector<std::string> formTables() { return tablesOf(FormKind::Entry); }
+
+std::vector<std::string> summaryFormTables() { return tablesOf(FormKind::Summary); }
 
 std::vector<std::string> checkForms() {
   std::vector<std::string> faults;
@@ -317,6 +443,15 @@ std::vector<std::string> checkForms() {
       else if (c.role == ColumnRole::Value &&
                d->structure.field(d->structure.find(c.field)).type != 'N')
         faults.push_back(f.table + ": 栏目 " + c.field + " 不是数值字段");
+    }
+    if (f.kind == FormKind::Summary) {
+      // A summary form shows every value column of its table.
+      for (int i = 0; i < d->structure.fieldCount(); ++i) {
+        const std::string& field = d->structure.field(i).name;
+        if (d->structure.field(i).type == 'N' && f.columnOf(field) < 0)
+          faults.push_back(f.table + ": 数值字段 " + field + " 不在表样中");
+      }
+      continue;
     }
     if (!f.historyField.empty() &&
         (!hasField(f.historyField) || d->structure.field(d->structure.find(f.historyField)).type != 'M'))

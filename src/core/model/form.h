@@ -1,7 +1,9 @@
 #pragma once
-// The description of one base table's form: what the entry chooser and row editor, the
-// printed form and the spreadsheet header take from it. Shipped as data/forms/<table>.txt
-// (the file's head comment gives the format); texts are UTF-8.
+// The description of one table's form: what the entry chooser and row editor, the printed form
+// and the spreadsheet header take from it. Shipped as data/forms/<table>.txt (format.md gives
+// the format); texts are UTF-8. Base tables have entry forms; the summary tables have summary
+// forms (no screens, no seeding), one file serving a family of six, a column set taken from a
+// base form by reference.
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,12 +49,18 @@ struct CellRange {
   }
 };
 
+enum class FormKind {
+  Entry,    // a base table's form: entry screens, printed form, spreadsheet header
+  Summary,  // a summary table's form: printed form and spreadsheet header only
+};
+
 enum class RowModel {
   Catalogue,  // seeded from the row catalogue bhzjj, "01" upward
   Free,       // free rows keyed by a typed code, filled up with blank rows
 };
 
 struct FormDescription {
+  FormKind kind = FormKind::Entry;
   std::string table;        // "zjj24"
   std::string designation;  // "中职基24"
   std::string title;        // "在校学生中其他情况"
@@ -144,8 +152,28 @@ FormDescription parseForm(std::string_view text, const std::string& name);
 // The shipped form of a table, parsed once; throws velm::Error when there is none.
 const FormDescription& form(std::string_view table);
 const FormDescription* findForm(std::string_view table);
-// The tables that have a shipped form, in name order.
+// The tables that have a shipped entry form, in name order.
 std::vector<std::string> formTables();
+// The summary tables that have a shipped form, in name order.
+std::vector<std::string> summaryFormTables();
+
+// A summary form file before its family and its borrowed columns are resolved: `like` takes
+// the value columns of a base form (all of them, or the named ones, `x11:x7` renaming), put
+// where the line stands; `member` makes one form per member of a family, titled with the
+// member's words in brackets.
+struct SummaryFormFile {
+  FormDescription form;
+  std::string like;                                       // the base form lent from
+  std::vector<std::pair<std::string, std::string>> likeFields;  // field taken, field named; empty: all
+  std::size_t likeAt = 0;                                 // where the borrowed columns go
+  std::vector<std::pair<std::string, std::string>> members;     // table, class words
+};
+
+// Parses a summary form file (`kind summary`), its family and borrowing unresolved.
+SummaryFormFile parseSummaryFormFile(std::string_view text, const std::string& name);
+// The forms a summary form file makes, `lender` giving the base form of `like`.
+std::vector<FormDescription> resolveSummaryForms(const SummaryFormFile& file,
+                                                 const FormDescription* lender);
 
 // Checks the shipped forms against the declared tables (every column a field, the key and the
 // Enter column among them) and the chain (a named neighbour's form exists and names this one
