@@ -73,7 +73,8 @@ std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<
       cur.tags.push_back(std::move(t));
     } else {
       if (w.size() < 3 || w.size() > 4 || w[1].size() != 1) fail("字段行应为: <名> <类型> <宽度> [<小数>]");
-      dbf::FieldDecl f{w[0], static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
+      // Field names are stored in GBK, like every text of a table (the listing's "编号").
+      dbf::FieldDecl f{text::fromUtf8(w[0]), static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
                        toInt(w[2], line), w.size() == 4 ? toInt(w[3], line) : 0};
       auto same = std::find_if(fields.begin(), fields.end(), [&](const dbf::FieldDecl& g) {
         return text::asciiLower(g.name) == text::asciiLower(f.name);

@@ -106,7 +106,7 @@ TEST_F(SettingsRepair, AValueItsFieldCannotHoldIsResetAndTheFileKept) {
   EXPECT_EQ(rep.notices[0], "\\Velmarcorine\\local\\flag2.dbf 字段 x1 的值无效，已改为默认值");
   EXPECT_EQ(read(flag2.string() + ".bad"), bytes);
   FlagRecord f(inst, "flag2");
-  EXPECT_EQ(text::trim(f.text("x1")), "");  // the default: blank
+  EXPECT_EQ(text::trim(f.text("x1")), "50");  // the shipped default
   EXPECT_EQ(text::trim(f.text("x2")), "7");
   EXPECT_EQ(checkFlagTable(inst, "flag2"), "");
 }
