@@ -1,8 +1,10 @@
 #include "transcribe/base_run.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "base/text.h"
@@ -13,7 +15,9 @@
 #include "model/flags.h"
 #include "model/structures.h"
 #include "transcribe/base_tables.h"
+#include "transcribe/checked_table.h"
 #include "transcribe/departments.h"
+#include "transcribe/fill_schools.h"
 
 namespace velm::transcribe {
 namespace {
@@ -37,21 +41,30 @@ struct Names {
   std::unordered_map<std::string, std::string> byCode;
 };
 
-// One line of a result table before it is written: a subtotal (total >= 0) or a school's row.
+// One line of a result table before it is written.
 struct Line {
+  enum Kind {
+    Subtotal,  // totals[index]: the sums, the other fields of source row `row`
+    Row,       // source row `row` as it stands
+    Merged,    // merged[index]: one school's rows of one row code summed, fields of row `row`
+    Zero,      // school `index` of the fill list under catalogue code `code2`, every value 0
+  };
   const std::string* key;  // group code + row code
-  bool school;
+  Kind kind;
   std::string_view code;   // the school code (ten bytes) of a school line
-  std::size_t row;         // the source row whose other fields the line takes
-  std::size_t total;
+  std::size_t row = 0;
+  std::size_t index = 0;
+  const std::string* code2 = nullptr;
+  bool school() const { return kind != Subtotal; }
 };
 
 // The runs of one call, sharing the settings, the naming and department tables, and the write
 // set that commits every table of the call as one group.
 class BaseRuns {
  public:
-  explicit BaseRuns(model::RunContext& ctx)
+  BaseRuns(model::RunContext& ctx, bool fill)
       : ctx_(ctx),
+        fill_(fill),
         inst_(ctx.installation()),
         level1_(flag(inst_, "level1")),
         grouping_(flag(inst_, "djgllevel")),
@@ -74,13 +87,31 @@ class BaseRuns {
     if (groupField) needed.push_back(groupField);
     for (int v : l.values) needed.push_back(decl.field(v).name);
     const fs::path srcPath = model::tableFile(inst_, b.code);
+    std::vector<std::string> failures;  // every file the run can't use, each named once
     std::string why;
-    std::optional<dbf::Table> src = openChecked(srcPath, needed, why);
-    if (!src) return fail(why);
+    std::optional<dbf::Table> src = openChecked(inst_, srcPath, needed, why);
+    if (!src) failures.push_back(why);
     const Names* names = nullptr;
     if (groupField) {
       names = &naming();
-      if (!names->failure.empty()) return fail(names->failure);
+      if (!names->failure.empty()) failures.push_back(names->failure);
+    }
+    const bool filling = fill_ && mode == BaseMode::Transcription;
+    const std::vector<FillSchool>* schools = nullptr;
+    const std::vector<std::string>* catalogue = nullptr;
+    if (filling) {
+      const FillSchools& list = fillSchools();
+      failures.insert(failures.end(), list.failures.begin(), list.failures.end());
+      schools = b.variant == Variant::Specialty ? &list.allRows : &list.headRows;
+      const FillCatalogue& cat = fillCatalogue(b.catalogue);
+      if (!cat.failure.empty()) failures.push_back(cat.failure);
+      static const std::vector<std::string> none;
+      auto found = cat.codes.find(b.code);
+      catalogue = found == cat.codes.end() ? &none : &found->second;
+    }
+    if (!failures.empty()) {
+      for (const std::string& f : failures) fail(f);
+      return;
     }
 
     // The result table, locked before any work; one of another structure is made anew.
@@ -150,13 +181,21 @@ class BaseRuns {
     for (std::size_t j = 0; j < l.values.size(); ++j)
       for (std::size_t i = 0; i < nums.size(); ++i)
         if (nums[i] == at(l.values[j])) sumAt[j] = static_cast<int>(i);
+    // A school's rows of one row code merged into one line (the fill): the key is its school
+    // code and row code; text in a number was reported by the pass above.
+    std::vector<dbf::KeyTotal> merged;
+    if (filling)
+      merged = dbf::totalByKey(
+          s, [&](const dbf::Table& t, std::size_t r) { return std::string(t.raw(r, sKey)) + std::string(t.raw(r, sCode)); },
+          [&](const dbf::Table&, std::size_t r) { return !keyOf[r].empty(); }, [](std::size_t, int) {});
     std::string cell;
-    for (const dbf::KeyTotal& t : totals)
-      for (std::size_t j = 0; j < l.values.size(); ++j) {
-        const dbf::Field& f = decl.field(l.values[j]);
-        if (sumAt[j] >= 0 && !t.sums[static_cast<std::size_t>(sumAt[j])].format(f.width, f.decimals, cell))
-          return add(b.table() + "->列[" + std::to_string(j + 1) + "]==>合计值超出字段宽度" + ending);
-      }
+    for (const std::vector<dbf::KeyTotal>* sums : {&totals, &merged})
+      for (const dbf::KeyTotal& t : *sums)
+        for (std::size_t j = 0; j < l.values.size(); ++j) {
+          const dbf::Field& f = decl.field(l.values[j]);
+          if (sumAt[j] >= 0 && !t.sums[static_cast<std::size_t>(sumAt[j])].format(f.width, f.decimals, cell))
+            return add(b.table() + "->列[" + std::to_string(j + 1) + "]==>合计值超出字段宽度" + ending);
+        }
 
     // Labels, per subtotal line in key order.
     std::vector<std::string> labels(totals.size());
@@ -175,14 +214,42 @@ class BaseRuns {
     // Every line, in one sort: by key, the subtotal first, then the schools by code, ties in
     // stored order.
     std::vector<Line> lines;
-    for (std::size_t i = 0; i < totals.size(); ++i) lines.push_back({&totals[i].key, false, {}, totals[i].first, i});
-    if (mode == BaseMode::Transcription)
+    for (std::size_t i = 0; i < totals.size(); ++i)
+      lines.push_back({&totals[i].key, Line::Subtotal, {}, totals[i].first, i});
+    std::vector<std::string> zeroKeys;  // of the zero lines; reserved, so the lines may point into it
+    std::vector<std::string> zeroCodes;
+    if (filling) {
+      std::unordered_set<std::string> own;
+      for (std::size_t i = 0; i < merged.size(); ++i) {
+        own.insert(merged[i].key);
+        lines.push_back({&keyOf[merged[i].first], Line::Merged, text::cut(s.raw(merged[i].first, sKey), 10),
+                         merged[i].first, i});
+      }
+      const dbf::Field& codeField = s.structure().field(sCode);
+      for (const std::string& c : *catalogue)
+        zeroCodes.push_back(text::padRight(text::cut(c, codeField.width), codeField.width));
+      zeroKeys.reserve(schools->size() * zeroCodes.size());
+      for (std::size_t k = 0; k < schools->size(); ++k) {
+        const FillSchool& school = (*schools)[k];
+        const std::string& group = grouping_ == "2" ? school.bxlx : school.xxjbz;
+        for (const std::string& c : zeroCodes) {
+          if (own.count(text::padRight(text::cut(school.xxdm, s.structure().field(sKey).width),
+                                       s.structure().field(sKey).width) + c))
+            continue;
+          std::string key(text::cut(grouping_ == "1" ? std::string_view(c) : std::string_view(group), groupWidth));
+          key.resize(groupWidth, ' ');
+          zeroKeys.push_back(key + c);
+          lines.push_back({&zeroKeys.back(), Line::Zero, text::cut(school.xxdm, 10), 0, k, &c});
+        }
+      }
+    } else if (mode == BaseMode::Transcription) {
       s.forEachLive([&](std::size_t r) {
-        if (!keyOf[r].empty()) lines.push_back({&keyOf[r], true, text::cut(s.raw(r, sKey), 10), r, 0});
+        if (!keyOf[r].empty()) lines.push_back({&keyOf[r], Line::Row, text::cut(s.raw(r, sKey), 10), r});
       });
+    }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
       if (int c = a.key->compare(*b.key)) return c < 0;
-      if (a.school != b.school) return b.school;
+      if (a.school() != b.school()) return b.school();
       if (int c = a.code.compare(b.code)) return c < 0;
       return a.row < b.row;
     });
@@ -197,25 +264,37 @@ class BaseRuns {
       out.zap();
       for (const Line& line : lines) {
         const std::size_t o = out.appendBlank();
-        for (int f = 0; f < decl.fieldCount(); ++f) {
-          const int sf = at(f);
-          if (sf < 0 || f == l.key || f == l.name || f == l.caption) continue;
-          if (isNumeric(decl.field(f).type)) {
-            dbf::Decimal v;
-            if (!line.school) {
-              const auto j = std::find(l.values.begin(), l.values.end(), f) - l.values.begin();
-              if (sumAt[static_cast<std::size_t>(j)] >= 0) v = totals[line.total].sums[static_cast<std::size_t>(sumAt[static_cast<std::size_t>(j)])];
-            } else if (!dbf::Decimal::tryParse(s.raw(line.row, sf), v)) {
-              v = dbf::Decimal();
+        if (line.kind == Line::Zero) {
+          const FillSchool& school = (*schools)[line.index];
+          if (const int f = decl.find("bxlx"); f >= 0) out.setText(o, f, school.bxlx);
+          if (const int f = decl.find("xxjbz"); f >= 0) out.setText(o, f, school.xxjbz);
+          out.setText(o, l.rowCode, *line.code2);
+          out.setText(o, l.caption, school.xxmc);
+          for (int f : l.values) out.setNumber(o, f, dbf::Decimal());
+        } else {
+          const std::vector<dbf::KeyTotal>* sums =
+              line.kind == Line::Subtotal ? &totals : line.kind == Line::Merged ? &merged : nullptr;
+          for (int f = 0; f < decl.fieldCount(); ++f) {
+            const int sf = at(f);
+            if (sf < 0 || f == l.key || f == l.name || f == l.caption) continue;
+            if (isNumeric(decl.field(f).type)) {
+              dbf::Decimal v;
+              if (sums) {
+                const auto j = static_cast<std::size_t>(std::find(l.values.begin(), l.values.end(), f) - l.values.begin());
+                if (sumAt[j] >= 0) v = (*sums)[line.index].sums[static_cast<std::size_t>(sumAt[j])];
+              } else if (!dbf::Decimal::tryParse(s.raw(line.row, sf), v)) {
+                v = dbf::Decimal();
+              }
+              out.setNumber(o, f, v);
+            } else if (decl.field(f).type == 'C') {
+              out.setText(o, f, s.raw(line.row, sf));
+            } else {
+              out.setFrom(o, f, s, line.row, sf);
             }
-            out.setNumber(o, f, v);
-          } else if (decl.field(f).type == 'C') {
-            out.setText(o, f, s.raw(line.row, sf));
-          } else {
-            out.setFrom(o, f, s, line.row, sf);
           }
+          out.setText(o, l.caption,
+                      line.kind == Line::Subtotal ? std::string_view(labels[line.index]) : s.raw(line.row, sName));
         }
-        out.setText(o, l.caption, line.school ? s.raw(line.row, sName) : std::string_view(labels[line.total]));
         out.setText(o, l.key, areaCode);
         out.setText(o, l.name, areaName);
       }
@@ -245,40 +324,30 @@ class BaseRuns {
  private:
   void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
 
-  // The table, opened shared, when it exists, reads and has the fields; else why not (UTF-8).
-  std::optional<dbf::Table> openChecked(const fs::path& p, const std::vector<std::string>& fields, std::string& why) {
-    if (!inst_.io().exists(p)) {
-      why = inst_.displayPath(p) + " 不存在";
-      return std::nullopt;
-    }
-    std::optional<dbf::Table> t;
-    try {
-      t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
-    } catch (const Error& e) {
-      why = inst_.shown(e);
-      return std::nullopt;
-    }
-    for (const std::string& f : fields)
-      if (t->findField(f) < 0) {
-        why = inst_.displayPath(p) + " 缺少字段 " + text::asciiLower(f);
-        return std::nullopt;
-      }
-    return t;
-  }
-
   // The naming table of the grouping, read once per call.
   const Names& naming() {
     if (names_) return *names_;
     names_.emplace();
     const bool type = grouping_ == "2";
     const std::string code = type ? "bxlx" : "xxjbz", name = type ? "name1" : "xxjbzname";
-    std::optional<dbf::Table> t = openChecked(model::tableFile(inst_, code), {code, name}, names_->failure);
+    std::optional<dbf::Table> t = openChecked(inst_, model::tableFile(inst_, code), {code, name}, names_->failure);
     if (!t) return *names_;
     const int fc = t->field(code), fn = t->field(name);
     t->forEachLive([&](std::size_t r) {
       names_->byCode.try_emplace(std::string(text::trimRight(t->raw(r, fc))), text::trimmed(t->raw(r, fn)));
     });
     return *names_;
+  }
+
+  // The fill's school list and catalogues, read once per call.
+  const FillSchools& fillSchools() {
+    if (!fillSchools_) fillSchools_.emplace(readFillSchools(inst_));
+    return *fillSchools_;
+  }
+  const FillCatalogue& fillCatalogue(const std::string& name) {
+    auto found = catalogues_.find(name);
+    if (found == catalogues_.end()) found = catalogues_.emplace(name, readFillCatalogue(inst_, name)).first;
+    return found->second;
   }
 
   // The department record of the user level's area for the reference school; null with its
@@ -297,10 +366,13 @@ class BaseRuns {
   }
 
   model::RunContext& ctx_;
+  bool fill_;
   const model::Installation& inst_;
   std::string level1_, grouping_;
   std::optional<Names> names_;
   std::optional<Departments> departments_;
+  std::optional<FillSchools> fillSchools_;
+  std::map<std::string, FillCatalogue> catalogues_;
   dbf::WriteSet writes_;
   std::vector<const BaseTable*> written_;
   bool writeFailed_ = false;
@@ -316,18 +388,20 @@ std::string baseBatchTitleLine(BaseMode mode) {
   return std::string(45, ' ') + gbk(mode == BaseMode::Transcription ? "[基表过录表生成报告]" : "[基表迭加表生成报告]");
 }
 
-void gglzjjal(model::RunContext& ctx, std::string_view code, BaseMode mode) {
+namespace {
+
+void runOne(model::RunContext& ctx, std::string_view code, BaseMode mode, bool fill) {
   const BaseTable* b = findBaseTable(code);
   if (!b) throw Error("基表 " + std::string(code) + " 没有过录");
   ctx.report().start(baseTitleLine(code).substr(45), 45);
-  BaseRuns runs(ctx);
+  BaseRuns runs(ctx, fill);
   runs.run(*b, mode);
   runs.finish();
 }
 
-void gglzjjalAll(model::RunContext& ctx, BaseMode mode) {
+void runAll(model::RunContext& ctx, BaseMode mode, bool fill) {
   ctx.report().start(baseBatchTitleLine(mode).substr(45), 45);
-  BaseRuns runs(ctx);
+  BaseRuns runs(ctx, fill);
   const std::vector<BaseTable>& all = baseTables();
   for (std::size_t i = 0; i < all.size(); ++i) {
     ctx.fraction(static_cast<double>(i) / static_cast<double>(all.size()));
@@ -336,5 +410,12 @@ void gglzjjalAll(model::RunContext& ctx, BaseMode mode) {
   ctx.fraction(1.0);
   runs.finish();
 }
+
+}  // namespace
+
+void gglzjjal(model::RunContext& ctx, std::string_view code, BaseMode mode) { runOne(ctx, code, mode, false); }
+void gglzjjalAll(model::RunContext& ctx, BaseMode mode) { runAll(ctx, mode, false); }
+void gglzjjalbdm(model::RunContext& ctx, std::string_view code, BaseMode mode) { runOne(ctx, code, mode, true); }
+void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode) { runAll(ctx, mode, true); }
 
 }  // namespace velm::transcribe

@@ -25,6 +25,13 @@ void gglzjjal(model::RunContext& ctx, std::string_view code, BaseMode mode);
 // batch order appends its lines.
 void gglzjjalAll(model::RunContext& ctx, BaseMode mode);
 
+// The transcription with missing schools filled in (gglzjjalbdm): as gglzjjal, but each school
+// of zjj231, zjj31 and zjj42 has exactly one line under every catalogue row of the table, zeros
+// where it has no row of that code, and one school's rows of one code are merged into one line.
+// The subtotals are those of gglzjjal. An overlay is gglzjjal's.
+void gglzjjalbdm(model::RunContext& ctx, std::string_view code, BaseMode mode);
+void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode);
+
 // The title line of a single-table run (GBK): 45 blanks, gl<code>.dbf, " ->迭加、过 录 表 生 成 报 告".
 std::string baseTitleLine(std::string_view code);
 // The title line of a batch (GBK): 45 blanks and "[基表过录表生成报告]" or "[基表迭加表生成报告]".

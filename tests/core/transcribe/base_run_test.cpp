@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/aggregate/aggregate_fixture.h"
 #include "transcribe/base_tables.h"
 
@@ -237,6 +239,141 @@ TEST_F(BaseRunTest, TheBatchRunsEveryTableBehindItsTitle) {
   EXPECT_EQ(lines(), Lines{});
   EXPECT_EQ(result("glzjj22").size(), 7u);
   EXPECT_EQ(result("glzjj42").size(), 0u);
+}
+
+class FillTest : public BaseRunTest {
+ public:
+  void SetUp() override {
+    BaseRunTest::SetUp();
+    clear("bhzydm2");
+    add("bhzjj", {{{"tabcode", "zjj22"}, {"bh", "01"}, {"bhname", "合计"}},
+                  {{"tabcode", "zjj22"}, {"bh", "02"}, {"bhname", "男"}},
+                  {{"tabcode", "zjj22"}, {"bh", "03"}, {"bhname", "女"}},
+                  {{"tabcode", "zjj22"}, {"bh", "02"}, {"bhname", "男"}}});
+    // The school list: 甲, 乙 from zjj231's head rows, 丁 from zjj31 (zjj42 names it otherwise),
+    // 戊 from a row of zjj231 that is no head row.
+    add("zjj231", {school("1101010002", "甲校", "70", "911", "01", "", "1"),
+                   school("1101010001", "乙校", "74", "811", "01", "", "1"),
+                   school("1101010005", "戊校", "70", "811", "02", "", "1")});
+    add("zjj31", {school("1101010004", "丁校", "70", "811", "01", "", "1")});
+    add("zjj42", {school("1101010004", "丁二", "74", "811", "01", "", "1"),
+                  school("1101010002", "甲二", "74", "811", "01", "", "1")});
+    // zjj22: 甲 with two rows "02", 乙 with none, 丙 only here, 丁 without row "01".
+    add("zjj22", {school("1101010002", "甲校", "70", "911", "01", "合计", "1"),
+                  school("1101010002", "甲校", "70", "911", "02", "男", "2"),
+                  school("1101010003", "丙校", "70", "811", "01", "总计", "100"),
+                  school("1101010002", "甲校", "70", "911", "02", "男", "3"),
+                  school("1101010004", "丁校", "70", "811", "02", "男", "7")});
+  }
+  void fill(const std::string& code, BaseMode mode) {
+    model::RunContext ctx(inst);
+    gglzjjalbdm(ctx, code, mode);
+  }
+};
+
+TEST_F(FillTest, EveryListedSchoolHasOneLinePerCatalogueRow) {
+  struct Case {
+    const char* grouping;
+    Lines want;
+  } cases[] = {
+      {"1",
+       {" 合计|101", "乙校|0", "甲校|1", "丙校|100", "丁校|0", " 男|12", "乙校|0", "甲校|5", "丁校|7", "乙校|0", "甲校|0",
+        "丁校|0"}},
+      // 乙's type has no rows: its zero lines stand in their group without a subtotal.
+      {"2",
+       {" 调整后中等职业学校:合计|101", "甲校|1", "丙校|100", "丁校|0", " 调整后中等职业学校:男|12", "甲校|5", "丁校|7",
+        "甲校|0", "丁校|0", "乙校|0", "乙校|0", "乙校|0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grouping);
+    grouping(c.grouping);
+    fill("zjj22", BaseMode::Transcription);
+    Lines want;
+    for (const std::string& l : c.want) want.push_back(l + kArea);
+    EXPECT_EQ(result("glzjj22"), want);
+    EXPECT_EQ(lines(), Lines{});
+  }
+  // A zero line: the school's type and sponsor from its first listed row, the catalogue's code.
+  grouping("1");
+  fill("zjj22", BaseMode::Transcription);
+  EXPECT_EQ(text("glzjj22", 5, "bxlx"), "70");
+  EXPECT_EQ(text("glzjj22", 5, "bh"), "01");
+  EXPECT_EQ(text("glzjj22", 5, "xxszd"), "");
+  EXPECT_EQ(text("glzjj22", 2, "xxjbz"), "811");
+  // The overlay is the plain overlay.
+  run("zjj22", BaseMode::Overlay);
+  const std::string plain = bytes("glzjj22");
+  fill("zjj22", BaseMode::Overlay);
+  EXPECT_EQ(bytes("glzjj22"), plain);
+}
+
+TEST_F(FillTest, TheSpecialtyTableListsTheSchoolsOfEveryRow) {
+  add("bhzydm2", {{{"tabcode", "zjj21"}, {"zydmcode", "01"}, {"zydmname", "总计"}},
+                  {{"tabcode", "zjj21"}, {"zydmcode", "10"}, {"zydmname", "调整后"}}});
+  add("zjj21", {zrow("1101010002", "70", "01", {"5"}), zrow("1101010002", "70", "01010100", {"3"})});
+  fill("zjj21", BaseMode::Transcription);
+  dbf::Table t = model::openTable(inst, "glzjj21");
+  Lines got;
+  for (std::size_t r = 0; r < t.size(); ++r)
+    got.push_back(std::string(t.text(r, t.field("zydm"))) + "|" + t.number(r, t.field("x1")).toString() + "|" +
+                  velm::text::toUtf8(t.text(r, t.field("zydmname1"))));
+  EXPECT_EQ(got, (Lines{"01|5|", "01|0|乙校", "01|5|", "01|0|丁校", "01|0|戊校", "10|0|乙校", "10|0|甲校",
+                        "10|0|丁校", "10|0|戊校"}));
+}
+
+TEST_F(FillTest, AMissingListOrCatalogueIsNamedAndChangesNothing) {
+  fill("zjj22", BaseMode::Transcription);
+  const std::string before = bytes("glzjj22");
+  for (const char* removed : {"zjj231", "zjj31", "zjj42", "bhzjj"}) {
+    SCOPED_TRACE(removed);
+    const fs::path p = model::tableFile(inst, removed), kept = p.string() + ".kept";
+    fs::rename(p, kept);
+    fill("zjj22", BaseMode::Transcription);
+    fs::rename(kept, p);
+    const std::string folder = std::string(removed) == "bhzjj" ? "local" : "data";
+    EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\" + folder + "\\" + removed + ".dbf 不存在，glzjj22.dbf 未生成!."});
+    EXPECT_EQ(bytes("glzjj22"), before);
+  }
+}
+
+TEST_F(BaseRunTest, ASumTooWideForItsColumnLeavesTheResultAsItWas) {
+  threeSchools();
+  run("zjj22", BaseMode::Transcription);
+  const std::string before = bytes("glzjj22");
+  // A source whose x1 is wider than the result's (a table another program wrote).
+  std::vector<dbf::FieldDecl> decls;
+  for (const dbf::Field& f : model::tableDecl("zjj22").structure.fields())
+    decls.push_back({f.name, f.type, f.name == "x1" ? 16 : f.width, f.decimals});
+  const fs::path p = model::tableFile(inst, "zjj22");
+  fs::remove(p);
+  dbf::Table::create(p, dbf::Structure(decls));
+  add("zjj22", {school("1101010002", "甲校", "70", "911", "01", "合计", "60000000000000"),
+                school("1101010001", "乙校", "70", "911", "01", "合计", "50000000000000")});
+  for (bool filled : {false, true}) {
+    model::RunContext ctx(inst);
+    if (filled) gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
+    else gglzjjal(ctx, "zjj22", BaseMode::Transcription);
+    EXPECT_EQ(lines(), Lines{"glzjj22->列[1]==>合计值超出字段宽度，glzjj22.dbf 未生成!."});
+    EXPECT_EQ(bytes("glzjj22"), before);
+  }
+}
+
+TEST_F(FillTest, AnIndependentReaderReadsTheResult) {
+  grouping("2");
+  fill("zjj22", BaseMode::Transcription);
+  const std::string script =
+      "import dbf\n"
+      "t = dbf.Table(r'" + model::tableFile(inst, "glzjj22").string() + "', codepage='cp936')\n"
+      "t.open(dbf.READ_ONLY)\n"
+      "for r in t:\n"
+      "    print('%s|%s|%s|%s' % (r.bhname.rstrip(), r.x1, r.xxdm.rstrip(), r.xxmc.rstrip()))\n";
+  const fs::path py = inst.root() / "read.py";
+  { std::ofstream(py) << script; }
+  test::CommandOutput peer = test::runCommand("/usr/bin/python3 '" + py.string() + "' 2>&1");
+  ASSERT_EQ(peer.code, 0) << peer.out << " (apt-get install python3-dbf)";
+  std::string ours;
+  for (const std::string& l : result("glzjj22")) ours += l + "\n";
+  EXPECT_EQ(peer.out, ours);
 }
 
 TEST(BaseTables, TheShippedTablesAndTheirLayouts) {
