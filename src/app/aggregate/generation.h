@@ -4,10 +4,6 @@
 // generation-report viewer xxerr2, whose exit clears the menu lock.
 #include <QString>
 
-#include "ui/drop_list.h"
-#include "ui/screen.h"
-
-class QPushButton;
 
 namespace velm::app {
 
@@ -18,24 +14,7 @@ class Registry;
 // generator in list order with progress per source table, the resting picture, xxerr2.
 void runAllSummaries(AppContext& ctx);
 
-class SummaryChoiceScreen : public Screen {
-  Q_OBJECT
- public:
-  explicit SummaryChoiceScreen(AppContext& ctx);
-  DropList* list() const { return list_; }
-  QPushButton* generateButton() const { return generate_; }
-  QPushButton* backButton() const { return back_; }
-
- private:
-  void generate();
-  void back();
-
-  AppContext& ctx_;
-  DropList* list_;
-  QPushButton* generate_;
-  QPushButton* back_;
-};
-
+// The single-table screen genz1 (ui/choice_screen.h): the 86 summary tables, then xxerr2.
 void openSummaryChoice(AppContext& ctx);
 
 // Registers genzall and genz1.

@@ -20,6 +20,7 @@
 #include "shell/shell.h"
 #include "shell/wiring.h"
 #include "ui/dialogs.h"
+#include "ui/choice_screen.h"
 #include "ui/drop_list.h"
 #include "ui/menu_lock.h"
 #include "ui/registry.h"
@@ -96,7 +97,7 @@ TEST_F(GenerationTest, SingleTableScreenRefusesNoChoiceThenRunsTheChosenGenerato
   model::appendReport(shell->installation(), {text::fromUtf8("旧的一行")});
   shell->lock().set();
   ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
-  auto* s = find<SummaryChoiceScreen>();
+  auto* s = find<ChoiceScreen>();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->windowTitle(), QStringLiteral("综表单表生成"));
   EXPECT_FALSE(s->parentWidget()->windowFlags() & Qt::WindowCloseButtonHint);
@@ -109,13 +110,13 @@ TEST_F(GenerationTest, SingleTableScreenRefusesNoChoiceThenRunsTheChosenGenerato
   pressAlt(Qt::Key_G);
   EXPECT_TRUE(dialogs.showed(QStringLiteral("请选择表！")));
   EXPECT_EQ(dialogs.shown().back().kind, ScriptedDialogs::Kind::Information);
-  EXPECT_EQ(find<SummaryChoiceScreen>(), s);
+  EXPECT_EQ(find<ChoiceScreen>(), s);
 
   s->list()->setCurrentIndex(s->list()->findData(QStringLiteral("zjz375")));
   grab("genz1-chosen.png");
-  QTest::mouseClick(s->generateButton(), Qt::LeftButton);
+  QTest::mouseClick(s->runButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
-  EXPECT_FALSE(find<SummaryChoiceScreen>());
+  EXPECT_FALSE(find<ChoiceScreen>());
   ReportViewer* v = find<ReportViewer>();
   ASSERT_TRUE(v);
   QStringList lines = reportLines();
@@ -127,7 +128,7 @@ TEST_F(GenerationTest, SingleTableScreenRefusesNoChoiceThenRunsTheChosenGenerato
 TEST_F(GenerationTest, ReturnClosesTheScreenAndClearsTheLock) {
   shell->lock().set();
   ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
-  auto* s = find<SummaryChoiceScreen>();
+  auto* s = find<ChoiceScreen>();
   ASSERT_TRUE(s);
   s->list()->setFocus();
   QCoreApplication::processEvents();
@@ -137,7 +138,7 @@ TEST_F(GenerationTest, ReturnClosesTheScreenAndClearsTheLock) {
     s->list()->view()->window()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/genz1-list.png");
   s->list()->hidePopup();
   pressAlt(Qt::Key_X);
-  EXPECT_FALSE(find<SummaryChoiceScreen>());
+  EXPECT_FALSE(find<ChoiceScreen>());
   EXPECT_FALSE(shell->lock().isSet());
 }
 
@@ -146,7 +147,7 @@ TEST_F(GenerationTest, ReturnClosesTheScreenAndClearsTheLock) {
 TEST_F(GenerationTest, TheListOpensOnceAndEveryButtonStaysWithinReach) {
   shell->lock().set();
   ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
-  auto* s = find<SummaryChoiceScreen>();
+  auto* s = find<ChoiceScreen>();
   ASSERT_TRUE(s);
   DropList* list = s->list();
   auto settle = [] { QTest::qWait(30); };
@@ -159,7 +160,7 @@ TEST_F(GenerationTest, TheListOpensOnceAndEveryButtonStaysWithinReach) {
   };
   auto highlighted = [&] { return list->view()->currentIndex().row(); };
   settle();
-  ASSERT_TRUE(s->generateButton()->hasFocus());
+  ASSERT_TRUE(s->runButton()->hasFocus());
 
   // Keyboard: reached by Backtab, the first entry is highlighted; Down, Enter take the second.
   press(Qt::Key_Backtab);
@@ -172,7 +173,7 @@ TEST_F(GenerationTest, TheListOpensOnceAndEveryButtonStaysWithinReach) {
   EXPECT_FALSE(list->view()->isVisible()) << "closing it does not open it again";
   EXPECT_TRUE(list->hasFocus());
   press(Qt::Key_Tab);
-  EXPECT_TRUE(s->generateButton()->hasFocus());
+  EXPECT_TRUE(s->runButton()->hasFocus());
   press(Qt::Key_Tab);
   EXPECT_TRUE(s->backButton()->hasFocus());
 
@@ -198,7 +199,7 @@ TEST_F(GenerationTest, TheListOpensOnceAndEveryButtonStaysWithinReach) {
   EXPECT_EQ(list->currentIndex(), 4);
   QTest::mouseClick(s->backButton(), Qt::LeftButton);
   settle();
-  EXPECT_FALSE(find<SummaryChoiceScreen>());
+  EXPECT_FALSE(find<ChoiceScreen>());
   EXPECT_FALSE(shell->lock().isSet());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -19,7 +20,9 @@
 #include "ui/report_viewer.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
+#include "ui/choice_screen.h"
 #include "ui/dialogs.h"
+#include "ui/flag_choice_screen.h"
 #include "ui/menu_lock.h"
 #include "ui/registry.h"
 
@@ -74,7 +77,7 @@ TEST_F(TranscriptionScreenTest, LevelScreenWritesTheChosenLevelAndGiveUpWritesNo
   for (const auto& c : cases) {
     shell->lock().set();
     ASSERT_TRUE(Registry::instance().open("gllevel", shell->context()));
-    auto* s = find<TranscriptionLevelScreen>();
+    auto* s = find<FlagChoiceScreen>();
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->parentWidget()->windowFlags() & Qt::WindowTitleHint);
     if (c.key == Qt::Key_P) {
@@ -82,7 +85,7 @@ TEST_F(TranscriptionScreenTest, LevelScreenWritesTheChosenLevelAndGiveUpWritesNo
       grab("gllevel.png");
     }
     pressAlt(c.key);
-    EXPECT_FALSE(find<TranscriptionLevelScreen>());
+    EXPECT_FALSE(find<FlagChoiceScreen>());
     EXPECT_FALSE(shell->lock().isSet());
     EXPECT_EQ(gllevel(), c.level);
   }
@@ -91,7 +94,7 @@ TEST_F(TranscriptionScreenTest, LevelScreenWritesTheChosenLevelAndGiveUpWritesNo
 TEST_F(TranscriptionScreenTest, SingleTableScreenRefusesNoChoiceAndSchoolLevelThenRunsTheMember) {
   shell->lock().set();
   ASSERT_TRUE(Registry::instance().open("glz1", shell->context()));
-  auto* s = find<TranscriptionChoiceScreen>();
+  auto* s = find<ChoiceScreen>();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->windowTitle(), QStringLiteral("综表过录"));
   EXPECT_FALSE(s->parentWidget()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
@@ -99,8 +102,13 @@ TEST_F(TranscriptionScreenTest, SingleTableScreenRefusesNoChoiceAndSchoolLevelTh
   EXPECT_EQ(s->list()->currentIndex(), -1);
   EXPECT_EQ(s->list()->itemText(0), QStringLiteral("zjz12   中等职业学校机构数"));
   EXPECT_EQ(s->list()->itemText(84), QStringLiteral("zjz91   补充资料"));
-  EXPECT_TRUE(s->list()->hasFocus());
+  // The list holds the focus and drops open.
+  QTest::qWait(20);
+  EXPECT_TRUE(s->list()->view()->isVisible());
   grab("glz1.png");
+  QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_TRUE(s->list()->hasFocus());
 
   pressAlt(Qt::Key_C);
   EXPECT_TRUE(dialogs.showed(QStringLiteral("请选择表！")));
@@ -110,14 +118,14 @@ TEST_F(TranscriptionScreenTest, SingleTableScreenRefusesNoChoiceAndSchoolLevelTh
   pressAlt(Qt::Key_C);
   EXPECT_TRUE(dialogs.showed(QStringLiteral("学校级没有此功能！")));
   EXPECT_EQ(dialogs.shown().back().kind, ScriptedDialogs::Kind::Warning);
-  EXPECT_EQ(find<TranscriptionChoiceScreen>(), s);
+  EXPECT_EQ(find<ChoiceScreen>(), s);
   EXPECT_TRUE(shell->lock().isSet());
 
   model::writeFlags(inst(), "flag1", {{"level1", "4"}});
   grab("glz1-chosen.png");
   QTest::mouseClick(s->runButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
-  EXPECT_FALSE(find<TranscriptionChoiceScreen>());
+  EXPECT_FALSE(find<ChoiceScreen>());
   ASSERT_TRUE(find<ReportViewer>());
   std::vector<std::string> lines = test::reportUtf8(inst());
   EXPECT_EQ(lines.front(), std::string(45, ' ') + "glzjz375->过 录 表 生 成 报 告");
@@ -129,8 +137,10 @@ TEST_F(TranscriptionScreenTest, SingleTableScreenRefusesNoChoiceAndSchoolLevelTh
 TEST_F(TranscriptionScreenTest, ReturnClosesTheScreenAndClearsTheLock) {
   shell->lock().set();
   ASSERT_TRUE(Registry::instance().open("glz1", shell->context()));
+  QTest::qWait(20);
+  QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_Escape);
   pressAlt(Qt::Key_X);
-  EXPECT_FALSE(find<TranscriptionChoiceScreen>());
+  EXPECT_FALSE(find<ChoiceScreen>());
   EXPECT_FALSE(shell->lock().isSet());
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "aggregate/generation.h"
+#include "ui/choice_screen.h"
 #include "app/app_test_support.h"
 #include "model/flags.h"
 #include "shell/setup_screen.h"
@@ -70,14 +71,14 @@ TEST_F(EnterKeysTest, OptionPictureAndTextButtonsOnScreens) {
 
     shell->lock().set();
     ASSERT_TRUE(Registry::instance().open("genz1", shell->context()));
-    auto* g = test::findShownScreen<SummaryChoiceScreen>(shell->mainWindow());
+    auto* g = test::findShownScreen<ChoiceScreen>(shell->mainWindow());
     ASSERT_TRUE(g);
     dialogs.clear();
-    pressOn(g->generateButton(), k);  // a text button
+    pressOn(g->runButton(), k);  // a text button
     EXPECT_TRUE(dialogs.showed(QStringLiteral("请选择表！")));
     pressOn(g->backButton(), k);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(test::findShownScreen<SummaryChoiceScreen>(shell->mainWindow()));
+    EXPECT_FALSE(test::findShownScreen<ChoiceScreen>(shell->mainWindow()));
     EXPECT_FALSE(shell->lock().isSet());
   }
 }
