@@ -1,12 +1,15 @@
 // Transcribing a country's summaries by area, set against generating them:
 //
-//   bench_transcribe --root DIR [--seed S] [--schools N]
+//   bench_transcribe --root DIR [--seed S] [--schools N] [--part summary|base|all]
 //
 // Makes the country once (bench_country's generator; a root holding the same seed and size is
 // reused), warms the cache, then times one run each at country level: the generation of all
 // summaries (as bench_aggregate runs it) and the 85-member transcription at transcription
 // levels "4" (counties), "3" and "2" (files in, tables and report out). For each it prints the
 // bytes of the tables written and the time to write those bytes once, and the peak memory.
+// The base part times the three base-table batches (transcription, transcription with missing
+// schools filled in, overlay) under each grouping code, each against reading the 17 base tables
+// once plus writing its result tables' bytes once.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include "model/report.h"
 #include "model/run_context.h"
 #include "model/structures.h"
+#include "transcribe/base_run.h"
+#include "transcribe/base_tables.h"
 #include "transcribe/members.h"
 #include "transcribe/transcribe.h"
 
@@ -60,12 +65,109 @@ Written writeOnce(const model::Installation& inst, const std::vector<std::string
   return w;
 }
 
+std::size_t recordsOf(const model::Installation& inst, const std::vector<std::string>& tables) {
+  std::size_t records = 0;
+  for (const std::string& tb : tables) records += model::openTable(inst, tb).size();
+  return records;
+}
+
+// Generation, then the 85-member transcription at levels 4, 3 and 2.
+void summaryPart(const model::Installation& inst, const std::string& root) {
+  std::vector<std::string> summaries, transcriptions;
+  for (const transcribe::Member& m : transcribe::members()) {
+    summaries.push_back(m.code);
+    transcriptions.push_back(m.table());
+  }
+  auto t = Clock::now();
+  {
+    model::RunContext ctx(inst);
+    ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
+    aggregate::generateAll(ctx);
+  }
+  const double tGen = since(t);
+  line("generation of all summaries (files in, tables and report out)", tGen);
+  Written wg = writeOnce(inst, summaries, fs::path(root) / "temp" / "bench_write");
+  std::printf("  %-60s %9.1f MB, %.3f s to write once\n", "  summary tables", static_cast<double>(wg.bytes) / 1e6,
+              wg.seconds);
+
+  double tCounties = 0;
+  for (const char* level : {"4", "3", "2"}) {
+    model::writeFlags(inst, "flag1", {{"gllevel", level}});
+    t = Clock::now();
+    {
+      model::RunContext ctx(inst);
+      ctx.report().start(text::fromUtf8("[综表过录表生成报告]"), 45);
+      transcribe::transcribeAll(ctx);
+    }
+    const double tT = since(t);
+    if (std::string(level) == "4") tCounties = tT;
+    std::string what = std::string("transcription of the 85 members at gllevel ") + level;
+    line(what.c_str(), tT);
+    Written w = writeOnce(inst, transcriptions, fs::path(root) / "temp" / "bench_write");
+    std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  transcription tables",
+                static_cast<double>(w.bytes) / 1e6, recordsOf(inst, transcriptions), w.seconds);
+    std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+  }
+  std::printf("ratios\n");
+  ratio("transcription at gllevel 4 / generation", tCounties, tGen);
+}
+
+// The three base-table batches under each grouping code.
+void basePart(const model::Installation& inst, const std::string& root) {
+  std::vector<std::string> results;
+  std::vector<fs::path> sources;
+  for (const transcribe::BaseTable& b : transcribe::baseTables()) {
+    results.push_back(b.table());
+    sources.push_back(model::tableFile(inst, b.code));
+  }
+  auto t = Clock::now();
+  const std::uintmax_t bytes = readRawFiles(sources);
+  const double tRead = since(t);
+  std::printf("base tables: %.1f MB\n", static_cast<double>(bytes) / 1e6);
+  line("reading the 17 base tables once (readRaw)", tRead);
+  const struct {
+    const char* name;
+    bool fill;
+    transcribe::BaseMode mode;
+  } batches[] = {{"transcription", false, transcribe::BaseMode::Transcription},
+                 {"transcription, missing schools filled in", true, transcribe::BaseMode::Transcription},
+                 {"overlay", false, transcribe::BaseMode::Overlay}};
+  for (const char* grouping : {"1", "2", "3"}) {
+    model::writeFlags(inst, "flag1", {{"djgllevel", grouping}});
+    for (const auto& b : batches) {
+      t = Clock::now();
+      {
+        model::RunContext ctx(inst);
+        if (b.fill) transcribe::gglzjjalbdmAll(ctx, b.mode);
+        else transcribe::gglzjjalAll(ctx, b.mode);
+      }
+      const double tB = since(t);
+      const std::string what = std::string(b.name) + ", djgllevel " + grouping;
+      line(what.c_str(), tB);
+      Written w = writeOnce(inst, results, fs::path(root) / "temp" / "bench_write");
+      std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  result tables",
+                  static_cast<double>(w.bytes) / 1e6, recordsOf(inst, results), w.seconds);
+      std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+      ratio("  / (reading the base tables once + writing the results once)", tB, tRead + w.seconds);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string root;
   CountryConfig cfg;
-  if (std::string why = parseCountryOptions(argc, argv, root, cfg); !why.empty()) return usage(why);
+  // --part is ours; the rest are the country's options.
+  std::string part = "all";
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--part" && i + 1 < argc) part = argv[++i];
+    else args.push_back(argv[i]);
+  }
+  if (part != "all" && part != "summary" && part != "base") return usage("bad option --part " + part);
+  if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
+    return usage(why);
   try {
     if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
     model::Installation inst(root);
@@ -77,46 +179,9 @@ int main(int argc, char** argv) {
     std::printf("country: seed %llu, %d schools, current school %s\n", static_cast<unsigned long long>(cfg.seed),
                 cfg.schools, school.c_str());
 
-    std::vector<std::string> summaries, transcriptions;
-    for (const transcribe::Member& m : transcribe::members()) {
-      summaries.push_back(m.code);
-      transcriptions.push_back(m.table());
-    }
-    auto t = Clock::now();
-    {
-      model::RunContext ctx(inst);
-      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
-      aggregate::generateAll(ctx);
-    }
-    const double tGen = since(t);
-    line("generation of all summaries (files in, tables and report out)", tGen);
-    Written wg = writeOnce(inst, summaries, fs::path(root) / "temp" / "bench_write");
-    std::printf("  %-60s %9.1f MB, %.3f s to write once\n", "  summary tables", static_cast<double>(wg.bytes) / 1e6,
-                wg.seconds);
-
-    double tCounties = 0;
-    for (const char* level : {"4", "3", "2"}) {
-      model::writeFlags(inst, "flag1", {{"gllevel", level}});
-      t = Clock::now();
-      {
-        model::RunContext ctx(inst);
-        ctx.report().start(text::fromUtf8("[综表过录表生成报告]"), 45);
-        transcribe::transcribeAll(ctx);
-      }
-      const double tT = since(t);
-      if (std::string(level) == "4") tCounties = tT;
-      std::string what = std::string("transcription of the 85 members at gllevel ") + level;
-      line(what.c_str(), tT);
-      Written w = writeOnce(inst, transcriptions, fs::path(root) / "temp" / "bench_write");
-      std::size_t records = 0;
-      for (const std::string& tb : transcriptions) records += model::openTable(inst, tb).size();
-      std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  transcription tables",
-                  static_cast<double>(w.bytes) / 1e6, records, w.seconds);
-      std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
-    }
+    if (part != "base") summaryPart(inst, root);
+    if (part != "summary") basePart(inst, root);
     std::printf("  %-60s %9.0f MB\n", "peak memory of the process", peakMb());
-    std::printf("ratios\n");
-    ratio("transcription at gllevel 4 / generation", tCounties, tGen);
   } catch (const Error& e) {
     std::fprintf(stderr, "bench_transcribe: %s\n", e.what());
     return 1;

@@ -27,9 +27,25 @@ namespace fs = std::filesystem;
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool isNumeric(char t) { return t == 'N' || t == 'F'; }
 
-std::string flag(const model::Installation& inst, const char* field) {
+// What the editions' base-table runs differ in.
+struct Family {
+  const char* flags;        // the settings record
+  const char* departments;  // the department code table
+  std::size_t codeWidth;    // of school and area codes
+  bool grouped;             // the grouping code djgllevel chooses the groups; else by row code
+  const char* kind;         // the level2 the run needs; null: none
+  const char* levelRefusal;  // level1 outside "1" to "4"
+  const char* prefecture;    // the level word of level1 "3"
+  const char* missingArea;   // the line's head when the user's area lacks a department record
+  bool emptyByRows;          // "表中无数据" when the source has no rows; else when its first code is blank
+};
+
+const Family kSchool{"flag1", "xxjdm", 10, true, nullptr, "学校级用户无需使用该功能", "地级", "请在行政辖区代码库中输入[", false};
+const Family kTraining{"flagzp1", "xxjdmzp", 12, false, "2", "学校级用户没有此功能！", "地市级", "请在主管代码库中输入[", true};
+
+std::string flag(const model::Installation& inst, const char* table, const char* field) {
   try {
-    return text::trimmed(model::readFlag(inst, "flag1", field));
+    return text::trimmed(model::readFlag(inst, table, field));
   } catch (const Error&) {
     return {};
   }
@@ -62,20 +78,22 @@ struct Line {
 // set that commits every table of the call as one group.
 class BaseRuns {
  public:
-  BaseRuns(model::RunContext& ctx, bool fill)
+  BaseRuns(model::RunContext& ctx, const Family& family, bool fill)
       : ctx_(ctx),
+        family_(family),
         fill_(fill),
         inst_(ctx.installation()),
-        level1_(flag(inst_, "level1")),
-        grouping_(flag(inst_, "djgllevel")),
+        level1_(flag(inst_, family.flags, "level1")),
+        level2_(family.kind ? flag(inst_, family.flags, "level2") : std::string()),
+        grouping_(family.grouped ? flag(inst_, family.flags, "djgllevel") : std::string("1")),
         writes_(inst_.io(), inst_.root()) {}
 
   void run(const BaseTable& b, BaseMode mode) {
     ctx_.step(b.code);
     const std::string ending = "，" + b.table() + ".dbf 未生成!.";
     auto fail = [&](const std::string& whyUtf8) { add(whyUtf8 + ending); };
-    if (level1_ != "1" && level1_ != "2" && level1_ != "3" && level1_ != "4")
-      return add("学校级用户无需使用该功能");
+    if (family_.kind && level2_ != family_.kind) return add("基表类别与本功能不符" + ending);
+    if (level1_ != "1" && level1_ != "2" && level1_ != "3" && level1_ != "4") return add(family_.levelRefusal);
     if (grouping_ != "1" && grouping_ != "2" && grouping_ != "3") return add("请先选择按何种代码过录(迭加)！");
 
     // Every file the run reads, before anything changes.
@@ -142,10 +160,13 @@ class BaseRuns {
     const bool specialty = b.variant == Variant::Specialty;
 
     // The reference school of the area stamp: the first stored row's.
-    std::string reference(10, ' ');
+    const std::size_t w = family_.codeWidth;
+    std::string reference(w, ' ');
+    bool empty = true;
     for (std::size_t r = 0; r < s.size(); ++r)
       if (!s.isDeleted(r)) {
-        reference = text::padRight(text::cut(s.raw(r, sKey), 10), 10);
+        reference = text::padRight(text::cut(s.raw(r, sKey), w), w);
+        empty = false;
         break;
       }
 
@@ -173,7 +194,7 @@ class BaseRuns {
         [&](std::size_t r, int f) {
           const int j = column(f);
           if (!j) return;
-          add(b.code + "->学校(" + text::toUtf8(text::cut(s.raw(r, sKey), 10)) + (specialty ? ")->专业(" : ")->编号(") +
+          add(b.code + "->学校(" + text::toUtf8(text::cut(s.raw(r, sKey), w)) + (specialty ? ")->专业(" : ")->编号(") +
               text::toUtf8(text::trim(s.raw(r, sCode))) + ")->列[" + std::to_string(j) + "]==>非数值,按0汇总");
         });
     // The sum of each value column per total, checked against the column's width.
@@ -222,7 +243,7 @@ class BaseRuns {
       std::unordered_set<std::string> own;
       for (std::size_t i = 0; i < merged.size(); ++i) {
         own.insert(merged[i].key);
-        lines.push_back({&keyOf[merged[i].first], Line::Merged, text::cut(s.raw(merged[i].first, sKey), 10),
+        lines.push_back({&keyOf[merged[i].first], Line::Merged, text::cut(s.raw(merged[i].first, sKey), w),
                          merged[i].first, i});
       }
       const dbf::Field& codeField = s.structure().field(sCode);
@@ -239,12 +260,12 @@ class BaseRuns {
           std::string key(text::cut(grouping_ == "1" ? std::string_view(c) : std::string_view(group), groupWidth));
           key.resize(groupWidth, ' ');
           zeroKeys.push_back(key + c);
-          lines.push_back({&zeroKeys.back(), Line::Zero, text::cut(school.xxdm, 10), 0, k, &c});
+          lines.push_back({&zeroKeys.back(), Line::Zero, text::cut(school.xxdm, w), 0, k, &c});
         }
       }
     } else if (mode == BaseMode::Transcription) {
       s.forEachLive([&](std::size_t r) {
-        if (!keyOf[r].empty()) lines.push_back({&keyOf[r], Line::Row, text::cut(s.raw(r, sKey), 10), r});
+        if (!keyOf[r].empty()) lines.push_back({&keyOf[r], Line::Row, text::cut(s.raw(r, sKey), w), r});
       });
     }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
@@ -256,7 +277,7 @@ class BaseRuns {
 
     // The area stamp on every line.
     std::string areaCode, areaName;
-    if (const Department* d = stampOf(reference, srcPath)) areaCode = d->code, areaName = d->name;
+    if (const Department* d = stampOf(reference, empty, srcPath)) areaCode = d->code, areaName = d->name;
 
     try {
       dbf::Table out = dbf::Table::open(outPath, std::move(*lock), inst_.io());
@@ -352,23 +373,28 @@ class BaseRuns {
 
   // The department record of the user level's area for the reference school; null with its
   // line when the department code table lacks it.
-  const Department* stampOf(const std::string& reference, const fs::path& srcPath) {
-    if (!departments_) departments_.emplace(inst_);
+  const Department* stampOf(const std::string& reference, bool empty, const fs::path& srcPath) {
+    const std::size_t w = family_.codeWidth;
+    if (!departments_) departments_.emplace(inst_, family_.departments, w);
     std::string area, word;
-    if (level1_ == "1") area = "0000000000", word = "国家级";
-    else if (level1_ == "2") area = reference.substr(0, 2) + "00000000", word = "省级";
-    else if (level1_ == "3") area = reference.substr(0, 4) + "000000", word = "地级";
-    else area = reference.substr(0, 6) + "0000", word = "县级";
+    auto cut = [&](std::size_t n) { return reference.substr(0, n) + std::string(w - n, '0'); };
+    if (level1_ == "1") area = std::string(w, '0'), word = "国家级";
+    else if (level1_ == "2") area = cut(2), word = "省级";
+    else if (level1_ == "3") area = cut(4), word = family_.prefecture;
+    else area = cut(6), word = "县级";
     if (const Department* d = departments_->find(area)) return d;
-    if (reference.compare(0, 2, "  ") == 0) add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
-    else add("请在行政辖区代码库中输入[" + word + " ]代码及相关信息方可生成正确表!.");
+    if (family_.emptyByRows ? empty : reference.compare(0, 2, "  ") == 0)
+      add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
+    else
+      add(family_.missingArea + word + " ]代码及相关信息方可生成正确表!.");
     return nullptr;
   }
 
   model::RunContext& ctx_;
+  const Family& family_;
   bool fill_;
   const model::Installation& inst_;
-  std::string level1_, grouping_;
+  std::string level1_, level2_, grouping_;
   std::optional<Names> names_;
   std::optional<Departments> departments_;
   std::optional<FillSchools> fillSchools_;
@@ -390,19 +416,17 @@ std::string baseBatchTitleLine(BaseMode mode) {
 
 namespace {
 
-void runOne(model::RunContext& ctx, std::string_view code, BaseMode mode, bool fill) {
-  const BaseTable* b = findBaseTable(code);
+void runOne(model::RunContext& ctx, const Family& family, const BaseTable* b, std::string_view code, BaseMode mode,
+            bool fill) {
   if (!b) throw Error("基表 " + std::string(code) + " 没有过录");
   ctx.report().start(baseTitleLine(code).substr(45), 45);
-  BaseRuns runs(ctx, fill);
+  BaseRuns runs(ctx, family, fill);
   runs.run(*b, mode);
   runs.finish();
 }
 
-void runAll(model::RunContext& ctx, BaseMode mode, bool fill) {
-  ctx.report().start(baseBatchTitleLine(mode).substr(45), 45);
-  BaseRuns runs(ctx, fill);
-  const std::vector<BaseTable>& all = baseTables();
+void runAll(model::RunContext& ctx, const Family& family, const std::vector<BaseTable>& all, BaseMode mode, bool fill) {
+  BaseRuns runs(ctx, family, fill);
   for (std::size_t i = 0; i < all.size(); ++i) {
     ctx.fraction(static_cast<double>(i) / static_cast<double>(all.size()));
     runs.run(all[i], mode);
@@ -413,9 +437,30 @@ void runAll(model::RunContext& ctx, BaseMode mode, bool fill) {
 
 }  // namespace
 
-void gglzjjal(model::RunContext& ctx, std::string_view code, BaseMode mode) { runOne(ctx, code, mode, false); }
-void gglzjjalAll(model::RunContext& ctx, BaseMode mode) { runAll(ctx, mode, false); }
-void gglzjjalbdm(model::RunContext& ctx, std::string_view code, BaseMode mode) { runOne(ctx, code, mode, true); }
-void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode) { runAll(ctx, mode, true); }
+void gglzjjal(model::RunContext& ctx, std::string_view code, BaseMode mode) {
+  runOne(ctx, kSchool, findBaseTable(code), code, mode, false);
+}
+void gglzjjalbdm(model::RunContext& ctx, std::string_view code, BaseMode mode) {
+  runOne(ctx, kSchool, findBaseTable(code), code, mode, true);
+}
+void gglzjjalAll(model::RunContext& ctx, BaseMode mode) {
+  ctx.report().start(baseBatchTitleLine(mode).substr(45), 45);
+  runAll(ctx, kSchool, baseTables(), mode, false);
+}
+void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode) {
+  ctx.report().start(baseBatchTitleLine(mode).substr(45), 45);
+  runAll(ctx, kSchool, baseTables(), mode, true);
+}
+
+std::string trainingBatchTitleLine(BaseMode mode) {
+  return std::string(30, ' ') + gbk(mode == BaseMode::Transcription ? "[职业技术培训机构基表过录表生成报告]"
+                                                                    : "[职业技术培训机构基表迭加表生成报告]");
+}
+void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode) {
+  runOne(ctx, kTraining, findTrainingBaseTable(code), code, mode, false);
+}
+void gglzpxjalAll(model::RunContext& ctx, BaseMode mode) {
+  runAll(ctx, kTraining, trainingBaseTables(), mode, false);
+}
 
 }  // namespace velm::transcribe

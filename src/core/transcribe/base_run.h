@@ -32,6 +32,15 @@ void gglzjjalAll(model::RunContext& ctx, BaseMode mode);
 void gglzjjalbdm(model::RunContext& ctx, std::string_view code, BaseMode mode);
 void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode);
 
+// The training edition's base-table transcription and overlay (gglzpxjal) of zpxj21 and zpxj31
+// into local\glzpxj21, glzpxj31: the lines grouped by row code alone, institution and area codes
+// of twelve digits, the area from xxjdmzp; it runs only over school base tables (flagzp1.level2
+// "2"). The batch appends to the report, whose title the caller writes (trainingBatchTitleLine).
+void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode);
+void gglzpxjalAll(model::RunContext& ctx, BaseMode mode);
+// 30 blanks and "[职业技术培训机构基表过录表生成报告]" or "[职业技术培训机构基表迭加表生成报告]" (GBK).
+std::string trainingBatchTitleLine(BaseMode mode);
+
 // The title line of a single-table run (GBK): 45 blanks, gl<code>.dbf, " ->迭加、过 录 表 生 成 报 告".
 std::string baseTitleLine(std::string_view code);
 // The title line of a batch (GBK): 45 blanks and "[基表过录表生成报告]" or "[基表迭加表生成报告]".

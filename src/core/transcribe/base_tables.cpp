@@ -85,10 +85,20 @@ const std::vector<BaseTable>& baseTables() {
   return all;
 }
 
-const BaseTable* findBaseTable(std::string_view code) {
-  for (const BaseTable& b : baseTables())
+const std::vector<BaseTable>& trainingBaseTables() {
+  static const std::vector<BaseTable> all = parseBaseTables(model::shippedFile("transcribe/training_base.txt"));
+  return all;
+}
+
+namespace {
+const BaseTable* findIn(const std::vector<BaseTable>& all, std::string_view code) {
+  for (const BaseTable& b : all)
     if (b.code == code) return &b;
   return nullptr;
 }
+}  // namespace
+
+const BaseTable* findBaseTable(std::string_view code) { return findIn(baseTables(), code); }
+const BaseTable* findTrainingBaseTable(std::string_view code) { return findIn(trainingBaseTables(), code); }
 
 }  // namespace velm::transcribe

@@ -42,5 +42,8 @@ std::vector<BaseTable> parseBaseTables(std::string_view bytes);
 // The shipped base tables, in batch order.
 const std::vector<BaseTable>& baseTables();
 const BaseTable* findBaseTable(std::string_view code);
+// The training edition's school base tables (data/transcribe/training_base.txt).
+const std::vector<BaseTable>& trainingBaseTables();
+const BaseTable* findTrainingBaseTable(std::string_view code);
 
 }  // namespace velm::transcribe

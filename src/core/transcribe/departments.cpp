@@ -6,14 +6,14 @@
 
 namespace velm::transcribe {
 
-Departments::Departments(const model::Installation& inst) {
+Departments::Departments(const model::Installation& inst, std::string_view table, std::size_t width) {
   try {
-    dbf::Table t = model::openTable(inst, "xxjdm");
+    dbf::Table t = model::openTable(inst, table);
     const int fc = t.findField("distcode"), fn = t.findField("distname"), fx = t.findField("xz");
     if (fc < 0) return;
     t.forEachLive([&](std::size_t r) {
       Department d;
-      d.code = text::padRight(text::cut(t.raw(r, fc), 10), 10);
+      d.code = text::padRight(text::cut(t.raw(r, fc), width), width);
       if (fn >= 0) d.name = std::string(t.text(r, fn));
       if (fx >= 0) d.xz = std::string(t.text(r, fx));
       first_.try_emplace(d.code, all_.size());
@@ -25,8 +25,8 @@ Departments::Departments(const model::Installation& inst) {
   }
 }
 
-const Department* Departments::find(const std::string& code10) const {
-  auto it = first_.find(code10);
+const Department* Departments::find(const std::string& code) const {
+  auto it = first_.find(code);
   return it == first_.end() ? nullptr : &all_[it->second];
 }
 

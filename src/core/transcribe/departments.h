@@ -13,16 +13,18 @@
 namespace velm::transcribe {
 
 struct Department {
-  std::string code;  // distcode, ten characters (GBK)
+  std::string code;  // distcode, ten characters (twelve in the training edition), GBK
   std::string name;  // distname without trailing blanks
   std::string xz;
 };
 
 class Departments {
  public:
-  explicit Departments(const model::Installation& inst);
+  // The school edition's xxjdm with ten-character codes, or another department table (the
+  // training edition's xxjdmzp) with codes of its width.
+  explicit Departments(const model::Installation& inst, std::string_view table = "xxjdm", std::size_t width = 10);
 
-  const Department* find(const std::string& code10) const;
+  const Department* find(const std::string& code) const;
   // The codes the transcription level lists, in stored order: level "2" the provinces "11" to
   // "65"; "3" the prefectures, "4" the counties of the current school's province or prefecture
   // (none when it is blank).
