@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<velm::model::InstallationLock> held;
   try {
     held = std::make_unique<velm::model::InstallationLock>(folder);
-  } catch (const velm::Error& e) {
-    dialogs.information(QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    dialogs.information(QString::fromStdString(velm::model::Installation(folder).shownFailure(e)));
     return 1;
   }
   velm::app::Shell shell{velm::model::Installation(folder), dialogs};

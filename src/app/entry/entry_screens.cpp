@@ -489,7 +489,7 @@ bool RowEditor::saveStep() { return saveRows(false); }
 
 bool RowEditor::saveRows(bool sortToEnd) {
   name_->setText(name_->text().trimmed());
-  if (!commitShown(ctx_.dialogs, [&] { rows_->save(toGbk(name_->text()), sortToEnd); })) {
+  if (!commitShown(ctx_.dialogs, ctx_.installation, [&] { rows_->save(toGbk(name_->text()), sortToEnd); })) {
     // Everything typed stays on the screen; no leave, no move.
     grid_->gridModel()->refresh();
     return false;

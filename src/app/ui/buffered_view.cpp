@@ -10,6 +10,7 @@ namespace velm::app {
 void BufferedView::open(const model::Installation& inst, std::string_view table,
                         dbf::OpenMode mode) {
   discard();
+  inst_ = &inst;
   table_ = std::make_unique<dbf::Table>(model::openTable(inst, table, mode));
   buffer_ = std::make_unique<dbf::EditBuffer>(*table_);
 }
@@ -26,19 +27,20 @@ std::vector<std::size_t> BufferedView::rowsWhere(std::string_view field,
   return out;
 }
 
-bool commitShown(Dialogs& dialogs, const std::function<void()>& commit) {
+bool commitShown(Dialogs& dialogs, const model::Installation& inst,
+                 const std::function<void()>& commit) {
   try {
     commit();
     return true;
   } catch (const std::exception& e) {
     dialogs.information(QStringLiteral("数据未能保存，本次输入仍保留在屏幕上。\n") +
-                        fromUtf8(e.what()));
+                        fromUtf8(inst.shownFailure(e)));
     return false;
   }
 }
 
 bool BufferedView::commit(Dialogs& dialogs) {
-  return commitShown(dialogs, [this] { buffer_->commit(); });
+  return commitShown(dialogs, *inst_, [this] { buffer_->commit(); });
 }
 
 void BufferedView::discard() {

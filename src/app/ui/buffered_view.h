@@ -13,9 +13,10 @@ namespace velm::app {
 
 class Dialogs;
 
-// Runs a commit; a failure is shown in "信息窗口" with its reason, and what was typed stays:
-// returns false then.
-bool commitShown(Dialogs& dialogs, const std::function<void()>& commit);
+// Runs a commit; a failure is shown in "信息窗口" with its reason in the user's words (files
+// under the root as the installation shows them), and what was typed stays: returns false then.
+bool commitShown(Dialogs& dialogs, const model::Installation& inst,
+                 const std::function<void()>& commit);
 
 // A table opened for one screen with buffered editing, and the rows the screen shows of it.
 class BufferedView {
@@ -41,6 +42,7 @@ class BufferedView {
   void discard();
 
  private:
+  const model::Installation* inst_ = nullptr;
   std::unique_ptr<dbf::Table> table_;
   std::unique_ptr<dbf::EditBuffer> buffer_;
   std::vector<std::size_t> rows_;

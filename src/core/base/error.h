@@ -37,6 +37,12 @@ class Error : public std::runtime_error {
     return Error(before, path, after, kind);
   }
 
+  // The same error naming another file: a failure on a scratch file (a table's new version
+  // written beside it) is told to the user as one on the file they know.
+  Error naming(const std::filesystem::path& other) const {
+    return hasPath() ? Error(before_, other, after_, kind_) : *this;
+  }
+
   Kind kind() const { return kind_; }
   bool hasPath() const { return !path_.empty(); }
   const std::filesystem::path& path() const { return path_; }

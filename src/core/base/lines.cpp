@@ -81,15 +81,21 @@ std::vector<std::string> words(std::string_view s, Quotes quotes) {
   return out;
 }
 
-std::vector<std::string> split(std::string_view s, char sep) {
-  std::vector<std::string> out;
+std::vector<std::string_view> splitViews(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
   std::size_t pos = 0;
   while (true) {
     std::size_t at = s.find(sep, pos);
-    out.emplace_back(s.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos));
+    out.push_back(s.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos));
     if (at == std::string_view::npos) break;
     pos = at + 1;
   }
+  return out;
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  for (std::string_view part : splitViews(s, sep)) out.emplace_back(part);
   return out;
 }
 

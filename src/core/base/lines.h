@@ -65,6 +65,8 @@ std::vector<std::string> words(std::string_view s, Quotes quotes = Quotes::None)
 
 // The parts of s between the separators; n separators give n + 1 parts, empty ones included.
 std::vector<std::string> split(std::string_view s, char sep);
+// The same as views into s, for text that outlives the parts.
+std::vector<std::string_view> splitViews(std::string_view s, char sep);
 // The same without the empty parts ("a,,b" gives a and b; "" gives none).
 std::vector<std::string> splitNonEmpty(std::string_view s, char sep);
 

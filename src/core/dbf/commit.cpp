@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "dbf/bytes.h"
 
@@ -19,18 +20,6 @@ std::uint64_t fingerprint(std::string_view bytes) {
     h *= 1099511628211ull;
   }
   return h;
-}
-
-std::vector<std::string_view> columns(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', pos);
-    out.push_back(line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
-    if (tab == std::string_view::npos) break;
-    pos = tab + 1;
-  }
-  return out;
 }
 
 // A file named in the marker, in the marker's folder whatever folder the marker was written in
@@ -88,7 +77,7 @@ void finishCommit(Io& io, const fs::path& tablePath) {
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
-    std::vector<std::string_view> c = columns(std::string_view(text).substr(pos, nl - pos));
+    std::vector<std::string_view> c = text::splitViews(std::string_view(text).substr(pos, nl - pos), '\t');
     pos = nl + 1;
     if (c.size() < 2 || c[1].empty()) continue;
     Step s{inFolder(dir, c[0]), inFolder(dir, c[1])};

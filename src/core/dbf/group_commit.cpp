@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/error.h"
+#include "base/lines.h"
 #include "base/text.h"
 #include "dbf/bytes.h"
 #include "dbf/lock.h"
@@ -21,18 +22,6 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
   h ^= w;
   h *= kMul;
   return h ^ (h >> 29);
-}
-
-std::vector<std::string_view> columns(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', pos);
-    out.push_back(line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
-    if (tab == std::string_view::npos) break;
-    pos = tab + 1;
-  }
-  return out;
 }
 
 // A marker may only name table, memo and their new files, in its folder or one folder below:
@@ -80,7 +69,7 @@ std::vector<Step> readMarker(Io& io, const fs::path& marker) {
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
-    std::vector<std::string_view> c = columns(std::string_view(text).substr(pos, nl - pos));
+    std::vector<std::string_view> c = text::splitViews(std::string_view(text).substr(pos, nl - pos), '\t');
     pos = nl + 1;
     if (c.size() == 1 && c[0].empty()) continue;
     if (c.size() < 2) throw Error(bad);

@@ -397,6 +397,8 @@ Table Table::open(const fs::path& path, TableLock lock, Io& io) {
 }
 
 Structure Table::readStructure(const fs::path& path, Io& io) {
+  // A group save left pending over the table may still have its new header to put in place.
+  finishGroupCommits(io, path, false);
   if (!io.exists(path)) throw Error::atPath(path, " 不存在");
   std::string head = io.readPrefix(path, 32);
   if (head.size() < 32) malformed(path, "文件头不完整");

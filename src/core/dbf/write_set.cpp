@@ -50,13 +50,20 @@ namespace {
 NewFile writeBeside(Io& io, const fs::path& to, std::initializer_list<std::string_view> parts) {
   NewFile f{to};
   Fingerprint print;
-  auto out = io.create(withSuffix(to, ".tmp"));
-  for (std::string_view s : parts) {
-    out->write(s);
-    print.add(s);
-    f.size += s.size();
+  const fs::path tmp = withSuffix(to, ".tmp");
+  try {
+    auto out = io.create(tmp);
+    for (std::string_view s : parts) {
+      out->write(s);
+      print.add(s);
+      f.size += s.size();
+    }
+    out->flush();
+  } catch (const Error& e) {
+    // The user knows the table, not its new version beside it.
+    if (e.hasPath() && e.path() == tmp) throw e.naming(to);
+    throw;
   }
-  out->flush();
   f.print = print.value();
   return f;
 }

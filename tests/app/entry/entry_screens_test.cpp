@@ -413,6 +413,18 @@ TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
   ASSERT_TRUE(e);
   EntryGridModel* m = e->grid()->gridModel();
   EXPECT_EQ(m->rowCount(), 1000);
+  {
+    // Scrolled to the end both ways, the last column shows whole beside the vertical bar.
+    EntryGrid* g = e->grid();
+    g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(g->verticalScrollBar()->isVisible());
+    const int last = m->columnCount() - 1;
+    EXPECT_LE(g->columnViewportPosition(last) + g->columnWidth(last), g->viewport()->width());
+    g->verticalScrollBar()->setValue(0);
+    g->horizontalScrollBar()->setValue(0);
+  }
   const int own = e->form().columnOf("zydmname2");
   EXPECT_FALSE(m->flags(m->index(0, own)) & Qt::ItemIsEditable);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
 #include "dbf/table.h"
@@ -148,6 +149,7 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
           } else {
             EXPECT_TRUE(failed == g.a || failed == g.m || failed == g.reg) << failed;
             EXPECT_NE(message.find(failed.stem().string()), std::string::npos) << message;
+            EXPECT_EQ(message.find(".tmp"), std::string::npos) << "names the scratch file: " << message;
           }
         }
         // Reopening every table has taken away every file of the save.
@@ -160,6 +162,33 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
       }
     }
   }
+}
+
+// Reading a table's structure finishes a group left pending over it first, so a table the
+// group creates is found, with the structure the group gave it.
+TEST(GroupSave, ReadingAStructureFinishesAPendingGroup) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "data");
+  const fs::path a = dir.path() / "data" / "a.dbf", b = dir.path() / "data" / "b.dbf";
+  seed(a, plain(), 2);
+  FaultIo io;
+  {
+    WriteSet set(io, dir.path());
+    Table t = Table::open(a, OpenMode::Shared, io);
+    t.setText(0, 1, gbk("新名称"));
+    set.add(std::move(t));
+    Table wider(Structure({{"code", 'C', 6}, {"extra", 'C', 4}}));
+    wider.appendBlank();
+    set.add(std::move(wider), b);
+    io.arm(Op::Rename, 2, true);  // the marker is placed, the process dies before the renames
+    set.commit();  // committed: the renames are the next open's
+    ASSERT_TRUE(io.committed());
+  }
+  ASSERT_FALSE(fs::exists(b));
+  const Structure s = Table::readStructure(b);
+  EXPECT_EQ(s.fieldCount(), 2);
+  EXPECT_FALSE(fs::exists(dir.path() / "group.commit"));
+  EXPECT_EQ(text::toUtf8(std::string(text::trim(Table::open(a).text(0, 1)))), "新名称");
 }
 
 }  // namespace
