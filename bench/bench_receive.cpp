@@ -33,12 +33,6 @@
 
 using namespace velm;
 using namespace velm::bench;
-using Clock = velm::bench::Clock;
-using velm::bench::since;
-using velm::bench::measureReadLimits;
-using velm::bench::printLimits;
-using velm::bench::printRatio;
-using velm::bench::ReadLimits;
 
 namespace {
 
