@@ -235,6 +235,25 @@ TEST_F(EntryScreensTest, ANumberTooWideStaysInItsCellAndNoKeyActs) {
   QApplication::processEvents();
   EXPECT_TRUE(dialogs.showed(QStringLiteral("含有无法保存的字符，请重新输入！")));
   EXPECT_EQ(e->nameBox()->text(), QStringLiteral("朝阳职业学校"));
+  // After the box for a refused number, Esc leaves the cell highlighted as the current one.
+  typeCell(e, 1, "x1", QStringLiteral("12345678901"));
+  dialogs.clear();
+  EXPECT_FALSE(e->pressFunctionKeyChecked(Qt::Key_F7));
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("输入的数值超出本栏宽度，请重新输入！")));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EntryGrid* g = e->grid();
+  EXPECT_FALSE(g->isEditing());
+  EXPECT_EQ(g->currentIndex(), g->gridModel()->index(1, e->form().columnOf("x1")));
+  ASSERT_TRUE(g->selectionModel()->isSelected(g->currentIndex()));
+  const QImage shown = g->viewport()->grab().toImage();
+  const QRect cell = g->visualRect(g->currentIndex());
+  const QRect next = g->visualRect(g->gridModel()->index(1, e->form().columnOf("x1") + 1));
+  // The current cell is painted in another colour than the editable cell beside it.
+  ASSERT_TRUE(g->gridModel()->flags(g->gridModel()->index(1, e->form().columnOf("x1") + 1)) & Qt::ItemIsEditable);
+  EXPECT_NE(shown.pixelColor(cell.left() + 3, cell.center().y()),
+            shown.pixelColor(next.left() + 3, next.center().y()));
 }
 
 TEST_F(EntryScreensTest, ChainKeysKeepTheSchoolAndTheSplitFollowsSidewaysScrolling) {
