@@ -3,29 +3,13 @@
 // the application's workspace. F1 and the help pads of the menus both open it here. A page
 // missing from the installation is shown from the copy shipped with the program.
 #include <QString>
-#include <QTextBrowser>
 
-#include "model/installation.h"
+#include "ui/help_browser.h"
 #include "ui/screen.h"
 
 namespace velm::app {
 
 struct AppContext;
-
-// Pages by name ("index.html"), from help\ of the installation or else as shipped.
-class HelpBrowser : public QTextBrowser {
- public:
-  HelpBrowser(const model::Installation& inst, QWidget* parent = nullptr)
-      : QTextBrowser(parent), inst_(inst) {}
-  // The page's HTML (UTF-8 text), empty when neither the installation nor the program has it.
-  QString page(const QString& name) const;
-
- protected:
-  QVariant loadResource(int type, const QUrl& name) override;
-
- private:
-  const model::Installation& inst_;
-};
 
 class HelpWindow : public Screen {
   Q_OBJECT

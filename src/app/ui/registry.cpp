@@ -24,22 +24,6 @@ void Registry::addAction(const std::string& name, ActionOpener open) {
   openers_[text::asciiLower(name)] = std::move(open);
 }
 
-ScopedOpener::ScopedOpener(const std::string& name, Opener open) : key_(text::asciiLower(name)) {
-  auto& map = Registry::instance().openers_;
-  auto it = map.find(key_);
-  if (it != map.end()) {
-    had_ = true;
-    previous_ = it->second;
-  }
-  Registry::instance().add(name, std::move(open));
-}
-
-ScopedOpener::~ScopedOpener() {
-  auto& map = Registry::instance().openers_;
-  if (had_) map[key_] = previous_;
-  else map.erase(key_);
-}
-
 bool Registry::has(const std::string& name) const {
   return openers_.count(text::asciiLower(name)) != 0;
 }

@@ -15,6 +15,7 @@
 namespace velm::app {
 
 struct AppContext;
+class ScopedOpener;
 
 // What a menu item passes to the operation it opens.
 struct Invocation {
@@ -50,22 +51,9 @@ class Registry {
   std::map<std::string, model::Edition> needsSchool_;
 };
 
-// Stands in for an opener while it lives and puts the previous one back (or none) when it
-// goes, so a test's stub never outlives the test.
-class ScopedOpener {
- public:
-  ScopedOpener(const std::string& name, Opener open);
-  ~ScopedOpener();
-  ScopedOpener(const ScopedOpener&) = delete;
-  ScopedOpener& operator=(const ScopedOpener&) = delete;
-
- private:
-  std::string key_;
-  bool had_ = false;
-  ActionOpener previous_;
-};
-
 // Registers every screen, batch and tool of the application (each subsystem adds its own).
 void registerAll();
 
 }  // namespace velm::app
+
+#include "ui/scoped_opener.h"
