@@ -11,6 +11,7 @@
 #include "model/shipped.h"
 #include "print/fillers.h"
 #include "print/layout.h"
+#include "print/transcription_prints.h"
 #include "print/work_tables.h"
 
 namespace velm::print {
@@ -44,6 +45,15 @@ const std::map<std::string, std::pair<std::size_t, Filler>>& fillers() {
       {"genprdaz", {2, [](model::RunContext& r, const A& a) { return genprdaz(r, a[0], a[1]); }}},
       {"genprdaz-cover", {2, [](model::RunContext& r, const A& a) { return genprdaz(r, a[0], a[1], true); }}},
       {"blank1", {1, [](model::RunContext& r, const A& a) { return oneBlank(r, a[0]); }}},
+      // The blank summary form of zjz12 with its blank cover sheet.
+      {"genpremp-cover", {2, [](model::RunContext& r, const A& a) {
+         FillResult f = genpremp(r, a[0], a[1]);
+         oneBlank(r, a[0].substr(0, a[0].size() - 2) + "11");
+         return f;
+       }}},
+      {"glprglqb", {3, [](model::RunContext& r, const A& a) { return glprglqb(r, a[0], a[1], a[2]); }}},
+      {"glprjgqb", {3, [](model::RunContext& r, const A& a) { return glprjgqb(r, a[0], a[1], a[2]); }}},
+      {"transcription", {3, [](model::RunContext& r, const A& a) { return wholeTranscription(r, a[0], a[1], a[2]); }}},
   };
   return all;
 }

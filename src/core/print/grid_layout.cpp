@@ -10,7 +10,8 @@ namespace {
 
 constexpr double kMarginPt = 36;
 constexpr double kTitlePt = 14;
-constexpr double kSizes[] = {9, 8.5, 8, 7.5};  // 7.5 points is the smallest that stays legible
+constexpr double kSizes[] = {9, 8.5, 8, 7.5};
+constexpr std::size_t kValueRoom = 8;  // bytes a value column keeps however few its figures  // 7.5 points is the smallest that stays legible
 
 double halfEm(double fontPt) { return fontPt / 2; }
 double lineHeight(double fontPt) { return fontPt * 1.5; }
@@ -60,6 +61,13 @@ std::vector<GridColumn> measure(const model::FormDescription& form, const dbf::T
       if (g.field >= 0)
         work.forEachLive([&](std::size_t r) { longest = std::max(longest, text::trimRight(work.raw(r, g.field)).size()); });
       w = std::max(w, std::min({fieldWidth, longest, std::size_t{44}}));
+    } else if (c.role == model::ColumnRole::Value && fieldWidth > kValueRoom) {
+      // Wide totals (a summary's 14 digits) take the room their figures need, and at least a
+      // hand-written figure's on a blank form.
+      std::size_t longest = kValueRoom;
+      if (g.field >= 0)
+        work.forEachLive([&](std::size_t r) { longest = std::max(longest, text::trim(work.raw(r, g.field)).size()); });
+      w = std::max(w, std::min(fieldWidth, longest));
     } else {
       w = std::max(w, fieldWidth);
     }

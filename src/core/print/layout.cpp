@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "model/form.h"
 #include "model/shipped.h"
+#include "model/structures.h"
 #include "print/work_tables.h"
 
 namespace velm::print {
@@ -63,6 +64,14 @@ Layout parseLayout(std::string_view text, const std::string& name) {
       l.zerosShown = cell[1] == "shown";
     } else if (key == "area-label") {
       l.areaLabel = true;
+    } else if (key == "cover") {
+      need(2);
+      l.coverTable = text::asciiLower(cell[1]);
+      l.coverForm = text::asciiLower(cell[2]);
+    } else if (key == "fields") {
+      need(1);
+      if (cell[1] != "all") throw line.error("未知的选项 " + cell[1]);
+      l.allFields = true;
     } else if (key == "column") {
       need(2);
       l.columns.push_back({text::asciiLower(cell[1]), cell[2]});
@@ -74,7 +83,7 @@ Layout parseLayout(std::string_view text, const std::string& name) {
   if (l.workTable.empty()) throw file.error("缺少 table");
   if (l.kind == LayoutKind::Grid && l.form.empty()) throw file.error("缺少 form");
   if (l.kind == LayoutKind::Card && l.form.empty() && l.columns.empty()) throw file.error("缺少 form 或 column");
-  if (l.kind == LayoutKind::List && l.columns.empty()) throw file.error("缺少 column");
+  if (l.kind == LayoutKind::List && l.columns.empty() && !l.allFields) throw file.error("缺少 column");
   return l;
 }
 
@@ -99,16 +108,37 @@ const Layout* findLayout(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+// A list may run over any declared table; the other kinds over their print work tables.
+const model::TableDecl* layoutTable(const Layout& l) {
+  if (const WorkTableDecl* w = findWorkTable(l.workTable)) return &w->decl;
+  return l.kind == LayoutKind::List ? model::findTableDecl(l.workTable) : nullptr;
+}
+
+}  // namespace
+
+std::filesystem::path layoutTablePath(const model::Installation& inst, const Layout& layout) {
+  const model::TableDecl* d = layoutTable(layout);
+  if (!d) throw Error("未知的打印工作表 " + layout.workTable);
+  return inst.tablePath(d->folder, d->name);
+}
+
 std::vector<std::string> checkLayouts() {
   std::vector<std::string> faults;
   for (const Layout& l : layouts()) {
-    const WorkTableDecl* w = findWorkTable(l.workTable);
-    if (!w) {
+    const model::TableDecl* decl = layoutTable(l);
+    if (!decl) {
       faults.push_back(l.name + ": 打印工作表 " + l.workTable + " 不存在");
       continue;
     }
+    const model::TableDecl* w = decl;
     for (const LayoutColumn& c : l.columns)
-      if (w->decl.structure.find(c.field) < 0) faults.push_back(l.name + ": " + l.workTable + " 没有字段 " + c.field);
+      if (w->structure.find(c.field) < 0) faults.push_back(l.name + ": " + l.workTable + " 没有字段 " + c.field);
+    if (!l.coverTable.empty() && !findWorkTable(l.coverTable))
+      faults.push_back(l.name + ": 打印工作表 " + l.coverTable + " 不存在");
+    if (!l.coverForm.empty() && !model::findForm(l.coverForm))
+      faults.push_back(l.name + ": 表样 " + l.coverForm + " 不存在");
     if (!l.form.empty()) {
       const model::FormDescription* f = model::findForm(l.form);
       if (!f) {
@@ -116,7 +146,7 @@ std::vector<std::string> checkLayouts() {
         continue;
       }
       for (const model::FormColumn& c : f->columns)
-        if (w->decl.structure.find(c.field) < 0)
+        if (w->structure.find(c.field) < 0)
           faults.push_back(l.name + ": " + l.workTable + " 没有表样 " + l.form + " 的字段 " + c.field);
     }
   }

@@ -10,4 +10,8 @@ namespace velm::print {
 // layout's title over them; a column the table lacks is left out.
 Listing listingOf(const Layout& layout, const dbf::Table& work);
 
+// A table as it stands: every field but memos side by side at its width, headed by the
+// field's name, one line a live row in stored order; `title` (UTF-8) over the heading.
+Listing fieldListing(const dbf::Table& table, const std::string& title);
+
 }  // namespace velm::print

@@ -19,7 +19,7 @@ Document layoutDocument(const model::Installation& inst, const std::string& name
   if (!layout) throw Error("报表格式 " + name + " 不存在");
   const model::FormDescription* form = layout->form.empty() ? nullptr : model::findForm(layout->form);
   if (!layout->form.empty() && !form) throw Error("表样 " + layout->form + " 不存在");
-  const dbf::Table work = dbf::Table::open(workTablePath(inst, layout->workTable), dbf::OpenMode::Shared, inst.io());
+  const dbf::Table work = dbf::Table::open(layoutTablePath(inst, *layout), dbf::OpenMode::Shared, inst.io());
   const std::string year(text::trim(model::readFlag(inst, "year1", "year1")));
   switch (layout->kind) {
     case LayoutKind::List: {
@@ -33,11 +33,29 @@ Document layoutDocument(const model::Installation& inst, const std::string& name
   }
   TitleBand band;
   band.year = year;
-  const int unitName = work.findField("xxmc");
+  // The school of a base form, the reporting unit of a summary form.
+  int unitName = work.findField("xxmc");
+  if (unitName < 0) unitName = work.findField("provname");
   const std::vector<std::size_t> live = work.live();
   if (unitName >= 0 && !live.empty() && !layout->blank)
     band.unit = std::string(text::trimRight(work.raw(live.front(), unitName)));
-  return layoutGrid(*layout, *form, work, band, planGrid(*layout, *form, work));
+  Document doc = layoutGrid(*layout, *form, work, band, planGrid(*layout, *form, work));
+  if (layout->coverTable.empty()) return doc;
+  // The cover sheet goes first, its own page.
+  Layout cover;
+  cover.name = layout->coverTable;
+  cover.kind = LayoutKind::Card;
+  cover.workTable = layout->coverTable;
+  cover.form = layout->coverForm;
+  const model::FormDescription* coverForm = model::findForm(layout->coverForm);
+  if (!coverForm) throw Error("表样 " + layout->coverForm + " 不存在");
+  const dbf::Table coverWork =
+      dbf::Table::open(workTablePath(inst, layout->coverTable), dbf::OpenMode::Shared, inst.io());
+  Document pages = layoutCards(cover, coverForm, coverWork, year);
+  for (Page& p : doc.pages) pages.pages.push_back(std::move(p));
+  pages.title = doc.title;
+  pages.orientation = doc.orientation;
+  return pages;
 }
 
 }  // namespace velm::print

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
+#include "base/text.h"
+#include "dbf/table.h"
 #include "model/flags.h"
+#include "model/structures.h"
 #include "print/print_output.h"
 #include "shell/shell.h"
 #include "shell/wiring.h"
@@ -61,6 +66,46 @@ TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
   const std::string info = velm::test::runCommand("pdfinfo -f 1 -l 3 " + test::shellQuoted(pdf)).out;
   EXPECT_NE(info.find("595 x 842"), std::string::npos);
   EXPECT_NE(info.find("842 x 595"), std::string::npos);
+}
+
+TEST_F(PrintBatches, AllSummaryTablesGoToOnePdfTheCoverFirst) {
+  const model::Installation& inst = shell->installation();
+  {
+    dbf::Table cover = model::openTable(inst, "zjz11");
+    cover.zap();
+    const std::size_t r = cover.appendBlank();
+    cover.setFromText(r, cover.field("provname"), text::fromUtf8("某某县教育局"));
+    cover.setFromText(r, cover.field("tbr"), text::fromUtf8("王填表"));
+    cover.save();
+    dbf::Table t = model::openTable(inst, "zjz22");
+    t.zap();
+    for (const char* bh : {"01", "02"}) {
+      const std::size_t row = t.appendBlank();
+      t.setFromText(row, t.field("provname"), text::fromUtf8("某某县"));
+      t.setFromText(row, t.field("bh"), bh);
+      t.setFromText(row, t.field("bhname"), text::fromUtf8(bh[1] == '1' ? "总计" : "其中：女"));
+      t.setFromText(row, t.field("x17"), "4217");
+    }
+    t.save();
+  }
+  RecordingOutput output(false);
+  output.writePdfs = true;
+  open("przall");
+  ASSERT_EQ(output.jobs.size(), 1u);
+  const std::string pdf = (root.path() / "reports" / "全部综表打印.pdf").string();
+  EXPECT_TRUE(dialogs.showed("已输出到文件 \\Velmarcorine\\reports\\全部综表打印.pdf"));
+  EXPECT_GE(output.jobs[0].doc.pages.size(), 86u) << "the cover and one page at least a form";
+  EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(output.jobs[0].doc.pages.size()));
+  const std::vector<std::string> cover = test::pdfWords(pdf, 1);
+  auto on = [](const std::vector<std::string>& words, const std::string& w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+  };
+  EXPECT_TRUE(on(cover, "某某县教育局") && on(cover, "王填表") && on(cover, "填表人")) << "the cover sheet first";
+  const std::string words = test::pdfText(pdf);
+  for (const char* s : {"中等职业学校机构数", "中等职业学校分办学类型及举办者的中职学生及教职工情况", "填报单位：某某县",
+                        "聘请校外", "4217", "资产情况（其他机构）", "补充资料"})
+    EXPECT_NE(words.find(s), std::string::npos) << s;
+  EXPECT_FALSE(shell->lock().isSet());
 }
 
 TEST_F(PrintBatches, AFormWhoseSourceIsMissingIsSkippedAndNamed) {

@@ -32,6 +32,36 @@ TEST(PrintBatches, TheShippedRowsInTheirOrder) {
   EXPECT_EQ(layoutsOf("prjk21x"), std::vector<std::string>{"epzjj21x"});
 }
 
+TEST(PrintBatches, TheSummaryAndTranscriptionBatches) {
+  struct Case {
+    const char* batch;
+    std::size_t forms;
+    const char* firstFiller;
+    std::vector<std::string> firstArgs;
+    const char* lastLayout;
+  } cases[] = {
+      {"przeall", 85, "genpremp-cover", {"pzjz12", "zjz12"}, "pzjz91"},
+      {"przall", 85, "genprdaz-cover", {"zjz12", "pzjz12"}, "pzjz91"},
+      {"przgall", 85, "glprglqb", {"glzjz12", "pzjz12", "zjz12"}, "pzjz91gl"},
+      {"prjgall", 17, "glprjgqb", {"glzjj21", "pzjj21", "zjj21"}, "pzjj42"},
+      {"prjdall", 17, "transcription", {"glzjj21", "pzjj21", "zjj21"}, "pzjj42"},
+  };
+  for (const Case& c : cases) {
+    const PrintBatchDesc* b = findPrintBatch(c.batch);
+    ASSERT_TRUE(b) << c.batch;
+    ASSERT_EQ(b->forms.size(), c.forms) << c.batch;
+    EXPECT_EQ(b->output, BatchOutput::Printer) << c.batch;
+    EXPECT_EQ(b->forms.front().filler, c.firstFiller) << c.batch;
+    EXPECT_EQ(b->forms.front().args, c.firstArgs) << c.batch;
+    EXPECT_EQ(b->forms.back().layout, c.lastLayout) << c.batch;
+    for (std::size_t i = 1; i < b->forms.size(); ++i)
+      EXPECT_EQ(b->forms[i].filler.find("cover"), std::string::npos) << c.batch << ": only zjz12 has a cover";
+  }
+  EXPECT_EQ(layoutsOf("przgall").front(), "pzjz12gl");
+  EXPECT_EQ(layoutsOf("prjgall").front(), "pzjj21") << "a school's own zjj21 layout, not pzjj21gl";
+  EXPECT_EQ(findPrintBatch("przall")->caption, "全部综表打印");
+}
+
 TEST(PrintBatches, RowsNameOnlyKnownFillersWithTheirArguments) {
   const char* bad[] = {
       "form\tpzjj22\tgenpremp\tpzjj22\tzjj22\n",                     // a form outside a batch

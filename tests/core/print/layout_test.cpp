@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "core/test_support.h"
+#include "dbf/table.h"
 #include "print/code_lists.h"
+#include "print/list_layout.h"
 
 namespace velm::print {
 namespace {
@@ -32,6 +35,29 @@ TEST(Layouts, ParsingRefusesWhatItCannotPrint) {
       "layout\tx\nkind\tgrid\ntable\tpzjj22\nform\tzjj22\nwidth\t3\n",   // an unknown key
   };
   for (const char* text : bad) EXPECT_THROW(parseLayout(text, "t"), Error) << text;
+}
+
+TEST(Layouts, AFieldListingShowsEveryFieldButMemosUnderItsName) {
+  dbf::Table t(dbf::Structure({{test::gbk("编号"), 'N', 6, 0}, {"xxmc", 'C', 40, 0}, {"note", 'M', 10, 0},
+                               {"rate", 'N', 20, 4}}));
+  const std::size_t r = t.appendBlank();
+  t.setFromText(r, 0, "7");
+  t.setFromText(r, 1, test::gbk("一中"));
+  t.setMemo(r, 2, "memo");
+  t.setFromText(r, 3, "1.5");
+  t.setDeleted(t.appendBlank(), true);
+  const Layout l = parseLayout("layout\tpx\nkind\tlist\ntable\tx\ntitle\t对照\nfields\tall\n", "t");
+  ASSERT_TRUE(l.allFields);
+  const Listing listing = listingOf(l, t);
+  EXPECT_EQ(listing.title, "对照");
+  ASSERT_EQ(listing.columns.size(), 3u);
+  EXPECT_EQ(listing.columns[0].heading, test::gbk("编号"));
+  EXPECT_EQ(listing.columns[1].width, 40u);
+  EXPECT_EQ(listing.columns[2].heading, "rate");
+  ASSERT_EQ(listing.rows.size(), 1u) << "deleted rows are no data";
+  EXPECT_EQ(listing.rows[0][0], "     7");
+  EXPECT_EQ(listing.rows[0][2], std::string(14, ' ') + "1.5000");
+  EXPECT_THROW(parseLayout("layout\tpx\nkind\tlist\ntable\tx\nfields\tsome\n", "t"), Error);
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+#include "print/transcription_prints.h"
+
+#include <cctype>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/ops.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "print/work_tables.h"
+
+namespace velm::print {
+namespace {
+
+bool twoDigits(std::string_view n) {
+  return n.size() == 2 && std::isdigit(static_cast<unsigned char>(n[0])) && std::isdigit(static_cast<unsigned char>(n[1]));
+}
+
+std::string twoDigitsOf(std::size_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+
+FillResult byNumber(model::RunContext& run, std::string_view glTable, std::string_view workTable,
+                    std::string_view code, std::string_view numberField, bool specialty) {
+  const model::Installation& inst = run.installation();
+  const std::string number = printNumber(model::readFlag(inst, model::codeScheme(model::Edition::School).unitRecord, numberField));
+  FillResult result;
+  NumberRule rule;
+  if (specialty) {
+    rule = specialtyRule(number);
+  } else {
+    const std::size_t lines = catalogueLines(run, code, model::Edition::School, result);
+    if (!result.ok()) {
+      result.skip = true;
+      return result;
+    }
+    rule = lineRule(number, lines);
+  }
+  if (rule.kind == NumberRule::Kind::None) {
+    result.skip = true;  // a number this form has no line of prints nothing
+    return result;
+  }
+  FillResult filled = chosenRows(run, glTable, workTable, rule, leavesOutZeros(inst) && code != "zjz91");
+  return filled;
+}
+
+}  // namespace
+
+std::string printNumber(std::string_view stored) {
+  std::string n;
+  for (char c : stored)
+    if (c != ' ') n += c;
+  if (n.size() == 1 && std::isdigit(static_cast<unsigned char>(n[0]))) n = "0" + n;
+  return n;
+}
+
+NumberRule lineRule(std::string_view number, std::size_t lines) {
+  if (number == "99") return {NumberRule::Kind::All, {}};
+  if (twoDigits(number) && number >= std::string_view("01") && number <= std::string_view(twoDigitsOf(lines)))
+    return {NumberRule::Kind::Line, std::string(number)};
+  return {};
+}
+
+NumberRule specialtyRule(std::string_view number) {
+  if (number == "99") return {NumberRule::Kind::All, {}};
+  if (twoDigits(number) && number >= std::string_view("01") && number <= std::string_view("62"))
+    return {NumberRule::Kind::Prefix, std::string(number)};
+  return {};
+}
+
+bool chooses(const NumberRule& rule, const dbf::Table& t, std::size_t row) {
+  switch (rule.kind) {
+    case NumberRule::Kind::None:
+      return false;
+    case NumberRule::Kind::All:
+      return true;
+    case NumberRule::Kind::Line: {
+      const int bh = t.findField("bh");
+      return bh >= 0 && text::trim(t.raw(row, bh)) == rule.number;
+    }
+    case NumberRule::Kind::Prefix: {
+      const int zydm = t.findField("zydm");
+      if (zydm < 0) return false;
+      std::string code;
+      for (char c : t.raw(row, zydm))
+        if (c != ' ') code += c;
+      return code.rfind(rule.number, 0) == 0;
+    }
+  }
+  return false;
+}
+
+std::vector<int> valueFields(const dbf::Structure& s) {
+  std::vector<int> out;
+  for (int i = 0; i < s.fieldCount(); ++i) {
+    const dbf::Field& f = s.field(i);
+    if (f.type != 'N' && f.type != 'F') continue;
+    if (f.name.size() < 2 || f.name[0] != 'x') continue;
+    bool digits = true;
+    for (std::size_t k = 1; k < f.name.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(f.name[k]));
+    if (digits) out.push_back(i);
+  }
+  return out;
+}
+
+bool allZero(const dbf::Table& t, std::size_t row, const std::vector<int>& fields) {
+  for (int f : fields)
+    if (!t.isBlank(row, f) && !t.number(row, f).isZero()) return false;
+  return true;
+}
+
+bool leavesOutZeros(const model::Installation& inst, model::Edition edition) {
+  return text::trim(model::readFlag(inst, model::codeScheme(edition).unitRecord, "glzero")) != "2";
+}
+
+std::size_t catalogueLines(model::RunContext& run, std::string_view code, model::Edition edition,
+                           FillResult& result) {
+  const model::Installation& inst = run.installation();
+  const std::filesystem::path p = model::tableFile(inst, model::codeScheme(edition).catalogue);
+  if (!inst.io().exists(p)) {
+    result.missed.push_back(inst.displayPath(p) + " 不存在");
+    return 0;
+  }
+  try {
+    const dbf::Table cat = dbf::Table::open(p, dbf::OpenMode::Shared, inst.io());
+    const int tab = cat.field("tabcode"), bh = cat.field("bh");
+    std::size_t n = 0;
+    cat.forEachLive([&](std::size_t r) {
+      if (text::trim(cat.raw(r, tab)) == code && !text::trim(cat.raw(r, bh)).empty()) ++n;
+    });
+    return n;
+  } catch (const Error& e) {
+    result.missed.push_back(inst.shown(e));
+    return 0;
+  }
+}
+
+FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::string_view workTable,
+                      const NumberRule& rule, bool dropZeros) {
+  const model::Installation& inst = run.installation();
+  FillResult result;
+  if (rule.kind == NumberRule::Kind::None) {
+    result.skip = true;
+    return result;
+  }
+  const std::filesystem::path p = model::tableFile(inst, glTable);
+  std::optional<dbf::Table> src;
+  if (!inst.io().exists(p)) {
+    result.missed.push_back(inst.displayPath(p) + " 不存在");
+  } else {
+    try {
+      src = dbf::Table::open(p, dbf::OpenMode::Shared, inst.io());
+    } catch (const Error& e) {
+      result.missed.push_back(inst.shown(e));
+    }
+  }
+  if (!src) {
+    result.skip = true;
+    return result;
+  }
+  const WorkTableDecl* w = findWorkTable(workTable);
+  if (!w) throw Error("未知的打印工作表 " + std::string(workTable));
+  dbf::Table out(w->decl.structure);
+  const std::vector<int> values = valueFields(src->structure());
+  dbf::appendFrom(out, *src, [&](const dbf::Table& t, std::size_t r) {
+    return chooses(rule, t, r) && !(dropZeros && allZero(t, r, values));
+  });
+  result.rows = out.liveCount();
+  out.save(workTablePath(inst, workTable));
+  return result;
+}
+
+FillResult glprglqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
+                    std::string_view code) {
+  return byNumber(run, glTable, workTable, code, "glbh1", false);
+}
+
+FillResult glprjgqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
+                    std::string_view code) {
+  return byNumber(run, glTable, workTable, code, "glbh", code == "zjj21");
+}
+
+FillResult wholeTranscription(model::RunContext& run, std::string_view glTable, std::string_view workTable,
+                              std::string_view code) {
+  const bool drop = leavesOutZeros(run.installation()) && code != "zjz91";
+  return chosenRows(run, glTable, workTable, {NumberRule::Kind::All, {}}, drop);
+}
+
+}  // namespace velm::print
