@@ -7,7 +7,8 @@
 // the application prints with: the school code list of the whole register ("学校代码打印(格式一)":
 // fill, plan, draw, write) and one school's 19 base tables ("一所学校全部基表打印": 19 fills, each
 // reading its base table once, then the layouts). For each: pages, seconds, pages a second and
-// the ratio to reading the tables it reads once.
+// the ratio to reading the tables it reads once. Then, after generating the summary tables,
+// "全部综表打印": the 85 summary forms and the cover, each filled and laid out, to one PDF.
 #include <sys/resource.h>
 
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "aggregate/generate.h"
 #include "base/text.h"
 #include "country/bench_support.h"
 #include "dbf/table.h"
@@ -112,6 +114,28 @@ int main(int argc, char** argv) {
     }
     if (!writePdf(all, out / "bench_school.pdf")) return usage("the PDF could not be written");
     report(("one school's base tables (" + school + ")").c_str(), all.pages.size(), since(t), readBase);
+
+    // All summary tables, after the generation.
+    {
+      model::RunContext ctx(inst);
+      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
+      aggregate::generateAll(ctx);
+    }
+    const print::PrintBatchDesc& summaries = *print::findPrintBatch("przall");
+    std::vector<std::string> sources{"zjz11"};
+    for (const print::BatchForm& f : summaries.forms) sources.push_back(f.args[0]);
+    for (const std::string& name : sources) readRaw(model::tableFile(inst, name));
+    t = Clock::now();
+    for (const std::string& name : sources) { dbf::Table once = model::openTable(inst, name); }
+    const double readSummaries = since(t);
+    t = Clock::now();
+    print::Document sums;
+    for (const print::BatchForm& f : summaries.forms) {
+      print::runFiller(run, f.filler, f.args);
+      sums.append(print::layoutDocument(inst, f.layout));
+    }
+    if (!writePdf(sums, out / "bench_summaries.pdf")) return usage("the PDF could not be written");
+    report("all summary tables (全部综表打印)", sums.pages.size(), since(t), readSummaries);
     std::printf("peak memory %.0f MB\n", peakMb());
   } catch (const std::exception& e) {
     return usage(e.what());

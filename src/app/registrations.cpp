@@ -13,6 +13,12 @@
 #include "print/code_list_prints.h"
 #include "print/form_prints.h"
 #include "print/print_batches.h"
+#include "print/with_data_screen.h"
+#include "print/number_screen.h"
+#include "print/selection_screen.h"
+#include "print/page_print_screen.h"
+#include "print/blank_form_screen.h"
+#include "print/unit_choice_screen.h"
 #include "ui/batch.h"
 #include "model/tools.h"
 #include "shell/main_window.h"
@@ -106,6 +112,12 @@ void registerAll() {
   registerCodeListPrints(r);
   registerFormPrints(r);
   registerPrintBatches(r);
+  registerWithDataPrints(r);
+  registerNumberScreens(r);
+  registerSelectionPrints(r);
+  registerPagePrint(r);
+  registerBlankFormScreens(r);
+  registerUnitChoices(r);
   registerCheckScreens(r);
   registerTrainingChecks(r);
   registerCodeScreens(r);

@@ -16,7 +16,7 @@
 
 namespace velm::app {
 
-bool runCodeList(AppContext& ctx, const std::string& filler) {
+bool runCodeList(AppContext& ctx, const std::string& filler, const std::string& preview) {
   const print::CodeListDesc* list = print::findCodeList(filler);
   if (!list) return false;
   runOperation(ctx, [&](Operation&) {
@@ -27,9 +27,11 @@ bool runCodeList(AppContext& ctx, const std::string& filler) {
       ctx.dialogs.information(QString::fromStdString(filled.missed.front()) + QStringLiteral("，未打印"));
       return;
     }
-    const print::Layout* layout = print::findLayout(list->layout);
-    if (!layout) throw Error("报表格式 " + list->layout + " 不存在");
-    const dbf::Table work = dbf::Table::open(print::workTablePath(ctx.installation, list->printTable));
+    // The menu's follow-up names the layout; the code editors' print takes the list's own.
+    const std::string name = preview.empty() ? list->layout : preview;
+    const print::Layout* layout = print::findLayout(name);
+    if (!layout) throw Error("报表格式 " + name + " 不存在");
+    const dbf::Table work = dbf::Table::open(print::layoutTablePath(ctx.installation, *layout));
     printListing(ctx, print::listingOf(*layout, work));
   });
   ctx.lock.clear();
@@ -39,7 +41,7 @@ bool runCodeList(AppContext& ctx, const std::string& filler) {
 void registerCodeListPrints(Registry& registry) {
   for (const print::CodeListDesc& l : print::codeLists()) {
     const std::string filler = l.filler;
-    registry.add(filler, [filler](AppContext& ctx) { runCodeList(ctx, filler); });
+    registry.addAction(filler, [filler](AppContext& ctx, const Invocation& how) { runCodeList(ctx, filler, how.preview); });
     // The school lists hold the own school at school level: one must be chosen.
     if (l.atSchoolLevel == print::AtSchoolLevel::OwnSchool) registry.needsCurrentSchool(filler, l.edition);
   }

@@ -8,8 +8,9 @@ namespace velm::app {
 struct AppContext;
 class Registry;
 
-// Runs one code list by its filler's name ("genpxxdm"); false for an unknown name.
-bool runCodeList(AppContext& ctx, const std::string& filler);
+// Runs one code list by its filler's name ("genpxxdm") and previews it through `preview` (the
+// menu's follow-up), else through the list's own layout; false for an unknown name.
+bool runCodeList(AppContext& ctx, const std::string& filler, const std::string& preview = {});
 
 void registerCodeListPrints(Registry& registry);
 

@@ -9,29 +9,33 @@
 #include "ui/app_context.h"
 #include "ui/batch.h"
 #include "ui/dialogs.h"
+#include "ui/menu_lock.h"
 #include "ui/printing.h"
 #include "ui/registry.h"
 
 namespace velm::app {
 
-bool runPrintBatchNamed(AppContext& ctx, const std::string& name) {
-  const print::PrintBatchDesc* batch = print::findPrintBatch(name);
-  if (!batch) return false;
-  const bool toFile = batch->output == print::BatchOutput::Printer && !printOutput().hasPrinter();
+PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::BatchOutput output,
+                       const std::vector<print::BatchForm>& forms, QStringList named, bool stopAtMisfit) {
+  const bool toFile = output == print::BatchOutput::Printer && !printOutput().hasPrinter();
   print::Document all;
-  all.title = batch->caption;
-  QStringList named;
-  bool completed = false;
+  all.title = caption;
+  bool completed = false, stopped = false;
 
   PrintBatch frame;
-  for (const print::BatchForm& form : batch->forms) {
+  for (const print::BatchForm& form : forms) {
     frame.steps.push_back({QString::fromStdString(form.layout), [&, &form = form](model::RunContext& run) {
+                             if (stopped) return;
                              const print::FillResult filled = print::runFiller(run, form.filler, form.args);
+                             if (stopAtMisfit && filled.skip && filled.missed.empty()) {
+                               stopped = true;
+                               return;
+                             }
                              for (const std::string& m : filled.missed)
                                named << QString::fromStdString(m) + (filled.skip ? QStringLiteral("，未打印") : QString());
                              if (filled.skip) return;
                              print::Document doc = layoutDocument(ctx, form.layout);
-                             if (batch->output == print::BatchOutput::Preview) {
+                             if (output == print::BatchOutput::Preview) {
                                previewDocument(ctx, doc);
                              } else if (toFile) {
                                all.append(std::move(doc));
@@ -42,8 +46,9 @@ bool runPrintBatchNamed(AppContext& ctx, const std::string& name) {
   }
   frame.steps.push_back({QString(), [&](model::RunContext&) { completed = true; }});
   runPrintBatch(ctx, frame);
-  if (completed && toFile && !all.pages.empty()) {
-    const QString path = reportsPdfPath(ctx, batch->caption);
+  if (stopped) ctx.lock.set();  // the screen stays open, the menu still locked
+  if ((completed || stopped) && toFile && !all.pages.empty()) {
+    const QString path = reportsPdfPath(ctx, caption);
     if (printOutput().toPdf(all, path, {}))
       ctx.dialogs.information(QStringLiteral("已输出到文件 ") +
                               QString::fromStdString(ctx.installation.displayPath(path.toStdString())));
@@ -52,6 +57,13 @@ bool runPrintBatchNamed(AppContext& ctx, const std::string& name) {
                               QString::fromStdString(ctx.installation.displayPath(path.toStdString())));
   }
   if (!named.isEmpty()) ctx.dialogs.information(named.join(QLatin1Char('\n')));
+  return stopped ? PrintRun::Stopped : completed ? PrintRun::Done : PrintRun::Failed;
+}
+
+bool runPrintBatchNamed(AppContext& ctx, const std::string& name) {
+  const print::PrintBatchDesc* batch = print::findPrintBatch(name);
+  if (!batch) return false;
+  runPrintForms(ctx, batch->caption, batch->output, batch->forms);
   return true;
 }
 

@@ -112,7 +112,8 @@ QAction* EditionMenu::find(const QStringList& path) const {
 void EditionMenu::trigger(const model::MenuItem& item) {
   if (item.skippedWhileLocked && ctx_.lock.isSet()) return;
   if (ctx_.lock.isSet() && item.action != "help" && item.lock != model::LockPolicy::None) return;
-  Invocation how{item.args, item.picture};
+  Invocation how{item.args, item.picture,
+                 item.then.kind == model::MenuFollow::Kind::Preview ? item.then.name : std::string()};
   bool ok = runOperation(ctx_, [&](Operation&) {
     const model::Installation& inst = ctx_.installation;
     // A level gate tested before the lock refuses in a message box and leaves the lock alone.

@@ -27,7 +27,8 @@ MultiSelectList::MultiSelectList(const QString& prompt, QWidget* parent) : QWidg
   hint->setWordWrap(true);
   lists->addWidget(hint, 2, 0, 1, 2);
   auto* countRow = new QHBoxLayout;
-  countRow->addWidget(new QLabel(QStringLiteral("同时选择的个数"), this));
+  countCaption_ = new QLabel(QStringLiteral("同时选择的个数"), this);
+  countRow->addWidget(countCaption_);
   countRow->addWidget(count_);
   countRow->addStretch();
   lists->addLayout(countRow, 3, 0, 1, 2);
@@ -55,6 +56,8 @@ QStringList MultiSelectList::selectedTexts() const {
 }
 
 void MultiSelectList::clearSelection() { list_->clearSelection(); }
+
+void MultiSelectList::setCountCaption(const QString& caption) { countCaption_->setText(caption); }
 
 void MultiSelectList::mirror() {
   QStringList texts = selectedTexts();

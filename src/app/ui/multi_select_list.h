@@ -21,6 +21,8 @@ class MultiSelectList : public QWidget {
   QStringList selectedTexts() const;
   QList<int> selectedRows() const;
   void clearSelection();
+  // The caption before the count ("同时选择的个数" unless given).
+  void setCountCaption(const QString& caption);
 
   QListWidget* list() const { return list_; }
   QListWidget* chosenList() const { return chosen_; }
@@ -38,6 +40,7 @@ class MultiSelectList : public QWidget {
   QListWidget* list_ = nullptr;
   QListWidget* chosen_ = nullptr;
   QLineEdit* count_ = nullptr;
+  QLabel* countCaption_ = nullptr;
 };
 
 }  // namespace velm::app

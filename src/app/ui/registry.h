@@ -21,6 +21,7 @@ class ScopedOpener;
 struct Invocation {
   std::vector<std::string> args;
   std::string picture;  // operation picture while the program runs
+  std::string preview = {};  // the layout the menu's "preview:" follow-up names for the program's work table
 };
 
 using Opener = std::function<void(AppContext&)>;

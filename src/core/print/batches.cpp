@@ -54,6 +54,16 @@ const std::map<std::string, std::pair<std::size_t, Filler>>& fillers() {
       {"glprglqb", {3, [](model::RunContext& r, const A& a) { return glprglqb(r, a[0], a[1], a[2]); }}},
       {"glprjgqb", {3, [](model::RunContext& r, const A& a) { return glprjgqb(r, a[0], a[1], a[2]); }}},
       {"transcription", {3, [](model::RunContext& r, const A& a) { return wholeTranscription(r, a[0], a[1], a[2]); }}},
+      {"glprglqbzp", {3, [](model::RunContext& r, const A& a) {
+         return glprglqb(r, a[0], a[1], a[2], model::Edition::Training);
+       }}},
+      {"glprjgqbzp", {3, [](model::RunContext& r, const A& a) {
+         return glprjgqb(r, a[0], a[1], a[2], model::Edition::Training);
+       }}},
+      {"transcription-training", {3, [](model::RunContext& r, const A& a) {
+         return wholeTranscription(r, a[0], a[1], a[2], model::Edition::Training);
+       }}},
+      {"genprdafzp", {2, [](model::RunContext& r, const A& a) { return genprdafzp(r, a[0], a[1]); }}},
   };
   return all;
 }

@@ -112,6 +112,11 @@ FillResult genprdax(model::RunContext& run, std::string_view source, std::string
   return unitRows(run, source, workTable, "xxdm", unit);
 }
 
+FillResult genprdafzp(model::RunContext& run, std::string_view source, std::string_view workTable) {
+  const std::string unit = model::readFlag(run.installation(), model::codeScheme(model::Edition::Training).unitRecord, "distcode");
+  return unitRows(run, source, workTable, "distcode", unit);
+}
+
 FillResult genprdaz(model::RunContext& run, std::string_view source, std::string_view workTable, bool cover) {
   const model::Installation& inst = run.installation();
   FillResult result;

@@ -23,6 +23,8 @@ FillResult genprep1(model::RunContext& run, std::string_view workTable);
 // under work's (xxdm1 / xxdmzp1), in stored order.
 FillResult genprdax(model::RunContext& run, std::string_view source, std::string_view workTable,
                     model::Edition edition = model::Edition::School);
+// One county unit's rows: those whose `distcode` equals the unit under work's (xxdmzp1).
+FillResult genprdafzp(model::RunContext& run, std::string_view source, std::string_view workTable);
 // The rows of a source table whose unit field equals a unit code over its whole width.
 FillResult unitRows(model::RunContext& run, std::string_view source, std::string_view workTable,
                     std::string_view unitField, std::string_view unitCode);

@@ -19,15 +19,15 @@ bool twoDigits(std::string_view n) {
 std::string twoDigitsOf(std::size_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
 FillResult byNumber(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                    std::string_view code, std::string_view numberField, bool specialty) {
+                    std::string_view code, std::string_view numberField, bool specialty, model::Edition edition) {
   const model::Installation& inst = run.installation();
-  const std::string number = printNumber(model::readFlag(inst, model::codeScheme(model::Edition::School).unitRecord, numberField));
+  const std::string number = printNumber(model::readFlag(inst, model::codeScheme(edition).unitRecord, numberField));
   FillResult result;
   NumberRule rule;
   if (specialty) {
     rule = specialtyRule(number);
   } else {
-    const std::size_t lines = catalogueLines(run, code, model::Edition::School, result);
+    const std::size_t lines = catalogueLines(run, code, edition, result);
     if (!result.ok()) {
       result.skip = true;
       return result;
@@ -38,8 +38,7 @@ FillResult byNumber(model::RunContext& run, std::string_view glTable, std::strin
     result.skip = true;  // a number this form has no line of prints nothing
     return result;
   }
-  FillResult filled = chosenRows(run, glTable, workTable, rule, leavesOutZeros(inst) && code != "zjz91");
-  return filled;
+  return chosenRows(run, glTable, workTable, rule, leavesOutZeros(inst, edition) && code != "zjz91");
 }
 
 }  // namespace
@@ -141,7 +140,9 @@ FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::str
     result.skip = true;
     return result;
   }
-  const std::filesystem::path p = model::tableFile(inst, glTable);
+  // A transcription table not declared yet (built by a later run) is looked for in local\.
+  const std::filesystem::path p = model::findTableDecl(glTable) ? model::tableFile(inst, glTable)
+                                                                : inst.tablePath("local", std::string(glTable));
   std::optional<dbf::Table> src;
   if (!inst.io().exists(p)) {
     result.missed.push_back(inst.displayPath(p) + " 不存在");
@@ -169,18 +170,18 @@ FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::str
 }
 
 FillResult glprglqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                    std::string_view code) {
-  return byNumber(run, glTable, workTable, code, "glbh1", false);
+                    std::string_view code, model::Edition edition) {
+  return byNumber(run, glTable, workTable, code, "glbh1", false, edition);
 }
 
 FillResult glprjgqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                    std::string_view code) {
-  return byNumber(run, glTable, workTable, code, "glbh", code == "zjj21");
+                    std::string_view code, model::Edition edition) {
+  return byNumber(run, glTable, workTable, code, "glbh", edition == model::Edition::School && code == "zjj21", edition);
 }
 
 FillResult wholeTranscription(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                              std::string_view code) {
-  const bool drop = leavesOutZeros(run.installation()) && code != "zjz91";
+                              std::string_view code, model::Edition edition) {
+  const bool drop = leavesOutZeros(run.installation(), edition) && code != "zjz91";
   return chosenRows(run, glTable, workTable, {NumberRule::Kind::All, {}}, drop);
 }
 

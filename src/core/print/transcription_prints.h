@@ -48,15 +48,17 @@ std::size_t catalogueLines(model::RunContext& run, std::string_view code, model:
 FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::string_view workTable,
                       const NumberRule& rule, bool dropZeros);
 
-// A summary transcription table by the number glbh1: glprglqb.
+// A summary transcription table by the number glbh1 (glprglqb; training glprglqbzp, whose
+// lines are counted under the county form's code, "zpfj21").
 FillResult glprglqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                    std::string_view code);
-// A base transcription table by the number glbh: glprjgqb; zjj21's rule is chosen by the code.
+                    std::string_view code, model::Edition edition = model::Edition::School);
+// A base transcription table by the number glbh (glprjgqb, glprjgqbzp); zjj21's specialty rule
+// is chosen by the code, never by the path.
 FillResult glprjgqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                    std::string_view code);
+                    std::string_view code, model::Edition edition = model::Edition::School);
 // A whole transcription or overlay table, less its all-zero records by the zero choice (the
 // overlay batch; summary code zjz91 is never filtered).
 FillResult wholeTranscription(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                              std::string_view code);
+                              std::string_view code, model::Edition edition = model::Edition::School);
 
 }  // namespace velm::print

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/error.h"
 #include "core/test_support.h"
 #include "dbf/table.h"
+#include "model/menus.h"
 #include "print/code_lists.h"
 #include "print/list_layout.h"
 
@@ -18,6 +21,23 @@ TEST(Layouts, EveryShippedLayoutResolvesToItsWorkTableAndForm) {
     ASSERT_TRUE(layout) << l.layout;
     EXPECT_EQ(layout->workTable, l.printTable) << l.layout << " runs over its filler's table";
   }
+}
+
+TEST(Layouts, EveryMenuPreviewFollowUpNamesTheLayoutOfItsCodeList) {
+  std::size_t seen = 0;
+  std::function<void(const model::MenuItem&)> walk = [&](const model::MenuItem& item) {
+    if (item.then.kind == model::MenuFollow::Kind::Preview) {
+      ++seen;
+      const CodeListDesc* list = findCodeList(item.action);
+      ASSERT_TRUE(list) << item.action;
+      EXPECT_EQ(item.then.name, list->layout) << item.action;
+      EXPECT_TRUE(findLayout(item.then.name)) << item.then.name;
+    }
+    for (const model::MenuItem& c : item.children) walk(c);
+  };
+  for (const char* bar : {"velm", "zpschool", "zpnschoo"})
+    for (const model::MenuItem& pad : model::menuBar(bar).pads) walk(pad);
+  EXPECT_EQ(seen, 7u) << "three code lists in velm, two in each training bar";
 }
 
 TEST(Layouts, ParsingRefusesWhatItCannotPrint) {

@@ -1,0 +1,80 @@
+#include "print/with_data_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "print/print_batches.h"
+#include "print/with_data.h"
+#include "ui/app_context.h"
+#include "ui/batch.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+
+WithDataScreen::WithDataScreen(AppContext& ctx, print::BatchOutput output) : ctx_(ctx), output_(output) {
+  const bool preview = output == print::BatchOutput::Preview;
+  setWindowTitle(preview ? QStringLiteral("综表预览打印") : QStringLiteral("综表打印"));
+  setObjectName(preview ? QStringLiteral("prznetabn") : QStringLiteral("prznetabnp"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(36, 24, 36, 20);
+  layout->setSpacing(12);
+  layout->addWidget(new QLabel(preview ? QStringLiteral("只预览打印有数据的综表") : QStringLiteral("只打印有数据的综表"), this));
+  layout->addWidget(new QLabel(QStringLiteral("没有数据的综表不打印"), this));
+  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
+  ok_->setObjectName(QStringLiteral("ok"));
+  back_ = new QPushButton(QStringLiteral("返回(&N)"), this);
+  back_->setObjectName(QStringLiteral("back"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addSpacing(30);
+  buttons->addWidget(back_);
+  buttons->addStretch();
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+  ok_->setDefault(true);
+  setFocusProxy(ok_);
+  connect(ok_, &QPushButton::clicked, this, &WithDataScreen::print);
+  connect(back_, &QPushButton::clicked, this, &WithDataScreen::back);
+}
+
+void WithDataScreen::print() {
+  AppContext& ctx = ctx_;
+  const print::BatchOutput output = output_;
+  const std::string caption = output == print::BatchOutput::Preview ? "综表预览打印" : "综表打印";
+  closeScreen();
+  print::FormsWithData judged;
+  const bool ok = runOperation(ctx, [&](Operation&) {
+    runSteps(ctx, QString(), QStringLiteral("正在进行综表为空表删除,请稍候..."),
+             {{QString(), [&](model::RunContext& run) { judged = print::summaryFormsWithData(run); }}});
+  });
+  if (!ok) return;  // the failure was shown and the lock cleared
+  QStringList named;
+  for (const std::string& m : judged.missed) named << QString::fromStdString(m) + QStringLiteral("，未打印");
+  if (judged.forms.empty() && named.isEmpty()) {
+    ctx.lock.clear();  // every table without data: nothing prints
+    return;
+  }
+  runPrintForms(ctx, caption, output, judged.forms, named);
+}
+
+void WithDataScreen::back() {
+  AppContext& ctx = ctx_;
+  closeScreen();
+  ctx.lock.clear();
+}
+
+void registerWithDataPrints(Registry& r) {
+  r.add("prznetabn", [](AppContext& ctx) {
+    showScreen(ctx, new WithDataScreen(ctx, print::BatchOutput::Preview), Frame::CaptionOnly);
+  });
+  r.add("prznetabnp", [](AppContext& ctx) {
+    showScreen(ctx, new WithDataScreen(ctx, print::BatchOutput::Printer), Frame::CaptionOnly);
+  });
+}
+
+}  // namespace velm::app

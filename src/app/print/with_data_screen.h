@@ -1,0 +1,34 @@
+#pragma once
+// "全部综表预览打印(只打印有数据的综表)" and its direct twin (prznetabn, prznetabnp): the summary
+// tables that hold data, one after another to the preview or the printer. Tables without data
+// are left out; nothing stored changes.
+#include "print/batches.h"
+#include "ui/screen.h"
+
+class QPushButton;
+
+namespace velm::app {
+
+struct AppContext;
+class Registry;
+
+class WithDataScreen : public Screen {
+  Q_OBJECT
+ public:
+  WithDataScreen(AppContext& ctx, print::BatchOutput output);
+  QPushButton* okButton() const { return ok_; }
+  QPushButton* backButton() const { return back_; }
+
+ private:
+  void print();
+  void back();
+
+  AppContext& ctx_;
+  print::BatchOutput output_;
+  QPushButton* ok_;
+  QPushButton* back_;
+};
+
+void registerWithDataPrints(Registry& r);
+
+}  // namespace velm::app

@@ -1,0 +1,37 @@
+#include "print/with_data.h"
+
+#include "base/error.h"
+#include "dbf/table.h"
+#include "model/structures.h"
+#include "print/transcription_prints.h"
+
+namespace velm::print {
+
+bool holdsData(const dbf::Table& t) {
+  const std::vector<int> values = valueFields(t.structure());
+  bool found = false;
+  t.forEachLive([&](std::size_t r) { found = found || !allZero(t, r, values); });
+  return found;
+}
+
+FormsWithData summaryFormsWithData(model::RunContext& run) {
+  const model::Installation& inst = run.installation();
+  FormsWithData out;
+  const PrintBatchDesc* all = findPrintBatch("przall");
+  if (!all) throw Error("打印批次 przall 不存在");
+  for (const BatchForm& f : all->forms) {
+    const std::filesystem::path p = model::tableFile(inst, f.args.at(0));
+    if (!inst.io().exists(p)) {
+      out.missed.push_back(inst.displayPath(p) + " 不存在");
+      continue;
+    }
+    try {
+      if (holdsData(dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()))) out.forms.push_back(f);
+    } catch (const Error& e) {
+      out.missed.push_back(inst.shown(e));
+    }
+  }
+  return out;
+}
+
+}  // namespace velm::print

@@ -1,0 +1,315 @@
+// The print pad's small screens as a user meets them: the transcription number and zero choice,
+// and the summary tables that hold data.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "print/number_screen.h"
+#include "exchange/common.h"
+#include "print/blank_form_screen.h"
+#include "print/page_print_screen.h"
+#include "print/unit_choice_screen.h"
+#include "ui/drop_list.h"
+#include "print/print_output.h"
+#include "print/selection_screen.h"
+#include "ui/multi_select_list.h"
+#include "print/with_data_screen.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+namespace {
+
+class PrintScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  void open(const char* name) {
+    shell->lock().set();
+    Registry::instance().open(name, shell->context());
+    QCoreApplication::processEvents();
+  }
+  template <class W>
+  W* find() {
+    return test::findScreen<W>(shell->mainWindow());
+  }
+  void grab(const QString& name) {
+    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
+    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
+      shell->mainWindow()->resize(size);
+      QCoreApplication::processEvents();
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) + "-" + name);
+    }
+  }
+  void summaryRow(const char* table, const char* x1) {
+    dbf::Table t = model::openTable(inst(), table);
+    t.zap();
+    const std::size_t r = t.appendBlank();
+    t.setFromText(r, t.field("bh"), "01");
+    t.setFromText(r, t.field("x1"), x1);
+    t.save();
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(PrintScreens, TheNumberScreenRecordsTheNumberAndTheZeroChoiceOnly) {
+  const struct {
+    const char* screen;
+    const char* record;
+    const char* field;
+    const char* typed;
+    bool keep;
+    const char* number;
+    const char* zero;
+  } cases[] = {
+      {"glbh1", "xxdm1", "glbh1", "5", false, "05", "1"},
+      {"glbh", "xxdm1", "glbh", "99", true, "99", "2"},
+      {"glbh", "xxdm1", "glbh", "", false, "", "1"},
+      {"glbhzp1", "xxdmzp1", "glbh1", "12", true, "12", "2"},
+  };
+  for (const auto& c : cases) {
+    open(c.screen);
+    auto* s = find<NumberScreen>();
+    ASSERT_TRUE(s) << c.screen;
+    EXPECT_TRUE(s->dropZeros()->isChecked()) << "opens on leaving the zeros out";
+    s->numberBox()->clear();
+    QTest::keyClicks(s->numberBox(), QString::fromUtf8(c.typed) + QStringLiteral("x-"));
+    if (c.keep) s->keepZeros()->setChecked(true);
+    grab(QString::fromUtf8(c.screen) + ".png");
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find<NumberScreen>()) << c.screen;
+    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.field)), c.number) << c.screen << " digits only, two";
+    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, "glzero")), c.zero) << c.screen;
+    EXPECT_FALSE(shell->lock().isSet());
+  }
+}
+
+TEST_F(PrintScreens, OnlyTheSummaryTablesWithDataPrintAndNothingStoredChanges) {
+  summaryRow("zjz22", "0");
+  summaryRow("zjz316", "8");
+  summaryRow("zjz91", "3");
+  {
+    dbf::Table t = model::openTable(inst(), "zjz22");  // data in its second line only
+    const std::size_t r = t.appendBlank();
+    t.setFromText(r, t.field("bh"), "02");
+    t.setFromText(r, t.field("x17"), "1");
+    t.save();
+  }
+  summaryRow("zjz12", "0");
+  RecordingOutput output(true);
+  open("prznetabn");
+  auto* s = find<WithDataScreen>();
+  ASSERT_TRUE(s);
+  grab("prznetabn.png");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 3u);
+  for (const RecordingOutput::Job& j : output.jobs) EXPECT_EQ(j.kind, RecordingOutput::Kind::Preview);
+  EXPECT_NE(output.jobs[0].doc.title.find("中等职业学校分办学类型"), std::string::npos);
+  EXPECT_NE(output.jobs[1].doc.title.find("教职工情况（其他机构）"), std::string::npos);
+  EXPECT_NE(output.jobs[2].doc.title.find("补充资料"), std::string::npos);
+  EXPECT_EQ(model::openTable(inst(), "zjz12").liveCount(), 1u) << "a table without data is not emptied";
+  EXPECT_FALSE(shell->lock().isSet());
+
+  // The direct twin: to the printer; "返回" prints nothing.
+  open("prznetabnp");
+  QTest::mouseClick(find<WithDataScreen>()->backButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(output.jobs.size(), 3u);
+  EXPECT_FALSE(shell->lock().isSet());
+  open("prznetabnp");
+  QTest::mouseClick(find<WithDataScreen>()->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 6u);
+  EXPECT_EQ(output.jobs[5].kind, RecordingOutput::Kind::Printer);
+}
+
+// Selects the entries by their texts, as Ctrl+Click does.
+void choose(MultiSelectList* list, const QStringList& texts, bool on = true) {
+  for (int i = 0; i < list->list()->count(); ++i)
+    if (texts.contains(list->list()->item(i)->text())) list->list()->item(i)->setSelected(on);
+  QCoreApplication::processEvents();
+}
+
+TEST_F(PrintScreens, TheChosenTablesPrintInListOrderAndTheBufferMirrorsTheChoice) {
+  RecordingOutput output(true);
+  open("prz1tabn");
+  auto* s = find<SelectionPrintScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->list()->list()->count(), 85);
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("请选择要打印的表！"));
+  EXPECT_TRUE(find<SelectionPrintScreen>()) << "the screen stays";
+  choose(s->list(), {"zjz26", "zjz22"});
+  choose(s->list(), {"zjz22"}, false);
+  EXPECT_EQ(exchange::readSelection(inst()), std::vector<std::string>{"zjz26"});
+  EXPECT_EQ(s->list()->countBox()->text(), QStringLiteral("1"));
+  grab("prz1tabn.png");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 1u);
+  EXPECT_NE(output.jobs[0].doc.title.find("中职在校学生中其他情况"), std::string::npos);
+  EXPECT_FALSE(find<SelectionPrintScreen>());
+  EXPECT_TRUE(exchange::readSelection(inst()).empty());
+  EXPECT_FALSE(shell->lock().isSet());
+
+  // One school's tables to the printer: the register first, whatever the order of choosing.
+  model::writeFlags(inst(), "xxdm1", {{"xxdm", "1101010001"}, {"delxxdm", "1101010001"}});
+  model::writeFlags(inst(), "flag1", {{"xxdm", "1101010001"}});
+  open("prj1tabnp");
+  s = find<SelectionPrintScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->list()->promptLabel()->text(), QStringLiteral("请选择要预览打印学校1101010001的哪些表?"));
+  choose(s->list(), {"zjj31"});
+  choose(s->list(), {"zjj11"});
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 3u);
+  EXPECT_EQ(output.jobs[1].kind, RecordingOutput::Kind::Printer);
+  EXPECT_NE(output.jobs[1].doc.title.find("基本情况"), std::string::npos);
+  EXPECT_NE(output.jobs[2].doc.title.find("教职工情况"), std::string::npos);
+}
+
+TEST_F(PrintScreens, ATranscriptionNumberWithoutALineEndsTheRunThereScreenOpen) {
+  for (const char* t : {"glzjz12", "glzjz361", "glzjz91"}) {
+    dbf::Table g = model::openTable(inst(), t);
+    for (const char* bh : {"01", "02", "03"}) g.setFromText(g.appendBlank(), g.field("bh"), bh);
+    g.save();
+  }
+  model::writeFlags(inst(), "xxdm1", {{"glbh1", "03"}, {"glzero", "2"}});
+  RecordingOutput output(true);
+  open("przgtabn");
+  auto* s = find<SelectionPrintScreen>();
+  ASSERT_TRUE(s);
+  choose(s->list(), {"glzjz91", "glzjz361", "glzjz12"});
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 1u) << "zjz12's third line; zjz361 has two lines: the run ends there";
+  EXPECT_TRUE(find<SelectionPrintScreen>());
+  EXPECT_TRUE(shell->lock().isSet());
+  EXPECT_EQ(exchange::readSelection(inst()).size(), 3u) << "the buffer keeps its rows";
+  QTest::mouseClick(s->giveUpButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(find<SelectionPrintScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormGoToThePrinterInPageOrder) {
+  model::writeFlags(inst(), "xxdm1", {{"xxdm", "1101010001"}});
+  model::writeFlags(inst(), "flag1", {{"xxdm", "1101010001"}});
+  {
+    dbf::Table t = model::openTable(inst(), "zjj21");
+    for (int i = 0; i < 120; ++i) {
+      const std::size_t r = t.appendBlank();
+      t.setFromText(r, t.field("xxdm"), "1101010001");
+      t.setFromText(r, t.field("zydm"), "12" + std::to_string(100000 + i));
+    }
+    t.save();
+  }
+  RecordingOutput output(true);
+  open("przjj21fy");
+  auto* s = find<PagePrintScreen>();
+  ASSERT_TRUE(s);
+  grab("przjj21fy.png");
+  choose(s->list(), {"2", "15", "1"});
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 2u) << "page 15 lies past the form's end";
+  EXPECT_EQ(output.jobs[0].range.first, 1u);
+  EXPECT_EQ(output.jobs[0].range.last, 1u);
+  EXPECT_EQ(output.jobs[1].range.first, 2u);
+  EXPECT_EQ(output.jobs[1].kind, RecordingOutput::Kind::Printer);
+  EXPECT_FALSE(find<PagePrintScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+TEST_F(PrintScreens, OneBlankFormPreviewsFromItsBatchRow) {
+  RecordingOutput output(true);
+  open("prjk1");
+  auto* s = find<BlankFormScreen>();
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->list()->count(), 19);
+  EXPECT_EQ(s->list()->itemText(12), QStringLiteral("zjj35   分科专任教师数"));
+  QTest::mouseClick(s->printButton(), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.showed("请选择表！"));
+  s->list()->setCurrentIndex(12);
+  QTest::mouseClick(s->printButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 1u);
+  EXPECT_EQ(output.jobs[0].kind, RecordingOutput::Kind::Preview);
+  EXPECT_NE(output.jobs[0].doc.title.find("分科专任教师数"), std::string::npos);
+  EXPECT_FALSE(shell->lock().isSet());
+  // The county forms preview through their blank layouts.
+  open("prjkfzp1");
+  auto* t = find<BlankFormScreen>();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->list()->itemText(0), QStringLiteral("zpfj11   基本情况"));
+  t->list()->setCurrentIndex(0);
+  QTest::mouseClick(t->printButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(output.jobs.size(), 2u);
+}
+
+TEST_F(PrintScreens, TheSchoolChoiceRecordsARegisteredSchoolOnly) {
+  test::addRecord(inst(), "zjj11", {{"xxdm", "1101010001"}, {"xxmc", "一中"}});
+  test::addRecord(inst(), "combtemp", {{"xxdm", "1101010001"}, {"xxmc", "一中"}});
+  test::addRecord(inst(), "combtemp", {{"xxdm", "1101010009"}, {"xxmc", "不在册"}});
+  model::writeFlags(inst(), "xxflag1", {{"combxxdm", "1101010001"}});
+  struct Case {
+    int index;  // -1: the preset
+    const char* recorded;
+    bool refused;
+  } cases[] = {{-1, "1101010001", false}, {1, "1101010001", true}};
+  for (const Case& c : cases) {
+    model::writeFlags(inst(), "xxdm1", {{"xxdm", ""}, {"chkxxdm", ""}, {"delxxdm", ""}});
+    shell->lock().set();
+    Registry::instance().open("dmprdax", shell->context(), Invocation{{"data\\zjj11"}, {}});
+    QCoreApplication::processEvents();
+    auto* s = find<UnitChoiceScreen>();
+    ASSERT_TRUE(s);
+    s->list()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+    if (c.index >= 0) s->list()->setCurrentIndex(c.index);
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find<UnitChoiceScreen>());
+    EXPECT_FALSE(shell->lock().isSet());
+    EXPECT_EQ(dialogs.showed("您所设定的学校代码不存在，请在代码编辑中输入！"), c.refused);
+    const std::string expected = c.refused ? "" : c.recorded;
+    for (const char* f : {"xxdm", "chkxxdm", "delxxdm"})
+      EXPECT_EQ(text::trim(model::readFlag(inst(), "xxdm1", f)), expected) << f;
+    if (!c.refused) {
+      EXPECT_EQ(text::trim(model::readFlag(inst(), "flag1", "xxdm")), "1101010001");
+    }
+    EXPECT_EQ(text::trim(model::readFlag(inst(), "xxflag1", "deltab")), "data\\zjj11");
+  }
+}
+
+}  // namespace
+}  // namespace velm::app
