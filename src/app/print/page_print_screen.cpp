@@ -1,13 +1,8 @@
 #include "print/page_print_screen.h"
 
-#include <QHBoxLayout>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "base/error.h"
-#include "exchange/common.h"
 #include "model/run_context.h"
 #include "print/fillers.h"
 #include "print/form_prints.h"
@@ -17,7 +12,6 @@
 #include "ui/dialogs.h"
 #include "ui/menu_lock.h"
 #include "ui/multi_select_list.h"
-#include "ui/operation.h"
 #include "ui/printing.h"
 #include "ui/registry.h"
 
@@ -25,56 +19,28 @@ namespace velm::app {
 
 namespace {
 constexpr int kPages = 15;
+QStringList pageEntries() {
+  QStringList pages;
+  for (int p = 1; p <= kPages; ++p) pages << QString::number(p);
+  return pages;
+}
 const char* const kCaption = "分专业表分页打印(直接输出到打印机)";
 }  // namespace
 
-PagePrintScreen::PagePrintScreen(AppContext& ctx) : ctx_(ctx) {
-  setWindowTitle(QString::fromUtf8(kCaption));
-  setObjectName(QStringLiteral("przjj21fy"));
-  list_ = new MultiSelectList(QStringLiteral("请选择要直接打印学校分专业表的第几页?"), this);
-  QStringList pages;
-  for (int p = 1; p <= kPages; ++p) pages << QString::number(p);
-  list_->setItems(pages);
-  list_->setCountCaption(QStringLiteral("同时选择的页数"));
-  list_->list()->setMinimumHeight(260);
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  ok_->setObjectName(QStringLiteral("ok"));
-  giveUp_ = new QPushButton(QStringLiteral("放弃(&X)"), this);
-  giveUp_->setObjectName(QStringLiteral("giveUp"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 18, 24, 16);
-  layout->addWidget(list_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(30);
-  buttons->addWidget(giveUp_);
-  buttons->addStretch();
-  layout->addLayout(buttons);
-  setFocusProxy(list_);
-  runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, {}); });
-  connect(list_, &MultiSelectList::selectionChanged, this, [this](const QStringList& texts) {
-    std::vector<std::string> codes;
-    for (const QString& t : texts) codes.push_back(t.toStdString());
-    runOperation(ctx_, [&](Operation&) { exchange::saveSelection(ctx_.installation, codes); });
-  });
-  connect(ok_, &QPushButton::clicked, this, &PagePrintScreen::print);
-  connect(giveUp_, &QPushButton::clicked, this, &PagePrintScreen::giveUp);
+PagePrintScreen::PagePrintScreen(AppContext& ctx)
+    : ListPrintScreen(ctx, QString::fromUtf8(kCaption), QStringLiteral("przjj21fy"),
+                      QStringLiteral("请选择要直接打印学校分专业表的第几页?"), pageEntries()) {
+  list()->setCountCaption(QStringLiteral("同时选择的页数"));
 }
 
 void PagePrintScreen::print() {
   AppContext& ctx = ctx_;
-  std::vector<std::string> chosen;
-  if (!runOperation(ctx, [&](Operation&) { chosen = exchange::readSelection(ctx.installation); })) return;
   std::vector<std::size_t> pages;
-  for (const std::string& c : chosen) {
+  for (const std::string& c : chosen()) {
     const std::size_t p = static_cast<std::size_t>(std::atoi(c.c_str()));
     if (p >= 1 && p <= kPages) pages.push_back(p);
   }
-  if (pages.empty()) {
-    ctx.dialogs.warning(QStringLiteral("请选择要打印的表！"));
-    return;
-  }
+  if (pages.empty()) return;
   std::sort(pages.begin(), pages.end());  // in page order, not in the text order of the codes
   const bool toFile = !printOutput().hasPrinter();
   print::Document all;
@@ -103,16 +69,7 @@ void PagePrintScreen::print() {
     ctx.dialogs.information(printOutput().toPdf(all, path, {}) ? QStringLiteral("已输出到文件 ") + shown
                                                                : QStringLiteral("打印未能完成：无法写入文件 ") + shown);
   }
-  if (!done) return;
-  runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, {}); });
-  closeScreen();
-  ctx.lock.clear();
-}
-
-void PagePrintScreen::giveUp() {
-  AppContext& ctx = ctx_;
-  closeScreen();
-  ctx.lock.clear();
+  if (done) finish();
 }
 
 void registerPagePrint(Registry& r) {

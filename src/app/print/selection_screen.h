@@ -1,35 +1,22 @@
 #pragma once
 // The table-selection print screens (prz1tabn, prze1tab, prj1tabn, przgtabn, prjgtabn, prjdtabn,
-// their direct twins and the training ones): one screen over a descriptor. The chosen entries
-// are mirrored into list1; "确定" prints them in list order, each as its batch prints it.
+// their direct twins and the training ones): one screen over a descriptor. "确定" prints the
+// chosen entries in list order, each as its batch prints it.
+#include "print/list_print_screen.h"
 #include "print/selections.h"
-#include "ui/screen.h"
-
-class QPushButton;
 
 namespace velm::app {
 
-struct AppContext;
-class MultiSelectList;
 class Registry;
 
-class SelectionPrintScreen : public Screen {
+class SelectionPrintScreen : public ListPrintScreen {
   Q_OBJECT
  public:
   SelectionPrintScreen(AppContext& ctx, const print::SelectionScreen& desc);
-  MultiSelectList* list() const { return list_; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* giveUpButton() const { return giveUp_; }
 
  private:
-  void print();
-  void giveUp();
-
-  AppContext& ctx_;
+  void print() override;
   const print::SelectionScreen& desc_;
-  MultiSelectList* list_;
-  QPushButton* ok_;
-  QPushButton* giveUp_;
 };
 
 void registerSelectionPrints(Registry& r);

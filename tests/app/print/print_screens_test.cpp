@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -15,10 +16,11 @@
 #include "base/text.h"
 #include "dbf/table.h"
 #include "model/flags.h"
+#include "model/menus.h"
 #include "model/structures.h"
 #include "print/number_screen.h"
 #include "exchange/common.h"
-#include "print/blank_form_screen.h"
+#include "ui/choice_screen.h"
 #include "print/page_print_screen.h"
 #include "print/unit_choice_screen.h"
 #include "ui/drop_list.h"
@@ -75,6 +77,26 @@ class PrintScreens : public ::testing::Test {
   ScriptedDialogs dialogs;
   std::unique_ptr<Shell> shell;
 };
+
+TEST_F(PrintScreens, EveryItemOfThePrintPadsIsProvided) {
+  const struct {
+    const char* bar;
+    std::size_t items;
+  } bars[] = {{"velm", 28}, {"zpschool", 16}, {"zpnschoo", 11}};  // the printer set-up included
+  for (const auto& b : bars) {
+    std::size_t items = 0;
+    std::function<void(const model::MenuItem&)> walk = [&](const model::MenuItem& item) {
+      if (!item.action.empty()) {
+        ++items;
+        EXPECT_TRUE(Registry::instance().has(item.action)) << b.bar << ": " << item.action;
+      }
+      for (const model::MenuItem& c : item.children) walk(c);
+    };
+    for (const model::MenuItem& pad : model::menuBar(b.bar).pads)
+      if (pad.caption == "预览打印报表") walk(pad);
+    EXPECT_EQ(items, b.items) << b.bar;
+  }
+}
 
 TEST_F(PrintScreens, TheNumberScreenRecordsTheNumberAndTheZeroChoiceOnly) {
   const struct {
@@ -251,14 +273,15 @@ TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormGoToThePrinterInPageOrder) {
 TEST_F(PrintScreens, OneBlankFormPreviewsFromItsBatchRow) {
   RecordingOutput output(true);
   open("prjk1");
-  auto* s = find<BlankFormScreen>();
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  auto* s = find<ChoiceScreen>();
   ASSERT_TRUE(s);
   ASSERT_EQ(s->list()->count(), 19);
   EXPECT_EQ(s->list()->itemText(12), QStringLiteral("zjj35   分科专任教师数"));
-  QTest::mouseClick(s->printButton(), Qt::LeftButton);
+  QTest::mouseClick(s->runButton(), Qt::LeftButton);
   EXPECT_TRUE(dialogs.showed("请选择表！"));
   s->list()->setCurrentIndex(12);
-  QTest::mouseClick(s->printButton(), Qt::LeftButton);
+  QTest::mouseClick(s->runButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   ASSERT_EQ(output.jobs.size(), 1u);
   EXPECT_EQ(output.jobs[0].kind, RecordingOutput::Kind::Preview);
@@ -266,11 +289,12 @@ TEST_F(PrintScreens, OneBlankFormPreviewsFromItsBatchRow) {
   EXPECT_FALSE(shell->lock().isSet());
   // The county forms preview through their blank layouts.
   open("prjkfzp1");
-  auto* t = find<BlankFormScreen>();
+  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  auto* t = find<ChoiceScreen>();
   ASSERT_TRUE(t);
   EXPECT_EQ(t->list()->itemText(0), QStringLiteral("zpfj11   基本情况"));
   t->list()->setCurrentIndex(0);
-  QTest::mouseClick(t->printButton(), Qt::LeftButton);
+  QTest::mouseClick(t->runButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   ASSERT_EQ(output.jobs.size(), 2u);
 }
