@@ -1,9 +1,13 @@
 #include "transcribe/base_transcription.h"
 
+#include <functional>
+
 #include "base/text.h"
 #include "model/flags.h"
 #include "transcribe/base_run.h"
 #include "transcribe/base_tables.h"
+#include "transcribe/county_run.h"
+#include "transcribe/training_summary.h"
 #include "ui/app_context.h"
 #include "ui/batch.h"
 #include "ui/choice_screen.h"
@@ -31,6 +35,42 @@ void runOneTable(AppContext& ctx, const std::string& code, bool transcription, b
                                                         }}});
   });
   if (ok) ReportViewer::open(ctx, transcription ? model::Viewer::Xxerr3 : model::Viewer::Xxerr6);
+}
+
+// A training program by itself: its wait window, the program with its own title, its viewer.
+void runTrainingProgram(AppContext& ctx, const QString& wait, model::Viewer viewer,
+                        std::function<void(model::RunContext&)> program) {
+  bool ok = runOperation(ctx, [&](Operation&) { runSteps(ctx, QString(), wait, {{QString(), program}}); });
+  if (ok) ReportViewer::open(ctx, viewer);
+}
+
+// The training edition's programs, for its screens: gglzpz21/gglzpz31 (argument: glyf, "true"
+// the summary transcription, "false" the county table), gglzpz11, gglzpzal (argument: zpz21 or
+// zpz31) and gglzpxjal (arguments: zpxj21 or zpxj31, then "true" for a transcription).
+void registerTrainingPrograms(Registry& r) {
+  const QString summary = QStringLiteral("正在进行综表过录,请稍候...");
+  const QString county = QStringLiteral("正在进行县级基表生成,请稍候...");
+  for (const char* code : {"zpz21", "zpz31"})
+    r.addAction(std::string("ggl") + code, [=](AppContext& ctx, const Invocation& how) {
+      const bool glyf = how.args.empty() || how.args[0] == "true";
+      runTrainingProgram(ctx, glyf ? summary : county, glyf ? model::Viewer::Xxerr3 : model::Viewer::Xxerr5,
+                         [=](model::RunContext& run) { transcribe::gglzpz(run, code, true, glyf); });
+    });
+  r.add("gglzpz11", [=](AppContext& ctx) {
+    runTrainingProgram(ctx, county, model::Viewer::Xxerr5, [](model::RunContext& run) { transcribe::gglzpz11(run, true); });
+  });
+  r.addAction("gglzpzal", [=](AppContext& ctx, const Invocation& how) {
+    const std::string code = how.args.empty() ? std::string() : how.args[0];
+    runTrainingProgram(ctx, summary, model::Viewer::Xxerr3,
+                       [=](model::RunContext& run) { transcribe::gglzpzal(run, code); });
+  });
+  r.addAction("gglzpxjal", [](AppContext& ctx, const Invocation& how) {
+    const std::string code = how.args.empty() ? std::string() : how.args[0];
+    const bool transcription = how.args.size() < 2 || how.args[1] == "true";
+    const transcribe::BaseMode mode = transcription ? transcribe::BaseMode::Transcription : transcribe::BaseMode::Overlay;
+    runTrainingProgram(ctx, waitText(transcription), transcription ? model::Viewer::Xxerr3 : model::Viewer::Xxerr6,
+                       [=](model::RunContext& run) { transcribe::gglzpxjal(run, code, mode); });
+  });
 }
 
 }  // namespace
@@ -101,6 +141,7 @@ void registerBaseTranscribe(Registry& r) {
       const bool transcription = how.args.size() < 2 || how.args[1] == "true";
       runOneTable(ctx, code, transcription, fill);
     });
+  registerTrainingPrograms(r);
 }
 
 }  // namespace velm::app

@@ -17,7 +17,8 @@ void runBaseBatch(AppContext& ctx, BaseBatch kind);
 
 // Registers djgllevl, glj1, djj1, gljall, gljbdmall, djjall and the programs gglzjjal and
 // gglzjjalbdm (arguments: the table code, then "true" for a transcription or "false" for an
-// overlay).
+// overlay); and the training edition's programs gglzpz21, gglzpz31, gglzpz11, gglzpzal and
+// gglzpxjal, each run by itself into its viewer.
 void registerBaseTranscribe(Registry& r);
 
 }  // namespace velm::app

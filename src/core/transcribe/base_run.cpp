@@ -44,11 +44,7 @@ const Family kSchool{"flag1", "xxjdm", 10, true, nullptr, "学校级用户无需
 const Family kTraining{"flagzp1", "xxjdmzp", 12, false, "2", "学校级用户没有此功能！", "地市级", "请在主管代码库中输入[", true};
 
 std::string flag(const model::Installation& inst, const char* table, const char* field) {
-  try {
-    return text::trimmed(model::readFlag(inst, table, field));
-  } catch (const Error&) {
-    return {};
-  }
+  return trimmedFlag(inst, table, field);
 }
 
 // The table naming the groups of a grouping: code -> trimmed name of its first stored row.
@@ -133,18 +129,10 @@ class BaseRuns {
     }
 
     // The result table, locked before any work; one of another structure is made anew.
-    const fs::path outPath = model::tableFile(inst_, b.table());
     std::optional<dbf::TableLock> lock;
+    fs::path outPath;
     try {
-      bool fresh = !inst_.io().exists(outPath);
-      if (!fresh) {
-        try {
-          fresh = !(dbf::Table::readStructure(outPath, inst_.io()) == decl);
-        } catch (const Error&) {
-          fresh = true;
-        }
-      }
-      if (fresh) dbf::Table::create(outPath, decl, inst_.io());
+      outPath = prepareResult(inst_, b.table());
       lock.emplace(outPath, inst_.io());
     } catch (const Error& e) {
       return fail(inst_.shown(e));
@@ -320,7 +308,7 @@ class BaseRuns {
         out.setText(o, l.name, areaName);
       }
       writes_.add(std::move(out));  // written beside and flushed now, then freed
-      written_.push_back(&b);
+      written_.push_back({b.table(), ending});
     } catch (const Error& e) {
       fail(inst_.shown(e));
       writeFailed_ = true;
@@ -329,16 +317,8 @@ class BaseRuns {
 
   // Commits the call's tables as one group and saves the report.
   void finish() {
-    if (!writeFailed_ && !written_.empty()) {
-      try {
-        writes_.commit();
-      } catch (const Error& e) {
-        const BaseTable* named = written_.front();
-        for (const BaseTable* b : written_)
-          if (model::tableFile(inst_, b->table()) == writes_.failedTable()) named = b;
-        add(inst_.shown(e) + "，" + named->table() + ".dbf 未生成!.");
-      }
-    }
+    if (!writeFailed_)
+      if (std::string line = commitGroup(writes_, inst_, written_); !line.empty()) add(line);
     ctx_.saveReport();
   }
 
@@ -400,7 +380,7 @@ class BaseRuns {
   std::optional<FillSchools> fillSchools_;
   std::map<std::string, FillCatalogue> catalogues_;
   dbf::WriteSet writes_;
-  std::vector<const BaseTable*> written_;
+  std::vector<std::pair<std::string, std::string>> written_;  // table, its line's ending
   bool writeFailed_ = false;
 };
 

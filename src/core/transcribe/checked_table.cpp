@@ -2,7 +2,9 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "model/flags.h"
 #include "model/source_tables.h"
+#include "model/structures.h"
 
 namespace velm::transcribe {
 
@@ -25,6 +27,43 @@ std::optional<dbf::Table> openChecked(const model::Installation& inst, const std
       return std::nullopt;
     }
   return t;
+}
+
+std::filesystem::path prepareResult(const model::Installation& inst, const std::string& table) {
+  const std::filesystem::path p = model::tableFile(inst, table);
+  const dbf::Structure& decl = model::tableDecl(table).structure;
+  bool fresh = !inst.io().exists(p);
+  if (!fresh) {
+    try {
+      fresh = !(dbf::Table::readStructure(p, inst.io()) == decl);
+    } catch (const Error&) {
+      fresh = true;
+    }
+  }
+  if (fresh) dbf::Table::create(p, decl, inst.io());
+  return p;
+}
+
+std::string commitGroup(dbf::WriteSet& writes, const model::Installation& inst,
+                        const std::vector<std::pair<std::string, std::string>>& written) {
+  if (written.empty()) return {};
+  try {
+    writes.commit();
+    return {};
+  } catch (const Error& e) {
+    std::string ending = written.front().second;
+    for (const auto& [table, end] : written)
+      if (model::tableFile(inst, table) == writes.failedTable()) ending = end;
+    return inst.shown(e) + ending;
+  }
+}
+
+std::string trimmedFlag(const model::Installation& inst, const char* table, const char* field) {
+  try {
+    return text::trimmed(model::readFlag(inst, table, field));
+  } catch (const Error&) {
+    return {};
+  }
 }
 
 }  // namespace velm::transcribe

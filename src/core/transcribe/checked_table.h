@@ -1,12 +1,15 @@
 #pragma once
-// A table a base-table run reads, opened shared once it is known to exist, to read and to have
-// the fields the run needs; otherwise the reason it can't be used, worded for the report.
+// What the base-table and training runs share around their files: a source opened shared once it
+// is known to exist, to read and to have the fields the run needs (otherwise the reason it can't
+// be used, worded for the report); a result table made ready for its lock; the group commit with
+// the line naming the table that failed; a trimmed settings field.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dbf/table.h"
+#include "dbf/write_set.h"
 #include "model/installation.h"
 
 namespace velm::transcribe {
@@ -14,5 +17,16 @@ namespace velm::transcribe {
 // `why` (UTF-8) is "<path> 不存在", "<path> 缺少字段 <field>" or the engine's message.
 std::optional<dbf::Table> openChecked(const model::Installation& inst, const std::filesystem::path& p,
                                       const std::vector<std::string>& fields, std::string& why);
+
+// The result table's file, made anew (empty) when it is missing or of another structure.
+std::filesystem::path prepareResult(const model::Installation& inst, const std::string& table);
+
+// Commits the group of written tables (name, the ending of its report line). Empty when it was
+// committed, else the line (UTF-8): the error's text and the failed table's ending.
+std::string commitGroup(dbf::WriteSet& writes, const model::Installation& inst,
+                        const std::vector<std::pair<std::string, std::string>>& written);
+
+// A field of a settings record, trimmed; empty when the record can't be read.
+std::string trimmedFlag(const model::Installation& inst, const char* table, const char* field);
 
 }  // namespace velm::transcribe

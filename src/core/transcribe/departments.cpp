@@ -9,13 +9,15 @@ namespace velm::transcribe {
 Departments::Departments(const model::Installation& inst, std::string_view table, std::size_t width) {
   try {
     dbf::Table t = model::openTable(inst, table);
-    const int fc = t.findField("distcode"), fn = t.findField("distname"), fx = t.findField("xz");
+    const int fc = t.findField("distcode"), fn = t.findField("distname"), fx = t.findField("xz"),
+              fs = t.findField("sxcode");
     if (fc < 0) return;
     t.forEachLive([&](std::size_t r) {
       Department d;
       d.code = text::padRight(text::cut(t.raw(r, fc), width), width);
       if (fn >= 0) d.name = std::string(t.text(r, fn));
       if (fx >= 0) d.xz = std::string(t.text(r, fx));
+      if (fs >= 0) d.sxcode = std::string(t.raw(r, fs));
       first_.try_emplace(d.code, all_.size());
       all_.push_back(std::move(d));
     });

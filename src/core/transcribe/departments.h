@@ -16,6 +16,7 @@ struct Department {
   std::string code;  // distcode, ten characters (twelve in the training edition), GBK
   std::string name;  // distname without trailing blanks
   std::string xz;
+  std::string sxcode;  // the training edition's attribute code, as stored
 };
 
 class Departments {
@@ -25,6 +26,7 @@ class Departments {
   explicit Departments(const model::Installation& inst, std::string_view table = "xxjdm", std::size_t width = 10);
 
   const Department* find(const std::string& code) const;
+  const std::vector<Department>& all() const { return all_; }
   // The codes the transcription level lists, in stored order: level "2" the provinces "11" to
   // "65"; "3" the prefectures, "4" the counties of the current school's province or prefecture
   // (none when it is blank).

@@ -11,19 +11,15 @@
 #include "model/installer.h"
 #include "model/report.h"
 #include "model/structures.h"
+#include "core/transcribe/fault_rounds.h"
 #include "transcribe/base_run.h"
 
 namespace velm::transcribe {
 namespace {
 
-const char* kSources[] = {"zjj22", "zjj31", "zjj42"};
+using testing::records;
 
-std::string records(const model::Installation& inst, const std::string& table) {
-  dbf::Table t = model::openTable(inst, table);
-  std::string out;
-  for (std::size_t r = 0; r < t.size(); ++r) out += t.record(r);
-  return out;
-}
+const char* kSources[] = {"zjj22", "zjj31", "zjj42"};
 
 void addRow(const model::Installation& inst, const char* table, const char* xxdm, int x1) {
   dbf::Table t = model::openTable(inst, table);
@@ -59,7 +55,7 @@ TEST(BaseTranscriptionSaveFaults, TheTablesOfABatchAreAllOldOrAllNewAndOldOnesAr
   for (const char* t : kSources) addRow(inst, t, "1101010001", 1);
   fillBatch(inst);
   std::map<std::string, std::string> before;
-  for (const char* c : kSources) before[c] = records(inst, std::string("gl") + c);
+  for (const char* c : kSources) before[std::string("gl") + c] = records(inst, std::string("gl") + c);
   for (const char* t : kSources) addRow(inst, t, "1101010002", 2);
   test::TempDir copyDir;
   std::filesystem::copy(dir.path(), copyDir.path(), std::filesystem::copy_options::recursive);
@@ -68,47 +64,28 @@ TEST(BaseTranscriptionSaveFaults, TheTablesOfABatchAreAllOldOrAllNewAndOldOnesAr
   fillBatch(copy);
   std::map<std::string, std::string> after;
   for (const char* c : kSources) {
-    after[c] = records(copy, std::string("gl") + c);
-    ASSERT_NE(after[c], before[c]) << c;
+    const std::string gl = std::string("gl") + c;
+    after[gl] = records(copy, gl);
+    ASSERT_NE(after[gl], before[gl]) << c;
   }
 
   int keptOld = 0;
-  for (test::Op op : {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir}) {
-    for (int n = 1; n <= counter.calls(op); ++n) {
-      SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n));
-      io.disarm();
-      for (const char* c : kSources) {
-        dbf::Table t = model::openTable(inst, std::string("gl") + c);
-        t.zap();
-        const std::string& b = before[c];
-        std::size_t len = static_cast<std::size_t>(t.structure().recordLength());
-        for (std::size_t p = 0; p < b.size(); p += len) t.setRecord(t.appendBlank(), b.substr(p, len));
-        t.save();
-      }
-      io.arm(op, n, false);
-      bool threw = false;
-      try {
-        fillBatch(inst);
-      } catch (const Error&) {
-        threw = true;
-      }
-      io.disarm();
-      int old = 0;
-      for (const char* c : kSources) {
-        std::string now = records(inst, std::string("gl") + c);
-        EXPECT_TRUE(now == before[c] || now == after[c]) << c;
-        old += now == before[c];
-      }
-      EXPECT_TRUE(old == 0 || old == 3) << old;
-      keptOld += old;
-      if (old && !threw && io.fired()) {
-        bool named = false;
-        for (const std::string& l : model::readReport(inst))
-          named = named || text::toUtf8(l).find(".dbf 未生成!.") != std::string::npos;
-        EXPECT_TRUE(named);
-      }
+  testing::eachFault(inst, io, counter, before, [&] { fillBatch(inst); }, [&](bool threw) {
+    int old = 0;
+    for (const auto& [gl, was] : before) {
+      std::string now = records(inst, gl);
+      EXPECT_TRUE(now == was || now == after[gl]) << gl;
+      old += now == was;
     }
-  }
+    EXPECT_TRUE(old == 0 || old == 3) << old;
+    keptOld += old;
+    if (old && !threw && io.fired()) {
+      bool named = false;
+      for (const std::string& l : model::readReport(inst))
+        named = named || text::toUtf8(l).find(".dbf 未生成!.") != std::string::npos;
+      EXPECT_TRUE(named);
+    }
+  });
   EXPECT_GT(keptOld, 0);
 }
 

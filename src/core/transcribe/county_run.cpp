@@ -1,0 +1,280 @@
+#include "transcribe/county_run.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/lock.h"
+#include "dbf/ops.h"
+#include "dbf/table.h"
+#include "dbf/write_set.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "transcribe/checked_table.h"
+#include "transcribe/departments.h"
+
+namespace velm::transcribe {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kWidth = 12;  // unit and area codes
+
+std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
+bool isNumeric(char t) { return t == 'N' || t == 'F'; }
+std::string code12(std::string_view c) { return text::padRight(text::cut(c, kWidth), kWidth); }
+std::string areaOf(std::string_view code, std::size_t prefix) {
+  return code12(code).substr(0, prefix) + std::string(kWidth - prefix, '0');
+}
+
+std::string flag(const model::Installation& inst, const char* field) { return trimmedFlag(inst, "flagzp1", field); }
+
+// Whether a department code is an area of the transcription level, by its digits.
+bool ofLevel(std::string_view c, const std::string& gllevel) {
+  const std::string_view province = c.substr(0, 2);
+  if (province < "11" || province > "65") return false;
+  auto zeros = [&](std::size_t from) { return c.substr(from).find_first_not_of('0') == std::string_view::npos; };
+  if (gllevel == "2") return zeros(2);
+  if (gllevel == "3") return zeros(4) && c.substr(2, 2) != "00";
+  return zeros(6) && c.substr(4, 2) != "00";
+}
+
+// One line of the result before it is written.
+struct Line {
+  enum Kind { Total, Area, Zero } kind;
+  std::string bh;    // the row code as stored
+  std::string code;  // distcode: the user's area (totals), the area
+  std::size_t index = 0;  // totals[] / areas[] / the department record
+};
+
+class CountyRuns {
+ public:
+  explicit CountyRuns(model::RunContext& ctx)
+      : ctx_(ctx),
+        inst_(ctx.installation()),
+        level1_(flag(inst_, "level1")),
+        level2_(flag(inst_, "level2")),
+        gllevel_(flag(inst_, "gllevel")),
+        writes_(inst_.io(), inst_.root()) {}
+
+  void run(const std::string& code) {
+    const std::string target = "gl" + code, county = "zpfj" + code.substr(3);
+    ctx_.step(code);
+    const std::string ending = "，" + target + "过录表未生成!.";
+    auto fail = [&](const std::string& why) { add(why + ending); };
+    if (level2_ != "1") return fail("基表类别与本功能不符");
+    if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4") return add("县级以上行政单位方可作过录表生成");
+    if (level1_ != "1" && level1_ != "2" && level1_ != "3" && level1_ != "4") return add("学校级用户没有此功能！");
+
+    // Every file the run reads, before anything changes.
+    const dbf::Structure& decl = model::tableDecl(target).structure;
+    std::vector<std::string> needed{"distcode", "sxcode", "bhname", "bh"};
+    for (int f = 0; f < decl.fieldCount(); ++f)
+      if (isNumeric(decl.field(f).type)) needed.push_back(decl.field(f).name);
+    const fs::path srcPath = model::tableFile(inst_, county);
+    std::vector<std::string> failures;
+    std::string why;
+    std::optional<dbf::Table> src = openChecked(inst_, srcPath, needed, why);
+    if (!src) failures.push_back(why);
+    std::optional<dbf::Table> cat = openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, why);
+    if (!cat) failures.push_back(why);
+    if (!failures.empty()) {
+      for (const std::string& f : failures) fail(f);
+      return;
+    }
+
+    // The result table, locked before any work; one of another structure is made anew.
+    std::optional<dbf::TableLock> lock;
+    fs::path outPath;
+    try {
+      outPath = prepareResult(inst_, target);
+      lock.emplace(outPath, inst_.io());
+    } catch (const Error& e) {
+      return fail(inst_.shown(e));
+    }
+
+    const dbf::Table& s = *src;
+    const int sCode = s.field("distcode"), sBh = s.field("bh"), sAttr = s.field("sxcode");
+    const std::size_t prefix = gllevel_ == "2" ? 2 : gllevel_ == "3" ? 4 : 6;
+    const std::vector<int> nums = dbf::numericFields(s.structure());
+
+    // Totals by row code, then by row code and area: one pass each over the rows in memory.
+    std::vector<dbf::KeyTotal> totals = dbf::totalByKey(
+        s, [&](const dbf::Table& t, std::size_t r) { return std::string(t.raw(r, sBh)); }, {},
+        [&](std::size_t r, int f) {
+          add(county + "->单位(" + text::toUtf8(text::cut(s.raw(r, sCode), kWidth)) + ")->编号(" +
+              text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) + "]==>非数值,按0汇总");
+        });
+    const std::size_t bhWidth = static_cast<std::size_t>(s.structure().field(sBh).width);
+    std::vector<dbf::KeyTotal> areas = dbf::totalByKey(
+        s,
+        [&](const dbf::Table& t, std::size_t r) { return std::string(t.raw(r, sBh)) + areaOf(t.raw(r, sCode), prefix); },
+        {}, [](std::size_t, int) {});
+    std::string cell;
+    for (const std::vector<dbf::KeyTotal>* sums : {&totals, &areas})
+      for (const dbf::KeyTotal& t : *sums)
+        for (std::size_t i = 0; i < nums.size(); ++i) {
+          const int of = decl.find(s.structure().field(nums[i]).name);
+          if (of < 0) continue;
+          const dbf::Field& f = decl.field(of);
+          if (!t.sums[i].format(f.width, f.decimals, cell))
+            return add(target + "->列[" + std::to_string(column(s, nums[i])) + "]==>合计值超出字段宽度" + ending);
+        }
+
+    // The areas' names, with a line for each area line whose area the department table lacks.
+    if (!departments_) departments_.emplace(inst_, "xxjdmzp", kWidth);
+    std::vector<std::string> names(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      const std::string area = areas[i].key.substr(bhWidth);
+      if (const Department* d = departments_->find(area)) names[i] = text::trimmed(d->name);
+      else add("请在主管代码库中输入[" + text::toUtf8(area) + " ]代码及相关信息方可生成正确表!.");
+    }
+
+    // The user's own area: that of the first area line, cut by the user level.
+    const Department* own = nullptr;
+    std::string ownCode;
+    if (areas.empty()) {
+      add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
+    } else {
+      const std::string first = areas.front().key.substr(bhWidth);
+      const std::size_t n = level1_ == "1" ? 0 : level1_ == "2" ? 2 : level1_ == "3" ? 4 : 6;
+      ownCode = areaOf(first, n);
+      own = departments_->find(ownCode);
+      const char* word = level1_ == "1" ? "国家级" : level1_ == "2" ? "省级" : level1_ == "3" ? "地市级" : "县级";
+      if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
+    }
+
+    // Every line: totals, area lines, and zero lines for the areas of the level inside the
+    // user's area under each catalogue row they lack.
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < totals.size(); ++i)
+      lines.push_back({Line::Total, totals[i].key, own ? own->code : std::string(), i});
+    std::unordered_set<std::string> present;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      present.insert(areas[i].key);
+      lines.push_back({Line::Area, areas[i].key.substr(0, bhWidth), areas[i].key.substr(bhWidth), i});
+    }
+    if (own) {
+      const std::size_t inside = level1_ == "1" ? 0 : level1_ == "2" ? 2 : level1_ == "3" ? 4 : 6;
+      const int cTab = cat->field("tabcode"), cBh = cat->field("bh");
+      std::vector<std::string> rows;
+      cat->forEachLive([&](std::size_t r) {
+        if (text::trim(cat->raw(r, cTab)).substr(0, county.size()) == county)
+          rows.push_back(text::padRight(text::cut(cat->raw(r, cBh), bhWidth), bhWidth));
+      });
+      const std::vector<Department>& all = departments_->all();
+      for (std::size_t d = 0; d < all.size(); ++d) {
+        if (!ofLevel(all[d].code, gllevel_) || all[d].code.compare(0, inside, ownCode, 0, inside) != 0) continue;
+        for (const std::string& bh : rows)
+          if (present.insert(bh + all[d].code).second) lines.push_back({Line::Zero, bh, all[d].code, d});
+      }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+      if (int c = a.bh.compare(b.bh)) return c < 0;
+      if (int c = a.code.compare(b.code)) return c < 0;
+      return a.kind == Line::Total && b.kind != Line::Total;
+    });
+
+    try {
+      dbf::Table out = dbf::Table::open(outPath, std::move(*lock), inst_.io());
+      lock.reset();
+      out.zap();
+      const int oCode = decl.find("distcode"), oName = decl.find("distname"), oAttr = decl.find("sxcode"),
+                oCaption = decl.find("bhname"), oBh = decl.find("bh");
+      for (const Line& line : lines) {
+        const std::size_t o = out.appendBlank();
+        if (line.kind == Line::Zero) {
+          const Department& d = departments_->all()[line.index];
+          out.setText(o, oAttr, d.sxcode);
+          out.setText(o, oCaption, text::trim(d.name));
+          if (const int f = decl.find("xz"); f >= 0) out.setText(o, f, d.xz);
+          for (int f = 0; f < decl.fieldCount(); ++f)
+            if (isNumeric(decl.field(f).type)) out.setNumber(o, f, dbf::Decimal());
+        } else {
+          const dbf::KeyTotal& t = line.kind == Line::Total ? totals[line.index] : areas[line.index];
+          for (int f = 0; f < decl.fieldCount(); ++f) {
+            const int sf = s.findField(decl.field(f).name);
+            if (sf < 0 || f == oCode || f == oName || f == oAttr || f == oCaption) continue;
+            if (isNumeric(decl.field(f).type)) {
+              const auto i = std::find(nums.begin(), nums.end(), sf) - nums.begin();
+              if (i < static_cast<std::ptrdiff_t>(nums.size())) out.setNumber(o, f, t.sums[static_cast<std::size_t>(i)]);
+            } else if (decl.field(f).type == 'C') {
+              out.setText(o, f, s.raw(t.first, sf));
+            } else {
+              out.setFrom(o, f, s, t.first, sf);
+            }
+          }
+          if (line.kind == Line::Total) {
+            out.setText(o, oCaption, s.raw(t.first, s.field("bhname")));
+            if (own) {
+              out.setText(o, oName, text::trim(own->name));
+              out.setText(o, oAttr, own->sxcode);
+            }
+          } else {
+            out.setText(o, oCaption, names[line.index]);
+            out.setText(o, oAttr, s.raw(t.first, sAttr));
+          }
+        }
+        out.setText(o, oCode, line.code);
+        out.setText(o, oBh, line.bh);
+      }
+      writes_.add(std::move(out));
+      written_.push_back({target, ending});
+    } catch (const Error& e) {
+      fail(inst_.shown(e));
+      writeFailed_ = true;
+    }
+  }
+
+  // Commits the call's tables as one group and saves the report.
+  void finish() {
+    if (!writeFailed_)
+      if (std::string line = commitGroup(writes_, inst_, written_); !line.empty()) add(line);
+    ctx_.saveReport();
+  }
+
+ private:
+  void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
+  // The value column (from 1) of a numeric source field.
+  static int column(const dbf::Table& s, int field) {
+    const std::vector<int> nums = dbf::numericFields(s.structure());
+    return static_cast<int>(std::find(nums.begin(), nums.end(), field) - nums.begin()) + 1;
+  }
+
+  model::RunContext& ctx_;
+  const model::Installation& inst_;
+  std::string level1_, level2_, gllevel_;
+  std::optional<Departments> departments_;
+  dbf::WriteSet writes_;
+  std::vector<std::pair<std::string, std::string>> written_;  // table, its line's ending
+  bool writeFailed_ = false;
+};
+
+bool known(std::string_view code) { return code == "zpz21" || code == "zpz31"; }
+
+}  // namespace
+
+std::string countyTitleLine(std::string_view code) {
+  return std::string(45, ' ') + gbk("gl" + std::string(code) + ".dbf ->过 录 表 生 成 报 告");
+}
+
+void gglzpzal(model::RunContext& ctx, std::string_view code) {
+  if (!known(code)) throw Error("综表 " + std::string(code) + " 没有过录");
+  ctx.report().start(countyTitleLine(code).substr(45), 45);
+  CountyRuns runs(ctx);
+  runs.run(std::string(code));
+  runs.finish();
+}
+
+void gglzpzalAll(model::RunContext& ctx) {
+  CountyRuns runs(ctx);
+  runs.run("zpz21");
+  ctx.fraction(0.5);
+  runs.run("zpz31");
+  ctx.fraction(1.0);
+  runs.finish();
+}
+
+}  // namespace velm::transcribe

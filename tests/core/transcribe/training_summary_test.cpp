@@ -1,0 +1,149 @@
+// The training edition's summary transcription over school base tables and the county tables
+// built from them.
+#include "transcribe/training_summary.h"
+
+#include <gtest/gtest.h>
+
+#include "core/aggregate/aggregate_fixture.h"
+#include "dbf/lock.h"
+
+namespace velm::transcribe {
+namespace {
+
+using aggregate::testing::AggregateTest;
+using aggregate::testing::Fields;
+using Lines = std::vector<std::string>;
+
+class TrainingSummaryTest : public AggregateTest {
+ public:
+  void SetUp() override {
+    AggregateTest::SetUp();
+    clear("xxjdmzp");
+    clear("bhzjjzp");
+    flags("2", "2", "3");
+    for (const char* bh : {"01", "02", "03", "04"})
+      add("bhzjjzp", {{{"tabcode", "zpfj31"}, {"bh", bh}, {"bhname", std::string("行") + bh}}});
+    dept("110000000000", "北京", "1000000000");
+    dept("110100000000", "市辖区 ", "");
+    dept("110101000000", "东城", "1100000000");
+  }
+  void flags(const std::string& level1, const std::string& level2, const std::string& gllevel) {
+    model::writeFlags(inst, "flagzp1", {{"level1", level1}, {"level2", level2}, {"gllevel", gllevel}});
+  }
+  void dept(const std::string& code, const std::string& name, const std::string& sxcode) {
+    add("xxjdmzp", {{{"distcode", code}, {"distname", name}, {"sxcode", sxcode}, {"yzbm", "100000"}, {"xxdz", "某路1号"},
+                     {"xxxz", "张三"}}});
+  }
+  static Fields row(const std::string& xxdm, const std::string& bh, const std::string& x1) {
+    return {{"xxdm", xxdm}, {"xxmc", "机构"}, {"bh", bh}, {"x3", x1}};
+  }
+  // Two institutions of 东城 (prefecture 1101), one of prefecture 1102; a row "27" counts nowhere.
+  void institutions() {
+    add("zpxj31", {row("110101000001", "01", "1"), row("110201000001", "01", "10"), row("110101000002", "02", "2"),
+                   row("110101000002", "27", "7")});
+  }
+  // caption|bh|x1|distcode|distname|sxcode of every line.
+  Lines result(const std::string& table) {
+    dbf::Table t = model::openTable(inst, table);
+    Lines out;
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      std::string l;
+      for (const char* f : {"bhname", "bh", "x3", "distcode", "distname", "sxcode"}) {
+        if (std::string(f) != "bhname") l += "|";
+        const int i = t.field(f);
+        l += std::string(f) == "x3" ? t.number(r, i).toString() : velm::text::toUtf8(t.text(r, i));
+      }
+      out.push_back(l);
+    }
+    return out;
+  }
+  void transcribe(bool glyf, const std::string& code = "zpz31") {
+    model::RunContext ctx(inst);
+    gglzpz(ctx, code, true, glyf);
+  }
+};
+
+TEST_F(TrainingSummaryTest, TheTranscriptionListsTheTotalThenEachAreaPerRow) {
+  institutions();
+  transcribe(true);
+  const std::string head = "|110000000000|北京|1000000000";
+  Lines want;
+  for (const char* l : {"行01|01|11", " 市辖区|01|1", " 110200000000|01|10", "行02|02|2", " 市辖区|02|2",
+                        " 110200000000|02|0", "行03|03|0", " 市辖区|03|0", " 110200000000|03|0", "行04|04|0",
+                        " 市辖区|04|0", " 110200000000|04|0"})
+    want.push_back(l + head);
+  EXPECT_EQ(result("glzpz31"), want);
+  EXPECT_EQ(lines(), (Lines{"请在主管代码表中输入[110100000000 ]代码及相关信息方可生成正确综表!.",
+                            "请在主管代码表中输入[110200000000 ]代码及相关信息方可生成正确表!."}));
+  EXPECT_EQ(title(), std::string(45, ' ') + "GLZPZ31->过 录 表 生 成 报 告");
+}
+
+TEST_F(TrainingSummaryTest, GatesAndTheStampOfAnEmptyTable) {
+  institutions();
+  transcribe(true);
+  const std::string before = bytes("glzpz31");
+  struct Case {
+    const char* level2;
+    const char* gllevel;
+    const char* line;
+  } cases[] = {{"1", "3", "基表类别与本功能不符，glzpz31过录表未生成!."}, {"2", "", "县级以上行政单位方可作过录表生成"}};
+  for (const Case& c : cases) {
+    flags("2", c.level2, c.gllevel);
+    transcribe(true);
+    EXPECT_EQ(lines(), Lines{c.line});
+    EXPECT_EQ(bytes("glzpz31"), before);
+  }
+  flags("2", "2", "4");
+  clear("zpxj31");
+  transcribe(true);
+  EXPECT_EQ(lines(), Lines{"zpxj31 表中无数据，不能生成正确表!."});
+  EXPECT_EQ(result("glzpz31"), (Lines{"行01|01|0|||", "行02|02|0|||", "行03|03|0|||", "行04|04|0|||"}));
+}
+
+TEST_F(TrainingSummaryTest, CountyTablesHoldEachCountyUnderItsOwnHeader) {
+  institutions();
+  transcribe(false);
+  EXPECT_EQ(title(), std::string(45, ' ') + "ZPFJ31->县级基表生成报告");
+  EXPECT_EQ(result("zpfj31"), (Lines{"行01|01|1|110101000000|东城|1100000000", "行02|02|2|110101000000|东城|1100000000",
+                                     "行03|03|0|110101000000|东城|1100000000", "行04|04|0|110101000000|东城|1100000000",
+                                     "行01|01|10|110201000000|110201000000|", "行02|02|0|110201000000|110201000000|",
+                                     "行03|03|0|110201000000|110201000000|", "行04|04|0|110201000000|110201000000|"}));
+  EXPECT_EQ(lines(), Lines{"请在主管代码表中输入[110201000000 ]代码及相关信息方可生成正确表!."});
+  // The register: one record per county of zpxj21, the head from xxxz.
+  add("zpxj21", {row("110101000001", "01", "1"), row("110201000001", "01", "1")});
+  {
+    model::RunContext ctx(inst);
+    gglzpz11(ctx, true);
+  }
+  dbf::Table t = model::openTable(inst, "zpfj11");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(velm::text::toUtf8(t.text(0, t.field("dwfzr"))), "张三");
+  EXPECT_EQ(std::string(t.text(1, t.field("distcode"))), "110201000000");
+  EXPECT_EQ(std::string(t.text(1, t.field("distname"))), "110201000000");
+  EXPECT_EQ(lines(), Lines{"请在主管代码表中输入[110201000000 ]代码及相关信息方可生成正确表!."});
+}
+
+TEST_F(TrainingSummaryTest, TheCountyBatchWritesAllThreeOrNothing) {
+  institutions();
+  add("zpxj21", {row("110101000001", "01", "5")});
+  const std::string before = bytes("zpfj21") + bytes("zpfj31") + bytes("zpfj11");
+  {
+    // A locked target: refused with its file before anything changes.
+    dbf::TableLock held(model::tableFile(inst, "zpfj31"), inst.io());
+    model::RunContext ctx(inst);
+    EXPECT_THROW(generateCountyTables(ctx), Error);
+  }
+  EXPECT_EQ(bytes("zpfj21") + bytes("zpfj31") + bytes("zpfj11"), before);
+  {
+    model::RunContext ctx(inst);
+    ctx.report().start(countyGenerationTitleLine().substr(24), 24);
+    generateCountyTables(ctx);
+  }
+  EXPECT_EQ(title(), std::string(24, ' ') + "[职业技术培训机构县级基表生成报告]");
+  EXPECT_EQ(model::openTable(inst, "zpfj11").size(), 1u);
+  EXPECT_EQ(model::openTable(inst, "zpfj21").size(), 26u);
+  EXPECT_EQ(model::openTable(inst, "zpfj31").size(), 8u);
+}
+
+}  // namespace
+}  // namespace velm::transcribe
