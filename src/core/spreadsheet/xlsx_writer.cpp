@@ -54,6 +54,19 @@ void XlsxWriter::text(std::uint32_t row, std::uint16_t col, std::string_view utf
     impl_->failed = true;
 }
 
+void XlsxWriter::number(std::uint32_t row, std::uint16_t col, double value) {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (!impl_->sheet) return;
+  if (worksheet_write_number(impl_->sheet, row, col, value, nullptr) != LXW_NO_ERROR) impl_->failed = true;
+}
+
+void XlsxWriter::textColumns(std::uint16_t first, std::uint16_t last) {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (!impl_->sheet) return;
+  if (worksheet_set_column(impl_->sheet, first, last, LXW_DEF_COL_WIDTH, impl_->textFormat) != LXW_NO_ERROR)
+    impl_->failed = true;
+}
+
 void XlsxWriter::close() {
   lxw_error e = workbook_close(impl_->book);
   impl_->book = nullptr;
@@ -85,9 +98,38 @@ void XlsxWriter::close() {
   io.syncDir(impl_->target.parent_path());
 }
 
+namespace {
+
+std::uint32_t sheetRows(std::uint32_t rowsPerSheet) {
+  return rowsPerSheet == 0 || rowsPerSheet > XlsxWriter::kMaxRow + 1 ? XlsxWriter::kMaxRow + 1 : rowsPerSheet;
+}
+
+}  // namespace
+
+PlainWorkbook::PlainWorkbook(fs::path target, std::vector<std::string> fieldNames, std::uint32_t rowsPerSheet,
+                             dbf::Io& io)
+    : writer_(std::move(target), io), names_(std::move(fieldNames)), rowsPerSheet_(sheetRows(rowsPerSheet)) {
+  // A sheet holds the field names and at least one record.
+  if (rowsPerSheet_ < 2) rowsPerSheet_ = 2;
+  startSheet();
+}
+
+void PlainWorkbook::startSheet() {
+  writer_.addSheet("Sheet" + std::to_string(++sheets_));
+  for (std::size_t c = 0; c < names_.size(); ++c) writer_.text(0, static_cast<std::uint16_t>(c), names_[c]);
+  row_ = 0;
+}
+
+void PlainWorkbook::nextRow() {
+  if (++row_ >= rowsPerSheet_) {
+    startSheet();
+    row_ = 1;
+  }
+}
+
 void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines,
                 std::uint32_t rowsPerSheet, dbf::Io& io) {
-  if (rowsPerSheet == 0 || rowsPerSheet > XlsxWriter::kMaxRow + 1) rowsPerSheet = XlsxWriter::kMaxRow + 1;
+  rowsPerSheet = sheetRows(rowsPerSheet);
   XlsxWriter w(target, io);
   int sheet = 1;
   w.addSheet("Sheet1");
