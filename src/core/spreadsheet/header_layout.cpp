@@ -66,6 +66,8 @@ std::vector<HeaderLayout> parseHeaderLayouts(std::string_view text, const std::s
         l.perRow = number(value, line);
       } else if (key == "fields") {
         for (std::string_view f : split(value, ',')) l.fieldItems.emplace_back(f);
+      } else if (key == "captions") {
+        l.captions = value;
       } else if (key == "first" && eq == std::string_view::npos) {
         l.firstOnly = true;
       } else {

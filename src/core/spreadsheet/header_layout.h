@@ -18,6 +18,8 @@ struct HeaderLayout {
   std::vector<int> blockRows;  // first record in blocks: the rows, from 1
   int perRow = 0;              // fields a block row
   bool firstOnly = false;      // first record only (blocks imply it)
+  // The card layout whose title and captions a one-record template takes (no form of its own).
+  std::string captions;
   // Field items: a name, "a..b" or "a.." (up to the last field).
   std::vector<std::string> fieldItems;
 

@@ -44,3 +44,11 @@ std::unique_ptr<WorkbookReader> openXlsx(const fs::path& path);
 std::unique_ptr<WorkbookReader> openXls(const fs::path& path);
 
 }  // namespace velm::spreadsheet
+
+namespace velm::spreadsheet {
+
+// The comments property of an .xlsx workbook (docProps/core.xml); empty when it has none or
+// the file is no readable .xlsx.
+std::string xlsxComment(const fs::path& path);
+
+}  // namespace velm::spreadsheet

@@ -304,4 +304,26 @@ class XlsxReader : public WorkbookReader {
 
 std::unique_ptr<WorkbookReader> openXlsx(const fs::path& path) { return std::make_unique<XlsxReader>(path); }
 
+std::string xlsxComment(const fs::path& path) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!z) return {};
+  std::string xml;
+  zip_stat_t st;
+  if (zip_stat(z, "docProps/core.xml", ZIP_FL_NOCASE, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size < (1u << 20)) {
+    if (zip_file_t* f = zip_fopen(z, "docProps/core.xml", ZIP_FL_NOCASE)) {
+      xml.resize(static_cast<std::size_t>(st.size));
+      zip_int64_t n = zip_fread(f, xml.data(), st.size);
+      xml.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+      zip_fclose(f);
+    }
+  }
+  zip_discard(z);
+  pugi::xml_document doc;
+  if (xml.empty() || !doc.load_buffer(xml.data(), xml.size())) return {};
+  for (pugi::xml_node n : doc.document_element().children())
+    if (localName(n.name()) == "description") return n.text().get();
+  return {};
+}
+
 }  // namespace velm::spreadsheet

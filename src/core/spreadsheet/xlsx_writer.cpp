@@ -14,22 +14,34 @@ struct XlsxWriter::Impl {
   lxw_workbook* book = nullptr;
   lxw_worksheet* sheet = nullptr;
   lxw_format* textFormat = nullptr;
+  lxw_format* headingFormat = nullptr;
+  lxw_format* titleFormat = nullptr;
+  std::string comment;
   bool failed = false;
 };
 
-XlsxWriter::XlsxWriter(fs::path target, dbf::Io& io) : impl_(std::make_unique<Impl>()) {
+XlsxWriter::XlsxWriter(fs::path target, dbf::Io& io, bool inMemory) : impl_(std::make_unique<Impl>()) {
   impl_->io = &io;
   impl_->target = std::move(target);
   impl_->temp = impl_->target;
   impl_->temp += ".part-" + std::to_string(::getpid());
   lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
+  options.constant_memory = inMemory ? LXW_FALSE : LXW_TRUE;  // rows go to disk as they are written
   options.tmpdir = nullptr;
   options.use_zip64 = LXW_TRUE;
   impl_->book = workbook_new_opt(impl_->temp.c_str(), &options);
   if (!impl_->book) throw Error(impl_->target.string() + " 无法写入");
   impl_->textFormat = workbook_add_format(impl_->book);
   format_set_num_format(impl_->textFormat, "@");
+  impl_->headingFormat = workbook_add_format(impl_->book);
+  format_set_align(impl_->headingFormat, LXW_ALIGN_CENTER);
+  format_set_align(impl_->headingFormat, LXW_ALIGN_VERTICAL_CENTER);
+  format_set_text_wrap(impl_->headingFormat);
+  format_set_border(impl_->headingFormat, LXW_BORDER_THIN);
+  impl_->titleFormat = workbook_add_format(impl_->book);
+  format_set_align(impl_->titleFormat, LXW_ALIGN_CENTER);
+  format_set_bold(impl_->titleFormat);
+  format_set_font_size(impl_->titleFormat, 16);
 }
 
 XlsxWriter::~XlsxWriter() {
@@ -67,7 +79,39 @@ void XlsxWriter::textColumns(std::uint16_t first, std::uint16_t last) {
     impl_->failed = true;
 }
 
+void XlsxWriter::heading(std::uint32_t r1, std::uint16_t c1, std::uint32_t r2, std::uint16_t c2,
+                         std::string_view utf8, Style style) {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (!impl_->sheet) return;
+  lxw_format* f = style == Style::Title ? impl_->titleFormat : impl_->headingFormat;
+  const std::string text(utf8);
+  lxw_error e = r1 == r2 && c1 == c2 ? worksheet_write_string(impl_->sheet, r1, c1, text.c_str(), f)
+                                     : worksheet_merge_range(impl_->sheet, r1, c1, r2, c2, text.c_str(), f);
+  if (e != LXW_NO_ERROR) impl_->failed = true;
+}
+
+void XlsxWriter::columnWidth(std::uint16_t col, double width, bool text) {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (impl_->sheet &&
+      worksheet_set_column(impl_->sheet, col, col, width, text ? impl_->textFormat : nullptr) != LXW_NO_ERROR)
+    impl_->failed = true;
+}
+
+void XlsxWriter::landscapeA4() {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (!impl_->sheet) return;
+  worksheet_set_landscape(impl_->sheet);
+  worksheet_set_paper(impl_->sheet, 9);  // A4
+}
+
+void XlsxWriter::setComment(std::string_view utf8) { impl_->comment = utf8; }
+
 void XlsxWriter::close() {
+  lxw_doc_properties props{};
+  if (!impl_->comment.empty()) {
+    props.comments = const_cast<char*>(impl_->comment.c_str());
+    workbook_set_properties(impl_->book, &props);
+  }
   lxw_error e = workbook_close(impl_->book);
   impl_->book = nullptr;
   std::error_code ec;

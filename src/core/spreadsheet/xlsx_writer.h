@@ -21,7 +21,9 @@ class XlsxWriter {
   // The last row a sheet holds (rows counted from 0).
   static constexpr std::uint32_t kMaxRow = 1048575;
 
-  explicit XlsxWriter(fs::path target, dbf::Io& io = dbf::systemIo());
+  // Cells go to disk row by row (rows in order, no merges) unless `inMemory`: a small sheet of
+  // headings that merges cells.
+  explicit XlsxWriter(fs::path target, dbf::Io& io = dbf::systemIo(), bool inMemory = false);
   ~XlsxWriter();
   XlsxWriter(const XlsxWriter&) = delete;
   XlsxWriter& operator=(const XlsxWriter&) = delete;
@@ -35,6 +37,17 @@ class XlsxWriter {
   // Gives whole columns [first, last] of the current sheet the text format "@", so that what a
   // user types there later stays text too. Call before the sheet's first cell.
   void textColumns(std::uint16_t first, std::uint16_t last);
+  // Headings (in-memory sheets): a centred, wrapped, framed cell over rows [r1, r2] and columns
+  // [c1, c2]; the title, larger and bold, without a frame.
+  enum class Style { Heading, Title };
+  void heading(std::uint32_t r1, std::uint16_t c1, std::uint32_t r2, std::uint16_t c2, std::string_view utf8,
+               Style style = Style::Heading);
+  // A column's width in characters, optionally with the text format "@".
+  void columnWidth(std::uint16_t col, double width, bool text = false);
+  // The sheet prints on A4 landscape.
+  void landscapeA4();
+  // The workbook's comments property: a mark that says who wrote it.
+  void setComment(std::string_view utf8);
   // Writes the workbook and renames it over the target. Throws velm::Error on failure (the
   // target is then unchanged).
   void close();
