@@ -110,6 +110,8 @@ void XlsxWriter::close() {
   lxw_doc_properties props{};
   if (!impl_->comment.empty()) {
     props.comments = const_cast<char*>(impl_->comment.c_str());
+    // A fixed date, so that one design always gives the same bytes.
+    props.created = 946684800;
     workbook_set_properties(impl_->book, &props);
   }
   lxw_error e = workbook_close(impl_->book);

@@ -46,7 +46,8 @@ class XlsxWriter {
   void columnWidth(std::uint16_t col, double width, bool text = false);
   // The sheet prints on A4 landscape.
   void landscapeA4();
-  // The workbook's comments property: a mark that says who wrote it.
+  // The workbook's comments property: a mark that says who wrote it. A marked workbook carries a
+  // fixed creation date, so equal contents give equal bytes.
   void setComment(std::string_view utf8);
   // Writes the workbook and renames it over the target. Throws velm::Error on failure (the
   // target is then unchanged).
