@@ -71,6 +71,16 @@ bool ExchangeHost::askYesNo(const std::string& question) {
   return ctx_.dialogs.question(fromUtf8(question), Buttons::YesNo, app::Answer::No) == app::Answer::Yes;
 }
 
+bool ExchangeHost::askOkCancel(const std::string& question) {
+  delete window_;
+  return ctx_.dialogs.question(fromUtf8(question), Buttons::OkCancel, app::Answer::Cancel) == app::Answer::Ok;
+}
+
+void ExchangeHost::notice(const std::string& text) {
+  delete window_;
+  ctx_.dialogs.information(fromUtf8(text));
+}
+
 bool ExchangeHost::moveToTrash(const exchange::fs::path& p) {
   if (trash::moveToTrash(p)) return true;
   // The replacement goes on; the user hears of it once per run.

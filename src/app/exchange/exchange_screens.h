@@ -32,6 +32,8 @@ class ExchangeHost : public exchange::Host {
   bool moveToTrash(const exchange::fs::path& p) override;
   std::optional<std::uint64_t> freeSpace(const exchange::fs::path& folder) override;
   void wait(const std::string& text) override;
+  bool askOkCancel(const std::string& question) override;
+  void notice(const std::string& text) override;
 
  private:
   AppContext& ctx_;

@@ -4,21 +4,11 @@
 #include "base/lines.h"
 #include "base/text.h"
 #include "model/shipped.h"
+#include "spreadsheet/descriptor_text.h"
 
 namespace velm::spreadsheet {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t at = s.find(sep, from);
-    out.push_back(s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) return out;
-    from = at + 1;
-  }
-}
 
 int number(std::string_view s, const text::Place& where) {
   int v = 0;
@@ -41,7 +31,7 @@ std::vector<HeaderLayout> parseHeaderLayouts(std::string_view text, const std::s
   text::LineFile file(text, name);
   std::vector<HeaderLayout> out;
   for (const text::Line& line : file.lines()) {
-    std::vector<std::string_view> v = split(line.text, '\t');
+    std::vector<std::string> v = splitOn(line.text, '\t');
     if (v.size() < 3 || v[0] != "layout") throw line.error("应为 layout <family> <table> <options>");
     HeaderLayout l;
     l.family = v[1];
@@ -51,7 +41,7 @@ std::vector<HeaderLayout> parseHeaderLayouts(std::string_view text, const std::s
       std::size_t eq = o.find('=');
       std::string_view key = o.substr(0, eq), value = eq == std::string_view::npos ? "" : o.substr(eq + 1);
       if (key == "text") {
-        for (std::string_view part : split(value, ',')) {
+        for (const std::string& part : splitOn(value, ',')) {
           std::size_t dash = part.find('-');
           std::uint16_t a = column(part.substr(0, dash), line);
           std::uint16_t b = dash == std::string_view::npos ? a : column(part.substr(dash + 1), line);
@@ -60,12 +50,12 @@ std::vector<HeaderLayout> parseHeaderLayouts(std::string_view text, const std::s
       } else if (key == "start") {
         l.startRow = value == "excelh" ? 0 : number(value, line);
       } else if (key == "rows") {
-        for (std::string_view r : split(value, ',')) l.blockRows.push_back(number(r, line));
+        for (const std::string& r : splitOn(value, ',')) l.blockRows.push_back(number(r, line));
         l.firstOnly = true;
       } else if (key == "per-row") {
         l.perRow = number(value, line);
       } else if (key == "fields") {
-        for (std::string_view f : split(value, ',')) l.fieldItems.emplace_back(f);
+        for (const std::string& f : splitOn(value, ',')) l.fieldItems.emplace_back(f);
       } else if (key == "captions") {
         l.captions = value;
       } else if (key == "first" && eq == std::string_view::npos) {

@@ -11,34 +11,19 @@
 #include "model/source_tables.h"
 #include "model/structures.h"
 #include "model/user_scope.h"
+#include "spreadsheet/descriptor_text.h"
+#include "spreadsheet/workbook_output.h"
 #include "spreadsheet/xlsx_writer.h"
 
 namespace velm::spreadsheet {
 
 namespace {
 
-std::vector<std::string> splitList(std::string_view s) {
-  std::vector<std::string> out;
-  while (!s.empty()) {
-    std::size_t c = s.find(',');
-    out.emplace_back(s.substr(0, c));
-    if (c == std::string_view::npos) break;
-    s.remove_prefix(c + 1);
-  }
-  return out;
-}
-
 std::vector<PlainExport> parse(std::string_view bytes, const std::string& name) {
   text::LineFile file(bytes, name);
   std::vector<PlainExport> out;
   for (const text::Line& line : file.lines()) {
-    std::vector<std::string> v;
-    for (std::string_view rest = line.text;;) {
-      std::size_t t = rest.find('\t');
-      v.emplace_back(rest.substr(0, t));
-      if (t == std::string_view::npos) break;
-      rest.remove_prefix(t + 1);
-    }
+    std::vector<std::string> v = splitOn(line.text, '\t');
     if (v.size() < 2 || v[0] != "plain") throw line.error("应为 plain <name> <options>");
     PlainExport e;
     e.name = v[1];
@@ -48,7 +33,7 @@ std::vector<PlainExport> parse(std::string_view bytes, const std::string& name) 
       std::string key = v[i].substr(0, eq), value = v[i].substr(eq + 1);
       if (key == "register") e.registerTable = value;
       else if (key == "prefix") e.prefix = value;
-      else if (key == "exclude") e.exclude = splitList(value);
+      else if (key == "exclude") e.exclude = splitOn(value, ',');
       else if (key == "stop") e.stop = value;
       else if (key == "source" && value == "gl") e.transcription = true;
       else if (key == "key") e.key = value;
@@ -202,13 +187,10 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
         break;
     }
   }
-  const bool removable = exchange::onRemovableMedium(inst, folder);
-  auto discard = [&](const fs::path& p) {
-    if (removable || !host.moveToTrash(p)) io.remove(p);
-  };
+  WorkbookOutput output(inst, folder, host);
   if (!confirmEach)
     for (const std::string& t : tables)
-      if (io.exists(fileOf(t))) discard(fileOf(t));
+      if (io.exists(fileOf(t))) output.discard(fileOf(t));
   // The scope the screen stored when it opened.
   std::optional<ScopeFilter> scope;
   if (!e.key.empty())
@@ -240,20 +222,17 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
       keep = [&t, key, &scope](std::size_t r) { return scope->keeps(t.raw(r, key)); };
     }
     // Written complete beside the old workbook; the old one goes only then.
-    fs::path fresh = target;
-    fresh += ".new";
     try {
-      writePlainWorkbook(t, fresh, keep, rowsPerSheet, io);
-      if (io.exists(target)) discard(target);
-      io.rename(fresh, target);
+      writePlainWorkbook(t, WorkbookOutput::fresh(target), keep, rowsPerSheet, io);
+      output.replace(target);
       res.written.push_back(target.filename().string());
     } catch (const Error&) {
-      if (io.exists(fresh)) io.remove(fresh);
+      output.drop(target);
       res.skipped.push_back(table);
     }
     sources.release(table);
   }
-  io.syncDir(folder);
+  output.finish();
   return res;
 }
 

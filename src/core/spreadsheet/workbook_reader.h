@@ -47,6 +47,13 @@ std::unique_ptr<WorkbookReader> openXls(const fs::path& path);
 
 namespace velm::spreadsheet {
 
+// The parts of an .xlsx workbook: its sheets in workbook order and its styles (zip entry names).
+struct XlsxParts {
+  std::vector<std::string> sheets;
+  std::string styles;
+};
+XlsxParts xlsxParts(const fs::path& path);
+
 // The comments property of an .xlsx workbook (docProps/core.xml); empty when it has none or
 // the file is no readable .xlsx.
 std::string xlsxComment(const fs::path& path);

@@ -19,6 +19,8 @@ namespace {
 // An element larger than this is not a spreadsheet row: the file is refused.
 constexpr std::size_t kMaxElement = 64u << 20;
 constexpr std::uint32_t kMaxColumns = 16384;
+// Texts of blanks alone are kept as they stand.
+constexpr unsigned kParse = pugi::parse_default | pugi::parse_ws_pcdata;
 
 std::string_view localName(std::string_view name) {
   std::size_t colon = name.find(':');
@@ -63,8 +65,17 @@ class XlsxReader : public WorkbookReader {
       for (const Relationship& r : rels)
         if (r.id == id && endsWith(r.type, "/worksheet")) sheets_.push_back({s.attribute("name").value(), r.target});
     }
-    for (const Relationship& r : rels)
+    for (const Relationship& r : rels) {
       if (endsWith(r.type, "/sharedStrings")) readSharedStrings(r.target);
+      if (endsWith(r.type, "/styles")) styles_ = r.target;
+    }
+  }
+
+  XlsxParts parts() const {
+    XlsxParts p;
+    for (const Sheet& s : sheets_) p.sheets.push_back(s.part);
+    p.styles = styles_;
+    return p;
   }
   ~XlsxReader() override {
     closeEntry();
@@ -84,7 +95,7 @@ class XlsxReader : public WorkbookReader {
     std::string xml;
     while (nextElement("row", xml)) {
       pugi::xml_document doc;
-      if (!doc.load_buffer(xml.data(), xml.size())) bad();
+      if (!doc.load_buffer(xml.data(), xml.size(), kParse)) bad();
       pugi::xml_node r = doc.document_element();
       std::int64_t index = lastRow_ + 1;
       if (pugi::xml_attribute a = r.attribute("r")) index = static_cast<std::int64_t>(a.as_ullong()) - 1;
@@ -151,7 +162,7 @@ class XlsxReader : public WorkbookReader {
     std::string xml;
     while (nextElement("si", xml)) {
       pugi::xml_document doc;
-      if (!doc.load_buffer(xml.data(), xml.size())) bad();
+      if (!doc.load_buffer(xml.data(), xml.size(), kParse)) bad();
       std::string s;
       collectText(doc.document_element(), s);
       strings_.push_back(std::move(s));
@@ -297,12 +308,15 @@ class XlsxReader : public WorkbookReader {
   bool eof_ = false;
   std::vector<Sheet> sheets_;
   std::vector<std::string> strings_;
+  std::string styles_;
   std::int64_t lastRow_ = -1;
 };
 
 }  // namespace
 
 std::unique_ptr<WorkbookReader> openXlsx(const fs::path& path) { return std::make_unique<XlsxReader>(path); }
+
+XlsxParts xlsxParts(const fs::path& path) { return XlsxReader(path).parts(); }
 
 std::string xlsxComment(const fs::path& path) {
   int err = 0;

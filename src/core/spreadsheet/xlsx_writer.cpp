@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "spreadsheet/file_commit.h"
 
 namespace velm::spreadsheet {
 
@@ -121,27 +122,7 @@ void XlsxWriter::close() {
     fs::remove(impl_->temp, ec);
     throw Error(impl_->target.string() + " 写入失败：" + lxw_strerror(e));
   }
-  dbf::Io& io = *impl_->io;
-  fs::path beside = impl_->target;
-  beside += ".tmp";
-  try {
-    const std::string bytes = io.readAll(impl_->temp);
-    fs::remove(impl_->temp, ec);
-    {
-      auto out = io.create(beside);
-      out->write(bytes);
-      out->flush();
-    }
-    io.rename(beside, impl_->target);
-  } catch (const Error&) {
-    fs::remove(impl_->temp, ec);
-    try {
-      if (io.exists(beside)) io.remove(beside);
-    } catch (const Error&) {
-    }
-    throw Error(impl_->target.string() + " 写入失败");
-  }
-  io.syncDir(impl_->target.parent_path());
+  commitFile(*impl_->io, impl_->temp, impl_->target);
 }
 
 namespace {
