@@ -41,7 +41,10 @@ class ExchangeHost : public exchange::Host {
   bool toldNoTrash_ = false;
 };
 
-enum class FolderKind { SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department };
+enum class FolderKind {
+  SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department,
+  PlainExport, HeaderExport,  // the spreadsheet exports: `set` names the export's descriptor
+};
 
 struct FolderScreenDesc {
   const char* name;     // registry name
@@ -75,6 +78,7 @@ class FolderScreen : public Screen {
   void selectionChanged(const QStringList& codes);
   void send();
   void receive();
+  void exportWorkbooks();
   // The folder box's checks; false after a refusal shown.
   bool folderOk();
 
