@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "base/error.h"
-#include "base/lines.h"
 #include "base/text.h"
 #include "dbf/table.h"
 #include "model/flags.h"
@@ -19,20 +18,15 @@ namespace velm::spreadsheet {
 namespace {
 
 std::vector<BaseImport> parse(std::string_view bytes, const std::string& name) {
-  text::LineFile file(bytes, name);
   std::vector<BaseImport> out;
-  for (const text::Line& line : file.lines()) {
-    std::vector<std::string> v = splitOn(line.text, '\t');
-    if (v.size() < 2 || v[0] != "import") throw line.error("应为 import <name> <options>");
+  for (const DescriptorLine& line : descriptorLines(bytes, name, "import", 1)) {
     BaseImport b;
-    b.name = v[1];
-    for (std::size_t i = 2; i < v.size(); ++i) {
-      std::size_t eq = v[i].find('=');
-      const std::string key = v[i].substr(0, eq), value = eq == std::string::npos ? "" : v[i].substr(eq + 1);
-      if (key == "settings") b.settings = value;
-      else if (key == "key") b.key = value;
-      else if (key == "tables") b.tables = splitOn(value, ',');
-      else throw line.error("未知的选项：" + v[i]);
+    b.name = line.words[0];
+    for (const DescriptorOption& o : line.options) {
+      if (o.key == "settings") b.settings = o.value;
+      else if (o.key == "key") b.key = o.value;
+      else if (o.key == "tables") b.tables = splitOn(o.value, ',');
+      else throw line.unknown(o);
     }
     out.push_back(std::move(b));
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/error.h"
-#include "base/lines.h"
 #include "base/text.h"
 #include "exchange/send.h"
 #include "model/flags.h"
@@ -22,17 +21,13 @@ namespace velm::spreadsheet {
 namespace {
 
 std::vector<HeaderExport> parse(std::string_view bytes, const std::string& name) {
-  text::LineFile file(bytes, name);
   std::vector<HeaderExport> out;
-  for (const text::Line& line : file.lines()) {
-    std::vector<std::string> v = splitOn(line.text, '\t');
-    if (v.size() < 2 || v[0] != "header") throw line.error("应为 header <name> <options>");
+  for (const DescriptorLine& line : descriptorLines(bytes, name, "header", 1)) {
     HeaderExport e;
-    e.name = v[1];
-    for (std::size_t i = 2; i < v.size(); ++i) {
-      std::size_t eq = v[i].find('=');
-      if (eq == std::string::npos) throw line.error("应为 key=value：" + v[i]);
-      const std::string key = v[i].substr(0, eq), value = v[i].substr(eq + 1);
+    e.name = line.words[0];
+    for (const DescriptorOption& o : line.options) {
+      const std::string& key = o.key;
+      const std::string& value = o.value;
       if (key == "settings") e.settings = value;
       else if (key == "register") e.registerTable = value;
       else if (key == "prefix") e.prefix = value;
@@ -48,10 +43,10 @@ std::vector<HeaderExport> parse(std::string_view bytes, const std::string& name)
       else if (key == "test") e.test = value;
       else if (key == "question") e.question = value;
       else if (key == "line") e.line = value;
-      else throw line.error("未知的选项：" + v[i]);
+      else throw line.unknown(o);
     }
     if (e.settings.empty() || e.registerTable.empty() || e.prefix.empty() || e.test.empty())
-      throw line.error("缺少 settings=、register=、prefix= 或 test=");
+      throw line.place.error("缺少 settings=、register=、prefix= 或 test=");
     out.push_back(std::move(e));
   }
   return out;

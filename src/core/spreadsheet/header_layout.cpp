@@ -1,7 +1,6 @@
 #include "spreadsheet/header_layout.h"
 
 #include "base/error.h"
-#include "base/lines.h"
 #include "base/text.h"
 #include "model/shipped.h"
 #include "spreadsheet/descriptor_text.h"
@@ -28,45 +27,41 @@ std::uint16_t column(std::string_view s, const text::Place& where) {
 }  // namespace
 
 std::vector<HeaderLayout> parseHeaderLayouts(std::string_view text, const std::string& name) {
-  text::LineFile file(text, name);
   std::vector<HeaderLayout> out;
-  for (const text::Line& line : file.lines()) {
-    std::vector<std::string> v = splitOn(line.text, '\t');
-    if (v.size() < 3 || v[0] != "layout") throw line.error("应为 layout <family> <table> <options>");
+  for (const DescriptorLine& line : descriptorLines(text, name, "layout", 2)) {
     HeaderLayout l;
-    l.family = v[1];
-    l.table = v[2];
-    for (std::size_t i = 3; i < v.size(); ++i) {
-      std::string_view o = v[i];
-      std::size_t eq = o.find('=');
-      std::string_view key = o.substr(0, eq), value = eq == std::string_view::npos ? "" : o.substr(eq + 1);
+    l.family = line.words[0];
+    l.table = line.words[1];
+    for (const DescriptorOption& o : line.options) {
+      const std::string& key = o.key;
+      const std::string& value = o.value;
       if (key == "text") {
         for (const std::string& part : splitOn(value, ',')) {
           std::size_t dash = part.find('-');
-          std::uint16_t a = column(part.substr(0, dash), line);
-          std::uint16_t b = dash == std::string_view::npos ? a : column(part.substr(dash + 1), line);
+          std::uint16_t a = column(part.substr(0, dash), line.place);
+          std::uint16_t b = dash == std::string::npos ? a : column(part.substr(dash + 1), line.place);
           for (std::uint16_t c = a; c <= b; ++c) l.textColumns.push_back(c);
         }
       } else if (key == "start") {
-        l.startRow = value == "excelh" ? 0 : number(value, line);
+        l.startRow = value == "excelh" ? 0 : number(value, line.place);
       } else if (key == "rows") {
-        for (const std::string& r : splitOn(value, ',')) l.blockRows.push_back(number(r, line));
+        for (const std::string& r : splitOn(value, ',')) l.blockRows.push_back(number(r, line.place));
         l.firstOnly = true;
       } else if (key == "per-row") {
-        l.perRow = number(value, line);
+        l.perRow = number(value, line.place);
       } else if (key == "fields") {
         for (const std::string& f : splitOn(value, ',')) l.fieldItems.emplace_back(f);
       } else if (key == "captions") {
         l.captions = value;
-      } else if (key == "first" && eq == std::string_view::npos) {
+      } else if (key == "first" && o.bare) {
         l.firstOnly = true;
       } else {
-        throw line.error("未知的选项：" + std::string(o));
+        throw line.unknown(o);
       }
     }
-    if (l.fieldItems.empty()) throw line.error("缺少 fields=");
-    if (!l.blockRows.empty() && l.perRow <= 0) throw line.error("rows= 需要 per-row=");
-    if (l.blockRows.empty() && l.startRow == 0 && l.firstOnly) throw line.error("first 需要固定的 start=");
+    if (l.fieldItems.empty()) throw line.place.error("缺少 fields=");
+    if (!l.blockRows.empty() && l.perRow <= 0) throw line.place.error("rows= 需要 per-row=");
+    if (l.blockRows.empty() && l.startRow == 0 && l.firstOnly) throw line.place.error("first 需要固定的 start=");
     out.push_back(std::move(l));
   }
   return out;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/error.h"
-#include "base/lines.h"
 #include "base/text.h"
 #include "exchange/send.h"
 #include "model/flags.h"
@@ -20,17 +19,13 @@ namespace velm::spreadsheet {
 namespace {
 
 std::vector<PlainExport> parse(std::string_view bytes, const std::string& name) {
-  text::LineFile file(bytes, name);
   std::vector<PlainExport> out;
-  for (const text::Line& line : file.lines()) {
-    std::vector<std::string> v = splitOn(line.text, '\t');
-    if (v.size() < 2 || v[0] != "plain") throw line.error("应为 plain <name> <options>");
+  for (const DescriptorLine& line : descriptorLines(bytes, name, "plain", 1)) {
     PlainExport e;
-    e.name = v[1];
-    for (std::size_t i = 2; i < v.size(); ++i) {
-      std::size_t eq = v[i].find('=');
-      if (eq == std::string::npos) throw line.error("应为 key=value：" + v[i]);
-      std::string key = v[i].substr(0, eq), value = v[i].substr(eq + 1);
+    e.name = line.words[0];
+    for (const DescriptorOption& o : line.options) {
+      const std::string& key = o.key;
+      const std::string& value = o.value;
       if (key == "register") e.registerTable = value;
       else if (key == "prefix") e.prefix = value;
       else if (key == "exclude") e.exclude = splitOn(value, ',');
@@ -41,10 +36,10 @@ std::vector<PlainExport> parse(std::string_view bytes, const std::string& name) 
       else if (key == "selection") e.selection = value;
       else if (key == "question") e.question = value;
       else if (key == "line") e.line = value;
-      else throw line.error("未知的选项：" + v[i]);
+      else throw line.unknown(o);
     }
     if (e.registerTable.empty() || e.prefix.empty() || e.settings.empty() || e.selection.empty())
-      throw line.error("缺少 register=、prefix=、settings= 或 selection=");
+      throw line.place.error("缺少 register=、prefix=、settings= 或 selection=");
     out.push_back(std::move(e));
   }
   return out;

@@ -5,8 +5,7 @@
 #include <fstream>
 
 #include "base/text.h"
-#include "core/exchange/fixture.h"
-#include "core/fresh_installation.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "model/report.h"
 #include "spreadsheet/plain_export.h"
 #include "spreadsheet/xlsx_writer.h"
@@ -14,25 +13,16 @@
 namespace velm::spreadsheet {
 namespace {
 
-using exchange::test::addRows;
 using exchange::test::column;
 using exchange::test::Row;
 using exchange::test::ScriptHost;
 
-struct BaseImportTest : ::testing::Test {
-  velm::test::TempDir dir;
-  model::Installation inst{dir / "root"};
-  fs::path in = dir / "in";
+struct BaseImportTest : test::InstalledTest {
+  fs::path in = out;
 
   void SetUp() override {
-    test::installFresh(inst);
-    fs::create_directories(in);
+    test::InstalledTest::SetUp();
     model::writeFlags(inst, "flag1", {{"level1", "1"}});
-  }
-  void rows(const char* table, const std::vector<Row>& r) {
-    dbf::Table t = model::openTable(inst, table);
-    addRows(t, r);
-    t.save();
   }
   ImportResult run(std::vector<std::string> tables = {}) {
     model::RunContext ctx(inst);
@@ -83,7 +73,7 @@ TEST_F(BaseImportTest, APlainExportLoadsBack) {
   // Into an empty installation.
   velm::test::TempDir other;
   model::Installation inst2(other / "root");
-  test::installFresh(inst2);
+  velm::test::installFresh(inst2);
   model::writeFlags(inst2, "flag1", {{"level1", "1"}});
   model::RunContext ctx(inst2);
   ImportResult r = importBaseTables(ctx, baseImport("recxlsqb"), in);

@@ -5,47 +5,18 @@
 #include <fstream>
 
 #include "base/text.h"
-#include "core/exchange/fixture.h"
-#include "core/fresh_installation.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "spreadsheet/template_install.h"
 #include "spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 namespace {
 
-using exchange::test::addRows;
 using exchange::test::Row;
 using exchange::test::ScriptHost;
 
-struct HeaderExportTest : ::testing::Test {
-  velm::test::TempDir dir;
-  model::Installation inst{dir / "root"};
-  fs::path out = dir / "out";
-
-  void SetUp() override {
-    test::installFresh(inst);
-    fs::create_directories(out);
-  }
-  void rows(const char* table, const std::vector<Row>& r) {
-    dbf::Table t = model::openTable(inst, table);
-    addRows(t, r);
-    t.save();
-  }
-  // "<row><col> text" of the cells at and below `from` (1-based).
-  std::vector<std::string> cells(const std::string& file, std::uint32_t from) {
-    auto r = openWorkbook(out / file);
-    r->openSheet(0);
-    std::vector<std::string> v;
-    spreadsheet::Row row;
-    while (r->nextRow(row)) {
-      if (row.index + 1 < from) continue;
-      for (std::size_t c = 0; c < row.cells.size(); ++c)
-        if (row.cells[c].kind != Cell::Kind::Empty)
-          v.push_back(std::to_string(row.index + 1) + std::string(1, static_cast<char>('A' + c)) + " " +
-                      row.cells[c].text);
-    }
-    return v;
-  }
+struct HeaderExportTest : test::InstalledTest {
+  std::vector<std::string> cells(const std::string& file, std::uint32_t from) { return test::cellsOf(out / file, from); }
 };
 
 TEST_F(HeaderExportTest, TheSchoolsBaseTablesFillTheirTemplates) {

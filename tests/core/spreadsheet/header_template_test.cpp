@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/test_support.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "core/fresh_installation.h"
 #include "model/shipped.h"
 #include "spreadsheet/header_layout.h"
@@ -15,18 +16,7 @@
 namespace velm::spreadsheet {
 namespace {
 
-// Row 1-based, column letter and text of every heading cell read back from a template.
-std::vector<std::string> cellsOf(const fs::path& book) {
-  auto r = openWorkbook(book);
-  r->openSheet(0);
-  std::vector<std::string> out;
-  Row row;
-  while (r->nextRow(row))
-    for (std::size_t c = 0; c < row.cells.size(); ++c)
-      if (row.cells[c].kind != Cell::Kind::Empty)
-        out.push_back(std::to_string(row.index + 1) + std::string(1, static_cast<char>('A' + c)) + " " + row.cells[c].text);
-  return out;
-}
+std::vector<std::string> cellsOf(const fs::path& book) { return test::cellsOf(book); }
 
 bool has(const std::vector<std::string>& cells, const std::string& cell) {
   return std::find(cells.begin(), cells.end(), cell) != cells.end();

@@ -5,32 +5,17 @@
 #include <fstream>
 
 #include "base/text.h"
-#include "core/exchange/fixture.h"
-#include "core/fresh_installation.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 namespace {
 
-using exchange::test::addRows;
 using exchange::test::Row;
 using exchange::test::ScriptHost;
 using Answer = exchange::Host::Answer;
 
-struct PlainExportTest : ::testing::Test {
-  velm::test::TempDir dir;
-  model::Installation inst{dir / "root"};
-  fs::path out = dir / "out";
-
-  void SetUp() override {
-    test::installFresh(inst);
-    fs::create_directories(out);
-  }
-  void rows(const char* table, const std::vector<Row>& r) {
-    dbf::Table t = model::openTable(inst, table);
-    addRows(t, r);
-    t.save();
-  }
+struct PlainExportTest : test::InstalledTest {
   // The cells of every row of every sheet, "a|b|c" a row.
   std::vector<std::string> read(const std::string& file) {
     auto r = openWorkbook(out / file);

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "core/test_support.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "spreadsheet/header_template.h"
 #include "spreadsheet/workbook_reader.h"
 #include "spreadsheet/xlsx_writer.h"
@@ -13,19 +14,7 @@
 namespace velm::spreadsheet {
 namespace {
 
-// "<row><col> text" of every cell of the first sheet.
-std::vector<std::string> cellsOf(const fs::path& book) {
-  auto r = openWorkbook(book);
-  r->openSheet(0);
-  std::vector<std::string> out;
-  Row row;
-  while (r->nextRow(row))
-    for (std::size_t c = 0; c < row.cells.size(); ++c)
-      if (row.cells[c].kind != Cell::Kind::Empty)
-        out.push_back(std::to_string(row.index + 1) + std::string(1, static_cast<char>('A' + c)) + " " +
-                      row.cells[c].text);
-  return out;
-}
+std::vector<std::string> cellsOf(const fs::path& book) { return test::cellsOf(book); }
 
 // Rows from a list: (row from 0, cells).
 FillRows fromList(std::vector<std::pair<std::uint32_t, std::vector<FillCell>>> list) {
