@@ -15,6 +15,7 @@
 #include "dbf/io.h"
 #include "model/installation.h"
 #include "model/installer.h"
+#include "spreadsheet/template_install.h"
 
 namespace velm::test {
 
@@ -48,6 +49,7 @@ inline const fs::path& templateFolder() {
     fs::remove_all(building, ec);
     fs::create_directories(building);
     model::install(model::Installation(building));
+    spreadsheet::installTemplates(model::Installation(building));
     fs::rename(building, ready);
     return ready;
   }();

@@ -26,6 +26,7 @@ TEST(FreshInstallation, ACopyIsAWholeInstallation) {
   installFresh(dir / "copy");
   model::Installation installed(dir / "installed");
   model::install(installed);
+  spreadsheet::installTemplates(installed);  // as every start does after the installer
   EXPECT_EQ(filesOf(dir / "copy"), filesOf(dir / "installed"));
   const model::InstallReport again = model::install(model::Installation(dir / "copy"));
   EXPECT_TRUE(again.createdFolders.empty());

@@ -24,6 +24,8 @@
 #include "model/flags.h"
 #include "model/report.h"
 #include "model/structures.h"
+#include "spreadsheet/header_export.h"
+#include "spreadsheet/plain_export.h"
 #include "shell/main_window.h"
 #include "ui/report_viewer.h"
 #include "ui/app_context.h"
@@ -69,6 +71,16 @@ exchange::Host::Answer ExchangeHost::askYesNoCancel(const std::string& question)
 bool ExchangeHost::askYesNo(const std::string& question) {
   delete window_;
   return ctx_.dialogs.question(fromUtf8(question), Buttons::YesNo, app::Answer::No) == app::Answer::Yes;
+}
+
+bool ExchangeHost::askOkCancel(const std::string& question) {
+  delete window_;
+  return ctx_.dialogs.question(fromUtf8(question), Buttons::OkCancel, app::Answer::Cancel) == app::Answer::Ok;
+}
+
+void ExchangeHost::notice(const std::string& text) {
+  delete window_;
+  ctx_.dialogs.information(fromUtf8(text));
 }
 
 bool ExchangeHost::moveToTrash(const exchange::fs::path& p) {
@@ -133,6 +145,15 @@ const std::vector<FolderScreenDesc>& folderScreens() {
       {"rececd", FolderKind::Department, "recxxjdm", "", {}},
       {"rececdzp", FolderKind::Department, "recxxjdmzp", "", {}},
   };
+  static const std::vector<FolderScreenDesc> withExports = [] {
+    std::vector<FolderScreenDesc> v = all;
+    for (const spreadsheet::PlainExport& e : spreadsheet::plainExports())
+      v.push_back({e.name.c_str(), FolderKind::PlainExport, e.name.c_str(), e.line.c_str(), {}});
+    for (const spreadsheet::HeaderExport& e : spreadsheet::headerExports())
+      v.push_back({e.name.c_str(), FolderKind::HeaderExport, e.name.c_str(), e.line.c_str(), {}});
+    return v;
+  }();
+  return withExports;
   return all;
 }
 
@@ -145,6 +166,8 @@ bool sending(FolderKind k) {
   return k == FolderKind::SendSet || k == FolderKind::SendList || k == FolderKind::SendWhole ||
          k == FolderKind::SendDepartment;
 }
+
+bool exporting(FolderKind k) { return k == FolderKind::PlainExport || k == FolderKind::HeaderExport; }
 
 const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sendSet(d.set); }
 
@@ -161,8 +184,10 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
                            QWidget* parent)
     : Screen(parent), ctx_(ctx), desc_(desc) {
   const bool out = sending(desc.kind);
-  setWindowTitle(out ? QStringLiteral("数据上报") : QStringLiteral("数据接收"));
-  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph03.ico")));
+  const bool toSheets = exporting(desc.kind);
+  setWindowTitle(toSheets ? QStringLiteral("数据传送到EXCEL") : out ? QStringLiteral("数据上报") : QStringLiteral("数据接收"));
+  setWindowIcon(loadIcon(ctx.installation, toSheets ? QStringLiteral("graphics\\graph07.ico")
+                                                    : QStringLiteral("graphics\\graph03.ico")));
   folder_ = new QLineEdit(this);
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
   ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
@@ -170,7 +195,10 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   line_ = new QLabel(QString::fromUtf8(desc.line), this);
   line_->setWordWrap(true);
   auto* folderRow = new QHBoxLayout;
-  folderRow->addWidget(new QLabel(out ? QStringLiteral("数据存放到：") : QStringLiteral("数据来源："), this));
+  folderRow->addWidget(new QLabel(toSheets ? QStringLiteral("数据传送到：")
+                                  : out    ? QStringLiteral("数据存放到：")
+                                           : QStringLiteral("数据来源："),
+                                  this));
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(browse_);
   auto* buttons = new QHBoxLayout;
@@ -205,6 +233,9 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
         line_->setText(QStringLiteral("接收") + deptWord_ + "(" + deptTable_ + ")");
         break;
       }
+      case FolderKind::PlainExport:
+        line_->setText(fromUtf8(spreadsheet::openPlainExport(inst, spreadsheet::plainExport(desc.set))));
+        break;
       default:
         break;
     }
@@ -226,7 +257,15 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     choice_->setCurrentIndex(-1);
     layout->addWidget(choice_);
   }
-  if (sending(desc.kind)) {
+  if (toSheets) {
+    layout->addLayout(folderRow);
+    layout->addWidget(line_);
+    layout->addWidget(new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
+    if (desc.kind == FolderKind::HeaderExport) {
+      layout->addWidget(new QLabel(QStringLiteral("在传送过程中,请不要对Excel表进行操作。"), this));
+      layout->addWidget(new QLabel(QStringLiteral("按记录传送,速度较慢。"), this));
+    }
+  } else if (sending(desc.kind)) {
     layout->addWidget(line_);
     layout->addLayout(folderRow);
   } else {
@@ -238,7 +277,8 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   if (choice_) setTabOrder(choice_, folder_);
 
   connect(browse_, &QPushButton::clicked, this, [this] {
-    QString start = fromUtf8(ctx_.installation.resolve(sending(desc_.kind) ? "上报" : "接收").string());
+    QString start = fromUtf8(
+        ctx_.installation.resolve(exporting(desc_.kind) ? "xls" : sending(desc_.kind) ? "上报" : "接收").string());
     QString f = ctx_.dialogs.chooseFolder(QString(), start);
     if (!f.isEmpty() && !f.endsWith(QDir::separator()) && !f.endsWith('/')) f += QDir::separator();
     folder_->setText(f);
@@ -271,7 +311,8 @@ bool FolderScreen::folderOk() {
 
 void FolderScreen::accept() {
   if (!folderOk()) return;
-  if (sending(desc_.kind)) send();
+  if (exporting(desc_.kind)) exportWorkbooks();
+  else if (sending(desc_.kind)) send();
   else receive();
 }
 
@@ -317,6 +358,44 @@ void FolderScreen::send() {
   if (list) {
     runOperation(ctx, [&](Operation&) { fillSelection(inst, {}); });
     if (self) self->closeScreen();
+  }
+  ctx.lock.clear();
+}
+
+void FolderScreen::exportWorkbooks() {
+  const model::Installation& inst = ctx_.installation;
+  if (desc_.kind == FolderKind::HeaderExport) {
+    std::optional<std::string> refusal;
+    if (!runOperation(ctx_, [&](Operation&) { refusal = spreadsheet::headerGate(inst, spreadsheet::headerExport(desc_.set)); }))
+      return;
+    if (refusal) {
+      ctx_.dialogs.warning(fromUtf8(*refusal));
+      return;
+    }
+  }
+  const exchange::fs::path folder = exchange::resolveFolder(inst, toUtf8(folder_->text()));
+  AppContext& ctx = ctx_;
+  const FolderKind kind = desc_.kind;
+  const std::string name = desc_.set;
+  closeScreen();
+  ExchangeHost host(ctx);
+  std::string closing;
+  bool cancelled = false;
+  runOperation(ctx, [&](Operation&) {
+    if (kind == FolderKind::PlainExport) {
+      spreadsheet::PlainResult r = spreadsheet::runPlainExport(inst, spreadsheet::plainExport(name), folder, host);
+      cancelled = r.cancelled;
+      closing = r.closing();
+    } else {
+      spreadsheet::HeaderResult r = spreadsheet::runHeaderExport(inst, spreadsheet::headerExport(name), folder, host);
+      cancelled = r.cancelled;
+      closing = r.closing();
+    }
+  });
+  if (!cancelled && !closing.empty()) {
+    // "完成！" stands a moment; the tables not written are told in a box.
+    if (closing == "完成！") host.wait(closing);
+    else ctx.dialogs.information(fromUtf8(closing));
   }
   ctx.lock.clear();
 }

@@ -32,6 +32,8 @@ class ExchangeHost : public exchange::Host {
   bool moveToTrash(const exchange::fs::path& p) override;
   std::optional<std::uint64_t> freeSpace(const exchange::fs::path& folder) override;
   void wait(const std::string& text) override;
+  bool askOkCancel(const std::string& question) override;
+  void notice(const std::string& text) override;
 
  private:
   AppContext& ctx_;
@@ -39,7 +41,10 @@ class ExchangeHost : public exchange::Host {
   bool toldNoTrash_ = false;
 };
 
-enum class FolderKind { SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department };
+enum class FolderKind {
+  SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department,
+  PlainExport, HeaderExport,  // the spreadsheet exports: `set` names the export's descriptor
+};
 
 struct FolderScreenDesc {
   const char* name;     // registry name
@@ -73,6 +78,7 @@ class FolderScreen : public Screen {
   void selectionChanged(const QStringList& codes);
   void send();
   void receive();
+  void exportWorkbooks();
   // The folder box's checks; false after a refusal shown.
   bool folderOk();
 

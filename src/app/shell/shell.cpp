@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "model/installer.h"
+#include "spreadsheet/template_install.h"
 #include "shell/edition_choice.h"
 #include "shell/exit_screen.h"
 #include "shell/main_window.h"
@@ -42,7 +43,16 @@ Shell::~Shell() = default;
 bool Shell::start() {
   model::InstallReport report;
   Operation install(context_.dialogs, lock_);
-  if (!install.run([&](Operation&) { report = model::install(installation_); })) return false;
+  if (!install.run([&](Operation&) {
+        report = model::install(installation_);
+        // The spreadsheet header templates: the missing ones and our own outdated ones.
+        try {
+          spreadsheet::installTemplates(installation_);
+        } catch (const Error& e) {
+          report.notices.push_back(e.what());
+        }
+      }))
+    return false;
 
   mainWindow_ = std::make_unique<MainWindow>(installation_);
   context_.mainWindow = mainWindow_.get();

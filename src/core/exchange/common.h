@@ -34,6 +34,10 @@ class Host {
   virtual std::optional<std::uint64_t> freeSpace(const fs::path& folder) = 0;
   // A wait window that does not wait for the user.
   virtual void wait(const std::string& text) = 0;
+  // OK/Cancel with Cancel as default; true on OK.
+  virtual bool askOkCancel(const std::string& question) { return askYesNo(question); }
+  // A notice the user dismisses before the run goes on.
+  virtual void notice(const std::string& text) { wait(text); }
 };
 
 // The messages of the folder box (UTF-8).

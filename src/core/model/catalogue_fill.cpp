@@ -8,7 +8,7 @@ namespace velm::model {
 
 std::vector<std::string> fillEmptyCatalogues(const Installation& inst) {
   std::vector<std::string> filled;
-  for (const char* name : {"bhzjj", "bhzydm", "bhzydm2", "zzzydm"}) {
+  for (const char* name : {"bhzjj", "bhzydm", "bhzydm2", "zzzydm", "excelh"}) {
     fs::path p = tableFile(inst, name);
     if (!inst.io().exists(p)) continue;  // the installer makes missing ones
     dbf::Table t = openTable(inst, name, dbf::OpenMode::Exclusive);

@@ -232,3 +232,40 @@ TEST_F(ExchangeScreenTest, SendingOverAnEarlierSetTrashesItOrSaysOnceThatItCanno
 
 }  // namespace
 }  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+TEST_F(ExchangeScreenTest, SpreadsheetExportsRunOnTheFolderScreen) {
+  model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+  FolderScreen* s = open("excelallz");
+  ASSERT_TRUE(s);
+  grab(s, "excelallz");
+  EXPECT_EQ(s->windowTitle(), "数据传送到EXCEL");
+  EXPECT_EQ(s->lineLabel()->text(), "将全部综表数据传送到EXCEL");
+  s->folderBox()->setText(root.qpath() + "/out/");
+  QTest::keyClick(s, Qt::Key_Y, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(screen<FolderScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_TRUE(fs::exists(root.path() / "out" / "zjz12.xlsx"));
+  EXPECT_TRUE(fs::exists(root.path() / "out" / "zjz91.xlsx"));
+}
+
+TEST_F(ExchangeScreenTest, AHeaderExportRefusesALevelItDoesNotServe) {
+  model::writeFlags(inst(), "flag1", {{"level1", "4"}});
+  FolderScreen* s = open("exceljbt");
+  ASSERT_TRUE(s);
+  grab(s, "exceljbt");
+  EXPECT_EQ(s->lineLabel()->text(), "将学校级基表数据传送到带表头的EXCEL文件(dzjj**.xlsx)中");
+  s->folderBox()->setText(root.qpath() + "/out/");
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_EQ(dialogs.texts(), (QStringList{"县级没有此功能！"}));
+  EXPECT_EQ(screen<FolderScreen>(), s);
+  EXPECT_TRUE(shell->lock().isSet());
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
+}  // namespace
+}  // namespace velm::app

@@ -1,0 +1,255 @@
+#include "spreadsheet/base_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "dbf/table.h"
+#include "model/flags.h"
+#include "model/shipped.h"
+#include "model/structures.h"
+#include "spreadsheet/descriptor_text.h"
+#include "spreadsheet/workbook_reader.h"
+
+namespace velm::spreadsheet {
+
+namespace {
+
+std::vector<BaseImport> parse(std::string_view bytes, const std::string& name) {
+  std::vector<BaseImport> out;
+  for (const DescriptorLine& line : descriptorLines(bytes, name, "import", 1)) {
+    BaseImport b;
+    b.name = line.words[0];
+    for (const DescriptorOption& o : line.options) {
+      if (o.key == "settings") b.settings = o.value;
+      else if (o.key == "key") b.key = o.value;
+      else if (o.key == "tables") b.tables = splitOn(o.value, ',');
+      else throw line.unknown(o);
+    }
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+// Code-like text fields: a number there becomes zero-padded integer text.
+bool codeField(const std::string& name) {
+  return name == "xxdm" || name == "distcode" || name == "bh" || name == "bxlx" || name == "xxjbz";
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The workbook of a table in the folder: <code>.xlsx, else <code>.xls, letter case ignored.
+std::optional<fs::path> workbookOf(const fs::path& folder, const std::string& code) {
+  std::optional<fs::path> xls;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string n = lower(e.path().filename().string());
+    if (n == code + ".xlsx") return e.path();
+    if (n == code + ".xls") xls = e.path();
+  }
+  return xls;
+}
+
+// The row filter of the user's level, on the code field (GBK, trailing blanks cut).
+struct LevelRows {
+  std::string level, prefix;
+  bool keeps(std::string_view code) const {
+    if (level == "1") return !code.empty() && code[0] >= '1' && code[0] <= '6';
+    return code.substr(0, prefix.size()) == prefix && !prefix.empty();
+  }
+};
+
+LevelRows levelRows(const model::Installation& inst, const std::string& settings) {
+  auto flag = [&](const char* f) { return std::string(text::trim(model::readFlag(inst, settings, f))); };
+  LevelRows r;
+  r.level = flag("level1");
+  if (r.level == "5" || r.level == "6") r.prefix = flag("xxdm");
+  else if (r.level == "4") r.prefix = flag("dist3").substr(0, 6);
+  else if (r.level == "3") r.prefix = flag("dist2").substr(0, 4);
+  else if (r.level == "2") r.prefix = flag("dist1").substr(0, 2);
+  return r;
+}
+
+std::string columnName(std::size_t c) {
+  std::string s;
+  for (std::size_t n = c + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return s;
+}
+
+// Puts one cell into a field of a new record; the fault, or empty.
+std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell) {
+  const dbf::Field& fd = t.structure().field(f);
+  if (cell.kind == Cell::Kind::Empty) return {};
+  try {
+    if (fd.type == 'N' || fd.type == 'F') {
+      dbf::Decimal d;
+      if (cell.kind == Cell::Kind::Number) {
+        if (!dbf::Decimal::tryParse(cell.text, d) || d.scale() > fd.decimals) d = dbf::Decimal::fromDouble(cell.number, fd.decimals);
+      } else if (!dbf::Decimal::tryParse(text::trim(cell.text), d)) {
+        return "不是数值";
+      }
+      t.setNumber(r, f, d.scale() > fd.decimals ? dbf::Decimal::fromDouble(d.toDouble(), fd.decimals) : d);
+      return {};
+    }
+    std::string value = cell.text;
+    if (cell.kind == Cell::Kind::Number && codeField(fd.name)) {
+      if (cell.number != std::floor(cell.number) || cell.number < 0 || cell.number > 1e15) return "不是代码";
+      value = std::to_string(static_cast<long long>(cell.number));
+      if (value.size() < static_cast<std::size_t>(fd.width)) value.insert(0, static_cast<std::size_t>(fd.width) - value.size(), '0');
+    }
+    if (!text::representable(value)) return "含有GBK不能表示的字符";
+    const std::string gbk = text::fromUtf8(value);
+    if (fd.type == 'M') t.setMemo(r, f, gbk);
+    else if (fd.type == 'C') {
+      if (gbk.size() > static_cast<std::size_t>(fd.width) && text::trimRight(gbk).size() > static_cast<std::size_t>(fd.width))
+        return "超过字段宽度";
+      t.setText(r, f, gbk);
+    } else {
+      t.setFromText(r, f, gbk);
+    }
+    return {};
+  } catch (const Error& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+const std::vector<BaseImport>& baseImports() {
+  static const std::vector<BaseImport> all = parse(model::shippedFile("spreadsheet/import.txt"), "spreadsheet/import.txt");
+  return all;
+}
+
+const BaseImport& baseImport(std::string_view name) {
+  for (const BaseImport& b : baseImports())
+    if (b.name == name) return b;
+  throw Error("未知的装入：" + std::string(name));
+}
+
+ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, const fs::path& folder,
+                              const std::vector<std::string>& chosen) {
+  const model::Installation& inst = run.installation();
+  model::MessageReport& rep = run.report();
+  const std::vector<std::string>& tables = chosen.empty() ? imp.tables : chosen;
+  ImportResult res;
+  // Every target first: each must exist and be lockable.
+  std::vector<dbf::Table> targets;
+  for (const std::string& code : tables) {
+    const fs::path p = model::tableFile(inst, code);
+    try {
+      if (!inst.io().exists(p)) throw Error("");
+      targets.push_back(model::openTable(inst, code, dbf::OpenMode::Exclusive));
+    } catch (const Error&) {
+      rep.blank();
+      rep.addUtf8(inst.displayPath(p) + "  不存在  无法装入");
+      res.refused = true;
+    }
+  }
+  if (res.refused) {
+    rep.addUtf8("本次未装入任何表。");
+    return res;
+  }
+  const LevelRows rowsOf = levelRows(inst, imp.settings);
+  std::string shownFolder = folder.string();
+  if (!shownFolder.empty() && shownFolder.back() != '/') shownFolder += '/';
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string& code = tables[i];
+    dbf::Table& t = targets[i];
+    const std::optional<fs::path> book = workbookOf(folder, code);
+    if (!book) {
+      rep.blank();
+      rep.addUtf8("??[" + shownFolder + code + ".xlsx] 不存在  无法装入??");
+      rep.addUtf8("请先将此EXCEL表拷入[" + shownFolder + "]目录中 再做装入");
+      res.failed.push_back(code);
+      continue;
+    }
+    const int key = t.findField(imp.key);
+    // The schools the table holds already.
+    std::unordered_set<std::string> held;
+    if (key >= 0) t.forEachLive([&](std::size_t r) { held.emplace(text::trimRight(t.raw(r, key))); });
+    std::set<std::string> skippedSchools;
+    const std::size_t before = t.size();
+    std::string fault;
+    try {
+      auto reader = openWorkbook(*book);
+      for (std::size_t s = 0; s < reader->sheetCount() && fault.empty(); ++s) {
+        reader->openSheet(s);
+        Row row;
+        // Row 1 names the fields; each field once, any order, case ignored.
+        std::vector<int> fieldOf;
+        if (!reader->nextRow(row)) continue;
+        std::vector<bool> seen(static_cast<std::size_t>(t.structure().fieldCount()), false);
+        for (std::size_t c = 0; c < row.cells.size() && fault.empty(); ++c) {
+          const int f = t.findField(lower(std::string(text::trim(row.cells[c].text))));
+          if (row.cells[c].kind == Cell::Kind::Empty) {
+            fieldOf.push_back(-1);
+            continue;
+          }
+          if (f < 0 || seen[static_cast<std::size_t>(f)])
+            fault = "第1行" + columnName(c) + "列：" + row.cells[c].text;
+          else
+            seen[static_cast<std::size_t>(f)] = true;
+          fieldOf.push_back(f);
+        }
+        for (std::size_t f = 0; f < seen.size() && fault.empty(); ++f)
+          if (!seen[f]) fault = "缺少字段 " + t.structure().field(static_cast<int>(f)).name;
+        const std::size_t keyCol = static_cast<std::size_t>(std::find(fieldOf.begin(), fieldOf.end(), key) - fieldOf.begin());
+        while (fault.empty() && reader->nextRow(row)) {
+          Cell keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : Cell{};
+          // The code as it will be stored, for the filters.
+          std::size_t r = t.appendBlank();
+          if (std::string why = key >= 0 ? putCell(t, r, key, keyCell) : ""; !why.empty()) {
+            fault = "第" + std::to_string(row.index + 1) + "行" + columnName(keyCol) + "列(" + imp.key + ")：" + why;
+            break;
+          }
+          const std::string codeValue(key >= 0 ? text::trimRight(t.raw(r, key)) : "");
+          if (!rowsOf.keeps(codeValue)) {
+            t.truncate(r);
+            continue;
+          }
+          if (held.count(codeValue)) {
+            skippedSchools.insert(codeValue);
+            t.truncate(r);
+            continue;
+          }
+          for (std::size_t c = 0; c < row.cells.size() && c < fieldOf.size(); ++c) {
+            if (fieldOf[c] < 0 || fieldOf[c] == key) continue;
+            if (std::string why = putCell(t, r, fieldOf[c], row.cells[c]); !why.empty()) {
+              fault = "第" + std::to_string(row.index + 1) + "行" + columnName(c) + "列(" +
+                      t.structure().field(fieldOf[c]).name + ")：" + why;
+              break;
+            }
+          }
+        }
+      }
+    } catch (const Error& e) {
+      fault = inst.shownIn(e, folder);
+    }
+    const std::string shown = shownFolder + book->filename().string();
+    if (!fault.empty()) {
+      t.truncate(before);
+      rep.addUtf8("??[" + shown + "] 与本机的该表结构不匹配  无法装入??");
+      rep.addUtf8("    原因：" + fault);
+      res.failed.push_back(code);
+      continue;
+    }
+    for (const std::string& school : skippedSchools) {
+      rep.addUtf8("??[" + shown + "] 学校(" + text::toUtf8(school) + ")已存在  未装入??");
+      ++res.duplicates;
+    }
+    if (t.size() > before) {
+      run.writes().add(std::move(t));
+      res.loaded.push_back(code);
+    }
+  }
+  run.commitWrites();
+  return res;
+}
+
+}  // namespace velm::spreadsheet

@@ -1,0 +1,41 @@
+#pragma once
+// The import of base tables from plain workbooks (data/spreadsheet/import.txt): each table's
+// workbook <code>.xlsx (else .xls, letter case ignored) in one folder, its rows of the user's
+// area appended to data\<code>. Every target table must exist and be lockable, else nothing
+// loads. Each workbook is checked whole before anything is appended: its first row names every
+// field once, every cell converts to its field; a workbook that fails keeps its table unchanged
+// with a report line, and the others load. Rows of a school the table already holds are skipped.
+// The loaded tables commit as one group.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/run_context.h"
+
+namespace velm::spreadsheet {
+
+namespace fs = std::filesystem;
+
+struct BaseImport {
+  std::string name;  // recxlsqb
+  std::string settings, key;
+  std::vector<std::string> tables;
+};
+
+const std::vector<BaseImport>& baseImports();
+const BaseImport& baseImport(std::string_view name);
+
+struct ImportResult {
+  bool refused = false;  // a target table missing or locked: nothing loaded
+  std::vector<std::string> loaded;    // tables that received their rows
+  std::vector<std::string> failed;    // tables refused (workbook missing, damaged, foreign)
+  std::size_t duplicates = 0;         // (table, school) pairs skipped
+};
+
+// Loads `tables` (the import's own when empty) from `folder`, writing the report lines into the
+// run's report (which the caller has emptied). Throws velm::Error when the commit fails; nothing
+// is then loaded.
+ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, const fs::path& folder,
+                              const std::vector<std::string>& tables = {});
+
+}  // namespace velm::spreadsheet

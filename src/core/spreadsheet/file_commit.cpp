@@ -1,0 +1,31 @@
+#include "spreadsheet/file_commit.h"
+
+#include "base/error.h"
+
+namespace velm::spreadsheet {
+
+void commitFile(dbf::Io& io, const fs::path& scratch, const fs::path& target) {
+  fs::path beside = target;
+  beside += ".tmp";
+  std::error_code ec;
+  try {
+    const std::string bytes = io.readAll(scratch);
+    fs::remove(scratch, ec);
+    {
+      auto out = io.create(beside);
+      out->write(bytes);
+      out->flush();
+    }
+    io.rename(beside, target);
+  } catch (const Error&) {
+    fs::remove(scratch, ec);
+    try {
+      if (io.exists(beside)) io.remove(beside);
+    } catch (const Error&) {
+    }
+    throw Error(target.string() + " 写入失败");
+  }
+  io.syncDir(target.parent_path());
+}
+
+}  // namespace velm::spreadsheet

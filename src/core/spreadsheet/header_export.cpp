@@ -1,0 +1,269 @@
+#include "spreadsheet/header_export.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "exchange/send.h"
+#include "model/flags.h"
+#include "model/shipped.h"
+#include "model/source_tables.h"
+#include "model/structures.h"
+#include "spreadsheet/descriptor_text.h"
+#include "spreadsheet/header_layout.h"
+#include "spreadsheet/template_filler.h"
+#include "spreadsheet/template_install.h"
+#include "spreadsheet/workbook_output.h"
+#include "spreadsheet/xlsx_writer.h"
+
+namespace velm::spreadsheet {
+
+namespace {
+
+std::vector<HeaderExport> parse(std::string_view bytes, const std::string& name) {
+  std::vector<HeaderExport> out;
+  for (const DescriptorLine& line : descriptorLines(bytes, name, "header", 1)) {
+    HeaderExport e;
+    e.name = line.words[0];
+    for (const DescriptorOption& o : line.options) {
+      const std::string& key = o.key;
+      const std::string& value = o.value;
+      if (key == "settings") e.settings = value;
+      else if (key == "register") e.registerTable = value;
+      else if (key == "prefix") e.prefix = value;
+      else if (key == "first") e.first = splitOn(value, ',');
+      else if (key == "last") e.last = splitOn(value, ',');
+      else if (key == "exclude") e.exclude = splitOn(value, ',');
+      else if (key == "keep") e.keep = splitOn(value, ',');
+      else if (key == "source" && value == "gl") e.transcription = true;
+      else if (key == "filter" && value == "school") e.filter = HeaderExport::Filter::School;
+      else if (key == "filter" && value == "county") e.filter = HeaderExport::Filter::County;
+      else if (key == "runs") e.runs = value;
+      else if (key == "refused") e.refused = splitOn(value, ',');
+      else if (key == "test") e.test = value;
+      else if (key == "question") e.question = value;
+      else if (key == "line") e.line = value;
+      else throw line.unknown(o);
+    }
+    if (e.settings.empty() || e.registerTable.empty() || e.prefix.empty() || e.test.empty())
+      throw line.place.error("缺少 settings=、register=、prefix= 或 test=");
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+std::string levelWord(const std::string& level) {
+  if (level == "1") return "国家级";
+  if (level == "2") return "省级";
+  if (level == "3") return "地级";
+  if (level == "4") return "县级";
+  return "学校级";
+}
+
+// The register's codes of the family (bh "01", tabcode beginning with the prefix), in order.
+std::vector<std::string> familyCodes(const model::Installation& inst, const HeaderExport& e) {
+  dbf::Table reg = model::openTable(inst, e.registerTable);
+  const int code = reg.field("tabcode"), bh = reg.field("bh");
+  std::vector<std::string> out;
+  reg.forEachLive([&](std::size_t r) {
+    if (text::trimRight(reg.raw(r, bh)) != "01") return;
+    std::string c(text::trim(reg.raw(r, code)));
+    if (c.compare(0, e.prefix.size(), e.prefix) == 0) out.push_back(c);
+  });
+  return out;
+}
+
+// The excelh start row of a table: the first record whose tabcode begins with the code; 8.
+int excelhRow(const model::Installation& inst, const std::string& code) {
+  try {
+    dbf::Table t = model::openTable(inst, "excelh");
+    const int tab = t.field("tabcode"), line = t.field("bline");
+    int found = 0;
+    t.forEachLive([&](std::size_t r) {
+      if (found) return;
+      if (text::trim(t.raw(r, tab)).substr(0, code.size()) == code) {
+        std::int64_t v = t.number(r, line).units();
+        for (int s = t.number(r, line).scale(); s > 0; --s) v /= 10;
+        if (v > 0 && v < 1000000) found = static_cast<int>(v);
+      }
+    });
+    return found ? found : 8;
+  } catch (const Error&) {
+    return 8;
+  }
+}
+
+FillCell cellOf(const dbf::Table& t, std::size_t r, int f, std::uint16_t col) {
+  FillCell c;
+  c.col = col;
+  const dbf::Field& fd = t.structure().field(f);
+  if (fd.type == 'N' || fd.type == 'F') {
+    c.number = true;
+    c.value = t.number(r, f).toDouble();
+  } else if (fd.type == 'M') {
+    c.text = text::toUtf8(t.memo(r, f));
+  } else {
+    c.text = text::toUtf8(t.raw(r, f));  // the stored text with its trailing blanks
+  }
+  return c;
+}
+
+// An empty record's value: blanks for text, 0 for numbers.
+FillCell emptyCell(const dbf::Field& fd, std::uint16_t col) {
+  FillCell c;
+  c.col = col;
+  if (fd.type == 'N' || fd.type == 'F') c.number = true;
+  else c.text = std::string(static_cast<std::size_t>(fd.type == 'C' ? fd.width : 0), ' ');
+  return c;
+}
+
+}  // namespace
+
+const std::vector<HeaderExport>& headerExports() {
+  static const std::vector<HeaderExport> all = parse(model::shippedFile("spreadsheet/header.txt"), "spreadsheet/header.txt");
+  return all;
+}
+
+const HeaderExport& headerExport(std::string_view name) {
+  for (const HeaderExport& e : headerExports())
+    if (e.name == name) return e;
+  throw Error("未知的导出：" + std::string(name));
+}
+
+std::optional<std::string> headerGate(const model::Installation& inst, const HeaderExport& e) {
+  if (e.runs.empty() && e.refused.empty()) return std::nullopt;  // every level runs
+  const std::string level(text::trim(model::readFlag(inst, e.settings, "level1")));
+  if (!e.runs.empty() && level == e.runs) return std::nullopt;
+  if (has(e.refused, level)) return levelWord(level) + "没有此功能！";
+  if (e.runs.empty() && level.size() == 1 && level[0] >= '1' && level[0] <= '4') return std::nullopt;
+  return std::string("级别错误！");
+}
+
+std::vector<std::string> headerTables(const model::Installation& inst, const HeaderExport& e) {
+  std::vector<std::string> out = e.first;
+  for (const std::string& c : familyCodes(inst, e))
+    if (!has(e.first, c) && !has(e.last, c) && !has(e.exclude, c)) out.push_back(c);
+  out.insert(out.end(), e.last.begin(), e.last.end());
+  return out;
+}
+
+std::string HeaderResult::closing() const {
+  if (skipped.empty()) return "完成！";
+  std::string out = "下列表未传送：";
+  for (std::size_t i = 0; i < skipped.size(); ++i) out += (i ? " " : "") + skipped[i];
+  return out;
+}
+
+HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e, const fs::path& folder,
+                             exchange::Host& host, std::uint32_t maxRows) {
+  HeaderResult res;
+  dbf::Io& io = inst.io();
+  const std::string out = e.transcription ? "dgl" : "d";
+  WorkbookOutput output(inst, folder, host);
+  if (io.exists(folder / e.test)) {
+    if (!host.askOkCancel(e.question)) {
+      res.cancelled = true;
+      return res;
+    }
+    for (const std::string& c : familyCodes(inst, e)) {
+      if (has(e.keep, c)) continue;
+      const fs::path p = folder / (out + c + ".xlsx");
+      if (io.exists(p)) output.discard(p);
+    }
+  }
+  const std::uint32_t sheetRows = maxRows > 0 ? maxRows : XlsxWriter::kMaxRow + 1;
+  // The scope of the filters, read once.
+  std::string school, county;
+  if (e.filter == HeaderExport::Filter::School) school = text::trim(model::readFlag(inst, e.settings, "xxdm"));
+  if (e.filter == HeaderExport::Filter::County)
+    county = std::string(text::trim(model::readFlag(inst, e.settings, "dist3"))).substr(0, 6);
+  model::SourceTables sources(inst);
+  for (const std::string& code : headerTables(inst, e)) {
+    const std::string table = e.transcription ? "gl" + code : code;
+    const fs::path templ = templateFile(inst, code);
+    if (!io.exists(templ)) {
+      host.notice(inst.displayPath(templ) + " 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
+      continue;
+    }
+    const HeaderLayout* layout = headerLayout(familyOf(table), table);
+    const model::SourceTable* src = nullptr;
+    try {
+      src = &sources.open(table);
+    } catch (const Error&) {
+      src = nullptr;
+    }
+    if (!layout || !src || !src->ok()) {
+      res.skipped.push_back(table);
+      continue;
+    }
+    const dbf::Table& t = *src->table;
+    std::vector<int> fields;
+    try {
+      fields = layout->fields(t.structure());
+    } catch (const Error&) {
+      res.skipped.push_back(table);
+      sources.release(table);
+      continue;
+    }
+    // The records written, in stored order.
+    std::vector<std::size_t> records;
+    const int unit = t.findField(e.filter == HeaderExport::Filter::County ? "distcode" : "xxdm");
+    t.forEachLive([&](std::size_t r) {
+      if (e.filter == HeaderExport::Filter::School && (unit < 0 || text::trimRight(t.raw(r, unit)) != school)) return;
+      if (e.filter == HeaderExport::Filter::County && (unit < 0 || t.raw(r, unit).substr(0, 6) != county)) return;
+      records.push_back(r);
+    });
+    const int start = layout->firstOnly ? 0 : (layout->startRow > 0 ? layout->startRow : excelhRow(inst, code));
+    if (!layout->firstOnly && static_cast<std::uint64_t>(start) - 1 + records.size() > sheetRows) {
+      res.skipped.push_back(table);
+      sources.release(table);
+      continue;
+    }
+    // One row a record from the start row, or the first record's fields in their cells.
+    std::size_t next = 0;
+    std::vector<std::pair<std::uint32_t, std::vector<FillCell>>> oneRecord;
+    if (layout->firstOnly) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        auto [row, col] = layout->blockCell(i);
+        const auto c = static_cast<std::uint16_t>(col);
+        FillCell cell = records.empty() ? emptyCell(t.structure().field(fields[i]), c) : cellOf(t, records[0], fields[i], c);
+        const auto r = static_cast<std::uint32_t>(row - 1);
+        if (oneRecord.empty() || oneRecord.back().first != r) oneRecord.push_back({r, {}});
+        oneRecord.back().second.push_back(std::move(cell));
+      }
+    }
+    FillRows rows = [&](std::uint32_t& row, std::vector<FillCell>& cells) {
+      if (layout->firstOnly) {
+        if (next >= oneRecord.size()) return false;
+        row = oneRecord[next].first;
+        cells = std::move(oneRecord[next].second);
+        ++next;
+        return true;
+      }
+      if (next >= records.size()) return false;
+      row = static_cast<std::uint32_t>(start - 1 + static_cast<int>(next));
+      cells.clear();
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        cells.push_back(cellOf(t, records[next], fields[i], static_cast<std::uint16_t>(i)));
+      ++next;
+      return true;
+    };
+    const fs::path target = folder / (out + code + ".xlsx");
+    try {
+      fillTemplate(templ, WorkbookOutput::fresh(target), layout->textColumns, rows, io);
+      output.replace(target);
+      res.written.push_back(target.filename().string());
+    } catch (const Error& err) {
+      output.drop(target);
+      if (err.kind() == Error::Kind::Malformed) host.notice(inst.shown(err));
+      res.skipped.push_back(table);
+    }
+    sources.release(table);
+  }
+  output.finish();
+  return res;
+}
+
+}  // namespace velm::spreadsheet

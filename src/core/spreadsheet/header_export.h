@@ -1,0 +1,51 @@
+#pragma once
+// The header workbook exports (data/spreadsheet/header.txt): each table of a family filled into
+// its header template by its header layout and saved in the chosen folder as d<code>.xlsx
+// (dgl<code>.xlsx for transcription tables). One engine over the screens' descriptors.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/common.h"
+#include "model/installation.h"
+
+namespace velm::spreadsheet {
+
+namespace fs = std::filesystem;
+
+struct HeaderExport {
+  std::string name;  // exceljbt
+  std::string settings, registerTable, prefix;
+  std::vector<std::string> first, last, exclude, keep;
+  bool transcription = false;
+  enum class Filter { None, School, County } filter = Filter::None;
+  std::string runs;                 // the one level that runs; empty: 1 to 4
+  std::vector<std::string> refused;  // levels refused with their own message
+  std::string test, question, line;  // UTF-8
+};
+
+const std::vector<HeaderExport>& headerExports();
+const HeaderExport& headerExport(std::string_view name);
+
+// The level gate at OK: the refusal to show, or nothing when the run may go on.
+std::optional<std::string> headerGate(const model::Installation& inst, const HeaderExport& e);
+
+// The tables written, in order (the codes of the templates: "zjj21", not "glzjj21").
+std::vector<std::string> headerTables(const model::Installation& inst, const HeaderExport& e);
+
+struct HeaderResult {
+  bool cancelled = false;
+  std::vector<std::string> written;  // file names
+  std::vector<std::string> skipped;  // tables not written: source missing, too many rows, failure
+  // The closing notice: "完成！", or the tables not written.
+  std::string closing() const;
+};
+
+// The run after the folder checks and the gate: the question when the test file exists (OK: the
+// deletion set to the trash; Cancel: nothing), then every table. A missing template is told
+// through host.notice and its table skipped. `maxRows` lowers a sheet's size for tests.
+HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e, const fs::path& folder,
+                             exchange::Host& host, std::uint32_t maxRows = 0);
+
+}  // namespace velm::spreadsheet

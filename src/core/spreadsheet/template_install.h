@@ -1,0 +1,21 @@
+#pragma once
+// The installer's part for the header templates: every table of the shipped registers gets
+// help\bt<tabcode>.xlsx when it is missing; a template that carries our mark is written anew
+// when its design changed; a template without our mark is an office's own and stays.
+#include <string>
+#include <vector>
+
+#include "model/installation.h"
+
+namespace velm::spreadsheet {
+
+namespace fs = std::filesystem;
+
+// The tables that have a header template: the shipped registers' tables, in register order.
+std::vector<std::string> templateTables();
+// The template file of a table in an installation.
+fs::path templateFile(const model::Installation& inst, std::string_view table);
+// Writes the missing and the outdated templates; returns their file names ("help/btzjj21.xlsx").
+std::vector<std::string> installTemplates(const model::Installation& inst);
+
+}  // namespace velm::spreadsheet

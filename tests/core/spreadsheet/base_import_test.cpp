@@ -1,0 +1,133 @@
+#include "spreadsheet/base_import.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/text.h"
+#include "core/spreadsheet/sheet_test_support.h"
+#include "model/report.h"
+#include "spreadsheet/plain_export.h"
+#include "spreadsheet/xlsx_writer.h"
+
+namespace velm::spreadsheet {
+namespace {
+
+using exchange::test::column;
+using exchange::test::Row;
+using exchange::test::ScriptHost;
+
+struct BaseImportTest : test::InstalledTest {
+  fs::path in = out;
+
+  void SetUp() override {
+    test::InstalledTest::SetUp();
+    model::writeFlags(inst, "flag1", {{"level1", "1"}});
+  }
+  ImportResult run(std::vector<std::string> tables = {}) {
+    model::RunContext ctx(inst);
+    ImportResult r = importBaseTables(ctx, baseImport("recxlsqb"), in, tables);
+    ctx.saveReport();
+    return r;
+  }
+  std::vector<std::string> report() {
+    std::vector<std::string> out;
+    for (const std::string& l : model::readReport(inst)) out.push_back(text::toUtf8(l));
+    return out;
+  }
+  // A workbook of a table: row 1 every field name (upper case when asked, or one name twice),
+  // then the given cells by field ("#" marks a number).
+  void book(const std::string& name, const char* table, const std::vector<std::map<std::string, std::string>>& rows,
+            bool upper = false, bool twice = false) {
+    std::vector<std::string> names;
+    for (const dbf::Field& f : model::tableDecl(table).structure.fields()) {
+      std::string n = f.name;
+      if (upper)
+        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      names.push_back(n);
+    }
+    if (twice) names.push_back(names.front());
+    PlainWorkbook w(in / name, names);
+    for (const auto& r : rows) {
+      w.nextRow();
+      for (std::size_t c = 0; c < names.size(); ++c) {
+        auto it = r.find(model::tableDecl(table).structure.field(static_cast<int>(c % (names.size() - twice))).name);
+        if (it == r.end() || (twice && c == names.size() - 1)) continue;
+        if (it->second.rfind("#", 0) == 0) w.number(static_cast<std::uint16_t>(c), std::stod(it->second.substr(1)));
+        else w.text(static_cast<std::uint16_t>(c), it->second);
+      }
+    }
+    w.close();
+  }
+};
+
+// What the plain export writes at a level loads back into an empty installation.
+TEST_F(BaseImportTest, APlainExportLoadsBack) {
+  rows("zjj21", {{{"xxdm", "1101010001"}, {"zydmname2", text::fromUtf8("数控")}, {"zydm", "051400"}, {"x1", "7"}},
+                 {{"xxdm", "1101010002"}, {"zydm", "090100"}}});
+  rows("zjj91", {{{"xxdm", "1101010001"}, {"x1", "3"}, {"x10", text::fromUtf8("沿革\n第二行")}}});
+  const PlainExport& e = plainExport("excelallj");
+  openPlainExport(inst, e);
+  ScriptHost host;
+  runPlainExport(inst, e, in, host);
+  // Into an empty installation.
+  velm::test::TempDir other;
+  model::Installation inst2(other / "root");
+  velm::test::installFresh(inst2);
+  model::writeFlags(inst2, "flag1", {{"level1", "1"}});
+  model::RunContext ctx(inst2);
+  ImportResult r = importBaseTables(ctx, baseImport("recxlsqb"), in);
+  EXPECT_EQ(r.failed, std::vector<std::string>{});
+  dbf::Table t = model::openTable(inst2, "zjj21");
+  EXPECT_EQ(column(t, "zydm"), (std::vector<std::string>{"051400", "090100"}));
+  EXPECT_EQ(column(t, "x1"), (std::vector<std::string>{"7", "0"}));
+  dbf::Table m = model::openTable(inst2, "zjj91");
+  EXPECT_EQ(text::toUtf8(m.memo(0, m.field("x10"))), "沿革\n第二行");
+}
+
+TEST_F(BaseImportTest, RefusalsAndDuplicatesWithTheirLines) {
+  rows("zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}}});
+  const std::string f = in.string() + "/";
+  // zjj21: text in a number field; zjj22: a school held already is skipped, another loads;
+  // zjj24: a field named twice; zjj25: a number that does not fit; zjj26: codes as numbers;
+  // zjj31: no workbook.
+  book("zjj21.xlsx", "zjj21", {{{"xxdm", "1101010009"}, {"x1", "多"}}});
+  book("ZJJ22.XLSX", "zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}, {"x1", "#5"}}, {{"xxdm", "1101010002"}, {"bh", "#1"}, {"x1", "#6"}}}, true);
+  book("zjj24.xlsx", "zjj24", {{{"xxdm", "1101010009"}}}, false, true);
+  book("zjj25.xlsx", "zjj25", {{{"xxdm", "1101010009"}, {"x1", "#12345678901"}}});
+  book("zjj26.xlsx", "zjj26", {{{"xxdm", "#1101010007"}, {"bh", "#2"}, {"x1", "#2.6"}}});
+  ImportResult r = run({"zjj21", "zjj22", "zjj24", "zjj25", "zjj26", "zjj31"});
+  EXPECT_EQ(r.loaded, (std::vector<std::string>{"zjj22", "zjj26"}));
+  EXPECT_EQ(r.duplicates, 1u);
+  EXPECT_EQ(report(), (std::vector<std::string>{
+                          "??[" + f + "zjj21.xlsx] 与本机的该表结构不匹配  无法装入??",
+                          "    原因：第2行M列(x1)：不是数值",
+                          "??[" + f + "ZJJ22.XLSX] 学校(1101010001)已存在  未装入??",
+                          "??[" + f + "zjj24.xlsx] 与本机的该表结构不匹配  无法装入??",
+                          "    原因：第1行Q列：xxdm",
+                          "??[" + f + "zjj25.xlsx] 与本机的该表结构不匹配  无法装入??",
+                          "    原因：第2行K列(x1)：数值 12345678901 超出字段 x1 的宽度 (10,0)",
+                          "",
+                          "??[" + f + "zjj31.xlsx] 不存在  无法装入??",
+                          "请先将此EXCEL表拷入[" + f + "]目录中 再做装入",
+                      }));
+  dbf::Table t22 = model::openTable(inst, "zjj22");
+  EXPECT_EQ(column(t22, "xxdm"), (std::vector<std::string>{"1101010001", "1101010002"}));
+  EXPECT_EQ(column(t22, "bh"), (std::vector<std::string>{"01", "01"}));
+  dbf::Table t26 = model::openTable(inst, "zjj26");
+  EXPECT_EQ(column(t26, "bh"), (std::vector<std::string>{"02"}));
+  EXPECT_EQ(column(t26, "x1"), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
+}
+
+TEST_F(BaseImportTest, AMissingTargetLoadsNothing) {
+  book("zjj21.xlsx", "zjj21", {{{"xxdm", "1101010009"}}});
+  fs::remove(model::tableFile(inst, "zjj22"));
+  ImportResult r = run({"zjj21", "zjj22"});
+  EXPECT_TRUE(r.refused);
+  EXPECT_EQ(report(), (std::vector<std::string>{"", "\\Velmarcorine\\data\\zjj22.dbf  不存在  无法装入", "本次未装入任何表。"}));
+  EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
+}
+
+}  // namespace
+}  // namespace velm::spreadsheet
