@@ -19,7 +19,7 @@ E pick(const std::string& word, std::initializer_list<std::pair<const char*, E>>
 
 WalkStep parseStep(const std::vector<std::string>& w) {
   if (w.size() != 7 && w.size() != 8)
-    throw Error("行应为: <名> <表> <跳过> <路径> <代码字段> <行> <改动> [optional]");
+    throw Error("行应为: <名> <表> <跳过> <路径> <代码字段> <行> <改动> [optional|trash]");
   WalkStep s;
   const std::string& tables = w[1];
   if (tables == "chosen") {
@@ -63,8 +63,9 @@ WalkStep parseStep(const std::vector<std::string>& w) {
                            {"reindex", Change::Reindex}},
                           "未知的改动");
   if (w.size() == 8) {
-    if (w[7] != "optional") throw Error("末列只能是 optional: " + w[7]);
-    s.optional = true;
+    if (w[7] != "optional" && w[7] != "trash") throw Error("末列只能是 optional 或 trash: " + w[7]);
+    s.optional = w[7] == "optional";
+    s.trash = w[7] == "trash";
   }
   const bool needsKey = s.rows != RowRule::All || s.change == Change::SetCode ||
                         s.change == Change::ReplacePrefix;

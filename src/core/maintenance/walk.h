@@ -4,7 +4,7 @@
 // takes and what it does to them. One walk is the steps sharing a name, in file order; each
 // step is one line:
 //
-//   <walk> <tables> <skip> <path> <key> <rows> <change> [optional]
+//   <walk> <tables> <skip> <path> <key> <rows> <change> [optional|trash]
 //
 //   tables  <catalogue>/<prefix>: the catalogue's rows (local\) whose tabcode begins with the
 //           prefix and whose bh is "01", in stored order, each table once;
@@ -16,6 +16,7 @@
 //   rows    equal | notequal | begins | notbegins | blank | all, of the key against the code
 //   change  setcode | prefix | fields | delete | empty | reindex
 //   optional  a table missing or undeclared is passed over instead of refusing the run
+//   trash     the files the step replaces go to the desktop's trash (the user's own data)
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ struct WalkStep {
   RowRule rows = RowRule::All;
   Change change = Change::Empty;
   bool optional = false;
+  bool trash = false;
 };
 
 struct Walk {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/error.h"
+#include "base/trash.h"
 #include "base/text.h"
 #include "dbf/table.h"
 #include "exchange/common.h"
@@ -298,6 +299,15 @@ WalkResult runWalk(model::RunContext& run, const Walk& walk, WalkArgs args) {
   WalkResult result;
   try {
     result = applyWalk(run, plan);
+    std::set<fs::path> trashed;
+    for (const WalkTable& t : plan.tables)
+      if (t.step->trash) trashed.insert(t.path.parent_path() / t.path.stem());
+    if (!trashed.empty())
+      run.writes().retireReplaced([&](const fs::path& p) {
+        if (!trashed.count(p.parent_path() / p.stem())) return;
+        const bool moved = plan.args.trash ? plan.args.trash(p) : trash::moveToTrash(p);
+        if (!moved) ++result.untrashed;
+      });
     run.commitWrites();
   } catch (...) {
     run.discardWrites();
@@ -316,6 +326,36 @@ void releaseFolder(model::RunContext& run, WalkPlan& plan) {
       // A lock file that cannot be removed stays; it holds no data.
     }
   plan.madeLocks.clear();
+}
+
+std::vector<std::string> reindexTables(model::RunContext& run, const Walk& walk) {
+  const model::Installation& inst = run.installation();
+  dbf::WriteSet::finishPending(inst.io(), inst.root());
+  std::vector<std::string> failures;
+  std::set<std::string> seen;
+  for (const WalkStep& step : walk.steps)
+    for (const std::string& code : stepTables(inst, step, {})) {
+      if (!seen.insert(code).second) continue;
+      const fs::path p = tableFile(inst, step, {}, code);
+      try {
+        fs::path tmp = p;
+        tmp += ".tmp";
+        if (inst.io().exists(tmp)) inst.io().remove(tmp);
+        Walk one{walk.name, {step}};
+        one.steps[0].tables = Tables::Fixed;
+        one.steps[0].path = PathForm::Fixed;
+        one.steps[0].fixedPath = "data\\" + code;
+        WalkPlan plan = prepareWalk(run, one, {});
+        applyWalk(run, plan);
+      } catch (const Error& e) {
+        // The reason without the file's name, which the line gives first.
+        const std::string shown = inst.displayPath(p);
+        std::string reason = e.hasPath() ? e.shown("") : std::string(e.what());
+        if (reason.rfind(shown, 0) == 0) reason.erase(0, shown.size());
+        failures.push_back(shown + " 无法重新索引：" + std::string(text::trim(reason)));
+      }
+    }
+  return failures;
 }
 
 }  // namespace velm::maintenance

@@ -10,6 +10,7 @@
 // width, so a blank code matches no row by equality and a shorter code never matches a longer.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,9 @@ struct WalkArgs {
   FieldValues values;                // fields
   fs::path folder;                   // path folder
   std::vector<std::string> chosen;   // tables chosen
+  // Moves a file a trash step replaces to the desktop's trash; false when it cannot. Unset:
+  // the freedesktop trash (base/trash.h).
+  std::function<bool(const fs::path&)> trash;
 };
 
 // One table of a prepared walk.
@@ -62,6 +66,8 @@ struct WalkResult {
   std::size_t rows = 0;     // rows taken (matched, changed, removed or emptied)
   std::size_t changed = 0;  // tables handed over to be written
   std::vector<fs::path> missing;
+  // Files a trash step replaced without a copy in the trash (the user is told once).
+  std::size_t untrashed = 0;
 };
 
 // Finds, checks and locks every table of the walk (see above).
@@ -70,10 +76,18 @@ WalkPlan prepareWalk(model::RunContext& run, const Walk& walk, WalkArgs args);
 // not commit. Throws velm::Error (a refused new code, a table that cannot be read or written);
 // the caller then discards the run's writes.
 WalkResult applyWalk(model::RunContext& run, WalkPlan& plan);
-// prepareWalk, applyWalk and the commit; on any failure the run's writes are discarded.
+// prepareWalk, applyWalk and the commit; on any failure the run's writes are discarded. The
+// old files of trash steps go to the trash once the new files and the marker are written.
 WalkResult runWalk(model::RunContext& run, const Walk& walk, WalkArgs args);
 // Removes the lock files the plan made in a chosen folder (after its writes are done with).
 void releaseFolder(model::RunContext& run, WalkPlan& plan);
+
+// Rebuilds the indexes of every table of a reindexing walk, each under its lock: a pending
+// group finished first, a temporary a crashed save left beside it removed, every record read
+// with the engine's checks, each declared tag's key fields checked and the tag built. No row
+// changes; rows marked deleted stay. Returns one line per table that failed,
+// "<path> 无法重新索引：<reason>"; empty for a clean run.
+std::vector<std::string> reindexTables(model::RunContext& run, const Walk& walk);
 
 // The family's tables a catalogue step reaches, trimmed and lower case, each once, in the
 // catalogue's stored order, before its skips.

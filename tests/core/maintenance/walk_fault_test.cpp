@@ -116,6 +116,7 @@ TEST_F(WalkFixture, AFailedCallAnywhereLeavesAllBeforeOrAllAfter) {
       model::RunContext ctx(inst);
       WalkArgs a = k.args;
       a.folder = folder;
+      a.trash = [](const fs::path&) { return false; };  // never the user's trash
       runWalk(ctx, walk(k.walk), a);
     };
     reset();

@@ -23,6 +23,7 @@ using test::messageOf;
 
 WalkResult run(const model::Installation& inst, const std::string& name, WalkArgs args) {
   model::RunContext ctx(inst);
+  if (!args.trash) args.trash = [](const fs::path&) { return false; };  // never the user's trash
   return runWalk(ctx, walk(name), std::move(args));
 }
 
@@ -42,12 +43,12 @@ TEST(Walks, TheShippedWalksParseAndBadLinesNameTheirPlace) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"w bhzjj1/zjj - data xxdm equal", "t.txt 第1行: 行应为: <名> <表> <跳过> <路径> <代码字段> <行> <改动> [optional]"},
+      {"w bhzjj1/zjj - data xxdm equal", "t.txt 第1行: 行应为: <名> <表> <跳过> <路径> <代码字段> <行> <改动> [optional|trash]"},
       {"w bhzjj1 - data xxdm equal delete", "t.txt 第1行: 表应为 <目录表>/<前缀>、chosen 或 fixed: bhzjj1"},
       {"w bhzjj1/zjj - disk xxdm equal delete", "t.txt 第1行: 未知的路径: disk"},
       {"w bhzjj1/zjj - data xxdm like delete", "t.txt 第1行: 未知的行条件: like"},
       {"w bhzjj1/zjj - data - blank delete", "t.txt 第1行: 此行需要代码字段"},
-      {"w bhzjj1/zjj - data - all empty sometimes", "t.txt 第1行: 末列只能是 optional: sometimes"},
+      {"w bhzjj1/zjj - data - all empty sometimes", "t.txt 第1行: 末列只能是 optional 或 trash: sometimes"},
       {"w bhzjj1/zjj - data - all empty\nv chosen - data - all empty\nw chosen - data - all empty",
        "t.txt 第3行: 同名的步骤应当相连: w"},
   };
