@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "exchange/common.h"
-#include "maintenance/confirm_screen.h"
+#include "maintenance/screen_parts.h"
 #include "maintenance/deletion.h"
 #include "ui/app_context.h"
 #include "ui/dialogs.h"
@@ -27,22 +27,10 @@ ChosenTablesScreen::ChosenTablesScreen(AppContext& ctx, const ChosenTables& c) :
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 18, 24, 18);
   layout->addWidget(tables_);
-  for (const QString& w : destructiveWarnings()) {
-    auto* label = new QLabel(w, this);
-    label->setStyleSheet(QStringLiteral("color: #b00000;"));
-    layout->addWidget(label);
-  }
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  ok_->setObjectName(QStringLiteral("ok"));
-  cancel_ = new QPushButton(QStringLiteral("放弃(&X)"), this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(30);
-  buttons->addWidget(cancel_);
-  buttons->addStretch();
-  layout->addLayout(buttons);
+  addWarnings(layout, this, destructiveWarnings());
+  ok_ = namedButton(QStringLiteral("确定(&Y)"), "ok", this);
+  cancel_ = namedButton(QStringLiteral("放弃(&X)"), "cancel", this);
+  layout->addLayout(buttonRow(ok_, cancel_));
   setFocusProxy(tables_->list());
   // The selection buffer starts empty and holds what is chosen now.
   runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, {}); });

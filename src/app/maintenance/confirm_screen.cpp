@@ -14,10 +14,6 @@
 
 namespace velm::app {
 
-QStringList destructiveWarnings() {
-  return {QStringLiteral("此项操作将会永久破坏数据，请先备份。"), QStringLiteral("慎用")};
-}
-
 ConfirmScreen::ConfirmScreen(AppContext& ctx, const Confirmation& c, Invocation how)
     : ctx_(ctx), c_(c), how_(std::move(how)) {
   setWindowTitle(c.caption);
@@ -36,22 +32,10 @@ ConfirmScreen::ConfirmScreen(AppContext& ctx, const Confirmation& c, Invocation 
       if (i == 0) option->setChecked(true);
     }
   }
-  for (const QString& w : c.warnings) {
-    auto* label = new QLabel(w, this);
-    label->setStyleSheet(QStringLiteral("color: #b00000;"));
-    layout->addWidget(label);
-  }
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  ok_->setObjectName(QStringLiteral("ok"));
-  cancel_ = new QPushButton(c.cancelCaption, this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(30);
-  buttons->addWidget(cancel_);
-  buttons->addStretch();
-  layout->addLayout(buttons);
+  addWarnings(layout, this, c.warnings);
+  ok_ = namedButton(QStringLiteral("确定(&Y)"), "ok", this);
+  cancel_ = namedButton(c.cancelCaption, "cancel", this);
+  layout->addLayout(buttonRow(ok_, cancel_));
   setFocusProxy(scopes_ ? static_cast<QWidget*>(scopes_->button(1)) : ok_);
   connect(ok_, &QPushButton::clicked, this, &ConfirmScreen::confirm);
   connect(cancel_, &QPushButton::clicked, this, &ConfirmScreen::cancel);

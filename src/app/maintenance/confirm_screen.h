@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "maintenance/screen_parts.h"
 #include "ui/registry.h"
 #include "ui/screen.h"
 
@@ -47,8 +48,5 @@ class ConfirmScreen : public Screen {
   QPushButton* ok_;
   QPushButton* cancel_;
 };
-
-// The warnings every destructive screen shows.
-QStringList destructiveWarnings();
 
 }  // namespace velm::app

@@ -4,7 +4,15 @@
 
 #include "base/text.h"
 #include "base/trash.h"
+#include "maintenance/area_choice_screen.h"
+#include "maintenance/chosen_tables_screen.h"
 #include "maintenance/confirm_screen.h"
+#include "maintenance/header_copy_screens.h"
+#include "maintenance/incoming_replace_screens.h"
+#include "maintenance/redundant_screen.h"
+#include "maintenance/replace_screen.h"
+#include "maintenance/school_deletion_screen.h"
+#include "maintenance/table_viewer.h"
 #include "maintenance/deletion.h"
 #include "maintenance/walk.h"
 #include "maintenance/walk_run.h"
@@ -110,7 +118,8 @@ const std::vector<Confirmation>& confirmations() {
     c.push_back({"delsdxzpx1", QStringLiteral("数据删除"),
                  [](AppContext& ctx, const Invocation& how) {
                    const auto choice = maintenance::areaChoice(ctx.installation);
-                   model::writeFlags(ctx.installation, "xxflagzp1", {{"deltabxxj", text::fromUtf8(arg(how, 0).toStdString())}});
+                   model::writeFlags(ctx.installation, "xxflagzp1",
+                                     {{"deltabxxj", how.args.empty() ? std::string() : how.args[0]}});
                    const QString code = choice ? fromGbk(choice->code) : QString();
                    const QString word = choice ? fromGbk(choice->word) : QString();
                    return fixed({QStringLiteral("是否要删除") + arg(how, 1) + QStringLiteral("基表中"),
@@ -149,9 +158,106 @@ const std::vector<Confirmation>& confirmations() {
   return rows;
 }
 
+const std::vector<ReplaceRow>& replaceRows() {
+  static const std::vector<ReplaceRow> rows = {
+      {"repx10", QStringLiteral("置换数据库中10位学校代码"), QStringLiteral("请选择原10位学校代码"),
+       QStringLiteral("此项操作将修改数据库中11表和全部基表数据中的10位学校代码"), model::PickList::Schools, "xxflag1",
+       "combxxdm", 10},
+      {"repx12zp", QStringLiteral("置换数据库中12位学校代码"), QStringLiteral("请选择原12位学校代码"),
+       QStringLiteral("此项操作将修改数据库中11表和全部基表数据中的12位学校代码"), model::PickList::TrainingUnits,
+       "xxflagzp1", "combxxdm", 12},
+      {"repf12zp", QStringLiteral("置换数据库中12位单位代码"), QStringLiteral("请选择原12位单位代码"),
+       QStringLiteral("此项操作将修改11表和全部县级基表数据中的12位单位代码。"), model::PickList::TrainingUnits,
+       "xxflagzp1", "combdist", 12},
+      {"repxxjdm", QStringLiteral("置换教育行政主管部门代码中的10位单位代码"),
+       QStringLiteral("请选择原教育行政主管部门代码中的10位单位代码"),
+       QStringLiteral("此项操作将修改教育行政主管部门代码中的10位单位代码。"), model::PickList::Departments, "xxflag1",
+       "combdist", 10},
+      {"repxxjdmzp", QStringLiteral("置换主管代码中的12位单位代码"), QStringLiteral("请选择原主管代码中的12位单位代码"),
+       QStringLiteral("此项操作将修改主管代码中的12位单位代码。"), model::PickList::TrainingDepartments, "xxflagzp1",
+       "combdist", 12},
+  };
+  return rows;
+}
+
+const std::vector<ChosenTables>& chosenTables() {
+  auto clearing = [](const char* name, const char* family) {
+    return ChosenTables{name, QStringLiteral("数据清空"), family,
+                        [](AppContext&) { return QStringLiteral("请选中要清空数据的表："); },
+                        [family](AppContext& ctx, const std::vector<std::string>& chosen) -> std::optional<QString> {
+                          model::RunContext run(ctx.installation);
+                          maintenance::WalkResult result;
+                          auto r = maintenance::clearChosen(run, deletionFamily(family), chosen, result);
+                          if (!r && result.untrashed > 0) ctx.dialogs.information(fromUtf8(trash::kNoTrash));
+                          return refusal(r);
+                        }};
+  };
+  auto deleting = [](const char* name, const char* family, const char* what) {
+    return ChosenTables{name, QStringLiteral("数据删除"), family,
+                        [family, what](AppContext& ctx) {
+                          const std::string code = maintenance::handedOverCode(ctx.installation, deletionFamily(family));
+                          return QStringLiteral("请选择要删除") + QString::fromUtf8(what) + fromGbk(code) +
+                                 QStringLiteral("的哪一张表?");
+                        },
+                        [family](AppContext& ctx, const std::vector<std::string>& chosen) {
+                          model::RunContext run(ctx.installation);
+                          return refusal(maintenance::deleteFromChosen(run, deletionFamily(family), chosen));
+                        }};
+  };
+  static const std::vector<ChosenTables> rows = {
+      clearing("deltabn", "delx"),          clearing("deltabnzpx", "delxzp"),
+      clearing("deltabnzpf", "delfzp"),     deleting("del1tabn", "delx", "学校"),
+      deleting("del1tabnzpx", "delxzp", "学校"), deleting("del1tabnzpf", "delfzp", "单位"),
+  };
+  return rows;
+}
+
+const std::vector<SchoolDeletionRow>& schoolDeletionRows() {
+  static const std::vector<SchoolDeletionRow> rows = {
+      {"delx", QStringLiteral("删除一所学校"), QStringLiteral("请选择删除哪一所学校："),
+       {QStringLiteral("删除此校基表中的全部数据,保留中职基11学校代码表"),
+        QStringLiteral("删除此校基表、中职基11学校代码表中的全部数据"), QStringLiteral("选定基表数据删除")},
+       model::PickList::Schools, "xxflag1", "combxxdm", 10},
+      {"delxzp", QStringLiteral("删除一所学校"), QStringLiteral("请选择删除哪一所学校："),
+       {QStringLiteral("删除此校基表中的全部数据,保留职技培训基11学校代码表"),
+        QStringLiteral("删除此校基表、职技培训基11学校代码表中的全部数据"), QStringLiteral("选定基表数据删除")},
+       model::PickList::TrainingUnits, "xxflagzp1", "combxxdm", 12},
+      {"delfzp", QStringLiteral("删除一个单位"), QStringLiteral("请选择删除哪一个单位："),
+       {QStringLiteral("删除此单位基表中的全部数据,保留职技培训综11基表单位代码表"),
+        QStringLiteral("删除此单位基表、职技培训综11基表单位代码表中的全部数据"), QStringLiteral("选定基表数据删除")},
+       model::PickList::TrainingUnits, "xxflagzp1", "combdist", 12},
+  };
+  return rows;
+}
+
 }  // namespace
 
 void registerMaintenance(Registry& r) {
+  registerTableViewers(r);
+  for (const ReplaceRow& row : replaceRows())
+    r.add(row.name.toStdString(), [&row](AppContext& ctx) {
+      showScreen(ctx, new CodeReplaceScreen(ctx, row), Frame::CaptionOnly);
+    });
+  for (const ChosenTables& c : chosenTables())
+    r.add(c.name.toStdString(), [&c](AppContext& ctx) {
+      showScreen(ctx, new ChosenTablesScreen(ctx, c), Frame::CaptionOnly);
+    });
+  for (const SchoolDeletionRow& row : schoolDeletionRows())
+    r.addAction(row.name.toStdString(), [&row](AppContext& ctx, const Invocation& how) {
+      showScreen(ctx, new SchoolDeletionScreen(ctx, row, how), Frame::CaptionOnly);
+    });
+  r.add("repx10js", [](AppContext& ctx) { showScreen(ctx, new IncomingCodeScreen(ctx), Frame::CaptionOnly); });
+  r.add("repx10pl", [](AppContext& ctx) { showScreen(ctx, new PrefixReplaceScreen(ctx, false), Frame::CaptionOnly); });
+  r.add("repx10pljs", [](AppContext& ctx) { showScreen(ctx, new PrefixReplaceScreen(ctx, true), Frame::CaptionOnly); });
+  for (const HeaderCopyRow& row : headerCopyRows())
+    r.add(row.chooser.toStdString(), [&row](AppContext& ctx) {
+      showScreen(ctx, new HeaderChooser(ctx, row), Frame::CaptionOnly);
+    });
+  r.add("delsdxzpx", [](AppContext& ctx) { showScreen(ctx, new AreaChoiceScreen(ctx), Frame::CaptionOnly); });
+  r.add("chkzzddm", [](AppContext& ctx) { detectRedundant(ctx); });
+  r.add("zzddm", [](AppContext& ctx) {
+    showScreen(ctx, new RedundantCodesScreen(ctx), Frame::CaptionOnly, Size::Workspace);
+  });
   for (const Confirmation& c : confirmations())
     r.addAction(c.name.toStdString(), [&c](AppContext& ctx, const Invocation& how) {
       showScreen(ctx, new ConfirmScreen(ctx, c, how), Frame::CaptionOnly);
