@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "codes/save_rules.h"
 #include "model/source_tables.h"
+#include "maintenance/walk_run.h"
 
 namespace velm::codes {
 
@@ -22,66 +23,6 @@ using text::trimmed;
 std::string chosen(std::string_view list, std::string_view box) {
   std::string_view l = text::trim(list);
   return std::string(l.empty() ? text::trim(box) : l);
-}
-
-// One table of a cascade: its file and, until its step, its lock. The cascade takes every lock
-// before it changes anything; a changed table's lock goes with it into the run's write set.
-struct Locked {
-  std::string name;
-  std::filesystem::path path;
-  std::optional<dbf::TableLock> lock;
-};
-
-// The lock of a declared table for a cascade, after checking that its file is there and has
-// the fields the cascade writes. Only the header is read, so a cascade over a country's
-// tables holds one table in memory at a time. The lock message names the file as the users
-// know it.
-Locked lockForCascade(const model::Installation& inst, std::string_view name,
-                      const std::vector<std::string>& fields) {
-  const model::TableDecl& d = model::tableDecl(name);
-  std::filesystem::path p = inst.tablePath(d.folder, d.name);
-  if (!inst.io().exists(p)) throw Error(model::missingLine(inst, p));
-  try {
-    Locked l{d.name, p, std::nullopt};
-    l.lock.emplace(p, inst.io());
-    dbf::Structure s = dbf::Table::readStructure(p, inst.io());
-    for (const std::string& f : fields)
-      if (s.find(f) < 0) throw Error(inst.displayPath(p) + " 缺少字段 " + f);
-    return l;
-  } catch (const Error& e) {
-    throw Error(inst.shown(e), e.kind());
-  }
-}
-
-std::vector<Locked> lockAll(const model::Installation& inst, const std::vector<std::string>& names,
-                            const std::vector<std::string>& fields) {
-  std::vector<Locked> locked;
-  for (const std::string& name : names) locked.push_back(lockForCascade(inst, name, fields));
-  return locked;
-}
-
-// Opens a cascade's table with the lock it holds (or, when a step lost it, exclusively).
-dbf::Table openLocked(const model::Installation& inst, Locked& l) {
-  if (!l.lock) return dbf::Table::open(l.path, dbf::OpenMode::Exclusive, inst.io());
-  dbf::TableLock lock = std::move(*l.lock);
-  l.lock.reset();
-  return dbf::Table::open(l.path, std::move(lock), inst.io());
-}
-
-// Field numbers of `names` in a table, refusing a table that lacks one.
-std::vector<int> requireFields(const model::Installation& inst, const dbf::Table& t,
-                               const std::vector<std::string>& names) {
-  std::vector<int> out;
-  for (const std::string& n : names) {
-    int f = t.findField(n);
-    if (f < 0) throw Error(inst.displayPath(t.path()) + " 缺少字段 " + n);
-    out.push_back(f);
-  }
-  return out;
-}
-
-bool keyMatches(const dbf::Table& t, std::size_t r, int key, std::string_view code) {
-  return text::trim(t.text(r, key)) == code;
 }
 
 const std::vector<std::string>& headerFieldNames() {
@@ -225,73 +166,24 @@ std::vector<std::string> listedTables(const model::Installation& inst, bool incl
 
 std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& family,
                               std::string_view codeGbk, const FieldValues& values) {
-  const model::Installation& inst = run.installation();
   const std::string code = trimmed(codeGbk);
   if (code.empty()) throw Error("代码为空，无法置换");
-  std::vector<std::string> fields = {family.keyField};
-  for (const auto& [f, v] : values) fields.push_back(f);
-  // Every table locked and sound before anything changes; the changed ones saved as one group.
-  std::vector<Locked> locked =
-      lockAll(inst, listedTables(inst, family, !family.replaceSkipsRegister), fields);
-  std::size_t rows = 0;
-  try {
-    for (std::size_t i = 0; i < locked.size(); ++i) {
-      run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
-      dbf::Table t = openLocked(inst, locked[i]);
-      std::vector<int> f = requireFields(inst, t, fields);
-      bool changed = false;
-      std::string before;
-      t.forEachLive([&](std::size_t r) {
-        if (!keyMatches(t, r, f[0], code)) return;
-        ++rows;
-        before.assign(t.record(r));
-        for (std::size_t k = 0; k < values.size(); ++k) t.setText(r, f[k + 1], values[k].second);
-        changed = changed || t.record(r) != before;
-      });
-      if (changed) run.writes().add(std::move(t), locked[i].name == family.registerTable
-                                                      ? dbf::WriteSet::Order::Last
-                                                      : dbf::WriteSet::Order::InTurn);
-    }
-    run.commitWrites();
-  } catch (...) {
-    run.discardWrites();
-    throw;
-  }
-  return rows;
+  maintenance::WalkArgs args;
+  args.code = code;
+  args.values = values;
+  return maintenance::runWalk(run, maintenance::walk(std::string(family.registerTable) + ".replace"),
+                              std::move(args))
+      .rows;
 }
 
 std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std::string_view codeGbk) {
-  const model::Installation& inst = run.installation();
   const std::string code = trimmed(codeGbk);
   if (code.empty()) throw Error("代码为空，无法删除");
-  // The family's tables in catalogue order, the register itself last.
-  std::vector<std::string> names = listedTables(inst, family, false);
-  names.push_back(family.registerTable);
-  std::vector<Locked> locked = lockAll(inst, names, {family.keyField});
-  std::size_t removed = 0;
-  try {
-    for (std::size_t i = 0; i < locked.size(); ++i) {
-      run.fraction(static_cast<double>(i) / static_cast<double>(locked.size()));
-      dbf::Table t = openLocked(inst, locked[i]);
-      const int key = requireFields(inst, t, {family.keyField})[0];
-      std::size_t found = 0;
-      t.forEachLive([&](std::size_t r) {
-        if (!keyMatches(t, r, key, code)) return;
-        t.setDeleted(r, true);
-        ++found;
-      });
-      if (found == 0) continue;
-      removed += found;
-      t.pack();
-      run.writes().add(std::move(t), i + 1 == locked.size() ? dbf::WriteSet::Order::Last
-                                                             : dbf::WriteSet::Order::InTurn);
-    }
-    run.commitWrites();
-  } catch (...) {
-    run.discardWrites();
-    throw;
-  }
-  return removed;
+  maintenance::WalkArgs args;
+  args.code = code;
+  return maintenance::runWalk(run, maintenance::walk(std::string(family.registerTable) + ".delete"),
+                              std::move(args))
+      .rows;
 }
 
 std::size_t replaceSchoolHeader(model::RunContext& run, const SchoolHeader& header) {

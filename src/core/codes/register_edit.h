@@ -95,20 +95,16 @@ std::vector<std::string> listedTables(const model::Installation& inst, const Reg
 // Field values (GBK) a replacement writes into every row of a code, in this order.
 using FieldValues = std::vector<std::pair<std::string, std::string>>;
 // Every row whose key equals the code (trimmed), in every listed table (not the register when
-// the family skips it), gets the values. All or nothing: every table is first locked and
-// checked (velm::Error names a missing or held one, "\Velmarcorine\data\zpxj31.dbf 不存在",
-// and nothing has changed); then each changed table is saved once, atomically, and when a
-// save fails the tables already saved are put back before the error goes on. The run's
-// progress moves with each table. Returns the number of rows of the code found.
+// the family skips it), gets the values: the walk "<register>.replace" of
+// data/maintenance/walks.txt. All or nothing: every table is first locked and checked
+// (velm::Error names a missing or held one, "\Velmarcorine\data\zpxj31.dbf 不存在", and
+// nothing has changed); then the changed tables are saved as one group. Returns the number
+// of rows of the code found.
 std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& family,
                               std::string_view codeGbk, const FieldValues& values);
-// Every row of the code out of every listed table and, last, out of the register (all its
-// records). All or nothing as above: table by table the rows are removed and the table packed
-// in one save (a failed save puts the removed rows back in their places everywhere); a table
-// with memo fields keeps its rows marked deleted until every table holds the deletion, and is
-// packed then. A table that cannot be packed at that point keeps the rows marked deleted,
-// which no read sees, until its next pack. Returns the number of rows removed, register
-// records included.
+// Every row of the code out of every listed table and out of the register (all its records),
+// each changed table packed: the walk "<register>.delete", all or nothing as above, the
+// register renamed last. Returns the number of rows removed, register records included.
 std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std::string_view codeGbk);
 
 // The school register's cascades: the tables of bhzjj1 beginning with "zjj".

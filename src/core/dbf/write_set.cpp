@@ -92,6 +92,7 @@ WriteSet::WriteSet(Io& io, fs::path markerDir) : io_(io), markerDir_(std::move(m
 WriteSet::~WriteSet() { drop(); }
 
 void WriteSet::drop() {
+  retire_ = nullptr;
   for (auto& e : entries_) {
     e->dropTemps(io_);
     if (e->kept) try {
@@ -218,6 +219,10 @@ void WriteSet::commit() {
     for (Entry* e : order)
       for (const NewFile& f : e->files) {
         if (f.remove) continue;
+        if (retire_ && io_.exists(f.to)) try {
+            retire_(f.to);
+          } catch (...) {
+          }
         io_.rename(withSuffix(f.to, ".tmp"), f.to);
         if (std::find(folders.begin(), folders.end(), f.to.parent_path()) == folders.end())
           folders.push_back(f.to.parent_path());

@@ -9,6 +9,7 @@
 // finishes the renames. A table whose bytes would not change is not rewritten; a table with a
 // memo has both its files in the group.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ class WriteSet {
   // Finishes a group left pending in `markerDir` by an interrupted commit, and removes what a
   // group that never committed left there. At start, before the folder's tables are used.
   static void finishPending(Io& io, const fs::path& markerDir);
+  // Called at the next commit, once its marker is in place, with each file about to be
+  // replaced, just before its rename: a clearing sends the user's old tables to the trash so.
+  // A failure of the call does not stop the commit.
+  void retireReplaced(std::function<void(const fs::path&)> retire) { retire_ = std::move(retire); }
   // Whether anything was handed over since the last commit.
   bool empty() const { return entries_.empty(); }
   // The table file whose writing failed last; empty when none failed.
@@ -60,6 +65,7 @@ class WriteSet {
   fs::path markerDir_;
   std::vector<std::unique_ptr<Entry>> entries_;
   fs::path failed_;
+  std::function<void(const fs::path&)> retire_;
 };
 
 }  // namespace velm::dbf

@@ -1,5 +1,8 @@
 #include "model/report.h"
 
+#include <cstdint>
+#include <memory>
+
 #include "base/error.h"
 #include "model/structures.h"
 #include "base/text.h"
@@ -7,9 +10,13 @@
 namespace velm::model {
 
 MessageReport::MessageReport(const Installation& inst)
-    : table_(openTable(inst, "xxerr1", dbf::OpenMode::Exclusive)), column_(table_.field("xx")) {}
+    : table_(openTable(inst, "xxerr1", dbf::OpenMode::Exclusive)),
+      column_(table_.field("xx")),
+      io_(&inst.io()),
+      saved_(table_.size()) {}
 
 void MessageReport::start(std::string_view title, int leadingSpaces) {
+  rewrite_ = true;
   table_.zap();
   add(std::string(static_cast<std::size_t>(leadingSpaces), ' ') + std::string(title));
 }
@@ -24,7 +31,37 @@ void MessageReport::addUtf8(std::string_view line) { add(text::fromUtf8(line)); 
 
 void MessageReport::blank() { table_.appendBlank(); }
 
-void MessageReport::save() { table_.save(); }
+void MessageReport::save() {
+  if (rewrite_ || table_.structure().hasMemo() || !append()) table_.save();
+  saved_ = table_.size();
+  rewrite_ = false;
+}
+
+bool MessageReport::append() {
+  const std::size_t rows = table_.size();
+  if (rows == saved_) return true;
+  const std::string head = io_->readPrefix(table_.path(), 12);
+  if (head.size() < 12) return false;
+  auto number = [&](std::size_t at, std::size_t bytes) {
+    std::uint64_t v = 0;
+    for (std::size_t i = bytes; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  const std::uint64_t count = number(4, 4), headerLength = number(8, 2), recordLength = number(10, 2);
+  if (count != saved_ || recordLength != static_cast<std::uint64_t>(table_.structure().recordLength()))
+    return false;
+  std::string records;
+  for (std::size_t r = saved_; r < rows; ++r) records.append(table_.record(r));
+  records.push_back('\x1A');
+  std::string newCount(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) newCount[i] = static_cast<char>((rows >> (8 * i)) & 0xFF);
+  std::unique_ptr<dbf::OutFile> out = io_->openForUpdate(table_.path());
+  out->writeAt(headerLength + count * recordLength, records);
+  out->flush();
+  out->writeAt(4, newCount);
+  out->flush();
+  return true;
+}
 
 std::vector<std::string> MessageReport::lines() const {
   std::vector<std::string> out;

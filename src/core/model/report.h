@@ -15,6 +15,10 @@ namespace velm::model {
 // longer than the column is cut at its width, never splitting a character, since every row
 // counts in the verdict. Nothing is written until save(), which the destructor does not do: a
 // failed program leaves the report as it was.
+//
+// After start() a save rewrites the whole table; else it appends the rows added since the last
+// save in place: the records written and flushed, then the header's count, so a crash leaves
+// the old report or the old one with the new lines.
 class MessageReport {
  public:
   explicit MessageReport(const Installation& inst);
@@ -30,8 +34,15 @@ class MessageReport {
   std::vector<std::string> lines() const;
 
  private:
+  // Writes the rows after `saved_` behind the stored ones; false when the file on disk is not
+  // the one this report holds (then the caller rewrites it).
+  bool append();
+
   dbf::Table table_;
   int column_;
+  dbf::Io* io_;
+  std::size_t saved_;    // rows the file holds
+  bool rewrite_ = false;
 };
 
 // Starts a report on its own (empty + title) and saves it.

@@ -66,9 +66,22 @@ TEST_F(MenuTest, PadsButHelpAreDisabledWhileTheLockIsSet) {
   for (QAction* pad : pads) EXPECT_TRUE(pad->isEnabled()) << pad->text().toStdString();
 }
 
+// The captions leading to the first action item whose operation is not registered.
+bool unregisteredItem(const std::vector<model::MenuItem>& items, QStringList& path) {
+  for (const model::MenuItem& i : items) {
+    path << QString::fromStdString(i.caption);
+    if (i.kind == model::MenuKind::Action && !i.action.empty() && !Registry::instance().has(i.action)) return true;
+    if (unregisteredItem(i.children, path)) return true;
+    path.removeLast();
+  }
+  return false;
+}
+
 TEST_F(MenuTest, AnItemWithoutItsOperationIsShownDisabled) {
-  QAction* a = menu->find({"数据管理", "数据删除", "删除一所学校"});
-  ASSERT_TRUE(a);
+  QStringList path;
+  if (!unregisteredItem(menu->table().pads, path)) GTEST_SKIP() << "every item has its operation";
+  QAction* a = menu->find(path);
+  ASSERT_TRUE(a) << path.join('/').toStdString();
   EXPECT_FALSE(a->isEnabled());
   EXPECT_EQ(a->toolTip(), "尚未提供");
   QAction* check = menu->find({"代码管理", "学校代码管理", "学校代码校验"});

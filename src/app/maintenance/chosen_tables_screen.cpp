@@ -1,0 +1,67 @@
+#include "maintenance/chosen_tables_screen.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "exchange/common.h"
+#include "maintenance/screen_parts.h"
+#include "maintenance/deletion.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/multi_select_list.h"
+#include "ui/operation.h"
+
+namespace velm::app {
+
+ChosenTablesScreen::ChosenTablesScreen(AppContext& ctx, const ChosenTables& c) : ctx_(ctx), c_(c) {
+  setWindowTitle(c.caption);
+  setObjectName(c.name);
+  tables_ = new MultiSelectList(c.prompt(ctx), this);
+  QStringList codes;
+  for (const std::string& t : maintenance::deletionFamily(c.family).tables) codes << QString::fromStdString(t);
+  tables_->setItems(codes);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 18, 24, 18);
+  layout->addWidget(tables_);
+  addWarnings(layout, this, destructiveWarnings());
+  ok_ = namedButton(QStringLiteral("确定(&Y)"), "ok", this);
+  cancel_ = namedButton(QStringLiteral("放弃(&X)"), "cancel", this);
+  layout->addLayout(buttonRow(ok_, cancel_));
+  setFocusProxy(tables_->list());
+  // The selection buffer starts empty and holds what is chosen now.
+  runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, {}); });
+  connect(tables_, &MultiSelectList::selectionChanged, this, [this](const QStringList& texts) {
+    std::vector<std::string> chosen;
+    for (const QString& t : texts) chosen.push_back(t.toStdString());
+    runOperation(ctx_, [&](Operation&) { exchange::saveSelection(ctx_.installation, chosen); });
+  });
+  connect(ok_, &QPushButton::clicked, this, &ChosenTablesScreen::confirm);
+  connect(cancel_, &QPushButton::clicked, this, &ChosenTablesScreen::cancel);
+}
+
+void ChosenTablesScreen::confirm() {
+  AppContext& ctx = ctx_;
+  std::optional<QString> refusal;
+  const bool ok = runOperation(ctx, [&](Operation&) {
+    refusal = c_.run(ctx, exchange::readSelection(ctx.installation));
+    if (!refusal) exchange::saveSelection(ctx.installation, {});
+  });
+  if (ok && refusal) {
+    ctx.dialogs.warning(*refusal);
+    return;
+  }
+  closeScreen();
+  if (ok) ctx.lock.clear();
+}
+
+void ChosenTablesScreen::cancel() {
+  AppContext& ctx = ctx_;
+  closeScreen();
+  ctx.lock.clear();
+}
+
+}  // namespace velm::app

@@ -1,0 +1,87 @@
+#include "maintenance/replace_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "base/text.h"
+#include "maintenance/replace.h"
+#include "maintenance/screen_parts.h"
+#include "model/flags.h"
+#include "model/run_context.h"
+#include "ui/app_context.h"
+#include "ui/code_pick_list.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/widget_text.h"
+
+namespace velm::app {
+
+QLineEdit* digitsBox(int width, QWidget* parent) {
+  auto* box = new QLineEdit(parent);
+  box->setMaxLength(width);
+  box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (width + 4));
+  return box;
+}
+
+CodeReplaceScreen::CodeReplaceScreen(AppContext& ctx, const ReplaceRow& row)
+    : ctx_(ctx), row_(row), list_(new CodePickList(row.width, this)), newCode_(digitsBox(row.width, this)) {
+  setWindowTitle(row.caption);
+  setObjectName(row.name);
+  list_->setObjectName(QStringLiteral("list"));
+  newCode_->setObjectName(QStringLiteral("newCode"));
+  list_->load(ctx.installation, row.pickList);
+  presetOnFocus(ctx, list_, row.selection, row.remembered);
+  replace_ = namedButton(QStringLiteral("置换(&R)"), "replace", this);
+  back_ = namedButton(QStringLiteral("返回(&X)"), "back", this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 20, 24, 20);
+  layout->setSpacing(12);
+  auto* grid = new QGridLayout;
+  auto* listLabel = new QLabel(row.listLabel, this);
+  listLabel->setBuddy(list_);
+  grid->addWidget(listLabel, 0, 0);
+  grid->addWidget(list_, 0, 1);
+  auto* newLabel = new QLabel(QStringLiteral("置换为"), this);
+  newLabel->setBuddy(newCode_);
+  grid->addWidget(newLabel, 1, 0);
+  grid->addWidget(newCode_, 1, 1, Qt::AlignLeft);
+  layout->addLayout(grid);
+  addWarnings(layout, this, {row.notice});
+  layout->addLayout(buttonRow(replace_, back_));
+  setFocusProxy(list_);
+  connect(replace_, &QPushButton::clicked, this, &CodeReplaceScreen::replace);
+  connect(back_, &QPushButton::clicked, this, &CodeReplaceScreen::back);
+}
+
+void CodeReplaceScreen::replace() {
+  AppContext& ctx = ctx_;
+  std::optional<maintenance::Refusal> refusal;
+  const bool ok = runOperation(ctx, [&](Operation&) {
+    model::RunContext run(ctx.installation);
+    refusal = maintenance::replaceCode(run, maintenance::codeReplacement(row_.name.toStdString()),
+                                       list_->chosenCode(), toGbk(newCode_->text()));
+  });
+  if (ok && refusal) {
+    ctx.dialogs.information(fromUtf8(refusal->message));
+    if (refusal->focus == maintenance::Focus::NewCode) newCode_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  closeScreen();
+  if (ok) ctx.lock.clear();
+}
+
+void CodeReplaceScreen::back() {
+  AppContext& ctx = ctx_;
+  closeScreen();
+  ctx.lock.clear();
+}
+
+}  // namespace velm::app

@@ -1,0 +1,86 @@
+#include "maintenance/school_deletion_screen.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "base/text.h"
+#include "maintenance/screen_parts.h"
+#include "maintenance/deletion.h"
+#include "model/flags.h"
+#include "model/run_context.h"
+#include "ui/app_context.h"
+#include "ui/code_pick_list.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/widget_text.h"
+
+namespace velm::app {
+
+SchoolDeletionScreen::SchoolDeletionScreen(AppContext& ctx, const SchoolDeletionRow& row, const Invocation& how)
+    : ctx_(ctx), row_(row), list_(new CodePickList(row.width, this)), scopes_(new QButtonGroup(this)) {
+  setWindowTitle(row.caption);
+  setObjectName(row.name);
+  list_->setObjectName(QStringLiteral("list"));
+  list_->load(ctx.installation, row.pickList);
+  presetOnFocus(ctx, list_, row.selection, row.remembered);
+  const std::string path = how.args.empty() ? std::string() : how.args[0];
+  runOperation(ctx, [&](Operation&) { model::writeFlags(ctx.installation, row.selection, {{"deltab", path}}); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 20, 24, 20);
+  layout->setSpacing(10);
+  auto* listLabel = new QLabel(row.listLabel, this);
+  listLabel->setBuddy(list_);
+  layout->addWidget(listLabel);
+  layout->addWidget(list_);
+  layout->addWidget(new QLabel(QStringLiteral("请选择删除范围："), this));
+  for (int i = 0; i < row.scopes.size(); ++i) {
+    auto* option = new QRadioButton(row.scopes[i], this);
+    option->setObjectName(QStringLiteral("scope%1").arg(i + 1));
+    scopes_->addButton(option, i + 1);
+    layout->addWidget(option);
+    if (i == 0) option->setChecked(true);
+  }
+  addWarnings(layout, this, destructiveWarnings());
+  ok_ = namedButton(QStringLiteral("确定(&Y)"), "ok", this);
+  back_ = namedButton(QStringLiteral("返回(&R)"), "back", this);
+  layout->addLayout(buttonRow(ok_, back_));
+  setFocusProxy(list_);
+  connect(ok_, &QPushButton::clicked, this, &SchoolDeletionScreen::confirm);
+  connect(back_, &QPushButton::clicked, this, [this] {
+    AppContext& c = ctx_;
+    closeScreen();
+    c.lock.clear();
+  });
+}
+
+void SchoolDeletionScreen::confirm() {
+  AppContext& ctx = ctx_;
+  const maintenance::DeletionFamily& family = maintenance::deletionFamily(row_.name.toStdString());
+  const std::string code = list_->chosenCode();
+  const int scope = scopes_->checkedId();
+  std::optional<std::string> refusal;
+  if (!runOperation(ctx, [&](Operation&) { refusal = maintenance::chooseForDeletion(ctx.installation, family, code); }))
+    return;
+  if (refusal) {
+    ctx.dialogs.information(fromUtf8(*refusal));
+    return;
+  }
+  closeScreen();
+  if (scope == 3) {
+    Registry::instance().open(family.chosenWalk, ctx);  // the lock stays for the chosen-tables screen
+    return;
+  }
+  if (runOperation(ctx, [&](Operation&) {
+        model::RunContext run(ctx.installation);
+        maintenance::deleteSchoolRows(run, family, scope, code);
+      }))
+    ctx.lock.clear();
+}
+
+}  // namespace velm::app
