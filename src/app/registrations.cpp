@@ -9,6 +9,7 @@
 #include "codes/code_view_screen.h"
 #include "entry/entry_screens.h"
 #include "exchange/exchange_screens.h"
+#include "history/history_screens.h"
 #include "model/report.h"
 #include "print/code_list_prints.h"
 #include "print/form_prints.h"
@@ -123,6 +124,7 @@ void registerAll() {
   registerCodeScreens(r);
   registerEntryScreens(r);
   registerExchangeScreens(r);
+  registerHistory(r);
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);
   r.add("year1", openSurveyYear);
