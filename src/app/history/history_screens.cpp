@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "exchange/exchange_screens.h"
 #include "history/basic_list.h"
+#include "history/basic_list_export.h"
 #include "history/completeness.h"
 #include "history/listing.h"
 #include "history/listing_export.h"
@@ -421,6 +422,17 @@ void registerHistory(Registry& r) {
       showScreen(ctx, new ListingExportScreen(ctx, d), Frame::CaptionOnly);
     });
   }
+  // The basic list's workbook: the menus closed while it is written, the lock as before after it.
+  r.add("excljbqk", [](AppContext& ctx) {
+    const bool locked = ctx.lock.isSet();
+    ctx.lock.set();
+    runOperation(ctx, [&](Operation&) {
+      ExchangeHost host(ctx);
+      history::exportBasicList(ctx.installation, host);
+      ctx.dialogs.information(QStringLiteral("已完成！存放在\\Velmarcorine\\xls\\目录中"));
+    });
+    if (!locked) ctx.lock.clear();
+  });
   r.add("flag2zz", [](AppContext& ctx) { showScreen(ctx, new ThresholdScreen(ctx), Frame::CaptionOnly); });
   r.add("jbqksort", [](AppContext& ctx) { showScreen(ctx, new GroupingScreen(ctx), Frame::CaptionOnly); });
 }

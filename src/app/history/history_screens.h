@@ -101,7 +101,8 @@ class GroupingScreen : public Screen {
 
 void openListingScreen(AppContext& ctx, const ListingScreenDesc& desc);
 
-// Registers chkzjint, datacl, genjbqk, chkzzhis1ask, sndzzz, excelsndzzz, flag2zz and jbqksort.
+// Registers chkzjint, datacl, genjbqk, excljbqk, chkzzhis1ask, sndzzz, excelsndzzz, flag2zz and
+// jbqksort.
 void registerHistory(Registry& r);
 
 }  // namespace velm::app

@@ -2,6 +2,7 @@
 
 #include "core/history/history_fixture.h"
 #include "history/basic_list.h"
+#include "history/basic_list_export.h"
 #include "model/flags.h"
 
 namespace velm::history::test {
@@ -108,6 +109,42 @@ TEST_F(BasicList, AMissingTableEmptiesTheList) {
   fs::remove(file("data", "zjj231"));
   EXPECT_EQ(run("1"), (Lines{kTitle, "\\Velmarcorine\\DATA\\zjj231.DBF 不存在  无法检测"}));
   EXPECT_TRUE(list().empty());
+}
+
+
+// Trash that records what it took and removes it.
+class TrashingHost : public exchange::Host {
+ public:
+  std::vector<fs::path> trashed;
+  Answer askYesNoCancel(const std::string&) override { return Answer::No; }
+  bool askYesNo(const std::string&) override { return false; }
+  bool moveToTrash(const fs::path& p) override {
+    trashed.push_back(p);
+    fs::remove(p);
+    return true;
+  }
+  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
+  void wait(const std::string&) override {}
+};
+
+TEST_F(BasicList, TheWorkbookHoldsTheHeadingsAndTheListFromRow7) {
+  run("1");
+  TrashingHost host;
+  const fs::path book = exportBasicList(inst, host);
+  EXPECT_EQ(book, inst.resolve("xls") / "中职学校基本情况一览表.xlsx");
+  EXPECT_TRUE(host.trashed.empty());
+  // Title, group captions, headings, then the 13 rows of the list from row 7; the school code a
+  // text cell, the principal's heading over column H.
+  const velm::test::CommandOutput r = velm::test::runCommand(
+      "python3 -c \"import zipfile,sys,re; z=zipfile.ZipFile(sys.argv[1]); "
+      "s=z.read('xl/worksheets/sheet1.xml').decode(); "
+      "t=''.join(z.read(n).decode() for n in z.namelist() if n.endswith('.xml')); "
+      "print(s.count('<row '), re.findall(r'<row r=\\\"(\\d+)\\\"', s)[3], '校长' in t, '" + k1 + "' in t, "
+      "'<c r=\\\"H6\\\"' in s)\" '" + book.string() + "'");
+  EXPECT_EQ(r.out, "16 7 True True True\n");
+  exportBasicList(inst, host);
+  EXPECT_EQ(host.trashed, std::vector<fs::path>{book});
+  EXPECT_TRUE(fs::exists(book));
 }
 
 }  // namespace
