@@ -112,24 +112,9 @@ TEST_F(BasicList, AMissingTableEmptiesTheList) {
 }
 
 
-// Trash that records what it took and removes it.
-class TrashingHost : public exchange::Host {
- public:
-  std::vector<fs::path> trashed;
-  Answer askYesNoCancel(const std::string&) override { return Answer::No; }
-  bool askYesNo(const std::string&) override { return false; }
-  bool moveToTrash(const fs::path& p) override {
-    trashed.push_back(p);
-    fs::remove(p);
-    return true;
-  }
-  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
-  void wait(const std::string&) override {}
-};
-
 TEST_F(BasicList, TheWorkbookHoldsTheHeadingsAndTheListFromRow7) {
   run("1");
-  TrashingHost host;
+  ScriptedHost host;
   const fs::path book = exportBasicList(inst, host);
   EXPECT_EQ(book, inst.resolve("xls") / "中职学校基本情况一览表.xlsx");
   EXPECT_TRUE(host.trashed.empty());

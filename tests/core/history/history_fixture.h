@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
 #include "dbf/table.h"
+#include "exchange/common.h"
 #include "model/report.h"
 #include "model/run_context.h"
 #include "model/structures.h"
@@ -30,6 +32,31 @@ inline const std::vector<std::string> kCompared = {"zjj231", "zjj25", "zjj31", "
 inline std::string pad(const std::string& utf8, std::size_t width) {
   return text::toUtf8(text::padRight(text::fromUtf8(utf8), width));
 }
+
+// Answers given in advance; the trash records what it took and removes it.
+class ScriptedHost : public exchange::Host {
+ public:
+  std::deque<Answer> answers;
+  std::vector<std::string> asked, notices;
+  std::vector<fs::path> trashed;
+  Answer askYesNoCancel(const std::string& q) override { return next(q); }
+  bool askYesNo(const std::string& q) override { return next(q) == Answer::Yes; }
+  bool moveToTrash(const fs::path& p) override {
+    trashed.push_back(p);
+    fs::remove(p);
+    return true;
+  }
+  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
+  void wait(const std::string&) override {}
+
+ private:
+  Answer next(const std::string& q) {
+    asked.push_back(q);
+    Answer a = answers.empty() ? Answer::No : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return a;
+  }
+};
 
 class HistoryTest : public ::testing::Test {
  protected:

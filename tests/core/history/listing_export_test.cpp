@@ -2,37 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "core/history/history_fixture.h"
 
 namespace velm::history::test {
 namespace {
-
-// Answers given in advance; the trash records what it took and removes it.
-class ScriptedHost : public exchange::Host {
- public:
-  std::deque<Answer> answers;
-  std::vector<std::string> asked, notices;
-  std::vector<fs::path> trashed;
-  Answer askYesNoCancel(const std::string& q) override { return next(q); }
-  bool askYesNo(const std::string& q) override { return next(q) == Answer::Yes; }
-  bool moveToTrash(const fs::path& p) override {
-    trashed.push_back(p);
-    fs::remove(p);
-    return true;
-  }
-  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
-  void wait(const std::string&) override {}
-
- private:
-  Answer next(const std::string& q) {
-    asked.push_back(q);
-    Answer a = answers.empty() ? Answer::No : answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return a;
-  }
-};
 
 class ListingExport : public HistoryTest {
  protected:
