@@ -1,10 +1,11 @@
 // Makes a synthetic country as a real installation folder, or one province, prefecture,
 // county or school of it, or an area's report set:
 //
-//   bench_country --root DIR [--seed S] [--schools N] [--level 2|3|4|5 --area CODE]
+//   bench_country --root DIR [--seed S] [--schools N] [--level 2|3|4|5 --area CODE] [--last-year]
 //   bench_country --report-set DIR --area CODE [--seed S] [--schools N]
 //
-// Prints what it wrote: schools, rows and bytes per table, seconds. Bad input gets one line
+// --last-year also fills the installation's 上年数据\ with last year's copies of the compared
+// tables (country/last_year.h). Prints what it wrote: schools, rows and bytes per table, seconds. Bad input gets one line
 // and exit code 2, and nothing is written.
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "country/last_year.h"
 #include "country/write.h"
 
 using namespace velm::bench;
@@ -49,8 +51,13 @@ int main(int argc, char** argv) {
   std::string root, reportSet, area;
   CountryConfig cfg;
   int level = 0;
+  bool lastYear = false;
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
+    if (opt == "--last-year") {
+      lastYear = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage("option " + opt + " needs a value");
     std::string val = argv[++i];
     unsigned long long n = 0;
@@ -75,6 +82,7 @@ int main(int argc, char** argv) {
   }
   if (root.empty() && reportSet.empty()) return usage("--root DIR or --report-set DIR is needed");
   if (!reportSet.empty() && area.empty()) return usage("--report-set needs --area CODE");
+  if (lastYear && root.empty()) return usage("--last-year needs --root DIR");
   try {
     auto t0 = std::chrono::steady_clock::now();
     CountryLayout layout(cfg);
@@ -94,6 +102,14 @@ int main(int argc, char** argv) {
       print(st, "installation " + root + " (level " + std::to_string(choice.level) + ", area " + choice.area + ")",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       t0 = std::chrono::steady_clock::now();
+      if (lastYear) {
+        const LastYearStats ly = writeLastYear(root, cfg.seed);
+        std::printf("last year: %zu schools kept, %zu new this year, %zu closed, %zu retyped, %zu re-sponsored, "
+                    "%zu grown past half; %.2f s\n",
+                    ly.kept, ly.added, ly.closed, ly.retyped, ly.responsored, ly.grown,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        t0 = std::chrono::steady_clock::now();
+      }
     }
     if (!reportSet.empty()) {
       WriteStats st = writeReportSet(reportSet, layout, choice);

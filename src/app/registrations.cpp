@@ -10,6 +10,7 @@
 #include "entry/entry_screens.h"
 #include "exchange/exchange_screens.h"
 #include "maintenance/maintenance_screens.h"
+#include "history/history_screens.h"
 #include "model/report.h"
 #include "print/code_list_prints.h"
 #include "print/form_prints.h"
@@ -125,6 +126,7 @@ void registerAll() {
   registerEntryScreens(r);
   registerExchangeScreens(r);
   registerMaintenance(r);
+  registerHistory(r);
   r.add("commdlog", openPrinterSetup);
   r.add("explore", openExplorer);
   r.add("year1", openSurveyYear);

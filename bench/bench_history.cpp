@@ -1,0 +1,142 @@
+// Completeness and year-on-year measurement on a generated country with last year's copies
+// (made once by the country generator, kept in the folder given): for each report, the time to
+// load its tables once with the table engine (every value column of every record decoded) and
+// the time of the report, with their ratio; then the export of the year-on-year listing.
+//
+//   bench_history [--root DIR] [--schools N] [--seed S]
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "country/bench_support.h"
+#include "country/last_year.h"
+#include "dbf/table.h"
+#include "exchange/common.h"
+#include "history/basic_list.h"
+#include "history/completeness.h"
+#include "history/listing.h"
+#include "history/listing_export.h"
+#include "history/school_count.h"
+#include "history/threshold_report.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+
+using namespace velm;
+using velm::bench::Clock;
+using velm::bench::since;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kCompared = {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"};
+
+// Loads each table once and decodes every numeric field of every live record.
+double readOnce(const std::vector<fs::path>& files) {
+  auto t = Clock::now();
+  dbf::Decimal sum;
+  for (const fs::path& p : files) {
+    const dbf::Table table = dbf::Table::open(p);
+    std::vector<int> numeric;
+    for (int f = 0; f < table.structure().fieldCount(); ++f)
+      if (table.structure().field(f).type == 'N') numeric.push_back(f);
+    table.forEachLive([&](std::size_t r) {
+      for (int f : numeric) {
+        dbf::Decimal d;
+        if (dbf::Decimal::tryParse(table.raw(r, f), d)) sum += d.rescaled(0);
+      }
+    });
+  }
+  if (sum == dbf::Decimal(1, 18)) std::printf(" ");
+  return since(t);
+}
+
+std::vector<fs::path> files(const model::Installation& inst, const std::vector<std::string>& names, bool lastYear) {
+  std::vector<fs::path> out;
+  for (const std::string& n : names) out.push_back(model::tableFile(inst, n));
+  if (lastYear)
+    for (const std::string& n : kCompared) out.push_back(inst.tablePath("上年数据", n));
+  return out;
+}
+
+void measure(const char* what, const model::Installation& inst, const std::vector<fs::path>& tables,
+             void (*program)(model::RunContext&), bool report) {
+  const double once = readOnce(tables);
+  auto t = Clock::now();
+  {
+    model::RunContext ctx(inst);
+    program(ctx);
+    if (report) ctx.saveReport();
+  }
+  const double s = since(t);
+  std::printf("  %-34s %8.3f s   tables once %7.3f s   %6.2f x", what, s, once, s / once);
+  if (report) std::printf("   %zu report lines", model::readReport(inst).size());
+  std::printf("\n");
+}
+
+class QuietHost : public exchange::Host {
+ public:
+  Answer askYesNoCancel(const std::string&) override { return Answer::Yes; }
+  bool askYesNo(const std::string&) override { return true; }
+  bool moveToTrash(const fs::path& p) override {
+    fs::remove(p);
+    return true;
+  }
+  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
+  void wait(const std::string&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::CountryConfig cfg;
+  std::string root = (fs::temp_directory_path() / "velm-bench-history").string();
+  if (argc > 1) {
+    if (std::string why = bench::parseCountryOptions(argc, argv, root, cfg); !why.empty()) {
+      std::fprintf(stderr, "bench_history: %s\n", why.c_str());
+      return 2;
+    }
+  }
+  try {
+    if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
+      std::fprintf(stderr, "bench_history: %s\n", why.c_str());
+      return 2;
+    }
+    const model::Installation inst{fs::path(root)};
+    if (!fs::exists(inst.tablePath("上年数据", "zjj231"))) {
+      auto t = Clock::now();
+      const bench::LastYearStats st = bench::writeLastYear(root, cfg.seed);
+      std::printf("last year: %zu kept, %zu new, %zu closed, %zu retyped, %zu re-sponsored, %zu grown; %.1f s\n",
+                  st.kept, st.added, st.closed, st.retyped, st.responsored, st.grown, since(t));
+    }
+    model::writeFlags(inst, "flag1", {{"level3", "1"}});
+    std::printf("%d schools\n", cfg.schools);
+    measure("format one (listing sndzzz)", inst, files(inst, kCompared, true),
+            [](model::RunContext& c) { history::writeListing(c); }, false);
+    std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "sndzzz").liveCount());
+    measure("format two (threshold report)", inst, files(inst, kCompared, true),
+            [](model::RunContext& c) { history::writeThresholdReport(c); }, true);
+    measure("completeness check", inst,
+            files(inst, {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32", "zjj33",
+                         "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"}, false),
+            history::checkCompleteness, true);
+    measure("school count", inst, files(inst, {"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"}, false),
+            history::countSchools, true);
+    measure("basic list (by sponsor)", inst,
+            files(inst, {"zjj21", "zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj42", "zjj11", "zjj32", "zjj33",
+                         "zjj35", "zjj412"}, false),
+            history::buildBasicList, true);
+    std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "jbqk").liveCount());
+    const fs::path out = fs::path(root) / "xls";
+    QuietHost host;
+    auto t = Clock::now();
+    history::exportListing(inst, out, host, [](const std::string&) {});
+    std::printf("  %-34s %8.3f s   %zu files\n", "listing export",
+                since(t), history::listingExportFiles(out, model::openTable(inst, "sndzzz").liveCount()).size());
+  } catch (const Error& e) {
+    std::fprintf(stderr, "bench_history: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

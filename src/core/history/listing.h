@@ -1,0 +1,16 @@
+#pragma once
+// The year-on-year listing (format one of the comparison with last year): the listing table
+// emptied and filled anew with the counts of both years, the new, closed and changed schools,
+// the carried figures that disagree with last year's and every indicator of every school of
+// both years by the rate rule.
+#include <string_view>
+
+#include "model/run_context.h"
+
+namespace velm::history {
+
+// chkzzhis1 with the school descriptor and sndzzz; a second edition passes its own. A table
+// that stops the merge leaves its one line as the listing's only row.
+void writeListing(model::RunContext& ctx, std::string_view descriptor = "school", std::string_view table = "sndzzz");
+
+}  // namespace velm::history

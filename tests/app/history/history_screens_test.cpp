@@ -1,0 +1,142 @@
+#include "history/history_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "app/app_test_support.h"
+#include "core/test_support.h"
+#include "base/text.h"
+#include "model/flags.h"
+#include "model/structures.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/record_grid.h"
+#include "ui/record_grid_model.h"
+#include "ui/registry.h"
+#include "ui/report_viewer.h"
+
+namespace velm::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HistoryScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  void TearDown() override {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  void pressAlt(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = shell->mainWindow();
+    QTest::keyClick(target, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  }
+  // Screenshots at both window sizes, when asked for.
+  void grab(const QString& name) {
+    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
+    for (QSize s : {QSize(1280, 800), QSize(1024, 720)}) {
+      shell->mainWindow()->resize(s);
+      QCoreApplication::processEvents();
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + name + "-" +
+                                       QString::number(s.width()) + ".png");
+    }
+  }
+  void addRow(const std::string& folder, const std::string& table, const std::string& code, const char* name) {
+    const fs::path p = inst().tablePath(folder, table);
+    if (!fs::exists(p)) dbf::Table::create(p, model::tableDecl(table).structure);
+    dbf::Table t = dbf::Table::open(p);
+    const std::size_t r = t.appendBlank();
+    t.setText(r, t.field("xxdm"), code);
+    t.setText(r, t.field("xxmc"), text::fromUtf8(name));
+    t.setText(r, t.field("bxlx"), "74");
+    t.setText(r, t.field("bh"), "01");
+    t.save();
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(HistoryScreens, ThresholdsAreStoredOnLeavingAndTheOpenBoxBeforeTheReport) {
+  shell->lock().set();
+  ASSERT_TRUE(Registry::instance().open("flag2zz", shell->context()));
+  auto* s = test::findScreen<ThresholdScreen>(shell->mainWindow());
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->parentWidget()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(s->box("x1")->text(), QStringLiteral("50"));
+  EXPECT_FALSE(s->box("x5"));
+  grab("flag2zz");
+  s->box("x1")->setFocus();
+  s->box("x1")->selectAll();
+  test::typeKeys(QStringLiteral("3a5"));  // digits only
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(text::trim(model::readFlag(inst(), "flag2", "x1")), "35");
+  s->box("x16")->setFocus();
+  s->box("x16")->selectAll();
+  test::typeKeys(QStringLiteral("7"));
+  pressAlt(Qt::Key_C);  // the question answers No by default
+  EXPECT_EQ(text::trim(model::readFlag(inst(), "flag2", "x16")), "7");
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("是否已将上年数据拷贝到[\\Velmarcorine\\上年数据\\]目录中?")));
+  EXPECT_FALSE(test::findScreen<ThresholdScreen>(shell->mainWindow()));
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_EQ(text::trim(model::readFlag(inst(), "flag2", "x5")), "0");
+}
+
+TEST_F(HistoryScreens, AnEditOfTheListingReachesTheExport) {
+  for (const char* t : {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"})
+    dbf::Table::create(inst().tablePath("上年数据", t), model::tableDecl(t).structure);
+  addRow("data", "zjj25", "1101010001", "学校甲");
+  addRow("上年数据", "zjj25", "1101010001", "学校甲");
+  dialogs.queueAnswer(Answer::Yes);
+  ASSERT_TRUE(Registry::instance().open("chkzzhis1ask", shell->context()));
+  auto* s = test::findScreen<ListingScreen>(shell->mainWindow());
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(shell->lock().isSet());
+  EXPECT_EQ(s->windowTitle(), QStringLiteral("报告"));
+  RecordGridModel* m = s->grid()->gridModel();
+  ASSERT_EQ(m->rowCount(), 8 + 24);
+  grab("sndzzz");
+  const int content = m->columnOf(text::fromUtf8("内容"));
+  s->grid()->setFocus();
+  s->grid()->setCurrentIndex(m->index(0, content));
+  QTest::keyClick(s->grid(), Qt::Key_F2);
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
+  test::typeKeys(QStringLiteral("改过的内容"));
+  pressAlt(Qt::Key_T);
+  EXPECT_FALSE(test::findScreen<ListingScreen>(shell->mainWindow()));
+  auto* e = test::findScreen<ListingExportScreen>(shell->mainWindow());
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(shell->lock().isSet());
+  grab("excelsndzzz");
+  const fs::path out = root.path() / "out";
+  fs::create_directories(out);
+  e->folderBox()->setText(QString::fromStdString(out.string()) + "/");
+  pressAlt(Qt::Key_Y);
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("完成！")));
+  EXPECT_FALSE(shell->lock().isSet());
+  const velm::test::CommandOutput r = velm::test::runCommand(
+      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+      "print(any('改过的内容' in z.read(n).decode() for n in z.namelist()))\" '" +
+      (out / "中职与上年数据对照.xlsx").string() + "'");
+  EXPECT_EQ(r.out, "True\n");
+  EXPECT_EQ(text::toUtf8(text::trim(model::openTable(inst(), "sndzzz").raw(0, 3))), "改过的内容");
+}
+
+}  // namespace
+}  // namespace velm::app

@@ -1,0 +1,93 @@
+#include "history/listing_export.h"
+
+#include <gtest/gtest.h>
+
+#include "core/history/history_fixture.h"
+
+namespace velm::history::test {
+namespace {
+
+class ListingExport : public HistoryTest {
+ protected:
+  void listing(std::size_t rows) {
+    dbf::Table t = model::openTable(inst, "sndzzz");
+    t.zap();
+    for (std::size_t i = 0; i < rows; ++i) t.setNumber(t.appendBlank(), 0, dbf::Decimal::fromInt(static_cast<long>(i % 40 + 1)));
+    t.save();
+  }
+  ExportOutcome run() {
+    return exportListing(inst, out, host, [&](const std::string& n) { host.notices.push_back(n); });
+  }
+  // The rows of a workbook's first sheet, field-name row included.
+  static int rowsOf(const fs::path& p) {
+    const velm::test::CommandOutput r = velm::test::runCommand(
+        "python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
+        ".count(b'<row '))\" '" + p.string() + "'");
+    return r.code == 0 ? std::stoi(r.out) : -1;
+  }
+  fs::path named(const std::string& suffix) const { return out / ("中职与上年数据对照" + suffix + ".xlsx"); }
+
+  fs::path out = dir.path() / "out";
+  ScriptedHost host;
+};
+
+TEST_F(ListingExport, SlicesOf16000RowsEachWithItsFieldNames) {
+  fs::create_directories(out);
+  struct Case {
+    std::size_t rows;
+    std::vector<int> perFile;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {16000, {16000}, nullptr},
+      {16001, {16000, 1}, "已超过16000行,超过的部分将转入[中职与上年数据对照1.xlsx]"},
+      {32000, {16000, 16000}, "已超过16000行,超过的部分将转入[中职与上年数据对照1.xlsx]"},
+      {48001, {16000, 16000, 16000, 1}, "已超过32000行,超过的部分将转入[中职与上年数据对照1至3.xlsx]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    host.notices.clear();
+    listing(c.rows);
+    ASSERT_EQ(run(), ExportOutcome::Written);
+    for (std::size_t k = 0; k < c.perFile.size(); ++k)
+      EXPECT_EQ(rowsOf(named(k ? std::to_string(k) : "")), c.perFile[k] + 1) << k;
+    EXPECT_FALSE(fs::exists(named(std::to_string(c.perFile.size()))));
+    EXPECT_EQ(host.notices, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ListingExport, NoAsksPerFileYesReplacesEveryEarlierSliceCancelWritesNothing) {
+  fs::create_directories(out);
+  listing(32001);
+  ASSERT_EQ(run(), ExportOutcome::Written);
+  listing(16001);
+  // No, then overwrite the main file and keep slice 1.
+  host.answers = {exchange::Host::Answer::No, exchange::Host::Answer::Yes, exchange::Host::Answer::No};
+  ASSERT_EQ(run(), ExportOutcome::Written);
+  EXPECT_EQ(host.asked, (std::vector<std::string>{"中职与上年数据对照的EXCEL文件已存在！是否覆盖？",
+                                                  "文件\\Velmarcorine\\out\\中职与上年数据对照.xlsx已存在，是否覆盖？",
+                                                  "文件\\Velmarcorine\\out\\中职与上年数据对照1.xlsx已存在，是否覆盖？"}));
+  EXPECT_EQ(rowsOf(named("")), 16001);
+  EXPECT_EQ(rowsOf(named("1")), 16001);  // kept from the longer export
+  EXPECT_TRUE(host.trashed.empty());
+
+  host.answers = {exchange::Host::Answer::Yes};
+  host.asked.clear();
+  listing(10);
+  ASSERT_EQ(run(), ExportOutcome::Written);
+  EXPECT_EQ(host.asked.size(), 1u);
+  EXPECT_EQ(rowsOf(named("")), 11);
+  EXPECT_EQ(host.trashed, (std::vector<fs::path>{named(""), named("1"), named("2")}));
+  EXPECT_FALSE(fs::exists(named("1")));
+  EXPECT_FALSE(fs::exists(named("2")));
+
+  host.answers = {exchange::Host::Answer::Cancel};
+  listing(20);
+  EXPECT_EQ(run(), ExportOutcome::Cancelled);
+  EXPECT_EQ(rowsOf(named("")), 11);
+}
+
+}  // namespace
+}  // namespace velm::history::test

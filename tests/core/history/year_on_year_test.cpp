@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "core/history/history_fixture.h"
+#include "history/listing.h"
+#include "history/merge.h"
+#include "history/threshold_report.h"
+#include "model/flags.h"
+
+namespace velm::history::test {
+namespace {
+
+const std::string kA = "1101010001", kB = "1101010002", kC = "1101010003", kD = "1101010004";
+
+std::string rule() {
+  std::string r;
+  for (int i = 0; i < 68; ++i) r += "—";
+  return r;
+}
+
+class YearOnYear : public HistoryTest {
+ protected:
+  // Four schools: A in both years with changed figures, B in both years with a changed type and
+  // no figures, C new this year (type 79), D closed.
+  void SetUp() override {
+    HistoryTest::SetUp();
+    lastYearSet();
+    add("data", "zjj231",
+        {row(kA, "学校甲", "74", "911", "01", {{"x1", "100"}, {"x16", "130"}}),
+         row(kA, "学校甲", "74", "911", "02", {{"x1", "40"}, {"x16", "50"}})});
+    add("data", "zjj25", {row(kB, "学校乙", "71", "811", "01")});
+    // A later table's other name and type for B: the first table's stand.
+    add("data", "zjj31", {row(kB, "乙校", "73", "811", "01")});
+    add("data", "zjj36", {row(kA, "别名甲", "71", "911", "01", {{"x1", "10"}, {"x15", "12"}})});
+    add("data", "zjj411", {row(kA, "学校甲", "74", "911", "01", {{"x1", "1234.5"}})});
+    add("data", "zjj42", {row(kC, "学校丙", "79", "999", "01", {{"x1", "500"}})});
+    add(kLastYear, "zjj231",
+        {row(kA, "学校甲", "74", "911", "01", {{"x16", "100"}}), row(kA, "学校甲", "74", "911", "02", {{"x16", "45"}}),
+         row(kD, "学校丁", "73", "811", "01", {{"x16", "20"}})});
+    add(kLastYear, "zjj31", {row(kB, "学校乙", "74", "811", "01")});
+    add(kLastYear, "zjj36", {row(kA, "学校甲", "74", "911", "01", {{"x15", "11"}})});
+    add(kLastYear, "zjj411", {row(kA, "学校甲", "74", "911", "01", {{"x1", "1000"}})});
+    model::writeFlags(inst, "flag2", {{"x1", "30"}, {"x2", "5"}, {"x3", "20"}, {"x4", "0"}, {"x6", "0"}, {"x7", "0"},
+                                      {"x8", "0"}, {"x9", "0"}, {"x10", "0"}, {"x11", "0"}, {"x12", "0"},
+                                      {"x13", "0"}, {"x14", "0"}, {"x16", "0"}});
+  }
+
+  Lines runReport() {
+    model::RunContext ctx(inst);
+    writeThresholdReport(ctx);
+    ctx.saveReport();
+    return report();
+  }
+
+  // The listing's rows, each as its eight fields joined by '|' (texts trimmed).
+  Lines runListing() {
+    {
+      model::RunContext ctx(inst);
+      writeListing(ctx);
+    }
+    Lines out;
+    dbf::Table t = model::openTable(inst, "sndzzz");
+    t.forEachLive([&](std::size_t r) {
+      std::string l;
+      for (int f = 0; f < 8; ++f) l += (f ? "|" : "") + text::toUtf8(text::trim(t.raw(r, f)));
+      out.push_back(l);
+    });
+    return out;
+  }
+
+  std::string a() const { return kA + " " + pad("学校甲", 40); }
+};
+
+TEST_F(YearOnYear, ThresholdReportGolden) {
+  const Lines expected = {
+      std::string(30, ' ') + "《中等职业学校》数据‘与上年数据核查’报告",
+      "  一、中等职业学校学校数",
+      rule(),
+      "             本年数据中                                                   上年数据中",
+      "本年数据中收录的单位总数◇◇>[         3]个        本套数据中收录的单位总数◇◇>[         3]个",
+      "学校总数为☆☆☆☆☆☆☆☆☆>[         2]所        学校总数为☆☆☆☆☆☆☆☆☆>[         3]所",
+      "调整后的中等职业学校☆☆☆☆>[         0]所        调整后的中等职业学校☆☆☆☆>[         0]所",
+      "中等技术学校☆☆☆☆☆☆☆☆>[         1]所        中等技术学校☆☆☆☆☆☆☆☆>[         0]所",
+      "中等师范学校☆☆☆☆☆☆☆☆>[         0]所        中等师范学校☆☆☆☆☆☆☆☆>[         0]所",
+      "成人中等专业学校☆☆☆☆☆☆>[         0]所         成人中等专业学校☆☆☆☆☆☆>[         1]所",
+      "职业高中学校☆☆☆☆☆☆☆☆>[         1]所         职业高中学校☆☆☆☆☆☆☆☆>[         2]所",
+      "其他机构数◇◇◇◇◇◇◇◇◇>[         1]个         其他机构数◇◇◇◇◇◇◇◇◇>[         0]个",
+      rule(),
+      "  二、今年新增加的学校",
+      "学校[" + kC + "]——>学校丙",
+      rule(),
+      "  三、今年已撤并的学校",
+      "学校[" + kD + "]——>学校丁",
+      rule(),
+      "  四、今年办学类型与上年不同的学校",
+      "学校[" + kB + "]——>" + pad("学校乙", 40) + ",办学类型本年[71],上年[74]",
+      rule(),
+      "  五、今年学校举办者与上年不同的学校",
+      rule(),
+      "  六、今年报表中‘上学年报表在校学生数’与上年数据中‘在校学生数’不相等的学校",
+      rule(),
+      "  七、今年报表中‘上学年报表在校女学生数’与上年数据中‘在校女学生数’不相等的学校",
+      a() + "->上学年报表在校女生[        40]<>上年在校女生[        45]",
+      rule(),
+      "  八、今年报表中‘上学年报表专任教师’与上年数据中‘专任教师’不相等的学校",
+      a() + "->上学年报表专任教师[        10]<>上年专任教师[        11]",
+      rule(),
+      "  九、今年报表中‘上学年报表女专任教师’与上年数据中‘女专任教师’不相等的学校",
+      rule(),
+      "  十、在校生增长率超过警示值[   30]的学校",
+      " " + a() + " —>在校生数-本年[         130] 上年[         100] 增长率[        30]",
+      rule(),
+      "  十一、专任教师增长率超过警示值[    5]的学校",
+      a() + " —>专任教师-本年[          12] 上年[          11] 增长率[         9]",
+      rule(),
+      "  十二、学校占地面积增长率超过警示值[   20]的学校",
+      a() + " —>占地面积-本年[        1235] 上年[        1000] 增长率[        23]",
+      rule(),
+      "",
+  };
+  EXPECT_EQ(runReport(), expected);
+}
+
+TEST_F(YearOnYear, ListingRows) {
+  const Lines rows = runListing();
+  ASSERT_EQ(rows.size(), 8u + 5u + 24u * 2u);
+  EXPECT_EQ(rows[0], "1|||数据中收录的单位总数|3|3||");
+  EXPECT_EQ(rows[1], "2|||学校总数|3|2||");
+  EXPECT_EQ(rows[7], "8|||其他机构数|0|1||");
+  EXPECT_EQ(rows[8], "10|" + kC + "|学校丙|今年新增加的学校|无|有||");
+  EXPECT_EQ(rows[9], "11|" + kD + "|学校丁|今年已撤并的学校|有|无||");
+  EXPECT_EQ(rows[10], "12|" + kB + "|学校乙|办学类型与上年不同的学校|74|71||");
+  EXPECT_EQ(rows[11], "15|" + kA + "|学校甲|上学年报表在校女生<>上年在校女生|45|40||");
+  EXPECT_EQ(rows[12], "16|" + kA + "|学校甲|上学年报表专任教师<>上年专任教师|11|10||");
+  // Indicators section by section, A then B, who has no figures at all (1 against 1).
+  EXPECT_EQ(rows[13], "18|" + kA + "|学校甲|在校生数|100|130|30.00|30.0000");
+  EXPECT_EQ(rows[17], "20|" + kA + "|学校甲|专任教师|11|12|1.00|9.0909");
+  EXPECT_EQ(rows[19], "21|" + kA + "|学校甲|学校产权占地面积|1000|1235|234.50|23.4500");
+  EXPECT_EQ(rows[27], "25|" + kA + "|学校甲|学校产权数字资源|1.00|1.00|0.00|0.0000");
+  EXPECT_EQ(rows[14], "18|" + kB + "|学校乙|在校生数|1|1|0.00|0.0000");
+  // Counts and figures are right-aligned in ten characters, two decimals in twelve.
+  dbf::Table t = model::openTable(inst, "sndzzz");
+  EXPECT_EQ(t.raw(19, 4), "      1000  ");
+  EXPECT_EQ(t.raw(27, 5), "        1.00");
+}
+
+TEST_F(YearOnYear, AttributesAndFiguresOfTheMerge) {
+  // Last year's zjj412 alone does not make a school present; this year's does.
+  const std::string e = "1101010005", f = "1101010006";
+  add("data", "zjj412", {row(e, "学校戊", "74", "911", "01", {{"x1", "3.5"}})});
+  add(kLastYear, "zjj412", {row(f, "学校己", "74", "911", "01", {{"x1", "2"}}),
+                            row(kA, "学校甲", "74", "911", "01", {{"x1", "7"}}),
+                            row(kA, "学校甲", "74", "911", "01", {{"x1", "8"}})});
+  // A row 02 of zjj36 of a school in no list is dropped.
+  add("data", "zjj36", {row("1101010007", "学校庚", "74", "911", "02", {{"x1", "9"}})});
+  model::RunContext ctx(inst);
+  const MergeDescriptor& d = mergeDescriptor("school");
+  const MergeResult m = mergeYears(ctx, d, Format::One);
+  ASSERT_FALSE(m.stopped());
+  std::vector<std::string> order;
+  for (const MergedSchool& s : m.schools)
+    order.push_back(text::toUtf8(text::trim(s.code[0])) + "/" + text::toUtf8(text::trim(s.code[1])));
+  EXPECT_EQ(order, (std::vector<std::string>{kA + "/" + kA, kB + "/" + kB, kC + "/", e + "/", "/" + kD}));
+  const MergedSchool& a = m.schools[0];
+  EXPECT_EQ(text::toUtf8(text::trim(a.name[0])), "学校甲");  // zjj231 before zjj36
+  EXPECT_EQ(text::toUtf8(text::trim(m.schools[1].name[0])), "学校乙");
+  EXPECT_EQ(text::toUtf8(m.schools[1].type[0]), "71");
+  EXPECT_EQ(a.figures[0][static_cast<std::size_t>(d.figure("x2"))], dbf::Decimal::fromInt(130));
+  EXPECT_EQ(a.figures[1][static_cast<std::size_t>(d.figure("b10"))], dbf::Decimal::fromInt(8));  // stored last
+  EXPECT_EQ(m.schools[3].figures[0][static_cast<std::size_t>(d.figure("b10"))], dbf::Decimal(35, 1));
+  EXPECT_EQ(m.counts[0].units, 4);
+  EXPECT_EQ(m.counts[1].schools, 3);
+}
+
+TEST_F(YearOnYear, AFieldHoldingNoNumberCountsZeroWithALine) {
+  poke(kLastYear, "zjj231", 0, "x16", "abc");
+  const Lines rows = runListing();
+  EXPECT_EQ(rows.back(), "|||zjj231->学校(" + kA + ")->编号(01)->列[16]==>非数值,按0汇总|非数值|||");
+  // Last year's 0 now differs from this year's carried 100, one row more before the indicators.
+  EXPECT_EQ(rows[11], "14|" + kA + "|学校甲|上学年报表在校生<>上年在校生|0|100||");
+  EXPECT_EQ(rows[14], "18|" + kA + "|学校甲|在校生数|1|130|129.00|12900.0000");
+}
+
+struct StopCase {
+  const char* name;
+  const char* folder;
+  const char* table;
+  bool formatOne;
+  const char* line;
+};
+
+TEST_F(YearOnYear, AMissingTableOfEitherYearStopsWithItsLine) {
+  const StopCase cases[] = {
+      {"this year", "data", "zjj36", false, "\\Velmarcorine\\DATA\\zjj36.DBF 不存在  无法检测"},
+      {"this year, format one", "data", "zjj412", true, "\\Velmarcorine\\DATA\\zjj412.DBF 不存在  无法检测"},
+      {"last year", kLastYear, "zjj231", false, "\\Velmarcorine\\上年数据\\zjj231.DBF 不存在  无法检测"},
+      {"last zjj412, format one", kLastYear, "zjj412", true, "\\Velmarcorine\\上年数据\\zjj412.DBF 不存在  无法检测"},
+      {"last zjj412, format two", kLastYear, "zjj412", false, "\\Velmarcorine\\上年数据\\zjj412.dbf 不存在  无法检测"},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = file(c.folder, c.table), kept = p.string() + ".kept";
+    fs::rename(p, kept);
+    if (c.formatOne) {
+      EXPECT_EQ(runListing(), (Lines{std::string("|||||||").insert(3, c.line)}));
+    } else {
+      EXPECT_EQ(runReport(), (Lines{std::string(30, ' ') + "《中等职业学校》数据‘与上年数据核查’报告", c.line}));
+    }
+    fs::rename(kept, p);
+  }
+}
+
+TEST_F(YearOnYear, ALastYearTableOfAnotherStructureStops) {
+  dbf::Table::create(file(kLastYear, "zjj36"), dbf::Structure({{"xxdm", 'C', 10, 0}, {"bh", 'C', 2, 0}}));
+  EXPECT_EQ(runReport().back(), "\\Velmarcorine\\上年数据\\zjj36.DBF 结构不符  无法检测");
+}
+
+TEST_F(YearOnYear, ZeroThresholdsLeaveOnlyTheFixedSections) {
+  model::writeFlags(inst, "flag2", {{"x1", "0"}, {"x2", "0"}, {"x3", "0"}});
+  const Lines lines = runReport();
+  EXPECT_EQ(lines[lines.size() - 3], "  九、今年报表中‘上学年报表女专任教师’与上年数据中‘女专任教师’不相等的学校");
+  // Without a record every threshold is 0.
+  dbf::Table::create(file("local", "flag2"), model::tableDecl("flag2").structure);
+  EXPECT_EQ(runReport(), lines);
+}
+
+}  // namespace
+}  // namespace velm::history::test
