@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "checks/compiled.h"
 #include "dbf/index.h"
 #include "model/area_filter.h"
 #include "model/flags.h"
@@ -146,7 +147,7 @@ std::string_view firstChar(std::string_view s) {
   return s.substr(0, text::startsDoubleByte(s) ? 2 : 1);
 }
 
-class Program {
+class Program : public MachineHost {
  public:
   Program(const RuleSet& rs, CheckRun& run) : rs_(rs), run_(run), report_(run.ctx.report()) {}
 
@@ -222,6 +223,19 @@ class Program {
       fRow_.push_back(rowFixed[2 + i]);
     }
     theirs_.assign(rs_.compares.size(), {});
+    if (!run_.interpret) {
+      // The rules compiled over where this run's tables hold their fields.
+      auto places = [](const dbf::Table* t, const std::vector<int>& fields, std::size_t n) {
+        std::vector<FieldPlace> out;
+        for (int f : fields) out.push_back(placeOf(*t, f));
+        // Without a register its fields read as empty texts.
+        out.resize(std::max(out.size(), n));
+        return out;
+      };
+      compiled_ = std::make_unique<CompiledRules>(
+          compileRules(rs_, places(tab, rowFields_, 0), places(reg, regFields_, rs_.regFields.size())));
+      machine_ = std::make_unique<Machine>(*compiled_);
+    }
     fCode_ = rowFixed[0];
     fRowCode_ = rowFixed[1];
     fValues_.assign(rowFixed.begin() + static_cast<std::ptrdiff_t>(fixed), rowFixed.end());
@@ -243,6 +257,7 @@ class Program {
     seekCode_.assign(rs_.seeks.size(), -1);
     seekSchool_.assign(rs_.seeks.size(), -1);
     seekIndex_.assign(rs_.seeks.size(), nullptr);
+    seekPlaces_.assign(rs_.seeks.size(), {});
     seekRange_.clear();
 
     const dbf::Index& index = tab->tag(rs_.table);
@@ -268,6 +283,11 @@ class Program {
     scope_.sums = &sums;
     scope_.catalogue = catalogue_ ? &catalogue_->tag(rs_.catalogue) : nullptr;
     scope_.scratch = &scratch_;
+    if (machine_) {
+      machine_->scope = &scope_;
+      machine_->vars = &scope_;
+      machine_->sumCells = sums.cells();
+    }
 
     // The rows in key order: all of them, or those of the user's area.
     const std::vector<std::size_t>* rowsOf = &index.rows();
@@ -343,10 +363,12 @@ class Program {
     std::string_view code = tab.raw(rows[first], fCode_);
     std::size_t regRow = regIndex_ ? seekRegister(code) : 0;
     scope_.regRow = regRow == dbf::Index::npos ? 0 : regRow;
+    if (machine_) machine_->reg = reg_ && reg_->size() > 0 ? reg_->record(scope_.regRow).data() : "";
     for (std::size_t pos = first; pos < last; ++pos) {
       const std::size_t row = rows[pos];
       scope_.rowNo = row;
       const std::string_view rec = tab.record(row);
+      if (machine_) machine_->row = rec.data();
       std::string_view rowCode = rec.substr(rowCodeAt_.first, rowCodeAt_.second);
       std::string_view shown = rs_.codeTrimmed ? text::trim(rowCode) : rowCode;
       // The values are read once, before any rule of the row reads them.
@@ -360,7 +382,7 @@ class Program {
         if (d.units() < 0) negative = true;
         values_[k] = d;
       }
-      exec(rs_.pre);
+      block(rs_.pre, compiled_ ? compiled_->pre : -1);
       if (regRow == dbf::Index::npos) {
         // Its line; the school's other rows and rules are skipped, and the next school is
         // checked or, where the rule set says so, the run ends.
@@ -369,15 +391,16 @@ class Program {
         return;
       }
       if (!rs_.compares.empty()) compareRegister(row, code, regRow);
-      exec(rs_.afterRegister);
+      block(rs_.afterRegister, compiled_ ? compiled_->afterRegister : -1);
 
       if (notNumber) add(rowLead(code, shown) + t.notNumber);
       if (negative && rs_.negativeTest) add(rs_.table + unitRd_ + std::string(code) + t.negative);
-      exec(rs_.inRow);
+      block(rs_.inRow, compiled_ ? compiled_->inRow : -1);
 
       int r = 0;
       if (!rs_.rowIndex.empty()) {
-        r = static_cast<int>(rs_.rowIndex.eval(scope_).n.rescaled(0).units());
+        const dbf::Decimal at = machine_ ? machine_->value(compiled_->rowIndex, *this).n : rs_.rowIndex.eval(scope_).n;
+        r = static_cast<int>(at.rescaled(0).units());
         if (r <= 0 || r > sums.rows()) {
           r = 0;
           if (rs_.outOfRange) emit(*rs_.outOfRange);
@@ -391,12 +414,13 @@ class Program {
         }
       }
       if (r > 0) sums.addRow(r, values_.data(), static_cast<int>(values_.size()));
-      exec(rs_.afterRange);
+      block(rs_.afterRange, compiled_ ? compiled_->afterRange : -1);
 
       if (rs_.duplicate != RuleSet::Duplicate::None && pos + 1 < rows.size()) {
         std::size_t next = rows[pos + 1];
         if (sameBytes(tab.raw(next, fCode_), code) && sameBytes(tab.raw(next, fRowCode_), rowCode) &&
-            (rs_.duplicate == RuleSet::Duplicate::All || rs_.duplicateWhen.test(scope_))) {
+            (rs_.duplicate == RuleSet::Duplicate::All ||
+             (machine_ ? machine_->value(compiled_->duplicateWhen, *this).b : rs_.duplicateWhen.test(scope_)))) {
           if (rs_.duplicateLine) emit(*rs_.duplicateLine);
           else
             add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
@@ -406,7 +430,8 @@ class Program {
     }
     // The school's rules read the sums; row fields name the school's last row.
     scope_.rowNo = rows[last - 1];
-    exec(rs_.school);
+    if (machine_) machine_->row = tab.record(scope_.rowNo).data();
+    block(rs_.school, compiled_ ? compiled_->school : -1);
   }
 
   // The register row of a school code. Schools come in ascending order, so a cursor walks the
@@ -471,6 +496,33 @@ class Program {
     add(line_);
   }
 
+  // A block of rules: compiled, or through the expression tree.
+  void block(const Body& body, int entry) {
+    if (machine_) machine_->run(entry, *this);
+    else exec(body);
+  }
+
+  // What the compiled rules ask: a seek's row and its end, a finding with its loop variables.
+  const char* seekRow(int seek, std::string_view key, bool& usable, const std::vector<FieldPlace>*& places) override {
+    const std::size_t i = static_cast<std::size_t>(seek);
+    usable = seekReady(i);
+    if (!usable) return nullptr;
+    const dbf::Table* other = seekTables_[i];
+    const std::size_t found = seekInSchool(i, *other, *seekIndex_[i], key);
+    if (found == dbf::Index::npos) return nullptr;
+    saved_ = {scope_.other, scope_.otherRow, scope_.otherFields};
+    scope_.other = other;
+    scope_.otherRow = found;
+    scope_.otherFields = &seekFields_[i];
+    places = &seekPlaces_[i];
+    return other->record(found).data();
+  }
+  void endSeek() override { std::tie(scope_.other, scope_.otherRow, scope_.otherFields) = saved_; }
+  void emit(const EmitSite& site) override {
+    for (const auto& [slot, v] : site.vars) scope_.vars[slot] = v;
+    emit(*site.text);
+  }
+
   static int asInt(const Value& v) {
     return static_cast<int>(v.n.scale() == 0 ? v.n.units() : v.n.rescaled(0).units());
   }
@@ -516,6 +568,28 @@ class Program {
 
   void seek(const Stmt& st) {
     const std::size_t i = static_cast<std::size_t>(st.seek);
+    if (!seekReady(i)) return;
+    const dbf::Table* other = seekTables_[i];
+    std::size_t found = seekInSchool(i, *other, *seekIndex_[i], st.cond.eval(scope_).s);
+    if (found == dbf::Index::npos) {
+      emit(*st.text);
+      return;
+    }
+    const dbf::Table* savedT = scope_.other;
+    std::size_t savedRow = scope_.otherRow;
+    const std::vector<int>* savedF = scope_.otherFields;
+    scope_.other = other;
+    scope_.otherRow = found;
+    scope_.otherFields = &seekFields_[i];
+    exec(st.body);
+    scope_.other = savedT;
+    scope_.otherRow = savedRow;
+    scope_.otherFields = savedF;
+  }
+
+  // Seek i's table, opened and its fields found on first need; false when it can't be used (its
+  // line is written once).
+  bool seekReady(std::size_t i) {
     const SeekDecl& d = rs_.seeks[i];
     if (seekState_[i] == 0) {
       // First need in this run: open, resolve; a failure is written once and the group skipped.
@@ -544,25 +618,10 @@ class Program {
         seekFields_[i] = std::move(f);
         seekCode_[i] = codeField;
         seekSchool_[i] = tag ? other->findField(tag->fields[0]) : -1;
+        for (int x : seekFields_[i]) seekPlaces_[i].push_back(placeOf(*other, x));
       }
     }
-    if (seekState_[i] != 1) return;
-    const dbf::Table* other = seekTables_[i];
-    std::size_t found = seekInSchool(i, *other, *seekIndex_[i], st.cond.eval(scope_).s);
-    if (found == dbf::Index::npos) {
-      emit(*st.text);
-      return;
-    }
-    const dbf::Table* savedT = scope_.other;
-    std::size_t savedRow = scope_.otherRow;
-    const std::vector<int>* savedF = scope_.otherFields;
-    scope_.other = other;
-    scope_.otherRow = found;
-    scope_.otherFields = &seekFields_[i];
-    exec(st.body);
-    scope_.other = savedT;
-    scope_.otherRow = savedRow;
-    scope_.otherFields = savedF;
+    return seekState_[i] == 1;
   }
 
   // The first row of the current school in another table whose row code begins with `code`.
@@ -641,6 +700,10 @@ class Program {
   std::vector<int> seekState_;  // 0 not yet opened, 1 usable, 2 skipped
   std::vector<int> seekCode_, seekSchool_;
   std::vector<const dbf::Index*> seekIndex_;  // the key order of each seek's table
+  std::vector<std::vector<FieldPlace>> seekPlaces_;  // where each seek's fields lie in its rows
+  std::tuple<const dbf::Table*, std::size_t, const std::vector<int>*> saved_;  // scope outside a seek
+  std::unique_ptr<CompiledRules> compiled_;  // null: the rules run through the expression tree
+  std::unique_ptr<Machine> machine_;
   std::vector<SchoolRange> seekRange_;
   std::set<std::string> reportedMissing_;
   Scope scope_;

@@ -68,6 +68,9 @@ struct CheckRun {
   // The unit a single-unit program checks (GBK), as the screen chose it; unset, the one its rule
   // set's hand-over field holds.
   std::optional<std::string> chosen;
+  // Runs the rules through the expression tree instead of their compiled form: the reference
+  // the compiled rules are compared with.
+  bool interpret = false;
 };
 
 // Runs a rule set with the switches of every check program:

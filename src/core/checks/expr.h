@@ -130,6 +130,8 @@ class Sums {
   Sums(int rows, int cols) : rows_(rows), cols_(cols), cells_((rows + 1) * (cols + 1)) {}
   int rows() const { return rows_; }
   int cols() const { return cols_; }
+  // The cells, row by row: cell (r, c) at r * (cols + 1) + c.
+  const dbf::Decimal* cells() const { return cells_.data(); }
   dbf::Decimal at(int r, int c) const {
     if (r < 1 || r > rows_ || c < 1 || c > cols_) return {};
     return cells_[static_cast<std::size_t>(r * (cols_ + 1) + c)];
@@ -192,6 +194,8 @@ struct Scope {
 
 class Node;
 using NodePtr = std::unique_ptr<Node>;
+class Lowering;
+struct Frag;
 
 // A parameter table as pick() reads it: the key texts of a row, joined by '\x1f', to the
 // number of its last column.
@@ -223,6 +227,8 @@ class Expr {
   bool empty() const { return !root_; }
   Value eval(const Scope& s) const;
   bool test(const Scope& s) const;  // a condition; throws when it is not a truth value
+  // The expression as instructions for the compiled rules (compiled.h).
+  Frag lower(Lowering& l) const;
 
  private:
   NodePtr root_;
