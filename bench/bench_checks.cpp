@@ -6,11 +6,12 @@
 // every row of those schools draws a register line. Last, the check-message export of more lines
 // than a sheet holds, read back: the rows of each sheet.
 //
-//   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N]
+//   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N] [--interpret yes]
 //
 // With --repeat N the load and the clean check run N times in turn and the best of each is
 // given beside the first load (on a loaded machine the best of several is the steadier
-// figure; the first load may read the files cold).
+// figure; the first load may read the files cold). With --interpret yes the rules run through
+// the expression tree instead of their compiled form.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,10 +67,14 @@ struct Timing {
   std::size_t lines;
 };
 
+// Through the expression tree instead of the compiled rules (--interpret), for comparison.
+bool interpret = false;
+
 Timing checkAll(const model::Installation& inst) {
   auto t = Clock::now();
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
+  run.interpret = interpret;
   checks::checkAllTables(run, true);
   ctx.saveReport();
   double s = since(t);
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
     else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
     else if (opt == "--faulty") faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
     else if (opt == "--repeat") repeat = std::max(1, std::atoi(val.c_str()));
+    else if (opt == "--interpret") interpret = val == "yes";
   }
   if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
