@@ -7,11 +7,13 @@
 // than a sheet holds, read back: the rows of each sheet.
 //
 //   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N] [--interpret yes]
+//                [--workers N]
 //
 // With --repeat N the load and the clean check run N times in turn and the best of each is
 // given beside the first load (on a loaded machine the best of several is the steadier
 // figure; the first load may read the files cold). With --interpret yes the rules run through
-// the expression tree instead of their compiled form.
+// the expression tree instead of their compiled form; --workers N sets the check run's workers
+// (default: one per core).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,12 +71,15 @@ struct Timing {
 
 // Through the expression tree instead of the compiled rules (--interpret), for comparison.
 bool interpret = false;
+// The check run's workers (--workers N; 0: one per core).
+int workers = 0;
 
 Timing checkAll(const model::Installation& inst) {
   auto t = Clock::now();
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
   run.interpret = interpret;
+  run.workers = workers;
   checks::checkAllTables(run, true);
   ctx.saveReport();
   double s = since(t);
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     else if (opt == "--faulty") faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
     else if (opt == "--repeat") repeat = std::max(1, std::atoi(val.c_str()));
     else if (opt == "--interpret") interpret = val == "yes";
+    else if (opt == "--workers") workers = std::atoi(val.c_str());
   }
   if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());

@@ -1,7 +1,7 @@
 // The compiled rules give the expression tree's report, line for line: every shipped check
 // program over a generated country of each edition, clean and with faults planted in every
 // table (numbers of other shapes, negatives, texts in number fields, changed and blank codes,
-// duplicated and deleted rows).
+// duplicated and deleted rows). Many workers give the report of one.
 #include <random>
 #include <string>
 #include <vector>
@@ -26,11 +26,15 @@ namespace {
 using test::TempDir;
 
 // The report lines of the programs run in one batch, compiled or through the tree.
+// With `workers` above one, tables are cut into pieces of a few rows, so the small country is
+// walked in many pieces.
 std::vector<std::string> reportOf(const model::Installation& inst, const std::vector<std::string>& programs,
-                                  bool interpret, const std::string& chosen) {
+                                  bool interpret, const std::string& chosen, int workers = 1) {
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
   run.interpret = interpret;
+  run.workers = workers;
+  run.rowsPerPiece = 16;
   if (!chosen.empty()) run.chosen = chosen;
   ctx.report().start("title", 1);
   for (const std::string& p : programs) checks::runCheck(p, run, false, p[0] != 'b');
@@ -80,14 +84,20 @@ void plantFaults(const model::Installation& inst, const std::vector<std::string>
   }
 }
 
+void expectSameLines(const std::vector<std::string>& want, const std::vector<std::string>& got,
+                     const std::string& what) {
+  ASSERT_EQ(want.size(), got.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(text::toUtf8(want[i]), text::toUtf8(got[i])) << what << ", line " << i;
+}
+
 void expectSameReports(const model::Installation& inst, const std::vector<std::string>& programs,
                        const std::string& chosen, std::size_t atLeast, const std::string& what) {
   const std::vector<std::string> tree = reportOf(inst, programs, true, chosen);
-  const std::vector<std::string> compiled = reportOf(inst, programs, false, chosen);
   EXPECT_GE(tree.size(), atLeast) << what;
-  ASSERT_EQ(tree.size(), compiled.size()) << what;
-  for (std::size_t i = 0; i < tree.size(); ++i)
-    ASSERT_EQ(text::toUtf8(tree[i]), text::toUtf8(compiled[i])) << what << ", line " << i;
+  expectSameLines(tree, reportOf(inst, programs, false, chosen), what + ", compiled");
+  expectSameLines(tree, reportOf(inst, programs, false, chosen, 4), what + ", compiled on 4 workers");
+  expectSameLines(tree, reportOf(inst, programs, true, chosen, 3), what + ", tree on 3 workers");
 }
 
 std::vector<std::string> schoolPrograms() {
@@ -109,6 +119,9 @@ TEST(CompiledRules, SchoolCountryCleanAndFaulty) {
   for (const checks::TableEntry& e : checks::tableList()) tables.push_back(e.code);
   plantFaults(inst, tables, 11, 25);
   expectSameReports(inst, programs, "", 500, "faulty country");
+  // A table other tables seek is missing: its line is written once, at the first need.
+  fs::remove(model::tableFile(inst, "zjj22"));
+  expectSameReports(inst, programs, "", 500, "faulty country without zjj22");
 
   // The one-school programs over one school of the register.
   dbf::Table reg = model::openTable(inst, "zjj11");

@@ -1,8 +1,12 @@
 #include "checks/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <tuple>
@@ -162,7 +166,12 @@ class Program : public MachineHost {
   }
 
  private:
-  void add(const std::string& line) { report_.add(line); }
+  // A line of the report; `once` names a line written once per run, however many pieces of the
+  // run write it.
+  void add(const std::string& line, std::string_view once = {}) {
+    if (out_) out_->emplace_back(line, once);
+    else report_.add(line);
+  }
 
   // Field indexes of `names` in `t`; false (with its line) when one is missing.
   bool resolve(const dbf::Table& t, std::string_view table, const std::vector<std::string>& names,
@@ -232,9 +241,8 @@ class Program : public MachineHost {
         out.resize(std::max(out.size(), n));
         return out;
       };
-      compiled_ = std::make_unique<CompiledRules>(
+      compiled_ = std::make_shared<const CompiledRules>(
           compileRules(rs_, places(tab, rowFields_, 0), places(reg, regFields_, rs_.regFields.size())));
-      machine_ = std::make_unique<Machine>(*compiled_);
     }
     fCode_ = rowFixed[0];
     fRowCode_ = rowFixed[1];
@@ -258,6 +266,8 @@ class Program : public MachineHost {
     seekSchool_.assign(rs_.seeks.size(), -1);
     seekIndex_.assign(rs_.seeks.size(), nullptr);
     seekPlaces_.assign(rs_.seeks.size(), {});
+    seekFault_.assign(rs_.seeks.size(), {});
+    seekFaultWritten_.assign(rs_.seeks.size(), 0);
     seekRange_.clear();
 
     const dbf::Index& index = tab->tag(rs_.table);
@@ -273,21 +283,11 @@ class Program : public MachineHost {
       regKeyWidth_ = byCode ? static_cast<std::size_t>(reg->structure().field(regCodeField_).width) : 0;
     }
 
-    Sums sums(rs_.sumRows, rs_.sumCols);
     scope_.row = tab;
-    scope_.rowFields = &rowFields_;
-    scope_.values = values_.data();
     scope_.valueCount = rs_.values;
     scope_.reg = reg;
-    scope_.regFields = &regFields_;
-    scope_.sums = &sums;
     scope_.catalogue = catalogue_ ? &catalogue_->tag(rs_.catalogue) : nullptr;
-    scope_.scratch = &scratch_;
-    if (machine_) {
-      machine_->scope = &scope_;
-      machine_->vars = &scope_;
-      machine_->sumCells = sums.cells();
-    }
+    bind();
 
     // The rows in key order: all of them, or those of the user's area.
     const std::vector<std::size_t>* rowsOf = &index.rows();
@@ -300,10 +300,10 @@ class Program : public MachineHost {
       const bool schoolLevel = user.atSchool();
       if (schoolLevel && rs_.schoolLevelChosen) takeChosen = true;
       const model::AreaFilter area = schoolLevel ? model::AreaFilter::everything() : user.areaFilter();
-      inArea_.clear();
+      inArea_ = std::make_shared<std::vector<std::size_t>>();
       for (std::size_t r : index.rows())
-        if (area.selects(tab->raw(r, fCode_))) inArea_.push_back(r);
-      rowsOf = &inArea_;
+        if (area.selects(tab->raw(r, fCode_))) inArea_->push_back(r);
+      rowsOf = inArea_.get();
     }
     const std::vector<std::size_t>& rows = *rowsOf;
 
@@ -335,23 +335,104 @@ class Program : public MachineHost {
       }
     }
     rows_ = &rows;
+    walkAll(begin, end);
+  }
 
+  // Points the scope and the machine at this program's own state.
+  void bind() {
+    sums_ = std::make_shared<Sums>(rs_.sumRows, rs_.sumCols);
+    scope_.rowFields = &rowFields_;
+    scope_.values = values_.data();
+    scope_.regFields = &regFields_;
+    scope_.sums = sums_.get();
+    scope_.scratch = &scratch_;
+    if (compiled_) {
+      machine_ = std::make_shared<Machine>(*compiled_);
+      machine_->scope = &scope_;
+      machine_->vars = &scope_;
+      machine_->sumCells = sums_->cells();
+    }
+  }
+
+  std::string_view codeAt(std::size_t pos) const {
+    return tab_->record((*rows_)[pos]).substr(codeAt_.first, codeAt_.second);
+  }
+
+  // The schools of rows [begin, end) in turn; with `progress` the run's progress follows them.
+  void walk(std::size_t begin, std::size_t end, bool progress) {
     std::size_t pos = begin;
     std::size_t done = 0;
     while (pos < end) {
       // One school: the rows sharing its code.
-      auto codeOf = [&](std::size_t at) { return tab->record(rows[at]).substr(codeAt_.first, codeAt_.second); };
-      std::string_view code = codeOf(pos);
+      std::string_view code = codeAt(pos);
       std::size_t last = pos;
-      while (last < end && sameBytes(codeOf(last), code)) ++last;
-      school(pos, last, sums);
+      while (last < end && sameBytes(codeAt(last), code)) ++last;
+      school(pos, last, *sums_);
       if (stopped_) return;
-      sums.clear();
+      sums_->clear();
       done += last - pos;
       pos = last;
-      if (done >= 512) {
+      if (progress && done >= 512) {
         run_.ctx.fraction(double(pos - begin) / double(end - begin));
         done = 0;
+      }
+    }
+  }
+
+  // The rows on the run's workers, in pieces of whole schools, each piece walked by a copy of
+  // this program into lines of its own; the pieces' lines go into the report in the order of
+  // the rows, so the report is the one a single walk writes.
+  void walkAll(std::size_t begin, std::size_t end) {
+    const std::size_t n = end - begin;
+    const std::size_t workers = static_cast<std::size_t>(run_.workerCount());
+    const std::size_t least = std::max<std::size_t>(1, run_.rowsPerPiece);
+    if (workers <= 1 || n < 2 * least) return walk(begin, end, true);
+    std::vector<std::size_t> cuts{begin};
+    const std::size_t piece = std::max(least, n / (workers * 4));
+    for (std::size_t pos = begin + piece; pos < end; pos += piece) {
+      while (pos < end && sameBytes(codeAt(pos), codeAt(pos - 1))) ++pos;
+      if (pos < end) cuts.push_back(pos);
+    }
+    cuts.push_back(end);
+    if (cuts.size() <= 2) return walk(begin, end, true);
+    // The seeks' tables are opened here, before the workers read them.
+    for (std::size_t i = 0; i < rs_.seeks.size(); ++i)
+      if (seekState_[i] == 0) seekOpen(i);
+
+    struct Piece {
+      std::vector<std::pair<std::string, std::string>> lines;
+      bool stopped = false;
+      std::exception_ptr error;
+    };
+    std::vector<Piece> pieces(cuts.size() - 1);
+    std::atomic<std::size_t> next{0}, rowsDone{0};
+    auto work = [&](bool progress) {
+      for (std::size_t k; (k = next++) < pieces.size();) {
+        Program w(*this);
+        w.out_ = &pieces[k].lines;
+        w.bind();
+        try {
+          w.walk(cuts[k], cuts[k + 1], false);
+          pieces[k].stopped = w.stopped_;
+        } catch (...) {
+          pieces[k].error = std::current_exception();
+        }
+        rowsDone += cuts[k + 1] - cuts[k];
+        if (progress) run_.ctx.fraction(double(rowsDone.load()) / double(n));
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(workers, pieces.size()); ++i) helpers.emplace_back(work, false);
+    work(true);
+    for (std::thread& h : helpers) h.join();
+
+    for (Piece& p : pieces) {
+      for (const auto& [line, once] : p.lines)
+        if (once.empty() || reportedMissing_.insert(once).second) report_.add(line);
+      if (p.error) std::rethrow_exception(p.error);
+      if (p.stopped) {
+        stopped_ = true;
+        return;
       }
     }
   }
@@ -590,20 +671,31 @@ class Program : public MachineHost {
   // Seek i's table, opened and its fields found on first need; false when it can't be used (its
   // line is written once).
   bool seekReady(std::size_t i) {
+    if (seekState_[i] == 0) seekOpen(i);
+    if (seekState_[i] == 2 && !seekFaultWritten_[i]) {
+      // A failure is written once, at the first need, and the group skipped.
+      seekFaultWritten_[i] = 1;
+      const auto& [key, line] = seekFault_[i];
+      if (!key.empty() && reportedMissing_.insert(key).second) add(line, key);
+    }
+    return seekState_[i] == 1;
+  }
+
+  // Opens seek i's table and finds its fields, keeping the line of a failure for its first need.
+  void seekOpen(std::size_t i) {
     const SeekDecl& d = rs_.seeks[i];
-    if (seekState_[i] == 0) {
-      // First need in this run: open, resolve; a failure is written once and the group skipped.
+    {
       std::string why;
       const dbf::Table* other = run_.tables.open(d.table, why);
       if (!other) {
-        if (reportedMissing_.insert(d.table).second) add(why);
+        seekFault_[i] = {d.table, why};
         seekState_[i] = 2;
       } else {
         std::vector<int> f;
         bool ok = true;
         for (const std::string& n : d.fields)
           if (int x = other->findField(n); x < 0) {
-            if (reportedMissing_.insert(d.table + "." + n).second) add(run_.tables.missingFieldLine(d.table, n));
+            seekFault_[i] = {d.table + "." + n, run_.tables.missingFieldLine(d.table, n)};
             ok = false;
             break;
           } else f.push_back(x);
@@ -621,7 +713,6 @@ class Program : public MachineHost {
         for (int x : seekFields_[i]) seekPlaces_[i].push_back(placeOf(*other, x));
       }
     }
-    return seekState_[i] == 1;
   }
 
   // The first row of the current school in another table whose row code begins with `code`.
@@ -687,7 +778,7 @@ class Program : public MachineHost {
   std::vector<int> rowFields_, regFields_, fValues_;
   std::pair<std::size_t, std::size_t> rowCodeAt_, codeAt_;     // offset and width in a record
   std::vector<std::pair<std::size_t, std::size_t>> valuesAt_;  // of x1..xK
-  std::vector<std::size_t> inArea_;                 // the rows of the user's area, in key order
+  std::shared_ptr<std::vector<std::size_t>> inArea_;  // the rows of the user's area, in key order
   const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order
   std::string chosen_;
   int fCode_ = -1, fRowCode_ = -1;
@@ -701,9 +792,13 @@ class Program : public MachineHost {
   std::vector<int> seekCode_, seekSchool_;
   std::vector<const dbf::Index*> seekIndex_;  // the key order of each seek's table
   std::vector<std::vector<FieldPlace>> seekPlaces_;  // where each seek's fields lie in its rows
+  std::vector<std::pair<std::string, std::string>> seekFault_;  // why a seek can't be used: key, line
+  std::vector<char> seekFaultWritten_;
   std::tuple<const dbf::Table*, std::size_t, const std::vector<int>*> saved_;  // scope outside a seek
-  std::unique_ptr<CompiledRules> compiled_;  // null: the rules run through the expression tree
-  std::unique_ptr<Machine> machine_;
+  std::shared_ptr<const CompiledRules> compiled_;  // null: the rules run through the expression tree
+  std::shared_ptr<Machine> machine_;
+  std::shared_ptr<Sums> sums_;
+  std::vector<std::pair<std::string, std::string>>* out_ = nullptr;  // a piece's lines; null: the report
   std::vector<SchoolRange> seekRange_;
   std::set<std::string> reportedMissing_;
   Scope scope_;
@@ -713,6 +808,15 @@ class Program : public MachineHost {
 };
 
 }  // namespace
+
+int CheckRun::workerCount() const {
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int n = workers;
+  if (n <= 0)
+    if (const char* e = std::getenv("VELM_WORKERS")) n = std::atoi(e);
+  if (n <= 0) n = cores;
+  return std::clamp(n, 1, cores);
+}
 
 std::size_t runRuleSet(const RuleSet& rs, CheckRun& run, bool chkFlag, bool flag) {
   return Program(rs, run).go(chkFlag, flag);
