@@ -7,13 +7,14 @@
 // than a sheet holds, read back: the rows of each sheet.
 //
 //   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N] [--interpret yes]
-//                [--workers N]
+//                [--workers N] [--export no]
 //
 // With --repeat N the load and the clean check run N times in turn and the best of each is
 // given beside the first load (on a loaded machine the best of several is the steadier
 // figure; the first load may read the files cold). With --interpret yes the rules run through
 // the expression tree instead of their compiled form; --workers N sets the check run's workers
-// (default: one per core).
+// (default: one per core); --export no leaves the export out, so GNU time's peak memory is the
+// checks' (the load before them holds one table at a time).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   fs::path root = fs::temp_directory_path() / "velm-bench-checks";
   std::size_t faulty = 1000;
   int repeat = 1;
+  bool exportLines = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i], val = argv[i + 1];
     if (opt == "--root") root = val;
@@ -147,6 +149,7 @@ int main(int argc, char** argv) {
     else if (opt == "--repeat") repeat = std::max(1, std::atoi(val.c_str()));
     else if (opt == "--interpret") interpret = val == "yes";
     else if (opt == "--workers") workers = std::atoi(val.c_str());
+    else if (opt == "--export") exportLines = val != "no";
   }
   if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -200,6 +203,6 @@ int main(int argc, char** argv) {
               faulty, bad.seconds, bad.seconds / read, bad.lines);
   bench::printRatio("all-tables check with the mismatch", bad.seconds, limits);
   fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
-  exportPastOneSheet(root);
+  if (exportLines) exportPastOneSheet(root);
   return 0;
 }

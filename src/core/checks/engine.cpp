@@ -554,14 +554,20 @@ class Program : public MachineHost {
     const std::size_t n = rs_.compares.size();
     if (theirsRow_ != regRow) {
       // The register's side is the same for every row of a school: trimmed once.
+      theirsRaw_.resize(n);
       for (std::size_t i = 0; i < n; ++i) {
-        theirs_[i] = text::trim(reg_->raw(regRow, fReg_[i]));
+        theirsRaw_[i] = reg_->raw(regRow, fReg_[i]);
+        theirs_[i] = text::trim(theirsRaw_[i]);
         if (rs_.compares[i].firstChar) theirs_[i] = firstChar(theirs_[i]);
       }
       theirsRow_ = regRow;
     }
     for (std::size_t i = 0; i < n; ++i) {
-      std::string_view mine = text::trim(tab.raw(row, fRow_[i]));
+      const std::string_view raw = tab.raw(row, fRow_[i]);
+      // The same bytes as the register's: the trimmed value is the register's, which begins
+      // with the register's value or its first character.
+      if (raw == theirsRaw_[i]) continue;
+      std::string_view mine = text::trim(raw);
       std::string_view theirs = theirs_[i];
       if (text::prefixEquals(mine, theirs)) continue;
       const RuleSet::RegisterCompare& c = rs_.compares[i];
@@ -784,6 +790,7 @@ class Program : public MachineHost {
   int fCode_ = -1, fRowCode_ = -1;
   std::vector<int> fReg_, fRow_;             // the compared fields in the register and the row
   std::vector<std::string_view> theirs_;      // the register's compared fields of the school, trimmed
+  std::vector<std::string_view> theirsRaw_;   // the same as stored
   std::size_t theirsRow_ = dbf::Index::npos;   // the register row they are of
   std::vector<dbf::Decimal> values_;
   std::vector<const dbf::Table*> seekTables_;
