@@ -118,26 +118,6 @@ int compareCells(const Cell& x, const Cell& y) {
   fail("比较的两边类型不同");
 }
 
-// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
-Decimal percentOf(Decimal a, Decimal b) {
-  int scale = std::max(a.scale(), b.scale());
-  __int128 x = a.rescaled(scale).units(), y = b.rescaled(scale).units();
-  if (y == 0) return Decimal();
-  __int128 n = x * 100, q = n / y, r = n % y;
-  __int128 ar = r < 0 ? -r : r, ay = y < 0 ? -y : y;
-  if (2 * ar >= ay) q += ((n < 0) != (y < 0)) ? -1 : 1;
-  return Decimal(static_cast<std::int64_t>(q), 0);
-}
-
-const std::string& twoDigitCodes() {
-  static const std::string codes = [] {
-    std::string c;
-    for (int i = 0; i < 100; ++i) c += char('0' + i / 10), c += char('0' + i % 10);
-    return c;
-  }();
-  return codes;
-}
-
 // The functions whose result depends on their arguments alone: run by the machine and worked
 // out at compile time when every argument is a constant. `a` points at the first argument.
 Cell pure(const Ins& in, const Cell* a) {
@@ -175,12 +155,8 @@ Cell pure(const Ins& in, const Cell* a) {
       std::string_view t = a[0].s;
       return boolean(!t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
     }
-    case Op::Code2: {
-      int n = wholeOf(a[0].n);
-      if (n < 0 || n > 99) fail("code2 的参数超出 0 到 99");
-      return textCell(std::string_view(twoDigitCodes()).substr(static_cast<std::size_t>(2 * n), 2));
-    }
-    case Op::Percent: return num(percentOf(a[0].n, a[1].n));
+    case Op::Code2: return textCell(twoDigitCode(wholeOf(a[0].n)));
+    case Op::Percent: return num(percent(a[0].n, a[1].n));
     case Op::Email: return boolean(emailShapeOk(a[0].s));
     case Op::Wide: return boolean(text::startsDoubleByte(a[0].s));
     default: fail("内部错误: 不是纯函数");

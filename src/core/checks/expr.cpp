@@ -30,6 +30,27 @@ Decimal multiply(Decimal a, Decimal b) {
   return Decimal(static_cast<std::int64_t>(u), scale);
 }
 
+// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
+Decimal percent(Decimal a, Decimal b) {
+  int scale = std::max(a.scale(), b.scale());
+  __int128 x = a.rescaled(scale).units(), y = b.rescaled(scale).units();
+  if (y == 0) return Decimal();
+  __int128 n = x * 100, q = n / y, r = n % y;
+  __int128 ar = r < 0 ? -r : r, ay = y < 0 ? -y : y;
+  if (2 * ar >= ay) q += ((n < 0) != (y < 0)) ? -1 : 1;
+  return Decimal(static_cast<std::int64_t>(q), 0);
+}
+
+std::string_view twoDigitCode(int n) {
+  static const std::string codes = [] {
+    std::string c;
+    for (int i = 0; i < 100; ++i) c += char('0' + i / 10), c += char('0' + i % 10);
+    return c;
+  }();
+  if (n < 0 || n > 99) throw Error("code2 的参数超出 0 到 99");
+  return std::string_view(codes).substr(static_cast<std::size_t>(2 * n), 2);
+}
+
 std::string wholeNumber(Decimal d) { return d.rescaled(0).toString(0); }
 
 std::string paddedNumber(Decimal d) {
@@ -291,17 +312,6 @@ class Binary : public Node {
   Type ta_, tb_;
 };
 
-// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
-Decimal percent(Decimal a, Decimal b) {
-  int scale = std::max(a.scale(), b.scale());
-  __int128 x = a.rescaled(scale).units(), y = b.rescaled(scale).units();
-  if (y == 0) return Decimal();
-  __int128 n = x * 100, q = n / y, r = n % y;
-  __int128 ar = r < 0 ? -r : r, ay = y < 0 ? -y : y;
-  if (2 * ar >= ay) q += ((n < 0) != (y < 0)) ? -1 : 1;
-  return Decimal(static_cast<std::int64_t>(q), 0);
-}
-
 enum class Fn {
   Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
   InCat, If, First, Digits, Code2, Column, Percent, Email, Wide, Chosen
@@ -415,17 +425,7 @@ class Call : public Node {
         if (t.empty()) return t;
         return t.substr(0, text::startsDoubleByte(t) ? 2 : 1);
       }
-      case Fn::Code2: {
-        // A row code of two digits, "01" to "99", from a whole number.
-        static const std::string codes = [] {
-          std::string c;
-          for (int i = 0; i < 100; ++i) c += char('0' + i / 10), c += char('0' + i % 10);
-          return c;
-        }();
-        int n = I(s, 0);
-        if (n < 0 || n > 99) fail("code2 的参数超出 0 到 99");
-        return std::string_view(codes).substr(static_cast<std::size_t>(2 * n), 2);
-      }
+      case Fn::Code2: return twoDigitCode(I(s, 0));
       case Fn::Chosen: return s.chosen;
       default: return Node::txt(s);
     }

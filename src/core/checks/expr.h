@@ -60,6 +60,10 @@ struct Value {
 
 // Exact product of two decimals (scales add; reduced to the largest scale the type holds).
 dbf::Decimal multiply(dbf::Decimal a, dbf::Decimal b);
+// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
+dbf::Decimal percent(dbf::Decimal a, dbf::Decimal b);
+// The row code of two digits, "00" to "99", of a whole number; throws outside 0 to 99.
+std::string_view twoDigitCode(int n);
 // A number as a whole number, rounded half away from zero, without blanks.
 std::string wholeNumber(dbf::Decimal d);
 // The same right-aligned in ten characters; a longer number stays whole.
