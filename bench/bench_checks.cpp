@@ -6,11 +6,15 @@
 // every row of those schools draws a register line. Last, the check-message export of more lines
 // than a sheet holds, read back: the rows of each sheet.
 //
-//   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N]
+//   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N] [--interpret yes]
+//                [--workers N] [--export no]
 //
 // With --repeat N the load and the clean check run N times in turn and the best of each is
 // given beside the first load (on a loaded machine the best of several is the steadier
-// figure; the first load may read the files cold).
+// figure; the first load may read the files cold). With --interpret yes the rules run through
+// the expression tree instead of their compiled form; --workers N sets the check run's workers
+// (default: one per core); --export no leaves the export out, so GNU time's peak memory is the
+// checks' (the load before them holds one table at a time).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,10 +70,17 @@ struct Timing {
   std::size_t lines;
 };
 
+// Through the expression tree instead of the compiled rules (--interpret), for comparison.
+bool interpret = false;
+// The check run's workers (--workers N; 0: one per core).
+int workers = 0;
+
 Timing checkAll(const model::Installation& inst) {
   auto t = Clock::now();
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
+  run.interpret = interpret;
+  run.workers = workers;
   checks::checkAllTables(run, true);
   ctx.saveReport();
   double s = since(t);
@@ -128,6 +139,7 @@ int main(int argc, char** argv) {
   fs::path root = fs::temp_directory_path() / "velm-bench-checks";
   std::size_t faulty = 1000;
   int repeat = 1;
+  bool exportLines = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i], val = argv[i + 1];
     if (opt == "--root") root = val;
@@ -135,6 +147,9 @@ int main(int argc, char** argv) {
     else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
     else if (opt == "--faulty") faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
     else if (opt == "--repeat") repeat = std::max(1, std::atoi(val.c_str()));
+    else if (opt == "--interpret") interpret = val == "yes";
+    else if (opt == "--workers") workers = std::atoi(val.c_str());
+    else if (opt == "--export") exportLines = val != "no";
   }
   if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -188,6 +203,6 @@ int main(int argc, char** argv) {
               faulty, bad.seconds, bad.seconds / read, bad.lines);
   bench::printRatio("all-tables check with the mismatch", bad.seconds, limits);
   fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
-  exportPastOneSheet(root);
+  if (exportLines) exportPastOneSheet(root);
   return 0;
 }

@@ -1,14 +1,19 @@
 #include "checks/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <tuple>
 
 #include "base/error.h"
 #include "base/text.h"
+#include "checks/compiled.h"
 #include "dbf/index.h"
 #include "model/area_filter.h"
 #include "model/flags.h"
@@ -146,7 +151,7 @@ std::string_view firstChar(std::string_view s) {
   return s.substr(0, text::startsDoubleByte(s) ? 2 : 1);
 }
 
-class Program {
+class Program : public MachineHost {
  public:
   Program(const RuleSet& rs, CheckRun& run) : rs_(rs), run_(run), report_(run.ctx.report()) {}
 
@@ -161,7 +166,12 @@ class Program {
   }
 
  private:
-  void add(const std::string& line) { report_.add(line); }
+  // A line of the report; `once` names a line written once per run, however many pieces of the
+  // run write it.
+  void add(const std::string& line, std::string_view once = {}) {
+    if (out_) out_->emplace_back(line, once);
+    else report_.add(line);
+  }
 
   // Field indexes of `names` in `t`; false (with its line) when one is missing.
   bool resolve(const dbf::Table& t, std::string_view table, const std::vector<std::string>& names,
@@ -222,6 +232,18 @@ class Program {
       fRow_.push_back(rowFixed[2 + i]);
     }
     theirs_.assign(rs_.compares.size(), {});
+    if (!run_.interpret) {
+      // The rules compiled over where this run's tables hold their fields.
+      auto places = [](const dbf::Table* t, const std::vector<int>& fields, std::size_t n) {
+        std::vector<FieldPlace> out;
+        for (int f : fields) out.push_back(placeOf(*t, f));
+        // Without a register its fields read as empty texts.
+        out.resize(std::max(out.size(), n));
+        return out;
+      };
+      compiled_ = std::make_shared<const CompiledRules>(
+          compileRules(rs_, places(tab, rowFields_, 0), places(reg, regFields_, rs_.regFields.size())));
+    }
     fCode_ = rowFixed[0];
     fRowCode_ = rowFixed[1];
     fValues_.assign(rowFixed.begin() + static_cast<std::ptrdiff_t>(fixed), rowFixed.end());
@@ -243,6 +265,9 @@ class Program {
     seekCode_.assign(rs_.seeks.size(), -1);
     seekSchool_.assign(rs_.seeks.size(), -1);
     seekIndex_.assign(rs_.seeks.size(), nullptr);
+    seekPlaces_.assign(rs_.seeks.size(), {});
+    seekFault_.assign(rs_.seeks.size(), {});
+    seekFaultWritten_.assign(rs_.seeks.size(), 0);
     seekRange_.clear();
 
     const dbf::Index& index = tab->tag(rs_.table);
@@ -258,16 +283,11 @@ class Program {
       regKeyWidth_ = byCode ? static_cast<std::size_t>(reg->structure().field(regCodeField_).width) : 0;
     }
 
-    Sums sums(rs_.sumRows, rs_.sumCols);
     scope_.row = tab;
-    scope_.rowFields = &rowFields_;
-    scope_.values = values_.data();
     scope_.valueCount = rs_.values;
     scope_.reg = reg;
-    scope_.regFields = &regFields_;
-    scope_.sums = &sums;
     scope_.catalogue = catalogue_ ? &catalogue_->tag(rs_.catalogue) : nullptr;
-    scope_.scratch = &scratch_;
+    bind();
 
     // The rows in key order: all of them, or those of the user's area.
     const std::vector<std::size_t>* rowsOf = &index.rows();
@@ -280,10 +300,10 @@ class Program {
       const bool schoolLevel = user.atSchool();
       if (schoolLevel && rs_.schoolLevelChosen) takeChosen = true;
       const model::AreaFilter area = schoolLevel ? model::AreaFilter::everything() : user.areaFilter();
-      inArea_.clear();
+      inArea_ = std::make_shared<std::vector<std::size_t>>();
       for (std::size_t r : index.rows())
-        if (area.selects(tab->raw(r, fCode_))) inArea_.push_back(r);
-      rowsOf = &inArea_;
+        if (area.selects(tab->raw(r, fCode_))) inArea_->push_back(r);
+      rowsOf = inArea_.get();
     }
     const std::vector<std::size_t>& rows = *rowsOf;
 
@@ -315,23 +335,104 @@ class Program {
       }
     }
     rows_ = &rows;
+    walkAll(begin, end);
+  }
 
+  // Points the scope and the machine at this program's own state.
+  void bind() {
+    sums_ = std::make_shared<Sums>(rs_.sumRows, rs_.sumCols);
+    scope_.rowFields = &rowFields_;
+    scope_.values = values_.data();
+    scope_.regFields = &regFields_;
+    scope_.sums = sums_.get();
+    scope_.scratch = &scratch_;
+    if (compiled_) {
+      machine_ = std::make_shared<Machine>(*compiled_);
+      machine_->scope = &scope_;
+      machine_->vars = &scope_;
+      machine_->sumCells = sums_->cells();
+    }
+  }
+
+  std::string_view codeAt(std::size_t pos) const {
+    return tab_->record((*rows_)[pos]).substr(codeAt_.first, codeAt_.second);
+  }
+
+  // The schools of rows [begin, end) in turn; with `progress` the run's progress follows them.
+  void walk(std::size_t begin, std::size_t end, bool progress) {
     std::size_t pos = begin;
     std::size_t done = 0;
     while (pos < end) {
       // One school: the rows sharing its code.
-      auto codeOf = [&](std::size_t at) { return tab->record(rows[at]).substr(codeAt_.first, codeAt_.second); };
-      std::string_view code = codeOf(pos);
+      std::string_view code = codeAt(pos);
       std::size_t last = pos;
-      while (last < end && sameBytes(codeOf(last), code)) ++last;
-      school(pos, last, sums);
+      while (last < end && sameBytes(codeAt(last), code)) ++last;
+      school(pos, last, *sums_);
       if (stopped_) return;
-      sums.clear();
+      sums_->clear();
       done += last - pos;
       pos = last;
-      if (done >= 512) {
+      if (progress && done >= 512) {
         run_.ctx.fraction(double(pos - begin) / double(end - begin));
         done = 0;
+      }
+    }
+  }
+
+  // The rows on the run's workers, in pieces of whole schools, each piece walked by a copy of
+  // this program into lines of its own; the pieces' lines go into the report in the order of
+  // the rows, so the report is the one a single walk writes.
+  void walkAll(std::size_t begin, std::size_t end) {
+    const std::size_t n = end - begin;
+    const std::size_t workers = static_cast<std::size_t>(run_.workerCount());
+    const std::size_t least = std::max<std::size_t>(1, run_.rowsPerPiece);
+    if (workers <= 1 || n < 2 * least) return walk(begin, end, true);
+    std::vector<std::size_t> cuts{begin};
+    const std::size_t piece = std::max(least, n / (workers * 4));
+    for (std::size_t pos = begin + piece; pos < end; pos += piece) {
+      while (pos < end && sameBytes(codeAt(pos), codeAt(pos - 1))) ++pos;
+      if (pos < end) cuts.push_back(pos);
+    }
+    cuts.push_back(end);
+    if (cuts.size() <= 2) return walk(begin, end, true);
+    // The seeks' tables are opened here, before the workers read them.
+    for (std::size_t i = 0; i < rs_.seeks.size(); ++i)
+      if (seekState_[i] == 0) seekOpen(i);
+
+    struct Piece {
+      std::vector<std::pair<std::string, std::string>> lines;
+      bool stopped = false;
+      std::exception_ptr error;
+    };
+    std::vector<Piece> pieces(cuts.size() - 1);
+    std::atomic<std::size_t> next{0}, rowsDone{0};
+    auto work = [&](bool progress) {
+      for (std::size_t k; (k = next++) < pieces.size();) {
+        Program w(*this);
+        w.out_ = &pieces[k].lines;
+        w.bind();
+        try {
+          w.walk(cuts[k], cuts[k + 1], false);
+          pieces[k].stopped = w.stopped_;
+        } catch (...) {
+          pieces[k].error = std::current_exception();
+        }
+        rowsDone += cuts[k + 1] - cuts[k];
+        if (progress) run_.ctx.fraction(double(rowsDone.load()) / double(n));
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(workers, pieces.size()); ++i) helpers.emplace_back(work, false);
+    work(true);
+    for (std::thread& h : helpers) h.join();
+
+    for (Piece& p : pieces) {
+      for (const auto& [line, once] : p.lines)
+        if (once.empty() || reportedMissing_.insert(once).second) report_.add(line);
+      if (p.error) std::rethrow_exception(p.error);
+      if (p.stopped) {
+        stopped_ = true;
+        return;
       }
     }
   }
@@ -343,10 +444,12 @@ class Program {
     std::string_view code = tab.raw(rows[first], fCode_);
     std::size_t regRow = regIndex_ ? seekRegister(code) : 0;
     scope_.regRow = regRow == dbf::Index::npos ? 0 : regRow;
+    if (machine_) machine_->reg = reg_ && reg_->size() > 0 ? reg_->record(scope_.regRow).data() : "";
     for (std::size_t pos = first; pos < last; ++pos) {
       const std::size_t row = rows[pos];
       scope_.rowNo = row;
       const std::string_view rec = tab.record(row);
+      if (machine_) machine_->row = rec.data();
       std::string_view rowCode = rec.substr(rowCodeAt_.first, rowCodeAt_.second);
       std::string_view shown = rs_.codeTrimmed ? text::trim(rowCode) : rowCode;
       // The values are read once, before any rule of the row reads them.
@@ -360,7 +463,7 @@ class Program {
         if (d.units() < 0) negative = true;
         values_[k] = d;
       }
-      exec(rs_.pre);
+      block(rs_.pre, compiled_ ? compiled_->pre : -1);
       if (regRow == dbf::Index::npos) {
         // Its line; the school's other rows and rules are skipped, and the next school is
         // checked or, where the rule set says so, the run ends.
@@ -369,15 +472,16 @@ class Program {
         return;
       }
       if (!rs_.compares.empty()) compareRegister(row, code, regRow);
-      exec(rs_.afterRegister);
+      block(rs_.afterRegister, compiled_ ? compiled_->afterRegister : -1);
 
       if (notNumber) add(rowLead(code, shown) + t.notNumber);
       if (negative && rs_.negativeTest) add(rs_.table + unitRd_ + std::string(code) + t.negative);
-      exec(rs_.inRow);
+      block(rs_.inRow, compiled_ ? compiled_->inRow : -1);
 
       int r = 0;
       if (!rs_.rowIndex.empty()) {
-        r = static_cast<int>(rs_.rowIndex.eval(scope_).n.rescaled(0).units());
+        const dbf::Decimal at = machine_ ? machine_->value(compiled_->rowIndex, *this).n : rs_.rowIndex.eval(scope_).n;
+        r = static_cast<int>(at.rescaled(0).units());
         if (r <= 0 || r > sums.rows()) {
           r = 0;
           if (rs_.outOfRange) emit(*rs_.outOfRange);
@@ -391,12 +495,13 @@ class Program {
         }
       }
       if (r > 0) sums.addRow(r, values_.data(), static_cast<int>(values_.size()));
-      exec(rs_.afterRange);
+      block(rs_.afterRange, compiled_ ? compiled_->afterRange : -1);
 
       if (rs_.duplicate != RuleSet::Duplicate::None && pos + 1 < rows.size()) {
         std::size_t next = rows[pos + 1];
         if (sameBytes(tab.raw(next, fCode_), code) && sameBytes(tab.raw(next, fRowCode_), rowCode) &&
-            (rs_.duplicate == RuleSet::Duplicate::All || rs_.duplicateWhen.test(scope_))) {
+            (rs_.duplicate == RuleSet::Duplicate::All ||
+             (machine_ ? machine_->value(compiled_->duplicateWhen, *this).b : rs_.duplicateWhen.test(scope_)))) {
           if (rs_.duplicateLine) emit(*rs_.duplicateLine);
           else
             add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
@@ -406,7 +511,8 @@ class Program {
     }
     // The school's rules read the sums; row fields name the school's last row.
     scope_.rowNo = rows[last - 1];
-    exec(rs_.school);
+    if (machine_) machine_->row = tab.record(scope_.rowNo).data();
+    block(rs_.school, compiled_ ? compiled_->school : -1);
   }
 
   // The register row of a school code. Schools come in ascending order, so a cursor walks the
@@ -448,14 +554,20 @@ class Program {
     const std::size_t n = rs_.compares.size();
     if (theirsRow_ != regRow) {
       // The register's side is the same for every row of a school: trimmed once.
+      theirsRaw_.resize(n);
       for (std::size_t i = 0; i < n; ++i) {
-        theirs_[i] = text::trim(reg_->raw(regRow, fReg_[i]));
+        theirsRaw_[i] = reg_->raw(regRow, fReg_[i]);
+        theirs_[i] = text::trim(theirsRaw_[i]);
         if (rs_.compares[i].firstChar) theirs_[i] = firstChar(theirs_[i]);
       }
       theirsRow_ = regRow;
     }
     for (std::size_t i = 0; i < n; ++i) {
-      std::string_view mine = text::trim(tab.raw(row, fRow_[i]));
+      const std::string_view raw = tab.raw(row, fRow_[i]);
+      // The same bytes as the register's: the trimmed value is the register's, which begins
+      // with the register's value or its first character.
+      if (raw == theirsRaw_[i]) continue;
+      std::string_view mine = text::trim(raw);
       std::string_view theirs = theirs_[i];
       if (text::prefixEquals(mine, theirs)) continue;
       const RuleSet::RegisterCompare& c = rs_.compares[i];
@@ -469,6 +581,33 @@ class Program {
     line_.clear();
     tpl.render(scope_, line_);
     add(line_);
+  }
+
+  // A block of rules: compiled, or through the expression tree.
+  void block(const Body& body, int entry) {
+    if (machine_) machine_->run(entry, *this);
+    else exec(body);
+  }
+
+  // What the compiled rules ask: a seek's row and its end, a finding with its loop variables.
+  const char* seekRow(int seek, std::string_view key, bool& usable, const std::vector<FieldPlace>*& places) override {
+    const std::size_t i = static_cast<std::size_t>(seek);
+    usable = seekReady(i);
+    if (!usable) return nullptr;
+    const dbf::Table* other = seekTables_[i];
+    const std::size_t found = seekInSchool(i, *other, *seekIndex_[i], key);
+    if (found == dbf::Index::npos) return nullptr;
+    saved_ = {scope_.other, scope_.otherRow, scope_.otherFields};
+    scope_.other = other;
+    scope_.otherRow = found;
+    scope_.otherFields = &seekFields_[i];
+    places = &seekPlaces_[i];
+    return other->record(found).data();
+  }
+  void endSeek() override { std::tie(scope_.other, scope_.otherRow, scope_.otherFields) = saved_; }
+  void emit(const EmitSite& site) override {
+    for (const auto& [slot, v] : site.vars) scope_.vars[slot] = v;
+    emit(*site.text);
   }
 
   static int asInt(const Value& v) {
@@ -516,37 +655,7 @@ class Program {
 
   void seek(const Stmt& st) {
     const std::size_t i = static_cast<std::size_t>(st.seek);
-    const SeekDecl& d = rs_.seeks[i];
-    if (seekState_[i] == 0) {
-      // First need in this run: open, resolve; a failure is written once and the group skipped.
-      std::string why;
-      const dbf::Table* other = run_.tables.open(d.table, why);
-      if (!other) {
-        if (reportedMissing_.insert(d.table).second) add(why);
-        seekState_[i] = 2;
-      } else {
-        std::vector<int> f;
-        bool ok = true;
-        for (const std::string& n : d.fields)
-          if (int x = other->findField(n); x < 0) {
-            if (reportedMissing_.insert(d.table + "." + n).second) add(run_.tables.missingFieldLine(d.table, n));
-            ok = false;
-            break;
-          } else f.push_back(x);
-        // The row code is the second field of the table's key (school code, row code).
-        const model::TagDecl* tag = nullptr;
-        for (const model::TagDecl& td : model::tableDecl(d.table).tags)
-          if (text::asciiLower(td.name) == d.table) tag = &td;
-        int codeField = tag && tag->fields.size() >= 2 ? other->findField(tag->fields[1]) : -1;
-        seekState_[i] = ok && codeField >= 0 && other->findField(tag->fields[0]) >= 0 ? 1 : 2;
-        if (seekState_[i] == 1) seekIndex_[i] = &other->tag(d.table);
-        seekTables_[i] = other;
-        seekFields_[i] = std::move(f);
-        seekCode_[i] = codeField;
-        seekSchool_[i] = tag ? other->findField(tag->fields[0]) : -1;
-      }
-    }
-    if (seekState_[i] != 1) return;
+    if (!seekReady(i)) return;
     const dbf::Table* other = seekTables_[i];
     std::size_t found = seekInSchool(i, *other, *seekIndex_[i], st.cond.eval(scope_).s);
     if (found == dbf::Index::npos) {
@@ -563,6 +672,53 @@ class Program {
     scope_.other = savedT;
     scope_.otherRow = savedRow;
     scope_.otherFields = savedF;
+  }
+
+  // Seek i's table, opened and its fields found on first need; false when it can't be used (its
+  // line is written once).
+  bool seekReady(std::size_t i) {
+    if (seekState_[i] == 0) seekOpen(i);
+    if (seekState_[i] == 2 && !seekFaultWritten_[i]) {
+      // A failure is written once, at the first need, and the group skipped.
+      seekFaultWritten_[i] = 1;
+      const auto& [key, line] = seekFault_[i];
+      if (!key.empty() && reportedMissing_.insert(key).second) add(line, key);
+    }
+    return seekState_[i] == 1;
+  }
+
+  // Opens seek i's table and finds its fields, keeping the line of a failure for its first need.
+  void seekOpen(std::size_t i) {
+    const SeekDecl& d = rs_.seeks[i];
+    {
+      std::string why;
+      const dbf::Table* other = run_.tables.open(d.table, why);
+      if (!other) {
+        seekFault_[i] = {d.table, why};
+        seekState_[i] = 2;
+      } else {
+        std::vector<int> f;
+        bool ok = true;
+        for (const std::string& n : d.fields)
+          if (int x = other->findField(n); x < 0) {
+            seekFault_[i] = {d.table + "." + n, run_.tables.missingFieldLine(d.table, n)};
+            ok = false;
+            break;
+          } else f.push_back(x);
+        // The row code is the second field of the table's key (school code, row code).
+        const model::TagDecl* tag = nullptr;
+        for (const model::TagDecl& td : model::tableDecl(d.table).tags)
+          if (text::asciiLower(td.name) == d.table) tag = &td;
+        int codeField = tag && tag->fields.size() >= 2 ? other->findField(tag->fields[1]) : -1;
+        seekState_[i] = ok && codeField >= 0 && other->findField(tag->fields[0]) >= 0 ? 1 : 2;
+        if (seekState_[i] == 1) seekIndex_[i] = &other->tag(d.table);
+        seekTables_[i] = other;
+        seekFields_[i] = std::move(f);
+        seekCode_[i] = codeField;
+        seekSchool_[i] = tag ? other->findField(tag->fields[0]) : -1;
+        for (int x : seekFields_[i]) seekPlaces_[i].push_back(placeOf(*other, x));
+      }
+    }
   }
 
   // The first row of the current school in another table whose row code begins with `code`.
@@ -628,12 +784,13 @@ class Program {
   std::vector<int> rowFields_, regFields_, fValues_;
   std::pair<std::size_t, std::size_t> rowCodeAt_, codeAt_;     // offset and width in a record
   std::vector<std::pair<std::size_t, std::size_t>> valuesAt_;  // of x1..xK
-  std::vector<std::size_t> inArea_;                 // the rows of the user's area, in key order
+  std::shared_ptr<std::vector<std::size_t>> inArea_;  // the rows of the user's area, in key order
   const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order
   std::string chosen_;
   int fCode_ = -1, fRowCode_ = -1;
   std::vector<int> fReg_, fRow_;             // the compared fields in the register and the row
   std::vector<std::string_view> theirs_;      // the register's compared fields of the school, trimmed
+  std::vector<std::string_view> theirsRaw_;   // the same as stored
   std::size_t theirsRow_ = dbf::Index::npos;   // the register row they are of
   std::vector<dbf::Decimal> values_;
   std::vector<const dbf::Table*> seekTables_;
@@ -641,6 +798,14 @@ class Program {
   std::vector<int> seekState_;  // 0 not yet opened, 1 usable, 2 skipped
   std::vector<int> seekCode_, seekSchool_;
   std::vector<const dbf::Index*> seekIndex_;  // the key order of each seek's table
+  std::vector<std::vector<FieldPlace>> seekPlaces_;  // where each seek's fields lie in its rows
+  std::vector<std::pair<std::string, std::string>> seekFault_;  // why a seek can't be used: key, line
+  std::vector<char> seekFaultWritten_;
+  std::tuple<const dbf::Table*, std::size_t, const std::vector<int>*> saved_;  // scope outside a seek
+  std::shared_ptr<const CompiledRules> compiled_;  // null: the rules run through the expression tree
+  std::shared_ptr<Machine> machine_;
+  std::shared_ptr<Sums> sums_;
+  std::vector<std::pair<std::string, std::string>>* out_ = nullptr;  // a piece's lines; null: the report
   std::vector<SchoolRange> seekRange_;
   std::set<std::string> reportedMissing_;
   Scope scope_;
@@ -650,6 +815,15 @@ class Program {
 };
 
 }  // namespace
+
+int CheckRun::workerCount() const {
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int n = workers;
+  if (n <= 0)
+    if (const char* e = std::getenv("VELM_WORKERS")) n = std::atoi(e);
+  if (n <= 0) n = cores;
+  return std::clamp(n, 1, cores);
+}
 
 std::size_t runRuleSet(const RuleSet& rs, CheckRun& run, bool chkFlag, bool flag) {
   return Program(rs, run).go(chkFlag, flag);

@@ -68,6 +68,15 @@ struct CheckRun {
   // The unit a single-unit program checks (GBK), as the screen chose it; unset, the one its rule
   // set's hand-over field holds.
   std::optional<std::string> chosen;
+  // Runs the rules through the expression tree instead of their compiled form: the reference
+  // the compiled rules are compared with.
+  bool interpret = false;
+  // The workers that walk a table's schools: 0 follows the machine (one per core), 1 walks them
+  // on the calling thread. Unset, the environment's VELM_WORKERS decides.
+  int workers = 0;
+  // A table of fewer than twice this many rows is walked on the calling thread.
+  std::size_t rowsPerPiece = 4096;
+  int workerCount() const;
 };
 
 // Runs a rule set with the switches of every check program:

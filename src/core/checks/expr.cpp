@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/error.h"
+#include "checks/compiled.h"
 #include "base/text.h"
 #include "dbf/index.h"
 #include "dbf/table.h"
@@ -27,6 +28,27 @@ Decimal multiply(Decimal a, Decimal b) {
   if (u > std::numeric_limits<std::int64_t>::max() || u < std::numeric_limits<std::int64_t>::min())
     throw Error("数值超出范围");
   return Decimal(static_cast<std::int64_t>(u), scale);
+}
+
+// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
+Decimal percent(Decimal a, Decimal b) {
+  int scale = std::max(a.scale(), b.scale());
+  __int128 x = a.rescaled(scale).units(), y = b.rescaled(scale).units();
+  if (y == 0) return Decimal();
+  __int128 n = x * 100, q = n / y, r = n % y;
+  __int128 ar = r < 0 ? -r : r, ay = y < 0 ? -y : y;
+  if (2 * ar >= ay) q += ((n < 0) != (y < 0)) ? -1 : 1;
+  return Decimal(static_cast<std::int64_t>(q), 0);
+}
+
+std::string_view twoDigitCode(int n) {
+  static const std::string codes = [] {
+    std::string c;
+    for (int i = 0; i < 100; ++i) c += char('0' + i / 10), c += char('0' + i % 10);
+    return c;
+  }();
+  if (n < 0 || n > 99) throw Error("code2 的参数超出 0 到 99");
+  return std::string_view(codes).substr(static_cast<std::size_t>(2 * n), 2);
 }
 
 std::string wholeNumber(Decimal d) { return d.rescaled(0).toString(0); }
@@ -71,6 +93,8 @@ class Node {
   // The kind of every value the node gives, when known at compile time.
   enum class Type { Num, Text, Bool, Unknown };
   virtual Type type() const { return Type::Unknown; }
+  // The node as instructions (compiled.h).
+  virtual Frag lower(Lowering& l) const = 0;
 };
 
 namespace {
@@ -124,6 +148,14 @@ class Const : public Node {
   Type type() const override {
     return v_.kind == Value::Kind::Num ? Type::Num : v_.kind == Value::Kind::Text ? Type::Text : Type::Bool;
   }
+  Frag lower(Lowering& l) const override {
+    Cell c;
+    c.kind = v_.kind;
+    c.b = v_.b;
+    c.n = v_.n;
+    c.s = v_.s;
+    return l.constant(c);
+  }
 
  private:
   std::string keep_;
@@ -136,12 +168,11 @@ class RowValue : public Node {
   Value eval(const Scope& s) const override { return Value::num(s.values[k_ - 1]); }
   Decimal num(const Scope& s) const override { return s.values[k_ - 1]; }
   Type type() const override { return Type::Num; }
+  Frag lower(Lowering& l) const override { return l.rowValue(k_); }
 
  private:
   int k_;
 };
-
-enum class Source { Row, Reg, Other };
 
 class FieldRef : public Node {
  public:
@@ -163,6 +194,7 @@ class FieldRef : public Node {
     if (type == 'N' || type == 'F') return Node::txt(s);
     return t->raw(row, f);
   }
+  Frag lower(Lowering& l) const override { return l.field(src_, slot_); }
 
  private:
   Source src_;
@@ -178,6 +210,7 @@ class Var : public Node {
     const Value& v = s.vars[i_];
     return v.kind == Value::Kind::Num ? v.n : asNum(v);
   }
+  Frag lower(Lowering& l) const override { return l.var(i_); }
 
  private:
   int i_;
@@ -193,37 +226,38 @@ class Unary : public Node {
   Decimal num(const Scope& s) const override { return op_ == '!' ? Node::num(s) : -a_->num(s); }
   bool truth(const Scope& s) const override { return op_ == '!' ? !a_->truth(s) : Node::truth(s); }
   Type type() const override { return op_ == '!' ? Type::Bool : Type::Num; }
+  Frag lower(Lowering& l) const override { return l.unary(op_ == '!' ? Op::Not : Op::Neg, a_->lower(l)); }
 
  private:
   char op_;
   NodePtr a_;
 };
 
-enum class Op { Add, Sub, Mul, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
+enum class BinOp { Add, Sub, Mul, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
 
 class Binary : public Node {
  public:
-  Binary(Op op, NodePtr a, NodePtr b)
+  Binary(BinOp op, NodePtr a, NodePtr b)
       : op_(op), a_(std::move(a)), b_(std::move(b)), ta_(a_->type()), tb_(b_->type()) {}
   Value eval(const Scope& s) const override {
     switch (op_) {
-      case Op::Add:
-      case Op::Sub:
-      case Op::Mul: return Value::num(num(s));
+      case BinOp::Add:
+      case BinOp::Sub:
+      case BinOp::Mul: return Value::num(num(s));
       default: return Value::boolean(truth(s));
     }
   }
   Decimal num(const Scope& s) const override {
     switch (op_) {
-      case Op::Add: {
+      case BinOp::Add: {
         Decimal x = a_->num(s);
         return addDecimals(x, b_->num(s));
       }
-      case Op::Sub: {
+      case BinOp::Sub: {
         Decimal x = a_->num(s);
         return subtractDecimals(x, b_->num(s));
       }
-      case Op::Mul: {
+      case BinOp::Mul: {
         Decimal x = a_->num(s);
         return multiply(x, b_->num(s));
       }
@@ -231,9 +265,9 @@ class Binary : public Node {
     }
   }
   bool truth(const Scope& s) const override {
-    if (op_ == Op::And) return a_->truth(s) && b_->truth(s);
-    if (op_ == Op::Or) return a_->truth(s) || b_->truth(s);
-    if (op_ == Op::Add || op_ == Op::Sub || op_ == Op::Mul) return Node::truth(s);
+    if (op_ == BinOp::And) return a_->truth(s) && b_->truth(s);
+    if (op_ == BinOp::Or) return a_->truth(s) || b_->truth(s);
+    if (op_ == BinOp::Add || op_ == BinOp::Sub || op_ == BinOp::Mul) return Node::truth(s);
     int c = 0;
     if (ta_ == Type::Num && tb_ == Type::Num) {
       Decimal x = a_->num(s);
@@ -249,35 +283,34 @@ class Binary : public Node {
       else fail("比较的两边类型不同");
     }
     switch (op_) {
-      case Op::Eq: return c == 0;
-      case Op::Ne: return c != 0;
-      case Op::Lt: return c < 0;
-      case Op::Le: return c <= 0;
-      case Op::Gt: return c > 0;
-      case Op::Ge: return c >= 0;
+      case BinOp::Eq: return c == 0;
+      case BinOp::Ne: return c != 0;
+      case BinOp::Lt: return c < 0;
+      case BinOp::Le: return c <= 0;
+      case BinOp::Gt: return c > 0;
+      case BinOp::Ge: return c >= 0;
       default: return false;
     }
   }
   Type type() const override {
-    return op_ == Op::Add || op_ == Op::Sub || op_ == Op::Mul ? Type::Num : Type::Bool;
+    return op_ == BinOp::Add || op_ == BinOp::Sub || op_ == BinOp::Mul ? Type::Num : Type::Bool;
+  }
+  Frag lower(Lowering& l) const override {
+    switch (op_) {
+      case BinOp::Add: return l.binary(Op::Add, a_->lower(l), b_->lower(l));
+      case BinOp::Sub: return l.binary(Op::Sub, a_->lower(l), b_->lower(l));
+      case BinOp::Mul: return l.binary(Op::Mul, a_->lower(l), b_->lower(l));
+      case BinOp::And: return l.logic(true, a_->lower(l), b_->lower(l));
+      case BinOp::Or: return l.logic(false, a_->lower(l), b_->lower(l));
+      default: return l.compare(static_cast<int>(op_) - static_cast<int>(BinOp::Eq), a_->lower(l), b_->lower(l));
+    }
   }
 
  private:
-  Op op_;
+  BinOp op_;
   NodePtr a_, b_;
   Type ta_, tb_;
 };
-
-// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
-Decimal percent(Decimal a, Decimal b) {
-  int scale = std::max(a.scale(), b.scale());
-  __int128 x = a.rescaled(scale).units(), y = b.rescaled(scale).units();
-  if (y == 0) return Decimal();
-  __int128 n = x * 100, q = n / y, r = n % y;
-  __int128 ar = r < 0 ? -r : r, ay = y < 0 ? -y : y;
-  if (2 * ar >= ay) q += ((n < 0) != (y < 0)) ? -1 : 1;
-  return Decimal(static_cast<std::int64_t>(q), 0);
-}
 
 enum class Fn {
   Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
@@ -392,20 +425,23 @@ class Call : public Node {
         if (t.empty()) return t;
         return t.substr(0, text::startsDoubleByte(t) ? 2 : 1);
       }
-      case Fn::Code2: {
-        // A row code of two digits, "01" to "99", from a whole number.
-        static const std::string codes = [] {
-          std::string c;
-          for (int i = 0; i < 100; ++i) c += char('0' + i / 10), c += char('0' + i % 10);
-          return c;
-        }();
-        int n = I(s, 0);
-        if (n < 0 || n > 99) fail("code2 的参数超出 0 到 99");
-        return std::string_view(codes).substr(static_cast<std::size_t>(2 * n), 2);
-      }
+      case Fn::Code2: return twoDigitCode(I(s, 0));
       case Fn::Chosen: return s.chosen;
       default: return Node::txt(s);
     }
+  }
+
+  Frag lower(Lowering& l) const override {
+    if (fn_ == Fn::If) return l.choice(args_[0]->lower(l), args_[1]->lower(l), args_[2]->lower(l));
+    // memolen reads the memo field named by its argument, which is not evaluated.
+    if (fn_ == Fn::MemoLen) return l.call(Op::MemoLen, {}, memo_);
+    static const Op ops[] = {Op::Sum,   Op::RowSum, Op::ColSum, Op::Trim,   Op::RTrim,  Op::LTrim,
+                             Op::SubText, Op::Blank, Op::Begins, Op::Ends,   Op::Len,    Op::Chars,
+                             Op::MemoLen, Op::InCat, Op::Halt,   Op::First,  Op::Digits, Op::Code2,
+                             Op::Column, Op::Percent, Op::Email, Op::Wide,   Op::Chosen};
+    std::vector<Frag> args;
+    for (const NodePtr& a : args_) args.push_back(a->lower(l));
+    return l.call(ops[static_cast<int>(fn_)], std::move(args));
   }
 
  private:
@@ -429,6 +465,7 @@ class SumCell : public Node {
   Value eval(const Scope& s) const override { return Value::num(num(s)); }
   Decimal num(const Scope& s) const override { return s.sums->at(value(s, r_), value(s, c_)); }
   Type type() const override { return Type::Num; }
+  Frag lower(Lowering& l) const override { return l.sumCell(r_.constant, r_.var, c_.constant, c_.var); }
 
  private:
   static int value(const Scope& s, const Arg& a) {
@@ -456,6 +493,11 @@ class Pick : public Node {
     return it == table_->values.end() ? Decimal() : it->second;
   }
   Type type() const override { return Type::Num; }
+  Frag lower(Lowering& l) const override {
+    std::vector<Frag> keys;
+    for (const NodePtr& k : keys_) keys.push_back(k->lower(l));
+    return l.pick(table_.get(), std::move(keys));
+  }
 
  private:
   std::shared_ptr<const PickTable> table_;
@@ -520,12 +562,12 @@ class Parser {
 
   NodePtr parseOr() {
     NodePtr a = parseAnd();
-    while (eat("or")) a = std::make_unique<Binary>(Op::Or, std::move(a), parseAnd());
+    while (eat("or")) a = std::make_unique<Binary>(BinOp::Or, std::move(a), parseAnd());
     return a;
   }
   NodePtr parseAnd() {
     NodePtr a = parseNot();
-    while (eat("and")) a = std::make_unique<Binary>(Op::And, std::move(a), parseNot());
+    while (eat("and")) a = std::make_unique<Binary>(BinOp::And, std::move(a), parseNot());
     return a;
   }
   NodePtr parseNot() {
@@ -534,8 +576,8 @@ class Parser {
   }
   NodePtr parseCompare() {
     NodePtr a = parseAdd();
-    static const std::pair<const char*, Op> ops[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
-                                                     {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
+    static const std::pair<const char*, BinOp> ops[] = {{"<>", BinOp::Ne}, {"<=", BinOp::Le}, {">=", BinOp::Ge},
+                                                     {"=", BinOp::Eq},  {"<", BinOp::Lt},  {">", BinOp::Gt}};
     for (const auto& [tok, op] : ops)
       if (eat(tok)) return std::make_unique<Binary>(op, std::move(a), parseAdd());
     return a;
@@ -543,14 +585,14 @@ class Parser {
   NodePtr parseAdd() {
     NodePtr a = parseMul();
     for (;;) {
-      if (eat("+")) a = std::make_unique<Binary>(Op::Add, std::move(a), parseMul());
-      else if (eat("-")) a = std::make_unique<Binary>(Op::Sub, std::move(a), parseMul());
+      if (eat("+")) a = std::make_unique<Binary>(BinOp::Add, std::move(a), parseMul());
+      else if (eat("-")) a = std::make_unique<Binary>(BinOp::Sub, std::move(a), parseMul());
       else return a;
     }
   }
   NodePtr parseMul() {
     NodePtr a = parseUnary();
-    while (eat("*")) a = std::make_unique<Binary>(Op::Mul, std::move(a), parseUnary());
+    while (eat("*")) a = std::make_unique<Binary>(BinOp::Mul, std::move(a), parseUnary());
     return a;
   }
   NodePtr parseUnary() {
@@ -697,6 +739,8 @@ Expr Expr::compile(std::string_view source, CompileNames& names) {
 Value Expr::eval(const Scope& s) const { return root_->eval(s); }
 
 bool Expr::test(const Scope& s) const { return root_->truth(s); }
+
+Frag Expr::lower(Lowering& l) const { return root_->lower(l); }
 
 Template Template::compile(std::string_view source, CompileNames& names) {
   Template t;

@@ -60,6 +60,10 @@ struct Value {
 
 // Exact product of two decimals (scales add; reduced to the largest scale the type holds).
 dbf::Decimal multiply(dbf::Decimal a, dbf::Decimal b);
+// a / b * 100 as a whole number rounded half away from zero; 0 when b is 0.
+dbf::Decimal percent(dbf::Decimal a, dbf::Decimal b);
+// The row code of two digits, "00" to "99", of a whole number; throws outside 0 to 99.
+std::string_view twoDigitCode(int n);
 // A number as a whole number, rounded half away from zero, without blanks.
 std::string wholeNumber(dbf::Decimal d);
 // The same right-aligned in ten characters; a longer number stays whole.
@@ -130,6 +134,8 @@ class Sums {
   Sums(int rows, int cols) : rows_(rows), cols_(cols), cells_((rows + 1) * (cols + 1)) {}
   int rows() const { return rows_; }
   int cols() const { return cols_; }
+  // The cells, row by row: cell (r, c) at r * (cols + 1) + c.
+  const dbf::Decimal* cells() const { return cells_.data(); }
   dbf::Decimal at(int r, int c) const {
     if (r < 1 || r > rows_ || c < 1 || c > cols_) return {};
     return cells_[static_cast<std::size_t>(r * (cols_ + 1) + c)];
@@ -192,6 +198,8 @@ struct Scope {
 
 class Node;
 using NodePtr = std::unique_ptr<Node>;
+class Lowering;
+struct Frag;
 
 // A parameter table as pick() reads it: the key texts of a row, joined by '\x1f', to the
 // number of its last column.
@@ -223,6 +231,8 @@ class Expr {
   bool empty() const { return !root_; }
   Value eval(const Scope& s) const;
   bool test(const Scope& s) const;  // a condition; throws when it is not a truth value
+  // The expression as instructions for the compiled rules (compiled.h).
+  Frag lower(Lowering& l) const;
 
  private:
   NodePtr root_;

@@ -2,6 +2,9 @@
 // reads, and the value it gives or the error it raises.
 #include "checks/expr.h"
 
+#include "checks/compiled.h"
+#include "checks/rule_set.h"
+
 #include <gtest/gtest.h>
 
 #include "base/error.h"
@@ -44,8 +47,9 @@ struct Fixture {
     picks["kinds"] = kinds;
   }
 
-  // The value as "7", "'text'" (UTF-8) or "T"/"F"; a fault as "error: message".
-  std::string run(const std::string& source) {
+  // The value as "7", "'text'" (UTF-8) or "T"/"F"; a fault as "error: message". With
+  // `compiled` the expression runs as compiled rules instead of through the tree.
+  std::string run(const std::string& source, bool compiled = false) {
     try {
       CompileNames names;
       names.rowFields = &rowFields;
@@ -64,7 +68,33 @@ struct Fixture {
       s.regFields = &regSlots;
       s.sums = &sums;
       s.chosen = "1101";
-      Value v = e.eval(s);
+      Value v;
+      RuleSet rs;  // holds the expression while its texts are read
+      if (compiled) {
+        rs.sumRows = rs.sumCols = 2;
+        rs.rowIndex = std::move(e);
+        std::vector<FieldPlace> rowPlaces, regPlaces;
+        for (int f : rowSlots) rowPlaces.push_back(placeOf(row, f));
+        for (int f : regSlots) regPlaces.push_back(placeOf(reg, f));
+        CompiledRules rules = compileRules(rs, rowPlaces, regPlaces);
+        Machine m(rules);
+        m.row = row.record(0).data();
+        m.reg = reg.record(0).data();
+        m.scope = m.vars = &s;
+        m.sumCells = sums.cells();
+        struct NoHost : MachineHost {
+          const char* seekRow(int, std::string_view, bool&, const std::vector<FieldPlace>*&) override { return nullptr; }
+          void endSeek() override {}
+          void emit(const EmitSite&) override {}
+        } host;
+        Cell c = m.value(rules.rowIndex, host);
+        v.kind = c.kind;
+        v.n = c.n;
+        v.s = c.s;
+        v.b = c.b;
+      } else {
+        v = e.eval(s);
+      }
       switch (v.kind) {
         case Value::Kind::Num: return v.n.toString();
         case Value::Kind::Text: return "'" + text::toUtf8(v.s) + "'";
@@ -164,6 +194,7 @@ TEST(Expressions, ValuesAndFaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.expr) + " on " + c.record);
     EXPECT_EQ(Fixture(c.record).run(c.expr), c.want);
+    EXPECT_EQ(Fixture(c.record).run(c.expr, true), c.want) << "compiled";
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "checks/compiled.h"
 #include "checks/expr.h"
 
 namespace velm::checks {
@@ -22,6 +23,24 @@ TEST(ParseNumber, ReadsAsTheEnginesReader) {
       EXPECT_EQ(fast.scale(), engine.scale()) << "[" << c << "]";
     }
   }
+}
+
+// Read at a field's decimals the compiled rules' reader gives the same value (blanks: zero at
+// the field's decimals), refusals included.
+TEST(ParseNumber, AtTheFieldsDecimalsReadsTheSameValue) {
+  const std::string cases[] = {"", "        12", "     -12", "   12.50", "  -12.50", "    1.5", "   -0.00", "1234567.89",
+                               "     .50", "   12.5 ", " 1,234.00", "      - 3", "  1e5", "12.345",
+                               "12345678901234567.8", "1234567890123456789", "99999999999999.9999"};
+  for (const std::string& c : cases)
+    for (int decimals : {0, 1, 2, 4}) {
+      dbf::Decimal fast, engine;
+      const bool a = readNumber(c.data(), static_cast<std::uint32_t>(c.size()), decimals, fast);
+      const bool b = dbf::Decimal::tryParse(c, engine);
+      EXPECT_EQ(a, b) << "[" << c << "] " << decimals;
+      if (a && b) {
+        EXPECT_EQ(compare(fast, engine), 0) << "[" << c << "] " << decimals;
+      }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// The compiled rules give the expression tree's report, line for line: every shipped check
+// program over a generated country of each edition, clean and with faults planted in every
+// table (numbers of other shapes, negatives, texts in number fields, changed and blank codes,
+// duplicated and deleted rows). Many workers give the report of one.
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/text.h"
+#include "checks/engine.h"
+#include "checks/programs.h"
+#include "core/test_support.h"
+#include "country/training.h"
+#include "country/training_bench.h"
+#include "country/write.h"
+#include "dbf/table.h"
+#include "model/installation.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+
+namespace velm::bench {
+namespace {
+
+using test::TempDir;
+
+// The report lines of the programs run in one batch, compiled or through the tree.
+// With `workers` above one, tables are cut into pieces of a few rows, so the small country is
+// walked in many pieces.
+std::vector<std::string> reportOf(const model::Installation& inst, const std::vector<std::string>& programs,
+                                  bool interpret, const std::string& chosen, int workers = 1) {
+  model::RunContext ctx(inst);
+  checks::CheckRun run(ctx);
+  run.interpret = interpret;
+  run.workers = workers;
+  run.rowsPerPiece = 16;
+  if (!chosen.empty()) run.chosen = chosen;
+  ctx.report().start("title", 1);
+  for (const std::string& p : programs) checks::runCheck(p, run, false, p[0] != 'b');
+  return ctx.report().lines();
+}
+
+// Bytes a field may hold after another program or a careless hand wrote it.
+std::string oddValue(std::mt19937_64& rng, const dbf::Field& f) {
+  const bool number = f.type == 'N' || f.type == 'F';
+  static const std::vector<std::string> numbers = {"-3", "abc", "", "1.5", "2", "  .5", "0007", "1,234", "-",
+                                                   "999999999999999999999", "-0", "12 ", "1e3", "55"};
+  static const std::vector<std::string> texts = {"", "X", "\xd6\xd0\xb9\xfa", "01", "99", "000000", "9", " 1"};
+  const auto& pool = number ? numbers : texts;
+  std::string v = pool[rng() % pool.size()];
+  if (number && v == "55") v = std::to_string(rng() % 100000);
+  if (!number && v == "9") v = std::string(static_cast<std::size_t>(f.width), static_cast<char>('0' + rng() % 10));
+  // Numbers right-aligned, texts left-aligned, cut to the width.
+  if (v.size() > static_cast<std::size_t>(f.width)) v.resize(static_cast<std::size_t>(f.width));
+  const std::string pad(static_cast<std::size_t>(f.width) - v.size(), ' ');
+  return number ? pad + v : v + pad;
+}
+
+// Damages about one row in `every` of each table: a field rewritten, the row doubled or deleted.
+void plantFaults(const model::Installation& inst, const std::vector<std::string>& tables, std::uint64_t seed,
+                 int every) {
+  std::mt19937_64 rng(seed);
+  for (const std::string& name : tables) {
+    dbf::Table t = model::openTable(inst, name);
+    const std::size_t n = t.size();
+    for (std::size_t r = 0; r < n; ++r) {
+      if (rng() % static_cast<std::uint64_t>(every) != 0) continue;
+      const int what = static_cast<int>(rng() % 10);
+      if (what == 0) {
+        t.appendCopy(t, r);
+      } else if (what == 1) {
+        t.setDeleted(r, true);
+      } else {
+        const int f = static_cast<int>(rng() % static_cast<std::uint64_t>(t.structure().fieldCount()));
+        const dbf::Field& fd = t.structure().field(f);
+        if (fd.type == 'M') continue;
+        std::string rec(t.record(r));
+        rec.replace(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width), oddValue(rng, fd));
+        t.setRecord(r, rec);
+      }
+    }
+    t.save();
+  }
+}
+
+void expectSameLines(const std::vector<std::string>& want, const std::vector<std::string>& got,
+                     const std::string& what) {
+  ASSERT_EQ(want.size(), got.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(text::toUtf8(want[i]), text::toUtf8(got[i])) << what << ", line " << i;
+}
+
+void expectSameReports(const model::Installation& inst, const std::vector<std::string>& programs,
+                       const std::string& chosen, std::size_t atLeast, const std::string& what) {
+  const std::vector<std::string> tree = reportOf(inst, programs, true, chosen);
+  EXPECT_GE(tree.size(), atLeast) << what;
+  expectSameLines(tree, reportOf(inst, programs, false, chosen), what + ", compiled");
+  expectSameLines(tree, reportOf(inst, programs, false, chosen, 4), what + ", compiled on 4 workers");
+  expectSameLines(tree, reportOf(inst, programs, true, chosen, 3), what + ", tree on 3 workers");
+}
+
+std::vector<std::string> schoolPrograms() {
+  std::vector<std::string> p{"chkzjj11", "chkzjj11_nj", "chkxxjdm"};
+  for (const checks::TableEntry& e : checks::tableList())
+    if (e.code != "zjj11") p.push_back("chk" + e.code);
+  return p;
+}
+
+TEST(CompiledRules, SchoolCountryCleanAndFaulty) {
+  TempDir dir;
+  const fs::path root = dir / "country";
+  writeInstallation(root, CountryLayout(CountryConfig{3, 40}), AreaChoice{});
+  model::Installation inst(root);
+  const std::vector<std::string> programs = schoolPrograms();
+  expectSameReports(inst, programs, "", 1, "clean country");
+
+  std::vector<std::string> tables;
+  for (const checks::TableEntry& e : checks::tableList()) tables.push_back(e.code);
+  plantFaults(inst, tables, 11, 25);
+  expectSameReports(inst, programs, "", 500, "faulty country");
+  // A table other tables seek is missing: its line is written once, at the first need.
+  fs::remove(model::tableFile(inst, "zjj22"));
+  expectSameReports(inst, programs, "", 500, "faulty country without zjj22");
+
+  // The one-school programs over one school of the register.
+  dbf::Table reg = model::openTable(inst, "zjj11");
+  const std::string school(reg.text(reg.size() / 2, reg.field("xxdm")));
+  std::vector<std::string> one;
+  for (const std::string& p : programs)
+    if (p.rfind("chkzjj", 0) == 0 && p != "chkzjj11_nj") one.push_back("b" + p);
+  expectSameReports(inst, one, school, 1, "one school");
+}
+
+TEST(CompiledRules, TrainingCountryCleanAndFaulty) {
+  TempDir dir;
+  const fs::path root = dir / "training";
+  writeTrainingInstallation(root, TrainingConfig{5, 120});
+  model::Installation inst(root);
+  std::vector<std::string> programs = trainingChecks();
+  programs.push_back("chkzpxj11_nj");
+  programs.push_back("chkxxjdmzp");
+  expectSameReports(inst, programs, "", 1, "clean training country");
+  plantFaults(inst, trainingTables(), 13, 20);
+  expectSameReports(inst, programs, "", 300, "faulty training country");
+}
+
+}  // namespace
+}  // namespace velm::bench
