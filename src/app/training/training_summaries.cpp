@@ -1,0 +1,36 @@
+#include "training/training_summaries.h"
+
+#include "aggregate/generate.h"
+#include "base/text.h"
+#include "ui/app_context.h"
+#include "ui/batch.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+
+namespace {
+
+// The generation list of a variant as its bar's batch runs it.
+void runSummaryBatch(AppContext& ctx, const char* list, const char* title) {
+  ReportBatch batch;
+  batch.title = text::fromUtf8(title);
+  batch.titleSpaces = 30;
+  batch.picture = QStringLiteral("graphics\\kkkk.gif");
+  batch.waitText = QStringLiteral("正在进行综表生成,请稍候...");
+  batch.steps.push_back({QString(), [list](model::RunContext& run) { aggregate::generateList(run, list); }});
+  batch.viewer = model::Viewer::Xxerr2;
+  runReportBatch(ctx, batch);
+}
+
+}  // namespace
+
+void registerTrainingSummaries(Registry& r) {
+  r.add("genzzpall", [](AppContext& ctx) {
+    runSummaryBatch(ctx, "training-school", "[职业技术培训机构学校基表数据汇总报告]");
+  });
+  r.add("genzfzpall", [](AppContext& ctx) {
+    runSummaryBatch(ctx, "training-county", "[职业技术培训机构县级基表数据汇总报告]");
+  });
+}
+
+}  // namespace velm::app
