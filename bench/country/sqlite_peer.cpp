@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include "country/sqlite_peer.h"
 
 #include <sqlite3.h>
@@ -187,6 +188,8 @@ Query buildQuery(const aggregate::Definition& d, const std::vector<int>& outDeci
         case BucketKind::Subject:
         case BucketKind::Map: buckets.push_back(bucket); break;
         case BucketKind::Dims: break;
+        case BucketKind::Code:  // the training edition's rule: the peer runs the school list only
+          throw std::logic_error("the peer has no by-code rule");
       }
       // Source column x of the row into bucket column j, in the summary's units.
       auto columns = [&](bool countOnly) {

@@ -5,6 +5,7 @@
 #include "checks/programs.h"
 #include "checks/check_screens.h"
 #include "training/training_checks.h"
+#include "training/training_summaries.h"
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
 #include "entry/entry_screens.h"
@@ -122,6 +123,7 @@ void registerAll() {
   registerUnitChoices(r);
   registerCheckScreens(r);
   registerTrainingChecks(r);
+  registerTrainingSummaries(r);
   registerCodeScreens(r);
   registerEntryScreens(r);
   registerExchangeScreens(r);

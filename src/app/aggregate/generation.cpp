@@ -28,19 +28,19 @@ void runAllSummaries(AppContext& ctx) {
   runReportBatch(ctx, batch);
 }
 
-void openSummaryChoice(AppContext& ctx) {
+void openSummaryChoice(AppContext& ctx, const QString& name, const std::string& list) {
   ChoiceScreenDef def;
-  def.name = QStringLiteral("genz1");
+  def.name = name;
   def.title = QStringLiteral("综表单表生成");
   def.prompt = QStringLiteral("请选择要生成哪一张综表：");
-  for (const aggregate::Definition& d : aggregate::definitions())
+  for (const aggregate::Definition& d : aggregate::definitionList(list))
     def.entries.push_back({QString::fromStdString(aggregate::listEntry(d)), d.code});
   def.runCaption = QStringLiteral("生成(&G)");
   def.runName = QStringLiteral("generate");
-  def.run = [](AppContext& ctx, const std::string& code) {
+  def.run = [list](AppContext& ctx, const std::string& code) {
     bool ok = runOperation(ctx, [&](Operation&) {
       runSteps(ctx, QString(), kWaitText,
-               {{QString(), [&](model::RunContext& run) { aggregate::generateOne(run, code, true); }}});
+               {{QString(), [&](model::RunContext& run) { aggregate::generateOne(run, list, code, true); }}});
     });
     // The lock stays set until the user leaves the viewer.
     if (ok) ReportViewer::open(ctx, model::Viewer::Xxerr2);
@@ -50,7 +50,7 @@ void openSummaryChoice(AppContext& ctx) {
 
 void registerAggregate(Registry& r) {
   r.add("genzall", [](AppContext& ctx) { runAllSummaries(ctx); });
-  r.add("genz1", [](AppContext& ctx) { openSummaryChoice(ctx); });
+  r.add("genz1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genz1"), "summaries"); });
 }
 
 }  // namespace velm::app

@@ -3,7 +3,7 @@
 // "全部数据汇总" (genzall) and the single-table screen "综表单表生成" (genz1). Both end in the
 // generation-report viewer xxerr2, whose exit clears the menu lock.
 #include <QString>
-
+#include <string>
 
 namespace velm::app {
 
@@ -14,8 +14,9 @@ class Registry;
 // generator in list order with progress per source table, the resting picture, xxerr2.
 void runAllSummaries(AppContext& ctx);
 
-// The single-table screen genz1 (ui/choice_screen.h): the 86 summary tables, then xxerr2.
-void openSummaryChoice(AppContext& ctx);
+// A single-table screen (ui/choice_screen.h) named `name` over a generation list (aggregate/
+// definition.h: "summaries", the 86 summary tables of genz1, or a training list), then xxerr2.
+void openSummaryChoice(AppContext& ctx, const QString& name, const std::string& list);
 
 // Registers genzall and genz1.
 void registerAggregate(Registry& r);

@@ -122,6 +122,7 @@ const std::vector<FolderScreenDesc>& folderScreens() {
       {"sendglzjz", FolderKind::SendWhole, "sendglzjz", "上报全部综表过录表：", {}},
       {"sendglzpxj", FolderKind::SendWhole, "sendglzpxj", "上报全部基表过录表：", {}},
       {"sendglzpz", FolderKind::SendWhole, "sendglzpz", "上报全部综表过录表：", {}},
+      {"convzpz", FolderKind::SendWhole, "convzpz", "学校基表汇出的综表转换成县级基表并上报", {}, "报表转换"},
       {"sd1xxjdm", FolderKind::SendDepartment, "sd1xxjdm", "县级主管代码上报", {}},
       {"sd1xxjdmzp", FolderKind::SendDepartment, "sd1xxjdmzp", "县级主管代码上报", {}},
       {"recej", FolderKind::ReceiveAll, "school", "接收全部基表", {}},
@@ -185,7 +186,10 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     : Screen(parent), ctx_(ctx), desc_(desc) {
   const bool out = sending(desc.kind);
   const bool toSheets = exporting(desc.kind);
-  setWindowTitle(toSheets ? QStringLiteral("数据传送到EXCEL") : out ? QStringLiteral("数据上报") : QStringLiteral("数据接收"));
+  setWindowTitle(desc.caption ? QString::fromUtf8(desc.caption)
+                 : toSheets   ? QStringLiteral("数据传送到EXCEL")
+                 : out        ? QStringLiteral("数据上报")
+                              : QStringLiteral("数据接收"));
   setWindowIcon(loadIcon(ctx.installation, toSheets ? QStringLiteral("graphics\\graph07.ico")
                                                     : QStringLiteral("graphics\\graph03.ico")));
   folder_ = new QLineEdit(this);
@@ -310,6 +314,16 @@ bool FolderScreen::folderOk() {
 }
 
 void FolderScreen::accept() {
+  // A set that one level only may write refuses any other before the folder is looked at.
+  if (sending(desc_.kind)) {
+    std::string refusal;
+    if (!runOperation(ctx_, [&](Operation&) { refusal = exchange::levelRefusal(ctx_.installation, setOf(desc_)); }))
+      return;
+    if (!refusal.empty()) {
+      ctx_.dialogs.information(fromUtf8(refusal));
+      return;
+    }
+  }
   if (!folderOk()) return;
   if (exporting(desc_.kind)) exportWorkbooks();
   else if (sending(desc_.kind)) send();

@@ -52,6 +52,7 @@ struct FolderScreenDesc {
   const char* set;      // the core descriptor
   const char* line;     // the first text of the line naming the work (UTF-8)
   std::vector<const char*> entries;  // the one-table list
+  const char* caption = nullptr;     // the window's caption when not 数据上报 / 数据接收
 };
 
 const std::vector<FolderScreenDesc>& folderScreens();

@@ -195,6 +195,7 @@ SourceReader::SourceReader(const dbf::Table& t, std::string name) : t_(t), name_
     }
   };
   key("xxdm", xxdm_, offXxdm_, wXxdm_);
+  if (xxdm_ < 0) key("distcode", xxdm_, offXxdm_, wXxdm_);  // a county unit's table
   key("bh", bh_, offBh_, wBh_);
   key("zydm", zydm_, offZydm_, wZydm_);
   key("bxlx", bxlx_, offBxlx_, wBxlx_);
@@ -217,6 +218,7 @@ void SourceReader::read(std::size_t row, RowView& out) const {
   auto view = [&](int idx, int off, int w) {
     return idx >= 0 ? std::string_view(rec + off, static_cast<std::size_t>(w)) : std::string_view();
   };
+  out.record = t_.record(row);
   out.xxdm = view(xxdm_, offXxdm_, wXxdm_);
   out.bh = view(bh_, offBh_, wBh_);
   out.zydm = view(zydm_, offZydm_, wZydm_);
@@ -305,6 +307,7 @@ inline bool blankPadded(std::string_view v, std::size_t from, std::size_t to) {
 
 Classifier::Classifier(const Definition& d, std::vector<int> outDecimals)
     : def_(d), outDecimals_(std::move(outDecimals)) {
+  codeWidth_ = model::codeScheme(d.stamp.edition).codeWidth;
   outDecimals_.resize(kMaxColumns + 1, 0);
   for (const Source& s : d.sources) filterField_.push_back(s.filter.field.empty() ? -1 : fieldCode(s.filter.field));
   for (const Dim& x : d.dims) dimField_.push_back(fieldCode(x.field));
@@ -378,8 +381,19 @@ int Classifier::dimClass(const Dim& d, const RowView& row) const {
   return 0;
 }
 
+Buckets Classifier::emptyBuckets() const {
+  Buckets b;
+  b.lastCode.assign(codeWidth_, ' ');
+  b.firstCode.assign(codeWidth_, ' ');
+  return b;
+}
+
 void Classifier::addInto(Buckets& b, int bucket, const Rule& r, const RowView& row) const {
-  auto& dst = b.v[static_cast<std::size_t>(bucket)];
+  addInto(b.v[static_cast<std::size_t>(bucket)], b.overflow, r, row);
+}
+
+void Classifier::addInto(std::array<std::int64_t, kMaxColumns + 1>& dst, std::uint32_t& overflow, const Rule& r,
+                         const RowView& row) const {
   for (const ColumnPair& c : r.columns) {
     const auto sx = static_cast<std::size_t>(c.source);
     std::int64_t v = row.values[sx];
@@ -387,7 +401,7 @@ void Classifier::addInto(Buckets& b, int bucket, const Rule& r, const RowView& r
     int shift = outDecimals_[static_cast<std::size_t>(c.bucket)] - row.scales[sx];
     if (shift > 0) {
       if (__builtin_mul_overflow(v, kPow10[shift], &v)) {
-        b.overflow |= 1u << c.bucket;
+        overflow |= 1u << c.bucket;
         continue;
       }
     } else if (shift < 0) {
@@ -396,7 +410,7 @@ void Classifier::addInto(Buckets& b, int bucket, const Rule& r, const RowView& r
       v = q;
     }
     if (__builtin_add_overflow(dst[static_cast<std::size_t>(c.bucket)], v, &dst[static_cast<std::size_t>(c.bucket)]))
-      b.overflow |= 1u << c.bucket;
+      overflow |= 1u << c.bucket;
   }
 }
 
@@ -404,13 +418,15 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
                       std::vector<std::string>& lines, bool numberLines) const {
   if (source == 0) {
     // Consecutive rows mostly share the school: compare before copying.
-    const bool same = row.xxdm.size() >= 10 && b.lastCode.size() == 10
+    const std::size_t w = codeWidth_;
+    const bool same = w == 10 && row.xxdm.size() >= 10 && b.lastCode.size() == 10
                           ? equal10(row.xxdm.data(), b.lastCode.data())
-                          : comparePadded(row.xxdm, 10, b.lastCode) == 0;
+                          : comparePadded(row.xxdm, w, b.lastCode) == 0;
     if (!same) {
       std::array<char, 16> buf{};
-      b.lastCode.assign(head(row.xxdm, 10, buf));
+      b.lastCode.assign(head(row.xxdm, w, buf));
     }
+    if (!b.anyPrimaryRow) b.firstCode = b.lastCode;
     b.anyPrimaryRow = true;
   }
   // The dims are tested on every row read, whether or not a rule takes it.
@@ -419,7 +435,7 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
   auto dimLine = [&](const Dim& d) {
     std::string l = text::fromUtf8(d.line);
     std::array<char, 16> buf{};
-    std::string code(head(row.xxdm, 10, buf));
+    std::string code(head(row.xxdm, codeWidth_, buf));
     for (std::size_t p; (p = l.find("<t>")) != std::string::npos;) l.replace(p, 3, tableName);
     for (std::size_t p; (p = l.find("<x>")) != std::string::npos;) l.replace(p, 3, code);
     lines.push_back(std::move(l));
@@ -499,6 +515,7 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
       case BucketKind::Subject:
       case BucketKind::Map: break;
       case BucketKind::Dims: bucket = -1; break;
+      case BucketKind::Code: bucket = -2; break;
     }
     if (bucket == -1 && !dimA) continue;  // refused by its type: adds nowhere
     // A value column that holds no number counts 0, with a line.
@@ -509,7 +526,7 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
       std::array<char, 16> kb{};
       std::string l(tableName);
       l += gbk("->学校(");
-      l += head(row.xxdm, 10, kb);
+      l += head(row.xxdm, codeWidth_, kb);
       if (row.bh.empty() && !row.zydm.empty()) {
         l += gbk(")->专业(");
         l += row.zydm;
@@ -526,7 +543,13 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
       cell += kPow10[outDecimals_[static_cast<std::size_t>(dimB)]];
       continue;
     }
-    if (bucket == -1) {
+    if (bucket == -2) {
+      // The row code as stored: a code met for the first time opens its bucket with this row.
+      std::string code(row.bh);
+      auto [it, fresh] = b.codeIndex.try_emplace(code, b.byCode.size());
+      if (fresh) b.byCode.push_back({code, std::string(row.record), {}});
+      addInto(b.byCode[it->second].v, b.overflow, r, row);
+    } else if (bucket == -1) {
       if (dimA) addInto(b, dimA, r, row);
       if (dimB && !refused) addInto(b, dimB, r, row);
     } else {

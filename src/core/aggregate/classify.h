@@ -24,7 +24,8 @@ inline constexpr int kMaxSourceColumns = 31;  // x1 .. x30 of a source row
 // One source row as the rules see it: the key fields as stored (padded), and the value
 // columns decoded once as scaled integers at their own field's decimals.
 struct RowView {
-  std::string_view xxdm, bh, zydm, bxlx, xxjbz;
+  std::string_view xxdm, bh, zydm, bxlx, xxjbz;  // xxdm: the unit's distcode in a county table
+  std::string_view record;  // the whole record, which a code bucket keeps of its first row
   std::array<std::int64_t, kMaxSourceColumns> values{};
   std::array<std::int8_t, kMaxSourceColumns> scales{};
   std::uint32_t bad = 0;  // bit x: column x holds no number
@@ -68,13 +69,25 @@ inline std::string_view rowField(const RowView& row, int field) {
 // text that is no number gives false.
 bool decodeUnits(std::string_view raw, int decimals, std::int64_t& out);
 
-// The working storage of one run: buckets 1..30 of columns 1..20, the primary source's last
-// school code and whether it read any row.
+// A bucket of a by-code rule: the row code as stored, a copy of the first row with that code
+// and the sums.
+struct CodeBucket {
+  std::string code;
+  std::string record;
+  std::array<std::int64_t, kMaxColumns + 1> v{};
+};
+
+// The working storage of one run: buckets 1..30 of columns 1..20 (or, by code, one per code
+// in order of first meeting), the primary source's first and last school code and whether it
+// read any row.
 struct Buckets {
   std::array<std::array<std::int64_t, kMaxColumns + 1>, kMaxBuckets + 1> v{};
   std::uint32_t overflow = 0;  // bit j: a sum of column j left the 64-bit range
   std::string lastCode = std::string(10, ' ');
+  std::string firstCode = std::string(10, ' ');
   bool anyPrimaryRow = false;
+  std::vector<CodeBucket> byCode;
+  std::unordered_map<std::string, std::size_t> codeIndex;
 };
 
 // The classification of one definition. The decimals of the output columns decide the scale
@@ -83,6 +96,10 @@ class Classifier {
  public:
   Classifier(const Definition& d, std::vector<int> outDecimals);
   const Definition& definition() const { return def_; }
+  // The code width of the definition's edition: 10 or 12.
+  std::size_t codeWidth() const { return codeWidth_; }
+  // Blank codes of that width, the start of a run's key codes.
+  Buckets emptyBuckets() const;
 
   // The source columns (bit x) that source i reads.
   std::uint32_t columnsOf(int source) const;
@@ -139,8 +156,11 @@ class Classifier {
             std::vector<std::string>& lines, bool numberLines = true) const;
   int dimClass(const Dim& d, const RowView& row) const;
   void addInto(Buckets& b, int bucket, const Rule& r, const RowView& row) const;
+  void addInto(std::array<std::int64_t, kMaxColumns + 1>& dst, std::uint32_t& overflow, const Rule& r,
+               const RowView& row) const;
 
   const Definition& def_;
+  std::size_t codeWidth_ = 10;
   std::vector<int> outDecimals_;
   enum Field { FXxdm, FBh, FZydm, FBxlx, FXxjbz };
   std::vector<int> filterField_;

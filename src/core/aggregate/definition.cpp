@@ -83,6 +83,7 @@ Rule parseRule(const std::vector<std::string>& w) {
   else if (b == "subject") r.bucket = BucketKind::Subject;
   else if (b == "map") r.bucket = BucketKind::Map;
   else if (b == "dims") r.bucket = BucketKind::Dims;
+  else if (b == "code") r.bucket = BucketKind::Code;
   else if (b == "first") {
     need(1);
     r.bucket = BucketKind::FirstChar;
@@ -163,13 +164,57 @@ std::string noData(const std::string& src, const std::string& words, const std::
   return src + " 表中无" + words + "数据，生成后的" + code + "表为空!.";
 }
 
+std::vector<FieldMap> fieldMaps(const std::vector<std::string>& w, std::size_t from) {
+  std::vector<FieldMap> out;
+  for (std::size_t i = from; i < w.size(); ++i) {
+    std::size_t colon = w[i].find(':');
+    if (colon == std::string::npos) out.push_back({w[i], w[i]});
+    else out.push_back({w[i].substr(0, colon), w[i].substr(colon + 1)});
+  }
+  return out;
+}
+
+// The school edition's header and lines, which its definitions do not repeat.
+void schoolDefaults(Definition& d) {
+  const std::string tail = " ]代码及相关信息方可生成正确综表!.";
+  if (d.kind == DefKind::Cover) {
+    const std::string rest = " yzbm xxdz:dwdz lxdh dzxx xxxz:dwfzr tbr xz";
+    d.stamp.fields = fieldMaps(text::words("distcode:provcode distname:provname" + rest), 0);
+    d.stamp.schoolFields = fieldMaps(text::words("xxdm:provcode xxmc:provname" + rest), 0);
+    d.stamp.blank = {"yzbm", "xxdz"};
+    d.stamp.missingLine = "请在主管代码表中输入[<level>" + tail;
+    d.stamp.schoolMissingLine = "请在学校代码表中输入[<level>" + tail;
+    d.keyTable = "zjj231";
+    d.keyRow = KeyRow::First;
+    d.titleIndent = 30;
+  } else {
+    d.stamp.fields = {{"distcode", "provcode"}, {"distname", "provname"}, {"xz", "xz"}};
+    d.stamp.schoolFields = {{"xxdm", "provcode"}, {"xxmc", "provname"}, {"xz", "xz"}};
+    d.stamp.missingLine = "请在主管代码库中输入[<level>" + tail;
+    d.stamp.schoolMissingLine = "请在学校代码库中输入[<level>" + tail;
+  }
+  d.titleText = "<code>->数 据 汇 总 报 告";
+}
+
+
 // The checks that hold for every definition, whatever the file says.
 void validate(const Definition& d) {
   auto fail = [&](const std::string& what) { throw Error(d.code + ": " + what); };
-  if (d.kind == DefKind::Cover) return;
+  if (d.kind == DefKind::Cover) {
+    if (d.keyTable.empty()) fail("封面没有 key 表");
+    return;
+  }
   if (d.k < 1 || d.k > kMaxColumns) fail("k 不合法");
   if (d.labelSlots < 1 || d.labelSlots > kMaxSlots) fail("slots 不合法");
   if (d.sources.empty()) fail("没有来源表");
+  if (d.byCode()) {
+    // One row per code met: no fixed rows, and every rule of the one source buckets by code.
+    if (d.sources.size() != 1 || !d.rows.empty() || !d.dims.empty() || !d.derived.empty())
+      fail("code 只用于单一来源、无 rows、dim 与 derive 的综表");
+    for (const Rule& r : d.sources[0].rules)
+      if (r.bucket != BucketKind::Code) fail("code 须用于每条 rule");
+    return;
+  }
   if (d.rows.empty() || d.n() > d.labelSlots) fail("输出行数不合法");
   bool hasDimsRule = false;
   for (const Source& s : d.sources)
@@ -192,6 +237,13 @@ void validate(const Definition& d) {
 
 }  // namespace
 
+bool Definition::byCode() const {
+  for (const Source& s : sources)
+    for (const Rule& r : s.rules)
+      if (r.bucket == BucketKind::Code) return true;
+  return false;
+}
+
 const std::string& Definition::primary() const {
   static const std::string none;
   return sources.empty() ? none : sources.front().table;
@@ -201,19 +253,31 @@ std::vector<Definition> parseDefinitions(std::string_view text, const std::strin
   std::vector<Definition> out;
   std::map<std::string, Split> splits;
   // The block being read.
-  enum class Block { None, Split, Summary, Family } block = Block::None;
+  enum class Block { None, Split, Summary, Family, Cover } block = Block::None;
   Definition cur;
   std::string splitName, familySplit, nodataSource, nodataWords;
-  bool haveN = false;
+  bool haveN = false, noDataGiven = false;
   int n = 0;
 
+  // The generator's name and the captions' table code follow the code unless the file names them.
+  auto names = [](Definition& d) {
+    if (d.program.empty()) d.program = "gen" + d.code;
+    if (d.labels.empty()) d.labels = d.code;
+  };
   auto finish = [&]() {
-    if (!haveN && cur.rows.empty() && cur.kind == DefKind::Engine) throw Error("缺少 n 或 rows");
+    if (block != Block::Family) names(cur);
+    if (block == Block::Cover) {
+      if (!noDataGiven) cur.noDataLine = noData(cur.keyTable, "", cur.code);
+      validate(cur);
+      out.push_back(cur);
+      return;
+    }
+    if (!haveN && cur.rows.empty() && !cur.byCode()) throw Error("缺少 n 或 rows");
     if (haveN && cur.rows.empty())
       for (int i = 1; i <= n; ++i) cur.rows.push_back({i, i, 1});
     std::string src = nodataSource.empty() ? cur.primary() : nodataSource;
     if (block == Block::Summary) {
-      cur.noDataLine = noData(src, nodataWords, cur.code);
+      if (!noDataGiven) cur.noDataLine = noData(src, nodataWords, cur.code);
       validate(cur);
       out.push_back(cur);
       return;
@@ -228,6 +292,7 @@ std::vector<Definition> parseDefinitions(std::string_view text, const std::strin
       if (!m.values.empty())
         for (Source& s : d.sources) s.filter = Filter{it->second.field, m.values};
       d.noDataLine = noData(src, m.values.empty() ? nodataWords : m.words, d.code);
+      names(d);
       validate(d);
       out.push_back(std::move(d));
     }
@@ -244,19 +309,15 @@ std::vector<Definition> parseDefinitions(std::string_view text, const std::strin
           splitName = w[1];
           if (splits.count(splitName)) throw Error("分类重复: " + splitName);
           splits[splitName].field = w[2];
-        } else if (key == "cover" && w.size() == 3) {
-          Definition d;
-          d.kind = DefKind::Cover;
-          d.code = w[1];
-          d.title = w[2];
-          d.sources.push_back({"zjj231", {}, {}});
-          d.noDataLine = noData("zjj231", "", d.code);
-          out.push_back(d);
-        } else if ((key == "summary" && w.size() == 3) || (key == "family" && w.size() == 4)) {
-          block = key == "summary" ? Block::Summary : Block::Family;
+        } else if ((key == "summary" && w.size() == 3) || (key == "family" && w.size() == 4) ||
+                   (key == "cover" && w.size() == 3)) {
+          block = key == "summary" ? Block::Summary : key == "cover" ? Block::Cover : Block::Family;
           cur = Definition{};
+          cur.kind = block == Block::Cover ? DefKind::Cover : DefKind::Engine;
           cur.code = w[1];
           cur.title = w[2];
+          schoolDefaults(cur);
+          noDataGiven = false;
           familySplit = key == "family" ? w[3] : "";
           nodataSource.clear();
           nodataWords.clear();
@@ -279,7 +340,29 @@ std::vector<Definition> parseDefinitions(std::string_view text, const std::strin
         splits[splitName].members.push_back(m);
         continue;
       }
-      if (key == "k" && w.size() == 2) cur.k = number(w[1]);
+      // The header, lines and names of a definition that are not the school edition's.
+      if (key == "edition" && w.size() == 2 && w[1] == "training") {
+        cur.stamp.edition = model::Edition::Training;
+        cur.stamp.schoolFields.clear();
+        cur.stamp.schoolMissingLine.clear();
+      } else if (key == "program" && w.size() == 2) cur.program = w[1];
+      else if (key == "labels" && w.size() == 2) cur.labels = w[1];
+      else if (key == "key" && (w.size() == 2 || w.size() == 3) && (w.back() == "first" || w.back() == "last")) {
+        cur.keyRow = w.back() == "first" ? KeyRow::First : KeyRow::Last;
+        if (w.size() == 3) cur.keyTable = w[1];
+      } else if (key == "stamp" && w.size() >= 2) cur.stamp.fields = fieldMaps(w, 1);
+      else if (key == "blank") {
+        cur.stamp.blank.assign(w.begin() + 1, w.end());
+      } else if (key == "missing-line" && w.size() == 2) cur.stamp.missingLine = w[1];
+      else if (key == "nodata-line" && w.size() == 2) {
+        cur.noDataLine = w[1];
+        noDataGiven = true;
+      } else if (key == "title" && w.size() == 3) {
+        cur.titleIndent = number(w[1]);
+        cur.titleText = w[2];
+      } else if (block == Block::Cover) {
+        throw Error("未知的行");
+      } else if (key == "k" && w.size() == 2) cur.k = number(w[1]);
       else if (key == "slots" && w.size() == 2) cur.labelSlots = number(w[1]);
       else if (key == "n" && w.size() == 2) {
         haveN = true;
@@ -335,6 +418,23 @@ const Definition* findDefinition(std::string_view code) {
   return nullptr;
 }
 
+const std::vector<Definition>& definitionList(std::string_view list) {
+  if (list == "summaries") return definitions();
+  static const std::vector<Definition> school =
+      parseDefinitions(model::shippedFile("aggregate/training-school.txt"), "aggregate/training-school.txt");
+  static const std::vector<Definition> county =
+      parseDefinitions(model::shippedFile("aggregate/training-county.txt"), "aggregate/training-county.txt");
+  if (list == "training-school") return school;
+  if (list == "training-county") return county;
+  throw Error("没有综表生成表 " + std::string(list));
+}
+
+const Definition* findDefinition(std::string_view list, std::string_view code) {
+  for (const Definition& d : definitionList(list))
+    if (d.code == code) return &d;
+  return nullptr;
+}
+
 std::string listEntry(const Definition& d) {
   std::string code = d.code;
   if (code.size() < 7) code.append(7 - code.size(), ' ');
@@ -345,7 +445,7 @@ std::string describe(const Definition& d) {
   std::ostringstream o;
   o << d.code << " " << d.title;
   if (d.kind == DefKind::Cover) {
-    o << " | cover from " << d.primary() << " | " << d.noDataLine << "\n";
+    o << " | cover from " << d.keyTable << " | " << d.noDataLine << "\n";
     return o.str();
   }
   o << " | N=" << d.n() << " K=" << d.k << " slots=" << d.labelSlots << "\n";
@@ -380,6 +480,7 @@ std::string describe(const Definition& d) {
         case BucketKind::Subject: o << "subject"; break;
         case BucketKind::Map: o << "map"; break;
         case BucketKind::Dims: o << "dims"; break;
+        case BucketKind::Code: o << "code"; break;
         case BucketKind::FirstChar:
           o << "first";
           for (int i = 0; i < 10; ++i)

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/edition.h"
+
 namespace velm::aggregate {
 
 inline constexpr int kMaxSlots = 30;
@@ -15,8 +17,9 @@ inline constexpr int kMaxColumns = 20;
 
 // Which rows of a source a rule takes.
 enum class Select { Range, BhIn, BhMap, ZydmKind, Subject, All };
-// Which bucket a taken row adds into.
-enum class BucketKind { Fixed, Value, Subject, FirstChar, Map, Dims };
+// Which bucket a taken row adds into. Code: one bucket per row code as stored, every code met
+// (blank and codes beyond the form's too), the code's first row giving the other fields.
+enum class BucketKind { Fixed, Value, Subject, FirstChar, Map, Dims, Code };
 
 struct ColumnPair {
   int source = 0;  // source column xN
@@ -74,10 +77,38 @@ struct OutputRule {
 
 enum class DefKind { Cover, Engine };
 
+// A field copied from the reporting area's record into the summary: from (the area's table)
+// and to (the summary's field).
+struct FieldMap {
+  std::string from, to;
+};
+
+// The header the summary's rows get from the reporting area and the lines of a missing one.
+// The area is the key code (a source row's code) cut to the user's level; at school level the
+// school edition looks the school up in its register, the training edition writes no header.
+struct Stamp {
+  model::Edition edition = model::Edition::School;
+  std::vector<FieldMap> fields;        // from the department table
+  std::vector<FieldMap> schoolFields;  // from the register at school level
+  std::vector<std::string> blank;      // a found area with one of these blank gets the missing line
+  bool blankAtSchool = false;          // the blank test at school level too
+  std::string missingLine;             // UTF-8; <level> the level word
+  std::string schoolMissingLine;       // UTF-8, at school level
+};
+
+// Which source row gives the key code.
+enum class KeyRow { First, Last };
 struct Definition {
   DefKind kind = DefKind::Engine;
-  std::string code;   // zjz311
+  std::string code;   // the summary table: zjz311
   std::string title;  // as the single-table screen lists it (UTF-8)
+  std::string program;  // the generator's name: gen + code unless the file names another
+  std::string labels;   // the row catalogue's table code of the captions: the code unless named
+  KeyRow keyRow = KeyRow::Last;
+  std::string keyTable;  // cover: the table whose first or last row gives the key code
+  Stamp stamp;
+  int titleIndent = 45;
+  std::string titleText;  // UTF-8; <code> the summary table
   int k = 0;
   int labelSlots = kMaxSlots;
   std::vector<Source> sources;
@@ -88,6 +119,8 @@ struct Definition {
   std::string noDataLine;  // UTF-8
 
   int n() const { return static_cast<int>(rows.size()); }
+  // Whether its rows are made by code (one per row code met) rather than by fixed buckets.
+  bool byCode() const;
   const std::string& primary() const;
 };
 
@@ -97,6 +130,10 @@ std::vector<Definition> parseDefinitions(std::string_view text,
 // The shipped definitions (data/aggregate/summaries.txt), in generation-list order.
 const std::vector<Definition>& definitions();
 const Definition* findDefinition(std::string_view code);
+// Another shipped generation list, data/aggregate/<list>.txt: the training edition's
+// "training-school" (from the institutions' tables) and "training-county" (from the units').
+const std::vector<Definition>& definitionList(std::string_view list);
+const Definition* findDefinition(std::string_view list, std::string_view code);
 
 // The entry of the single-table screen: the code left-aligned in 7, a blank, the title (UTF-8).
 std::string listEntry(const Definition& d);

@@ -1,6 +1,7 @@
 #include "aggregate/generate.h"
 
 #include <algorithm>
+#include <bit>
 #include <future>
 #include <map>
 #include <memory>
@@ -25,14 +26,6 @@ bool isSchools(const Source& s) { return s.table == "schools"; }
 
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 
-// A school code cut or blank-padded to the school edition's code width.
-std::string padCode(std::string_view s) {
-  const std::size_t width = model::codeScheme(model::Edition::School).codeWidth;
-  std::string out(s.substr(0, std::min(s.size(), width)));
-  out.resize(width, ' ');
-  return out;
-}
-
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // A source table as the plan found it.
@@ -41,29 +34,31 @@ struct Loaded {
   std::string failure;  // UTF-8: "<path> 不存在" or the engine's message
 };
 
-// The reporting unit's lookups: the department code table and the register, each loaded once.
+// The reporting unit's lookups of one edition: the department code table and the register,
+// each loaded once.
 class Units {
  public:
-  explicit Units(model::RunContext& ctx) : sources_(ctx.sources()) {
+  Units(model::RunContext& ctx, model::Edition edition)
+      : sources_(ctx.sources()), codes_(model::codeScheme(edition)) {
     try {
-      level_ = ctx.scope(model::Edition::School).level;
+      level_ = ctx.scope(edition).level;
     } catch (const Error&) {
       level_ = model::Level::Unknown;
     }
   }
-  bool school() const { return level_ == model::Level::School; }
+  bool school() const { return level_ == model::Level::School || level_ == model::Level::Institution; }
 
-  // The level's code sought for a school code, and its level word (UTF-8); false for a level
+  // The level's code sought for a key code, and its level word (UTF-8); false for a level
   // outside country to school.
-  bool sought(std::string_view lastCode, std::string& key, std::string& word) const {
-    std::string c = padCode(lastCode);
-    const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
+  bool sought(std::string_view keyCode, std::string& key, std::string& word) const {
+    std::string c = padCode(keyCode);
     switch (level_) {
-      case model::Level::Country: key = codes.country(), word = "国家级"; break;
-      case model::Level::Province: key = codes.areaOf(c, 1), word = "省级"; break;
-      case model::Level::Prefecture: key = codes.areaOf(c, 2), word = "地市级"; break;
-      case model::Level::County: key = codes.areaOf(c, 3), word = "县级"; break;
-      case model::Level::School: key = c, word = "学校级"; break;
+      case model::Level::Country: key = codes_.country(), word = "国家级"; break;
+      case model::Level::Province: key = codes_.areaOf(c, 1), word = "省级"; break;
+      case model::Level::Prefecture: key = codes_.areaOf(c, 2), word = "地市级"; break;
+      case model::Level::County: key = codes_.areaOf(c, 3), word = "县级"; break;
+      case model::Level::School:
+      case model::Level::Institution: key = c, word = "学校级"; break;
       default: return false;
     }
     return true;
@@ -72,14 +67,20 @@ class Units {
   // The first record of the department table (levels country to county) or of the register
   // (school level) whose code equals the key over the code's width.
   const dbf::Table* find(const std::string& key, std::size_t& row) {
-    const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
     Lookup& l = school() ? register_ : departments_;
-    if (!l.loaded) load(l, school() ? codes.registry : codes.departments, school() ? "xxdm" : "distcode");
+    if (!l.loaded) load(l, school() ? codes_.registry : codes_.departments, school() ? "xxdm" : "distcode");
     if (!l.table) return nullptr;
     auto it = l.first.find(key);
     if (it == l.first.end()) return nullptr;
     row = it->second;
     return l.table;
+  }
+
+  // A code cut or blank-padded to the edition's code width.
+  std::string padCode(std::string_view s) const {
+    std::string out(s.substr(0, std::min(s.size(), codes_.codeWidth)));
+    out.resize(codes_.codeWidth, ' ');
+    return out;
   }
 
  private:
@@ -100,8 +101,24 @@ class Units {
   }
 
   model::SourceTables& sources_;
+  const model::CodeScheme& codes_;
   model::Level level_ = model::Level::Unknown;
   Lookup departments_, register_;
+};
+
+// The lookups of each edition the plan's definitions stamp for, made when first needed.
+class UnitsByEdition {
+ public:
+  explicit UnitsByEdition(model::RunContext& ctx) : ctx_(ctx) {}
+  Units& of(model::Edition e) {
+    auto it = units_.find(e);
+    if (it == units_.end()) it = units_.emplace(e, std::make_unique<Units>(ctx_, e)).first;
+    return *it->second;
+  }
+
+ private:
+  model::RunContext& ctx_;
+  std::map<model::Edition, std::unique_ptr<Units>> units_;
 };
 
 // One generator of the plan.
@@ -113,7 +130,9 @@ struct Job {
   std::vector<std::string> columnMissing;       // per source: UTF-8 failure, empty when sound
   std::string catalogueFailure;                 // UTF-8
   LabelSlots labelSlots;
-  std::string coverCode = std::string(model::codeScheme(model::Edition::School).codeWidth, ' ');
+  std::vector<std::pair<std::string, std::string>> catalogueRows;  // (bh, caption) in catalogue order
+  std::string coverCode;  // the cover's key code
+  std::optional<dbf::Structure> sourceStructure;  // by-code rules: the source's fields
   // Result
   std::vector<std::string> out;   // the report lines of this generator, GBK
   std::optional<dbf::Table> table;  // the rebuilt table, when it is to be saved
@@ -132,64 +151,85 @@ void loadCatalogue(model::SourceTables& sources, std::vector<Job>& jobs) {
   for (Job& j : jobs) {
     if (j.def->kind == DefKind::Cover) continue;
     if (!catalogue.failure.empty()) j.catalogueFailure = catalogue.failure;
-    else j.labelSlots = catalogue.slots.at(j.def->code);
+    else {
+      j.labelSlots = catalogue.slots.at(j.def->code);
+      j.catalogueRows = catalogue.rows.at(j.def->code);
+    }
   }
 }
 
-// The stamp of a definition's table and its line, if any.
-void stamp(Units& units, Job& j, dbf::Table& out) {
-  std::string key, word;
-  if (!units.sought(j.buckets.lastCode, key, word)) return;
-  std::size_t row = 0;
+std::string withLevel(const std::string& templ, const std::string& word) {
+  std::string l = templ;
+  for (std::size_t p; (p = l.find("<level>")) != std::string::npos;) l.replace(p, 7, word);
+  return gbk(l);
+}
+
+// The reporting area's record of a key code for a definition, or null with the definition's
+// line (if any) written. At school level the training edition has no header and no line.
+const dbf::Table* reportingArea(Units& units, Job& j, const std::string& keyCode, std::size_t& row,
+                                std::string& word) {
+  const Stamp& st = j.def->stamp;
+  std::string key;
+  if (!units.sought(keyCode, key, word)) return nullptr;
+  if (units.school() && st.schoolFields.empty()) return nullptr;
   const dbf::Table* src = units.find(key, row);
   if (!src) {
-    if (blank(j.buckets.lastCode)) j.out.push_back(gbk(j.def->noDataLine));
-    else if (units.school())
-      j.out.push_back(gbk("请在学校代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
-    else j.out.push_back(gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
-    return;
+    if (blank(keyCode)) j.out.push_back(gbk(j.def->noDataLine));
+    else j.out.push_back(withLevel(units.school() ? st.schoolMissingLine : st.missingLine, word));
   }
-  bool school = units.school();
-  const char* names[3] = {school ? "xxdm" : "distcode", school ? "xxmc" : "distname", "xz"};
-  const char* to[3] = {"provcode", "provname", "xz"};
-  for (int k = 0; k < 3; ++k) {
-    int f = src->findField(names[k]);
-    int g = out.field(to[k]);
-    std::string v = f >= 0 ? std::string(src->text(row, f)) : std::string();
+  return src;
+}
+
+// Copies the header fields of the area's record into the rows given (all rows when `rows` is
+// npos) and writes the missing-area line when one of the tested fields is blank.
+void copyHeader(Units& units, Job& j, const dbf::Table& src, std::size_t row, const std::string& word,
+                dbf::Table& out) {
+  const Stamp& st = j.def->stamp;
+  const bool school = units.school();
+  for (const FieldMap& m : school ? st.schoolFields : st.fields) {
+    int f = src.findField(m.from);
+    int g = out.findField(m.to);
+    if (g < 0) continue;
+    std::string v = f >= 0 ? std::string(src.text(row, f)) : std::string();
     for (std::size_t r = 0; r < out.size(); ++r) out.setText(r, g, v);
   }
+  if (school && !st.blankAtSchool) return;
+  for (const std::string& b : st.blank) {
+    int f = src.findField(b);
+    if (f < 0 || blank(src.raw(row, f))) {
+      j.out.push_back(withLevel(school ? st.schoolMissingLine : st.missingLine, word));
+      return;
+    }
+  }
 }
 
-// The cover sheet: one record of the reporting unit's particulars.
-void buildCover(Units& units, Job& j) {
-  dbf::Table out(model::tableDecl("zjz11").structure);
-  std::string key, word;
-  if (!units.sought(j.coverCode, key, word)) {
-    j.table.emplace(std::move(out));  // any other level: the cover stays empty
-    return;
-  }
+// The stamp of a definition's table and its lines, if any. The header is blank unless the area
+// is found (rows by code bring their first row's header along).
+void stamp(Units& units, Job& j, dbf::Table& out) {
+  const std::string& keyCode = j.def->keyRow == KeyRow::First ? j.buckets.firstCode : j.buckets.lastCode;
+  for (const std::vector<FieldMap>* maps : {&j.def->stamp.fields, &j.def->stamp.schoolFields})
+    for (const FieldMap& m : *maps)
+      if (int g = out.findField(m.to); g >= 0)
+        for (std::size_t r = 0; r < out.size(); ++r) out.setText(r, g, "");
   std::size_t row = 0;
-  const dbf::Table* src = units.find(key, row);
-  bool school = units.school();
-  const std::string table = school ? "学校代码表" : "主管代码表";
-  std::size_t r = out.appendBlank();
-  if (!src) {
-    if (blank(j.coverCode)) j.out.push_back(gbk(j.def->noDataLine));
-    else j.out.push_back(gbk("请在" + table + "中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
+  std::string word;
+  if (const dbf::Table* src = reportingArea(units, j, keyCode, row, word)) copyHeader(units, j, *src, row, word, out);
+}
+
+// The cover sheet: one record of the reporting unit's particulars, blank when the area is not
+// found; empty at a level without one.
+void buildCover(Units& units, Job& j) {
+  const model::TableDecl& decl = model::tableDecl(j.def->code);
+  dbf::Table out(decl.structure);
+  std::string key, word;
+  const Stamp& st = j.def->stamp;
+  if (!units.sought(j.coverCode, key, word) || (units.school() && st.schoolFields.empty())) {
     j.table.emplace(std::move(out));
     return;
   }
-  static const char* from4[9] = {"distcode", "distname", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr", "xz"};
-  static const char* from5[9] = {"xxdm", "xxmc", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr", "xz"};
-  static const char* to[9] = {"provcode", "provname", "yzbm", "dwdz", "lxdh", "dzxx", "dwfzr", "tbr", "xz"};
-  std::string values[9];
-  for (int k = 0; k < 9; ++k) {
-    int f = src->findField(school ? from5[k] : from4[k]);
-    if (f >= 0) values[k] = std::string(src->text(row, f));
-    out.setText(r, out.field(to[k]), values[k]);
-  }
-  if (!school && (blank(values[2]) || blank(values[3])))
-    j.out.push_back(gbk("请在" + table + "中输入[" + word + " ]代码及相关信息方可生成正确综表!."));
+  out.appendBlank();
+  std::size_t row = 0;
+  if (const dbf::Table* src = reportingArea(units, j, j.coverCode, row, word)) copyHeader(units, j, *src, row, word, out);
   j.table.emplace(std::move(out));
 }
 
@@ -233,6 +273,75 @@ void buildSummary(Units& units, Job& j) {
   j.table.emplace(std::move(out));
 }
 
+// The rows of a by-code definition: one per row code met and per catalogue row, ascending by
+// code; the fields that are not summed come from the code's first source row (a catalogue row
+// the data lack has only its code and caption), the captions from the catalogue where it has
+// the code; then the stamp.
+void buildByCode(Units& units, Job& j, const dbf::Structure& source) {
+  const Definition& d = *j.def;
+  const model::TableDecl& decl = model::tableDecl(d.code);
+  auto tooWide = [&](int col) {
+    j.out.push_back(gbk(d.code + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" + d.code + "表未生成!."));
+  };
+  if (j.buckets.overflow) {
+    tooWide(std::countr_zero(j.buckets.overflow));
+    return;
+  }
+  std::vector<CodeBucket> rows = std::move(j.buckets.byCode);
+  std::unordered_map<std::string, std::size_t> index = std::move(j.buckets.codeIndex);
+  std::vector<std::string> caption(rows.size());
+  for (const auto& [bh, name] : j.catalogueRows) {
+    std::string code = text::padRight(bh, 2);
+    auto [it, fresh] = index.try_emplace(code, rows.size());
+    if (fresh) {
+      rows.push_back({code, std::string(), {}});
+      caption.emplace_back();
+    }
+    caption[it->second] = name;
+  }
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows[a].code < rows[b].code; });
+
+  dbf::Table out(decl.structure);
+  // The target's text fields the source has, by name.
+  std::vector<std::pair<int, const dbf::Field*>> copied;
+  for (int g = 0; g < out.structure().fieldCount(); ++g) {
+    const dbf::Field& tf = out.structure().field(g);
+    if (tf.type == 'N' || tf.type == 'F') continue;
+    int f = source.find(tf.name);
+    if (f >= 0) copied.emplace_back(g, &source.field(f));
+  }
+  const int fname = out.field("bhname"), fbh = out.field("bh");
+  std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(static_cast<std::size_t>(d.k) + 1);
+  for (int c = 1; c <= d.k; ++c) {
+    fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
+    dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+  }
+  for (std::size_t i : order) {
+    const CodeBucket& b = rows[i];
+    std::size_t r = out.appendBlank();
+    if (!b.record.empty())
+      for (const auto& [g, f] : copied) {
+        std::string_view v(b.record.data() + f->offset, static_cast<std::size_t>(f->width));
+        out.setText(r, g, text::trimRight(v));
+      }
+    out.setText(r, fbh, b.code);
+    if (!caption[i].empty() || b.record.empty()) out.setText(r, fname, caption[i]);
+    for (int c = 1; c <= d.k; ++c) {
+      try {
+        out.setNumber(r, fx[static_cast<std::size_t>(c)],
+                      dbf::Decimal(b.v[static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
+      } catch (const Error&) {
+        tooWide(c);
+        return;
+      }
+    }
+  }
+  stamp(units, j, out);
+  j.table.emplace(std::move(out));
+}
+
 std::vector<int> outputDecimals(const Definition& d) {
   std::vector<int> dec(kMaxColumns + 1, 0);
   const model::TableDecl& decl = model::tableDecl(d.code);
@@ -247,8 +356,9 @@ std::vector<int> outputDecimals(const Definition& d) {
 }  // namespace
 
 std::string titleLine(const Definition& d) {
-  int spaces = d.kind == DefKind::Cover ? 30 : 45;
-  return std::string(static_cast<std::size_t>(spaces), ' ') + gbk(d.code + "->数 据 汇 总 报 告");
+  std::string t = d.titleText;
+  for (std::size_t p; (p = t.find("<code>")) != std::string::npos;) t.replace(p, 6, d.code);
+  return std::string(static_cast<std::size_t>(d.titleIndent), ' ') + gbk(t);
 }
 
 void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs) {
@@ -259,7 +369,10 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     j.def = defs[i];
     j.lines.resize(defs[i]->sources.size());
     j.columnMissing.resize(defs[i]->sources.size());
-    if (defs[i]->kind == DefKind::Engine) j.cls = std::make_unique<Classifier>(*defs[i], outputDecimals(*defs[i]));
+    if (defs[i]->kind == DefKind::Engine) {
+      j.cls = std::make_unique<Classifier>(*defs[i], outputDecimals(*defs[i]));
+      j.buckets = j.cls->emptyBuckets();
+    }
   }
   loadCatalogue(ctx.sources(), jobs);
 
@@ -270,6 +383,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   };
   for (const Job& j : jobs) {
     if (!j.catalogueFailure.empty()) continue;
+    if (j.def->kind == DefKind::Cover) use(j.def->keyTable);
     for (const Source& s : j.def->sources) {
       if (isSchools(s))
         for (const std::string& t : SchoolList::tables()) use(t);
@@ -328,16 +442,21 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
       }
     }
     reader.setNeeded(need);
-    // The cover sheet reads the first record of zjj231 only.
-    if (name == "zjj231") {
+    // A cover reads the code of its key table's first (or last) live record only.
+    for (Job& j : jobs) {
+      if (j.def->kind != DefKind::Cover || j.def->keyTable != name) continue;
       int f = t->findField("xxdm");
-      for (std::size_t r = 0; r < t->size(); ++r)
-        if (!t->isDeleted(r)) {
-          for (Job& j : jobs)
-            if (j.def->kind == DefKind::Cover && f >= 0) j.coverCode = padCode(t->raw(r, f));
-          break;
-        }
+      if (f < 0) f = t->findField("distcode");
+      const std::size_t n = t->size();
+      for (std::size_t k = 0; k < n && f >= 0; ++k) {
+        const std::size_t r = j.def->keyRow == KeyRow::First ? k : n - 1 - k;
+        if (t->isDeleted(r)) continue;
+        j.coverCode = std::string(t->raw(r, f));
+        break;
+      }
     }
+    for (const Feed& f : feeds)
+      if (f.job->def->byCode()) f.job->sourceStructure.emplace(t->structure());
     t->forEachLive([&](std::size_t r) {
       reader.read(r, row);
       for (const Feed& f : feeds) f.job->cls->add(f.job->buckets, f.source, row, name, f.job->lines[static_cast<std::size_t>(f.source)]);
@@ -362,11 +481,15 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
   }
 
-  Units units(ctx);
+  UnitsByEdition units(ctx);
   for (Job& j : jobs) {
     const Definition& d = *j.def;
     if (!j.catalogueFailure.empty()) {
       j.out.push_back(failureLine(j.catalogueFailure, d.code));
+      continue;
+    }
+    if (d.kind == DefKind::Cover && !loaded[d.keyTable].ok) {
+      j.out.push_back(failureLine(loaded[d.keyTable].failure, d.code));
       continue;
     }
     // The sources in scan order: a failing one ends the run; the lines before it stay.
@@ -391,8 +514,10 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
       for (std::string& l : j.lines[s]) j.out.push_back(std::move(l));
     }
     if (failed) continue;
-    if (d.kind == DefKind::Cover) buildCover(units, j);
-    else buildSummary(units, j);
+    Units& u = units.of(d.stamp.edition);
+    if (d.kind == DefKind::Cover) buildCover(u, j);
+    else if (j.sourceStructure) buildByCode(u, j, *j.sourceStructure);
+    else buildSummary(u, j);
   }
 
   // The rebuilt tables as one group: when it cannot be saved, none is, and each says why.
@@ -424,7 +549,17 @@ void generateAll(model::RunContext& ctx) {
 }
 
 void generateOne(model::RunContext& ctx, std::string_view code, bool provFlag) {
-  const Definition* d = findDefinition(code);
+  generateOne(ctx, "summaries", code, provFlag);
+}
+
+void generateList(model::RunContext& ctx, std::string_view list) {
+  std::vector<const Definition*> defs;
+  for (const Definition& d : definitionList(list)) defs.push_back(&d);
+  generate(ctx, defs);
+}
+
+void generateOne(model::RunContext& ctx, std::string_view list, std::string_view code, bool provFlag) {
+  const Definition* d = findDefinition(list, code);
   if (!d) throw Error("综表 " + std::string(code) + " 不在生成表中");
   if (provFlag) ctx.report().start(titleLine(*d), 0);
   generate(ctx, {d});

@@ -28,6 +28,11 @@ void generateAll(model::RunContext& ctx);
 // Throws velm::Error for a code outside the generation list.
 void generateOne(model::RunContext& ctx, std::string_view code, bool provFlag);
 
+// The generators of another shipped list (definitionList), in its order, as within its batch.
+void generateList(model::RunContext& ctx, std::string_view list);
+// One generator of that list, by its table's code, as generateOne.
+void generateOne(model::RunContext& ctx, std::string_view list, std::string_view code, bool provFlag);
+
 // The title line of a single-table run (GBK).
 std::string titleLine(const Definition& d);
 

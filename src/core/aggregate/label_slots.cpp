@@ -1,5 +1,7 @@
 #include "aggregate/label_slots.h"
 
+#include <map>
+
 #include "aggregate/classify.h"
 #include "base/error.h"
 #include "base/text.h"
@@ -10,33 +12,39 @@ namespace velm::aggregate {
 
 LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<const Definition*>& defs) {
   LabelCatalogue out;
-  const model::SourceTable& src = sources.open(model::codeScheme(model::Edition::School).catalogue);
-  if (!src.ok()) {
-    out.failure = sources.failureLine(src);
-    return out;
-  }
-  const dbf::Table* t = &*src.table;
-  const int ftab = t->findField("tabcode"), fbh = t->findField("bh"), fname = t->findField("bhname");
-  if (ftab < 0 || fbh < 0 || fname < 0) {
-    out.failure = sources.installation().displayPath(src.path) + " 缺少字段 " +
-                  (ftab < 0 ? "tabcode" : fbh < 0 ? "bh" : "bhname");
-    return out;
-  }
-  std::unordered_map<std::string, int> slotCount;
+  // The definitions by catalogue, and within one by their labels code.
+  std::map<std::string, std::unordered_map<std::string, std::vector<const Definition*>>> byCatalogue;
   for (const Definition* d : defs) {
-    slotCount[d->code] = d->labelSlots;
+    byCatalogue[std::string(model::codeScheme(d->stamp.edition).catalogue)][d->labels].push_back(d);
     out.slots[d->code];
+    out.rows[d->code];
   }
-  t->forEachLive([&](std::size_t r) {
-    auto it = slotCount.find(std::string(text::trim(t->raw(r, ftab))));
-    if (it == slotCount.end()) return;
-    std::string_view bh = t->raw(r, fbh);
-    if (text::trim(bh).empty()) return;
-    const int slot = codeValue(bh);
-    if (slot >= 1 && slot <= it->second)
-      out.slots[it->first][static_cast<std::size_t>(slot)] = {std::string(t->text(r, fname)),
-                                                              std::string(text::trimRight(bh))};
-  });
+  for (const auto& [name, byLabels] : byCatalogue) {
+    const model::SourceTable& src = sources.open(name);
+    if (!src.ok()) {
+      out.failure = sources.failureLine(src);
+      return out;
+    }
+    const dbf::Table* t = &*src.table;
+    const int ftab = t->findField("tabcode"), fbh = t->findField("bh"), fname = t->findField("bhname");
+    if (ftab < 0 || fbh < 0 || fname < 0) {
+      out.failure = sources.installation().displayPath(src.path) + " 缺少字段 " +
+                    (ftab < 0 ? "tabcode" : fbh < 0 ? "bh" : "bhname");
+      return out;
+    }
+    t->forEachLive([&](std::size_t r) {
+      auto it = byLabels.find(std::string(text::trim(t->raw(r, ftab))));
+      if (it == byLabels.end()) return;
+      std::string_view bh = t->raw(r, fbh);
+      if (text::trim(bh).empty()) return;
+      const int slot = codeValue(bh);
+      const std::string caption(t->text(r, fname)), code(text::trimRight(bh));
+      for (const Definition* d : it->second) {
+        if (slot >= 1 && slot <= d->labelSlots) out.slots[d->code][static_cast<std::size_t>(slot)] = {caption, code};
+        out.rows[d->code].emplace_back(code, caption);
+      }
+    });
+  }
   return out;
 }
 

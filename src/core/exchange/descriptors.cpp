@@ -51,7 +51,16 @@ std::string ReceiveVariant::headField(std::string_view table) const {
   return "bh";
 }
 
+std::string SendSet::sourceOf(const std::string& code) const {
+  if (sourcePrefix.empty() || code.rfind(prefix, 0) != 0) return code;
+  return sourcePrefix + code.substr(prefix.size());
+}
+
 const std::vector<SendSet>& sendSets() {
+  static const std::vector<SendTexts> texts = readAll<SendTexts>("send_texts.txt", [](const Row& row) {
+    return SendTexts{row.get("name"), row.get("ask"),  row.get("sending"), row.get("replacing"),
+                     row.get("done"), row.get("disk"), row.get("level")};
+  });
   static const std::vector<SendSet> all = readAll<SendSet>("sends.txt", [](const Row& row) {
     SendSet s;
     s.name = row.get("name");
@@ -67,6 +76,10 @@ const std::vector<SendSet>& sendSets() {
     s.flag = row.get("flag");
     s.selection = row.get("selection");
     s.schoolLevel = row.get("school");
+    s.sourcePrefix = row.get("source");
+    s.onlyLevel = row.get("level");
+    std::string t = row.get("texts");
+    s.texts = byName(texts, t.empty() ? "send" : t, "上报文字");
     return s;
   });
   return all;

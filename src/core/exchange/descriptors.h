@@ -11,6 +11,17 @@ namespace velm::exchange {
 
 enum class SendFilter { Area, Whole, Department };
 
+// The texts of a sending run (UTF-8): data/exchange/send_texts.txt.
+struct SendTexts {
+  std::string name;
+  std::string ask;        // the overall question when the set's first file is there
+  std::string sending;    // the wait window while a new set is written
+  std::string replacing;  // ... while an old set is replaced
+  std::string done;       // the closing window
+  std::string diskFull;   // a removable medium too small
+  std::string wrongLevel; // a level the set is not for
+};
+
 struct SendSet {
   std::string name;            // sendzjj, sendtabn, sendglzjz, sd1xxjdm ...
   std::string registerTable;   // bhzjj1 / bhzjjzp1; empty when the set is a fixed list
@@ -24,6 +35,12 @@ struct SendSet {
   std::string flag;            // settings record
   std::string selection;       // current selection record (sendbs, sendname)
   std::string schoolLevel;     // "5", "6" or empty
+  std::string sourcePrefix;    // the source table's prefix in place of the family's; empty: the same
+  std::string onlyLevel;       // the one level that may write the set; empty: any
+  SendTexts texts;
+
+  // The table a file of the set is copied from (its code in the register or list).
+  std::string sourceOf(const std::string& code) const;
 };
 
 struct ReceiveVariant {

@@ -14,9 +14,6 @@ const char* const kDiskFull = "软盘容纳不下,请先上报到硬盘,压缩�
 
 namespace {
 
-constexpr const char* kAskAll = "您选择的数据存放路径中，上报文件已存在！是否全部覆盖？";
-constexpr const char* kSending = "正在上报数据，请稍候。。。";
-constexpr const char* kSent = "上报完成！";
 // The folder inside the chosen one that holds a new set until it is complete.
 constexpr const char* kStaging = ".velm-sending";
 
@@ -186,10 +183,21 @@ std::string openSend(const model::Installation& inst, const SendSet& set) {
   return line;
 }
 
+std::string levelRefusal(const model::Installation& inst, const SendSet& set) {
+  if (set.onlyLevel.empty()) return {};
+  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
+  return text::trim(scope.levelCode) == set.onlyLevel ? std::string() : set.texts.wrongLevel;
+}
+
 SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::string_view folderTextUtf8,
                      const std::vector<std::string>& chosen, Host& host) {
   SendPlan plan;
   plan.set = &set;
+  if (std::string l = levelRefusal(inst, set); !l.empty()) {
+    plan.refusal = l;
+    plan.refusalIsNotice = true;
+    return plan;
+  }
   if (auto m = checkFolder(inst, folderTextUtf8)) {
     plan.refusal = *m;
     return plan;
@@ -221,7 +229,7 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
   for (const std::string& c : codes) {
     SendItem it;
     it.code = c;
-    it.source = inst.tablePath(set.folder, set.outPrefix + c);
+    it.source = inst.tablePath(set.folder, set.outPrefix + set.sourceOf(c));
     it.outName = text::asciiLower(set.outPrefix + c) + ".dbf";
     if (!inst.io().exists(it.source)) throw Error(model::missingLine(inst, it.source) + "，无法上报！");
     plan.items.push_back(std::move(it));
@@ -230,7 +238,7 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
   if (plan.removable && !plan.items.empty()) {
     std::optional<std::uint64_t> free = host.freeSpace(plan.folder);
     if (free && planSize(inst, plan) > *free) {
-      plan.refusal = kDiskFull;
+      plan.refusal = set.texts.diskFull;
       plan.refusalIsNotice = true;
     }
   }
@@ -249,24 +257,25 @@ SendEnd writeSend(const model::Installation& inst, const SendPlan& plan, Host& h
   auto writeAll = [&] {
     for (const SendItem& it : plan.items) writeOne(inst, plan, it, host);
   };
+  const SendTexts& texts = plan.set->texts;
   if (!askAll || findFile(io, plan.folder, plan.items.front().outName).empty()) {
-    if (askAll) host.wait(kSending);
+    if (askAll) host.wait(texts.sending);
     writeAll();
-    host.wait(kSent);
+    host.wait(texts.done);
     return SendEnd::Written;
   }
-  switch (host.askYesNoCancel(kAskAll)) {
+  switch (host.askYesNoCancel(texts.ask)) {
     case Host::Answer::Cancel:
       return SendEnd::Cancelled;
     case Host::Answer::No:
       writeAll();
       break;
     case Host::Answer::Yes:
-      host.wait(kSending);
+      host.wait(texts.replacing);
       replaceSet(inst, plan, host);
       break;
   }
-  host.wait(kSent);
+  host.wait(texts.done);
   return SendEnd::Written;
 }
 

@@ -37,7 +37,10 @@ struct SendPlan {
 
 extern const char* const kDiskFull;  // 软盘容纳不下,请先上报到硬盘,压缩后再拷贝到软盘。
 
-// The checks of OK, before anything is written: the folder, the level, the sources, the size
+// The refusal of a set that only one level may write (UTF-8), empty when the user's level may.
+std::string levelRefusal(const model::Installation& inst, const SendSet& set);
+
+// The checks of OK, before anything is written: the level, the folder, the level, the sources, the size
 // on a removable medium. `chosen` names the tables of a list screen (in buffer order); empty
 // for the other screens. Throws velm::Error for a failure that ends the run (a missing source).
 SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::string_view folderTextUtf8,

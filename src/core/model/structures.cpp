@@ -69,7 +69,8 @@ std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<
     } else if (w[0] == "tag") {
       if (w.size() != 3) fail("tag 行应为: tag <名> <字段>[+<字段>...]");
       TagDecl t{text::asciiLower(w[1]), {}};
-      for (const std::string& f : text::split(w[2], '+')) t.fields.push_back(text::asciiLower(f));
+      for (const std::string& f : text::split(w[2], '+'))
+        t.fields.push_back(text::asciiLower(text::fromUtf8(f)));
       cur.tags.push_back(std::move(t));
     } else {
       if (w.size() < 3 || w.size() > 4 || w[1].size() != 1) fail("字段行应为: <名> <类型> <宽度> [<小数>]");

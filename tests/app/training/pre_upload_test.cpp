@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <map>
@@ -131,6 +132,32 @@ TEST_F(TrainingPreUpload, GoOnAndNoReachTheUploadWithTheLockSetCancelDoesNothing
   EXPECT_FALSE(find<ReportViewer>());
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(test::reportUtf8(inst()), before);
+}
+
+TEST_F(TrainingPreUpload, TheConversionScreenRefusesOtherLevelsThenWritesTheCountySet) {
+  addRow("zpz21", {{"distcode", "110105000000"}, {"bh", "01"}});
+  model::writeFlags(inst(), "flagzp1", {{"level1", "3"}, {"level2", "2"}});
+  ASSERT_TRUE(ask("convzpzask", Answer::No));
+  FolderScreen* s = find<FolderScreen>();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->windowTitle(), "报表转换");
+  EXPECT_TRUE(shell->lock().isSet());
+  test::TempRoot out;
+  s->folderBox()->setText(QString::fromStdString(out.path().string() + "/"));
+  dialogs.clear();
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  EXPECT_EQ(dialogs.texts(), QStringList{"只有县级才有报表转换！"});
+  ASSERT_TRUE(find<FolderScreen>()) << "the screen stays";
+  EXPECT_TRUE(shell->lock().isSet());
+
+  model::writeFlags(inst(), "flagzp1", {{"level1", "4"}});
+  dialogs.clear();
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(find<FolderScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+  for (const char* f : {"zpfj11.dbf", "zpfj21.dbf", "zpfj31.dbf"})
+    EXPECT_TRUE(std::filesystem::exists(out.path() / f)) << f;
 }
 
 }  // namespace

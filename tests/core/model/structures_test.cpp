@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "base/text.h"
 
 namespace velm::model {
 namespace {
@@ -49,6 +50,26 @@ TEST(TableDecls, EveryTranscriptionTableHasItsSummaryTablesFields) {
     EXPECT_TRUE(d.structure == tableDecl(d.name.substr(2)).structure) << d.name;
   }
   EXPECT_EQ(n, 85);
+}
+
+TEST(TableDecls, FieldNamesAreStoredInGbk) {
+  std::vector<TableDecl> got = parseTableDecls("table t local\n 增长率 N 20 4\n 编号 N 2 0\n tag t 编号\nend\n");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].structure.fields()[0].name, text::fromUtf8("增长率"));
+  EXPECT_EQ(got[0].structure.fields()[0].name.size(), 6u);
+  EXPECT_EQ(got[0].tags[0].fields[0], text::fromUtf8("编号"));
+  // The training listing's comparison columns keep their GBK names through the installer's declaration.
+  const TableDecl& listing = tableDecl("sndzzpf");
+  EXPECT_GE(listing.structure.find(text::fromUtf8("增长率")), 0);
+  EXPECT_GE(listing.structure.field(listing.structure.find(text::fromUtf8("内容"))).width, 136);
+}
+
+TEST(TableDecls, TrainingSummaryTranscriptionTablesHaveTheirSummarysFields) {
+  for (const char* n : {"glzpz21", "glzpz31"}) {
+    const TableDecl& d = tableDecl(n);
+    EXPECT_EQ(d.folder, "local") << n;
+    EXPECT_TRUE(d.structure == tableDecl(std::string(n).substr(2)).structure) << n;
+  }
 }
 
 }  // namespace

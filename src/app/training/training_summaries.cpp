@@ -1,0 +1,55 @@
+#include "training/training_summaries.h"
+
+#include "aggregate/generate.h"
+#include "aggregate/generation.h"
+#include "base/text.h"
+#include "ui/app_context.h"
+#include "ui/batch.h"
+#include "ui/flag_choice_screen.h"
+#include "ui/registry.h"
+
+namespace velm::app {
+
+namespace {
+
+// The generation list of a variant as its bar's batch runs it.
+void runSummaryBatch(AppContext& ctx, const char* list, const char* title) {
+  ReportBatch batch;
+  batch.title = text::fromUtf8(title);
+  batch.titleSpaces = 30;
+  batch.picture = QStringLiteral("graphics\\kkkk.gif");
+  batch.waitText = QStringLiteral("正在进行综表生成,请稍候...");
+  batch.steps.push_back({QString(), [list](model::RunContext& run) { aggregate::generateList(run, list); }});
+  batch.viewer = model::Viewer::Xxerr2;
+  runReportBatch(ctx, batch);
+}
+
+// The level the summary transcriptions list by, kept in flagzp1.
+void openTranscriptionLevel(AppContext& ctx) {
+  FlagChoiceDef def;
+  def.name = QStringLiteral("gllevelzp");
+  def.prompt = QStringLiteral("请选择过录级别：");
+  def.table = "flagzp1";
+  def.field = "gllevel";
+  def.buttons = {{QStringLiteral("按省级码过录(&P)"), QStringLiteral("province"), "2"},
+                 {QStringLiteral("按地级码过录(&D)"), QStringLiteral("prefecture"), "3"},
+                 {QStringLiteral("按县级码过录(&C)"), QStringLiteral("county"), "4"},
+                 {QStringLiteral("放弃[&N]"), QStringLiteral("cancel"), ""}};
+  openFlagChoice(ctx, std::move(def));
+}
+
+}  // namespace
+
+void registerTrainingSummaries(Registry& r) {
+  r.add("genzzp1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genzzp1"), "training-school"); });
+  r.add("genzfzp1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genzfzp1"), "training-county"); });
+  r.add("gllevelzp", openTranscriptionLevel);
+  r.add("genzzpall", [](AppContext& ctx) {
+    runSummaryBatch(ctx, "training-school", "[职业技术培训机构学校基表数据汇总报告]");
+  });
+  r.add("genzfzpall", [](AppContext& ctx) {
+    runSummaryBatch(ctx, "training-county", "[职业技术培训机构县级基表数据汇总报告]");
+  });
+}
+
+}  // namespace velm::app

@@ -1,0 +1,145 @@
+// The training edition's summary batches and single-table screens and the transcription level
+// screen, offscreen: the variant's list, the refusal with nothing chosen, the run's title and
+// viewer, the lock held until the viewer is left.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/app_test_support.h"
+#include "base/text.h"
+#include "model/flags.h"
+#include "model/report.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/choice_screen.h"
+#include "ui/dialogs.h"
+#include "ui/flag_choice_screen.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
+#include "ui/report_viewer.h"
+
+namespace velm::app {
+namespace {
+
+class TrainingSummaryScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+    model::writeFlags(inst(), "flagzp1", {{"level1", "4"}, {"gllevel", "3"}});
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  template <class W>
+  W* find() { return test::findScreen<W>(shell->mainWindow()); }
+  QStringList lines() {
+    QStringList out;
+    for (const std::string& l : model::readReport(inst())) out << QString::fromStdString(text::toUtf8(l));
+    return out;
+  }
+  void pressAlt(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = shell->mainWindow();
+    QTest::keyClick(target, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  }
+  void grab(const QString& name) {
+    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
+    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
+      shell->mainWindow()->resize(size);
+      QCoreApplication::processEvents();
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) + "-" + name);
+    }
+  }
+  test::TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+
+TEST_F(TrainingSummaryScreens, EachBarsBatchRunsItsVariantUnderItsTitle) {
+  const struct {
+    const char* item;
+    const char* title;
+    const char* line;  // the empty tables' line of the variant
+  } cases[] = {
+      {"genzzpall", "[职业技术培训机构学校基表数据汇总报告]", "zpxj21 表中无数据，不能生成正确综表!."},
+      {"genzfzpall", "[职业技术培训机构县级基表数据汇总报告]",
+       "\\Velmarcorine\\data\\zpfj21.dbf 表中无数据，不能生成正确综表!."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open(c.item, shell->context()));
+    ASSERT_TRUE(find<ReportViewer>());
+    QStringList l = lines();
+    EXPECT_EQ(l.first(), QString(30, ' ') + QString::fromUtf8(c.title));
+    EXPECT_TRUE(l.contains(QString::fromUtf8(c.line)));
+    EXPECT_TRUE(l.last().contains(QStringLiteral("]条警示信息，未生成正确综表！***")));
+    EXPECT_TRUE(shell->lock().isSet());
+    pressAlt(Qt::Key_R);
+    EXPECT_FALSE(find<ReportViewer>());
+    EXPECT_FALSE(shell->lock().isSet());
+  }
+}
+
+TEST_F(TrainingSummaryScreens, SingleTableScreensListTheirVariantsTablesAndRunTheChosenOne) {
+  const struct {
+    const char* item;
+    const char* title;  // of the run of zpz21
+  } cases[] = {{"genzzp1", "zpz21->数 据 汇 总 报 告"}, {"genzfzp1", "zpz21.dbf ->数 据 汇 总 报 告"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open(c.item, shell->context()));
+    auto* s = find<ChoiceScreen>();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("综表单表生成"));
+    ASSERT_EQ(s->list()->count(), 3);
+    EXPECT_EQ(s->list()->itemText(0), QStringLiteral("zpz11   基本情况"));
+    EXPECT_EQ(s->list()->itemText(1), QStringLiteral("zpz21   学生及教职工情况"));
+    EXPECT_EQ(s->list()->itemText(2), QStringLiteral("zpz31   资产情况"));
+    EXPECT_EQ(s->list()->currentIndex(), -1);
+    grab(QString::fromUtf8(c.item) + ".png");
+    dialogs.clear();
+    pressAlt(Qt::Key_G);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("请选择表！")});
+    ASSERT_EQ(find<ChoiceScreen>(), s);
+    s->list()->setCurrentIndex(1);
+    QTest::mouseClick(s->runButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find<ChoiceScreen>());
+    ASSERT_TRUE(find<ReportViewer>());
+    EXPECT_EQ(lines().first(), QString(45, ' ') + QString::fromUtf8(c.title));
+    EXPECT_TRUE(shell->lock().isSet());
+    pressAlt(Qt::Key_R);
+    EXPECT_FALSE(shell->lock().isSet());
+  }
+}
+
+TEST_F(TrainingSummaryScreens, TheLevelScreenWritesTheTrainingSettings) {
+  const struct {
+    Qt::Key key;
+    const char* level;
+  } cases[] = {{Qt::Key_P, "2"}, {Qt::Key_N, "2"}, {Qt::Key_C, "4"}, {Qt::Key_D, "3"}};
+  for (const auto& c : cases) {
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open("gllevelzp", shell->context()));
+    auto* s = find<FlagChoiceScreen>();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->findChild<QLabel*>()->text(), QStringLiteral("请选择过录级别："));
+    if (c.key == Qt::Key_P) grab("gllevelzp.png");
+    pressAlt(c.key);
+    EXPECT_FALSE(find<FlagChoiceScreen>());
+    EXPECT_FALSE(shell->lock().isSet());
+    EXPECT_EQ(model::readFlag(inst(), "flagzp1", "gllevel"), c.level);
+  }
+}
+
+}  // namespace
+}  // namespace velm::app
