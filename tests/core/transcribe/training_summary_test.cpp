@@ -14,7 +14,7 @@ using aggregate::testing::AggregateTest;
 using aggregate::testing::Fields;
 using Lines = std::vector<std::string>;
 
-class TrainingSummaryTest : public AggregateTest {
+class TrainingTranscriptionTest : public AggregateTest {
  public:
   void SetUp() override {
     AggregateTest::SetUp();
@@ -63,7 +63,7 @@ class TrainingSummaryTest : public AggregateTest {
   }
 };
 
-TEST_F(TrainingSummaryTest, TheTranscriptionListsTheTotalThenEachAreaPerRow) {
+TEST_F(TrainingTranscriptionTest, TheTranscriptionListsTheTotalThenEachAreaPerRow) {
   institutions();
   transcribe(true);
   const std::string head = "|110000000000|北京|1000000000";
@@ -78,7 +78,7 @@ TEST_F(TrainingSummaryTest, TheTranscriptionListsTheTotalThenEachAreaPerRow) {
   EXPECT_EQ(title(), std::string(45, ' ') + "GLZPZ31->过 录 表 生 成 报 告");
 }
 
-TEST_F(TrainingSummaryTest, GatesAndTheStampOfAnEmptyTable) {
+TEST_F(TrainingTranscriptionTest, GatesAndTheStampOfAnEmptyTable) {
   institutions();
   transcribe(true);
   const std::string before = bytes("glzpz31");
@@ -100,7 +100,7 @@ TEST_F(TrainingSummaryTest, GatesAndTheStampOfAnEmptyTable) {
   EXPECT_EQ(result("glzpz31"), (Lines{"行01|01|0|||", "行02|02|0|||", "行03|03|0|||", "行04|04|0|||"}));
 }
 
-TEST_F(TrainingSummaryTest, CountyTablesHoldEachCountyUnderItsOwnHeader) {
+TEST_F(TrainingTranscriptionTest, CountyTablesHoldEachCountyUnderItsOwnHeader) {
   institutions();
   transcribe(false);
   EXPECT_EQ(title(), std::string(45, ' ') + "ZPFJ31->县级基表生成报告");
@@ -123,7 +123,7 @@ TEST_F(TrainingSummaryTest, CountyTablesHoldEachCountyUnderItsOwnHeader) {
   EXPECT_EQ(lines(), Lines{"请在主管代码表中输入[110201000000 ]代码及相关信息方可生成正确表!."});
 }
 
-TEST_F(TrainingSummaryTest, TheCountyBatchWritesAllThreeOrNothing) {
+TEST_F(TrainingTranscriptionTest, TheCountyBatchWritesAllThreeOrNothing) {
   institutions();
   add("zpxj21", {row("110101000001", "01", "5")});
   const std::string before = bytes("zpfj21") + bytes("zpfj31") + bytes("zpfj11");
