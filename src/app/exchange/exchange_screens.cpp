@@ -351,7 +351,7 @@ void FolderScreen::send() {
     plan = exchange::prepareSend(inst, set, toUtf8(folder_->text()), chosen, host);
   } catch (const std::exception& e) {
     ok = false;
-    failure = fromUtf8(e.what());
+    failure = fromUtf8(inst.shownFailure(e));
   }
   if (!ok) {
     ctx_.dialogs.warning(*failure);

@@ -49,7 +49,7 @@ bool Shell::start() {
         try {
           spreadsheet::installTemplates(installation_);
         } catch (const Error& e) {
-          report.notices.push_back(e.what());
+          report.notices.push_back(installation_.shownFailure(e));
         }
       }))
     return false;
