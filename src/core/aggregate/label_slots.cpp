@@ -19,7 +19,11 @@ LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<co
     out.slots[d->code];
     out.rows[d->code];
   }
-  for (const auto& [name, byLabels] : byCatalogue) {
+  for (const auto& entry : byCatalogue) {
+    // Named apart from the pair: a lambda below uses them, and a structured binding cannot be
+    // captured by every compiler the build uses.
+    const std::string& name = entry.first;
+    const auto& byLabels = entry.second;
     const model::SourceTable& src = sources.open(name);
     if (!src.ok()) {
       out.failure = sources.failureLine(src);
