@@ -1,5 +1,7 @@
 #include "training/training_summaries.h"
 
+#include "transcribe/transcription.h"
+
 #include "aggregate/generate.h"
 #include "aggregate/generation.h"
 #include "base/text.h"
@@ -25,17 +27,8 @@ void runSummaryBatch(AppContext& ctx, const char* list, const char* title) {
 }
 
 // The level the summary transcriptions list by, kept in flagzp1.
-void openTranscriptionLevel(AppContext& ctx) {
-  FlagChoiceDef def;
-  def.name = QStringLiteral("gllevelzp");
-  def.prompt = QStringLiteral("请选择过录级别：");
-  def.table = "flagzp1";
-  def.field = "gllevel";
-  def.buttons = {{QStringLiteral("按省级码过录(&P)"), QStringLiteral("province"), "2"},
-                 {QStringLiteral("按地级码过录(&D)"), QStringLiteral("prefecture"), "3"},
-                 {QStringLiteral("按县级码过录(&C)"), QStringLiteral("county"), "4"},
-                 {QStringLiteral("放弃[&N]"), QStringLiteral("cancel"), ""}};
-  openFlagChoice(ctx, std::move(def));
+void openTrainingTranscriptionLevel(AppContext& ctx) {
+  openTranscriptionLevel(ctx, QStringLiteral("gllevelzp"), "flagzp1");
 }
 
 }  // namespace
@@ -43,7 +36,7 @@ void openTranscriptionLevel(AppContext& ctx) {
 void registerTrainingSummaries(Registry& r) {
   r.add("genzzp1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genzzp1"), "training-school"); });
   r.add("genzfzp1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genzfzp1"), "training-county"); });
-  r.add("gllevelzp", openTranscriptionLevel);
+  r.add("gllevelzp", openTrainingTranscriptionLevel);
   r.add("genzzpall", [](AppContext& ctx) {
     runSummaryBatch(ctx, "training-school", "[职业技术培训机构学校基表数据汇总报告]");
   });

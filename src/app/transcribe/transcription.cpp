@@ -36,11 +36,13 @@ void runMember(AppContext& ctx, const std::string& code) {
 }
 }  // namespace
 
-void openTranscriptionLevel(AppContext& ctx) {
+void openTranscriptionLevel(AppContext& ctx) { openTranscriptionLevel(ctx, QStringLiteral("gllevel"), "flag1"); }
+
+void openTranscriptionLevel(AppContext& ctx, const QString& screen, const std::string& settings) {
   FlagChoiceDef def;
-  def.name = QStringLiteral("gllevel");
+  def.name = screen;
   def.prompt = QStringLiteral("请选择过录级别：");
-  def.table = "flag1";
+  def.table = settings;
   def.field = "gllevel";
   def.buttons = {{QStringLiteral("按省级码过录(&P)"), QStringLiteral("province"), "2"},
                  {QStringLiteral("按地级码过录(&D)"), QStringLiteral("prefecture"), "3"},
@@ -88,7 +90,7 @@ void runAllTranscriptions(AppContext& ctx) {
 }
 
 void registerTranscribe(Registry& r) {
-  r.add("gllevel", openTranscriptionLevel);
+  r.add("gllevel", [](AppContext& ctx) { openTranscriptionLevel(ctx); });
   r.add("glz1", openTranscriptionChoice);
   r.add("glzall", [](AppContext& ctx) { runAllTranscriptions(ctx); });
   // The fixed program names of the members.

@@ -4,12 +4,17 @@
 // viewer xxerr3, whose exit clears the menu lock; the members run by their fixed program
 // names ggl<code>.
 
+#include <QString>
+#include <string>
+
 namespace velm::app {
 
 struct AppContext;
 class Registry;
 
 void openTranscriptionLevel(AppContext& ctx);
+// The same level choice under another screen name, stored in another settings table.
+void openTranscriptionLevel(AppContext& ctx, const QString& screen, const std::string& settings);
 void openTranscriptionChoice(AppContext& ctx);
 
 // The all-tables batch: the report titled; at school level only the refusal, else the

@@ -164,11 +164,11 @@ std::string fillLine(std::string_view t, const LineValues& v) {
     }
     const std::size_t end = t.find('}', i);
     if (end == std::string_view::npos) throw Error("行模板缺少 }");
-    std::string_view spec = t.substr(i + 1, end - i - 1), key = spec;
+    std::string_view field = t.substr(i + 1, end - i - 1), key = field;
     int width = 0, decimals = 0;
-    if (const std::size_t colon = spec.find(':'); colon != std::string_view::npos) {
-      key = spec.substr(0, colon);
-      const std::string wd(spec.substr(colon + 1));
+    if (const std::size_t colon = field.find(':'); colon != std::string_view::npos) {
+      key = field.substr(0, colon);
+      const std::string wd(field.substr(colon + 1));
       const std::size_t dot = wd.find('.');
       width = std::stoi(wd.substr(0, dot));
       if (dot != std::string::npos) decimals = std::stoi(wd.substr(dot + 1));
