@@ -1,6 +1,8 @@
 #pragma once
 // Screen tests run offscreen against a fresh installation in a temporary folder, made by the
 // installer as every start makes it.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QMdiArea>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,11 @@
 #include "model/report.h"
 #include "model/structures.h"
 #include "shell/main_window.h"
+#include "shell/shell.h"
+#include "shell/wiring.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/registry.h"
 
 namespace velm::app::test {
 
@@ -49,6 +57,62 @@ T* findShownScreen(MainWindow* window) {
     if (auto* s = qobject_cast<T*>(sub->widget()); s && sub->isVisible()) return s;
   return nullptr;
 }
+
+// A screen test's start: the shell started over a fresh installation with every program wired,
+// dialogs scripted. The default set-up also brings the main window forward, as keys need it;
+// a test that must not take the focus calls startShell() alone.
+template <class Base = ::testing::Test>
+class ShellFixtureOf : public Base {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(startShell());
+    ASSERT_NO_FATAL_FAILURE(activate());
+  }
+  void TearDown() override {
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
+  void startShell(const std::filesystem::path& at = {}) {
+    shell = std::make_unique<Shell>(model::Installation(at.empty() ? root.path() : at), dialogs);
+    wire(*shell);
+    ASSERT_TRUE(shell->start());
+  }
+  void activate() {
+    shell->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+  }
+  const model::Installation& inst() { return shell->installation(); }
+  AppContext& ctx() { return shell->context(); }
+  template <class W>
+  W* find() {
+    return findScreen<W>(shell->mainWindow());
+  }
+  // Opens a program as its menu item does: the menu lock first.
+  bool openItem(const std::string& name, const Invocation& how = {}) {
+    shell->lock().set();
+    return Registry::instance().open(name, shell->context(), how);
+  }
+  void pressAlt(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = shell->mainWindow();
+    QTest::keyClick(target, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  }
+  // Screenshots of the main window at both sizes into $VELM_GRAB, when asked for.
+  void grab(const QString& name) {
+    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
+    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
+      shell->mainWindow()->resize(size);
+      QCoreApplication::processEvents();
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) +
+                                       "-" + name);
+    }
+  }
+
+  TempRoot root;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Shell> shell;
+};
+using ShellFixture = ShellFixtureOf<>;
 
 // Types text as a user does: each key goes to whatever has the focus at that moment (the first
 // key on a grid cell opens its editor, the rest go into it). ASCII comes key by key; a run of

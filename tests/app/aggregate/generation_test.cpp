@@ -28,17 +28,12 @@
 namespace velm::app {
 namespace {
 
-class GenerationTest : public ::testing::Test {
+class GenerationTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
-    const model::Installation& inst = shell->installation();
-    model::writeFlags(inst, "flag1", {{"level1", "4"}});
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
-    dbf::Table t = model::openTable(inst, "zjj37");
+    ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
+    model::writeFlags(inst(), "flag1", {{"level1", "4"}});
+    dbf::Table t = model::openTable(inst(), "zjj37");
     std::size_t r = t.appendBlank();
     t.setText(r, t.field("xxdm"), "1101010001");
     t.setText(r, t.field("bxlx"), "74");
@@ -46,33 +41,11 @@ class GenerationTest : public ::testing::Test {
     t.setNumber(r, t.field("x1"), dbf::Decimal::fromInt(12));
     t.save();
   }
-  template <class W>
-  W* find() {
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* w = qobject_cast<W*>(sub->widget())) return w;
-    return nullptr;
-  }
   QStringList reportLines() {
     QStringList out;
-    for (const std::string& l : model::readReport(shell->installation())) out << QString::fromStdString(text::toUtf8(l));
+    for (const std::string& l : model::readReport(inst())) out << QString::fromStdString(text::toUtf8(l));
     return out;
   }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  void pressAlt(Qt::Key key) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target) target = shell->mainWindow();
-    QTest::keyClick(target, key, Qt::AltModifier);
-    QCoreApplication::processEvents();
-  }
-  void grab(const QString& name) {
-    if (qEnvironmentVariableIsSet("VELM_GRAB"))
-      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + name);
-  }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(GenerationTest, TheBatchEndsInTheGenerationReportViewer) {

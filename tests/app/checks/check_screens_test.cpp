@@ -30,22 +30,14 @@
 namespace velm::app {
 namespace {
 
-class CheckScreens : public ::testing::Test {
+class CheckScreens : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
   }
-  const model::Installation& inst() { return shell->installation(); }
-  template <class T>
-  T* find() { return test::findScreen<T>(shell->mainWindow()); }
   CheckScreen* open(const std::string& name, const Invocation& how = {}) {
-    shell->lock().set();
-    EXPECT_TRUE(Registry::instance().open(name, shell->context(), how));
+    EXPECT_TRUE(openItem(name, how));
     return find<CheckScreen>();
   }
   std::vector<std::string> report() { return test::reportUtf8(inst()); }
@@ -58,9 +50,6 @@ class CheckScreens : public ::testing::Test {
       tab.save();
     }
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(CheckScreens, AllTablesRunHandsTheLockToTheViewer) {

@@ -33,21 +33,14 @@ namespace {
 
 using Fields = test::FieldValues;
 
-class CodeScreensTest : public ::testing::Test {
+class CodeScreensTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     registerCodeScreens(Registry::instance());
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
     shell->lock().set();  // as the menu item leaves it
   }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  const model::Installation& inst() { return shell->installation(); }
-  AppContext& ctx() { return shell->context(); }
 
   // The open (visible) screen of a type in the workspace.
   template <class T>
@@ -96,14 +89,6 @@ class CodeScreensTest : public ::testing::Test {
     RecordGridModel* m = e->grid()->gridModel();
     return m->index(e->grid()->currentViewRow(), m->columnOf(field)).data().toString();
   }
-  void activate() {
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
-  }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 // The cells and boxes of a record that passes every rule of its member.

@@ -29,18 +29,15 @@
 namespace velm::app {
 namespace {
 
-class CodeViewScreenTest : public ::testing::Test {
+class CodeViewScreenTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     registerCodeViews(Registry::instance());
     rememberedProvince().reset();
     fill("zjj11", "xxdm", {"1201010001", "1101050002", "*1101050003", "1101010001"});
     fill("zpxj11", "xxdm", {"110105000001", "120105000001"});
   }
-  const model::Installation& inst() { return shell->installation(); }
 
   // Replaces a table's rows; a code starting with '*' is stored as a deleted row.
   void fill(const char* table, const char* field, const std::vector<std::string>& codes) {
@@ -77,10 +74,6 @@ class CodeViewScreenTest : public ::testing::Test {
       out << l->model()->index(r, c).data().toString();
     return out;
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(CodeViewScreenTest, ChoosingAProvinceFiltersTheRowsAndClosingClearsTheLock) {

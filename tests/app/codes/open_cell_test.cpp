@@ -25,21 +25,14 @@
 namespace velm::app {
 namespace {
 
-class OpenCellTest : public ::testing::Test {
+class OpenCellTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
     shell->lock().set();
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    ASSERT_NO_FATAL_FAILURE(activate());
   }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  const model::Installation& inst() { return shell->installation(); }
   CodeEditor* editor() {
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
       if (auto* s = qobject_cast<CodeEditor*>(sub->widget()); s && sub->isVisible()) return s;
@@ -70,10 +63,6 @@ class OpenCellTest : public ::testing::Test {
     box->selectAll();
     box->insert(text);
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(OpenCellTest, EveryButtonWithACellOpenLeavesNoStrayEditor) {

@@ -33,23 +33,16 @@ namespace {
 
 using Fields = test::FieldValues;
 
-class TrainingRegisterScreens : public ::testing::Test {
+class TrainingRegisterScreens : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     registerCodeScreens(Registry::instance());
     model::writeFlags(inst(), "flagzp1",
                       {{"level1", "4"}, {"dist1", "110000000000"}, {"dist2", "110100000000"},
                        {"dist3", "110105000000"}});
     shell->lock().set();  // as the menu item leaves it
   }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  const model::Installation& inst() { return shell->installation(); }
-  AppContext& ctx() { return shell->context(); }
 
   template <class T>
   T* screen() {
@@ -91,18 +84,10 @@ class TrainingRegisterScreens : public ::testing::Test {
       ASSERT_TRUE(m->setData(m->index(row, col), QString::fromStdString(v), Qt::EditRole)) << f;
     }
   }
-  void activate() {
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
-  }
   void grab(QWidget* w, const char* name) {
     const char* dir = std::getenv("VELM_SCREENSHOTS");
     if (dir) w->window()->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 using test::kInstitution;

@@ -43,27 +43,22 @@
 namespace velm::app {
 namespace {
 
-class EntryScreensTest : public ::testing::Test {
+class EntryScreensTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
     addSchool("1101050001", "朝阳职业学校");
     addSchool("1101050002", "海淀职业学校");
     model::buildPickList(inst(), model::PickList::Schools, "data\\zjj11");
     shell->lock().set();  // as the menu item leaves it
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    ASSERT_NO_FATAL_FAILURE(activate());
   }
   void TearDown() override {
     while (QWidget* p = QApplication::activePopupWidget()) p->close();
     closeAll();
     releaseEntryTables(ctx());
   }
-  const model::Installation& inst() { return shell->installation(); }
-  AppContext& ctx() { return shell->context(); }
 
   void addSchool(const std::string& code, const std::string& name) {
     dbf::Table t = model::openTable(inst(), "zjj11");
@@ -116,10 +111,6 @@ class EntryScreensTest : public ::testing::Test {
   void grab(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("VELM_GRAB_DIR")) w->grab().save(QString::fromUtf8(dir) + "/" + name);
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(EntryScreensTest, ChooserPresetsAndAnUnknownCodeLeavesWithTheMessage) {

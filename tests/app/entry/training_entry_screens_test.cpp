@@ -41,12 +41,10 @@ const Variant kVariants[] = {
     {"1", "zpfj11", "distcode", "distname", "110105001000", "zpfj21", "zpfj31", "单位代码", true},
 };
 
-class TrainingEntryScreens : public ::testing::TestWithParam<Variant> {
+class TrainingEntryScreens : public test::ShellFixtureOf<::testing::TestWithParam<Variant>> {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     const Variant& v = GetParam();
     model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", v.kind}});
     dbf::Table t = model::openTable(inst(), v.reg);
@@ -58,8 +56,7 @@ class TrainingEntryScreens : public ::testing::TestWithParam<Variant> {
     t.save();
     model::buildPickList(inst(), model::PickList::TrainingUnits, std::string("data\\") + v.reg);
     shell->lock().set();
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    ASSERT_NO_FATAL_FAILURE(activate());
   }
   void TearDown() override {
     while (QWidget* p = QApplication::activePopupWidget()) p->close();
@@ -69,8 +66,6 @@ class TrainingEntryScreens : public ::testing::TestWithParam<Variant> {
     QApplication::processEvents();
     if (shell) releaseEntryTables(shell->context());
   }
-  const model::Installation& inst() { return shell->installation(); }
-  AppContext& ctx() { return shell->context(); }
   template <class T>
   T* screen() {
     return test::findShownScreen<T>(shell->mainWindow());
@@ -92,10 +87,6 @@ class TrainingEntryScreens : public ::testing::TestWithParam<Variant> {
   void grab(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("VELM_GRAB_DIR")) w->grab().save(QString::fromUtf8(dir) + "/" + name);
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_P(TrainingEntryScreens, SeedProtectSaveChainAndCheck) {

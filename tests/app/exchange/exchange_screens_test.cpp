@@ -35,12 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExchangeScreenTest : public ::testing::Test {
+class ExchangeScreenTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path() / "v"), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell(root.path() / "v"));
     fs::create_directories(root.path() / "out");
   }
   template <class T>
@@ -50,18 +48,13 @@ class ExchangeScreenTest : public ::testing::Test {
     return nullptr;
   }
   FolderScreen* open(const char* name, const Invocation& how = {}) {
-    shell->lock().set();
-    EXPECT_TRUE(Registry::instance().open(name, shell->context(), how));
+    EXPECT_TRUE(openItem(name, how));
     QCoreApplication::processEvents();
     return screen<FolderScreen>();
   }
   void grab(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("VELM_GRAB")) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
   }
-  const model::Installation& inst() { return shell->installation(); }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(ExchangeScreenTest, FolderMessagesKeepTheScreenOpen) {

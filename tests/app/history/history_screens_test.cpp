@@ -28,35 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HistoryScreens : public ::testing::Test {
+class HistoryScreens : public test::ShellFixture {
  protected:
-  void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
-  }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  const model::Installation& inst() { return shell->installation(); }
-  void pressAlt(Qt::Key key) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target) target = shell->mainWindow();
-    QTest::keyClick(target, key, Qt::AltModifier);
-    QCoreApplication::processEvents();
-  }
-  // Screenshots at both window sizes, when asked for.
-  void grab(const QString& name) {
-    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
-    for (QSize s : {QSize(1280, 800), QSize(1024, 720)}) {
-      shell->mainWindow()->resize(s);
-      QCoreApplication::processEvents();
-      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + name + "-" +
-                                       QString::number(s.width()) + ".png");
-    }
-  }
   void addRow(const std::string& folder, const std::string& table, const std::string& code, const char* name) {
     const fs::path p = inst().tablePath(folder, table);
     if (!fs::exists(p)) dbf::Table::create(p, model::tableDecl(table).structure);
@@ -68,9 +41,6 @@ class HistoryScreens : public ::testing::Test {
     t.setText(r, t.field("bh"), "01");
     t.save();
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(HistoryScreens, ThresholdsAreStoredOnLeavingAndTheOpenBoxBeforeTheReport) {
@@ -81,7 +51,7 @@ TEST_F(HistoryScreens, ThresholdsAreStoredOnLeavingAndTheOpenBoxBeforeTheReport)
   EXPECT_FALSE(s->parentWidget()->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(s->box("x1")->text(), QStringLiteral("50"));
   EXPECT_FALSE(s->box("x5"));
-  grab("flag2zz");
+  grab("flag2zz.png");
   s->box("x1")->setFocus();
   s->box("x1")->selectAll();
   test::typeKeys(QStringLiteral("3a5"));  // digits only
@@ -111,7 +81,7 @@ TEST_F(HistoryScreens, AnEditOfTheListingReachesTheExport) {
   EXPECT_EQ(s->windowTitle(), QStringLiteral("报告"));
   RecordGridModel* m = s->grid()->gridModel();
   ASSERT_EQ(m->rowCount(), 8 + 24);
-  grab("sndzzz");
+  grab("sndzzz.png");
   const int content = m->columnOf(text::fromUtf8("内容"));
   s->grid()->setFocus();
   s->grid()->setCurrentIndex(m->index(0, content));
@@ -123,7 +93,7 @@ TEST_F(HistoryScreens, AnEditOfTheListingReachesTheExport) {
   auto* e = test::findScreen<ListingExportScreen>(shell->mainWindow());
   ASSERT_TRUE(e);
   EXPECT_TRUE(shell->lock().isSet());
-  grab("excelsndzzz");
+  grab("excelsndzzz.png");
   const fs::path out = root.path() / "out";
   fs::create_directories(out);
   e->folderBox()->setText(QString::fromStdString(out.string()) + "/");

@@ -33,46 +33,20 @@
 namespace velm::app {
 namespace {
 
-class MaintenanceScreensTest : public ::testing::Test {
+class MaintenanceScreensTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
     model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
                                         {"dist3", "1101050000"}});
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
     for (const char* table : {"zjj11", "zjj21"})
       test::addRecord(inst(), table, {{"xxdm", "1101050001"}, {"xxmc", "甲校"}, {"bxlx", "74"}});
   }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  const model::Installation& inst() { return shell->installation(); }
-  template <class W>
-  W* find() {
-    return test::findScreen<W>(shell->mainWindow());
-  }
   void open(const char* name) {
-    shell->lock().set();
-    ASSERT_TRUE(Registry::instance().open(name, shell->context()));
+    ASSERT_TRUE(openItem(name));
     QTest::qWait(20);
   }
-  void grab(const QString& name) {
-    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
-    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
-      shell->mainWindow()->resize(size);
-      QCoreApplication::processEvents();
-      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) + "-" +
-                                       name);
-    }
-  }
   std::size_t rows(const char* table) { return model::openTable(inst(), table).liveCount(); }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(MaintenanceScreensTest, ThePrefixSpinnerDrivesTheCaptionTheWarningAndTheBoxes) {

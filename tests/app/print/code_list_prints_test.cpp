@@ -17,22 +17,15 @@
 namespace velm::app {
 namespace {
 
-class CodeListPrints : public ::testing::Test {
+class CodeListPrints : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
   }
-  const model::Installation& inst() { return shell->installation(); }
   bool open(const char* name) {
     shell->lock().set();
     return Registry::instance().open(name, shell->context());
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(CodeListPrints, SchoolCodesPreviewInCodeOrderAndReadBackFromThePdf) {

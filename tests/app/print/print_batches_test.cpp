@@ -22,20 +22,15 @@
 namespace velm::app {
 namespace {
 
-class PrintBatches : public ::testing::Test {
+class PrintBatches : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
   }
   void open(const char* name) {
     shell->lock().set();
     Registry::instance().open(name, shell->context());
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(PrintBatches, WithAPrinterEachBlankFormIsOneJob) {

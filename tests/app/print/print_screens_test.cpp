@@ -38,32 +38,11 @@
 namespace velm::app {
 namespace {
 
-class PrintScreens : public ::testing::Test {
+class PrintScreens : public test::ShellFixture {
  protected:
-  void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
-  }
-  const model::Installation& inst() { return shell->installation(); }
   void open(const char* name) {
-    shell->lock().set();
-    Registry::instance().open(name, shell->context());
+    openItem(name);
     QCoreApplication::processEvents();
-  }
-  template <class W>
-  W* find() {
-    return test::findScreen<W>(shell->mainWindow());
-  }
-  void grab(const QString& name) {
-    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
-    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
-      shell->mainWindow()->resize(size);
-      QCoreApplication::processEvents();
-      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) + "-" + name);
-    }
   }
   void summaryRow(const char* table, const char* x1) {
     dbf::Table t = model::openTable(inst(), table);
@@ -73,9 +52,6 @@ class PrintScreens : public ::testing::Test {
     t.setFromText(r, t.field("x1"), x1);
     t.save();
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(PrintScreens, EveryItemOfThePrintPadsIsProvided) {

@@ -27,12 +27,10 @@
 namespace velm::app {
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     shell->lock().clear();
     menu = std::make_unique<EditionMenu>(shell->context(), "velm");
   }
@@ -48,9 +46,6 @@ class MenuTest : public ::testing::Test {
     }
     return *found;
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
   std::unique_ptr<EditionMenu> menu;
 };
 

@@ -24,12 +24,10 @@
 namespace velm::app {
 namespace {
 
-class SetupScreenTest : public ::testing::Test {
+class SetupScreenTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     shell->setMenuInstaller([this](AppContext&, const std::string& name) { installed = name; });
     dbf::Table reg = model::openTable(inst(), "zjj11");
     std::size_t r = reg.appendBlank();
@@ -37,7 +35,6 @@ class SetupScreenTest : public ::testing::Test {
     reg.setText(r, reg.field("xxmc"), text::fromUtf8("朝阳职业学校"));
     reg.save();
   }
-  const model::Installation& inst() { return shell->installation(); }
   SetupScreen* open(model::Edition e) {
     SetupScreen::open(shell->context(), e);
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
@@ -51,9 +48,6 @@ class SetupScreenTest : public ::testing::Test {
     emit box->activated(i);
   }
 
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
   std::string installed;
 };
 

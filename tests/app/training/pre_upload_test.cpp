@@ -26,17 +26,12 @@
 namespace velm::app {
 namespace {
 
-class TrainingPreUpload : public ::testing::Test {
+class TrainingPreUpload : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     shell->lock().clear();
   }
-  const model::Installation& inst() { return shell->installation(); }
-  template <class T>
-  T* find() { return test::findScreen<T>(shell->mainWindow()); }
   void addRow(const char* table, const std::map<std::string, std::string>& f) {
     dbf::Table t = model::openTable(inst(), table);
     std::size_t r = t.appendBlank();
@@ -49,9 +44,6 @@ class TrainingPreUpload : public ::testing::Test {
     QCoreApplication::processEvents();
     return ok;
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {

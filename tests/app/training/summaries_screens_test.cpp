@@ -25,41 +25,17 @@
 namespace velm::app {
 namespace {
 
-class TrainingSummaryScreens : public ::testing::Test {
+class TrainingSummaryScreens : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
     model::writeFlags(inst(), "flagzp1", {{"level1", "4"}, {"gllevel", "3"}});
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
   }
-  const model::Installation& inst() { return shell->installation(); }
-  template <class W>
-  W* find() { return test::findScreen<W>(shell->mainWindow()); }
   QStringList lines() {
     QStringList out;
     for (const std::string& l : model::readReport(inst())) out << QString::fromStdString(text::toUtf8(l));
     return out;
   }
-  void pressAlt(Qt::Key key) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target) target = shell->mainWindow();
-    QTest::keyClick(target, key, Qt::AltModifier);
-    QCoreApplication::processEvents();
-  }
-  void grab(const QString& name) {
-    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
-    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
-      shell->mainWindow()->resize(size);
-      QCoreApplication::processEvents();
-      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) + "-" + name);
-    }
-  }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(TrainingSummaryScreens, EachBarsBatchRunsItsVariantUnderItsTitle) {

@@ -28,20 +28,14 @@
 namespace velm::app {
 namespace {
 
-class TrainingChecks : public ::testing::Test {
+class TrainingChecks : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", "1"}});
   }
-  const model::Installation& inst() { return shell->installation(); }
-  template <class T>
-  T* find() { return test::findScreen<T>(shell->mainWindow()); }
   CheckScreen* open(const std::string& name, const Invocation& how = {}) {
-    shell->lock().set();
-    EXPECT_TRUE(Registry::instance().open(name, shell->context(), how));
+    EXPECT_TRUE(openItem(name, how));
     return find<CheckScreen>();
   }
   std::vector<std::string> report() { return test::reportUtf8(inst()); }
@@ -58,9 +52,6 @@ class TrainingChecks : public ::testing::Test {
     QTest::mouseClick(v->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(shell->lock().isSet());
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(TrainingChecks, AllTablesScreensOfBothVariants) {

@@ -29,44 +29,14 @@
 namespace velm::app {
 namespace {
 
-class TranscriptionScreenTest : public ::testing::Test {
+class TranscriptionScreenTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
     model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"gllevel", "4"}, {"xxdm", "1101010001"}});
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
     test::addRecord(inst(), "zjj37", {{"xxdm", "1101010001"}, {"bxlx", "74"}, {"bh", "01"}, {"x1", "12"}});
   }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  const model::Installation& inst() { return shell->installation(); }
-  template <class W>
-  W* find() {
-    return test::findScreen<W>(shell->mainWindow());
-  }
-  void pressAlt(Qt::Key key) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target) target = shell->mainWindow();
-    QTest::keyClick(target, key, Qt::AltModifier);
-    QCoreApplication::processEvents();
-  }
-  void grab(const QString& name) {
-    if (!qEnvironmentVariableIsSet("VELM_GRAB")) return;
-    for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
-      shell->mainWindow()->resize(size);
-      QCoreApplication::processEvents();
-      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) + "-" + name);
-    }
-  }
   std::string gllevel() { return model::readFlag(inst(), "flag1", "gllevel"); }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(TranscriptionScreenTest, LevelScreenWritesTheChosenLevelAndGiveUpWritesNothing) {

@@ -32,23 +32,15 @@
 namespace velm::app {
 namespace {
 
-class AccessKeysTest : public ::testing::Test {
+class AccessKeysTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
     shell->installMenuBar("velm");
     shell->lock().set();
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    ASSERT_NO_FATAL_FAILURE(activate());
   }
-  void TearDown() override {
-    while (QWidget* p = QApplication::activePopupWidget()) p->close();
-  }
-  const model::Installation& inst() { return shell->installation(); }
-  AppContext& ctx() { return shell->context(); }
 
   // Closes every screen of the workspace.
   void closeAll() {
@@ -102,10 +94,6 @@ class AccessKeysTest : public ::testing::Test {
     }
     closeAll();
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(AccessKeysTest, EveryButtonOfEveryScreenKindAnswersItsAltKey) {

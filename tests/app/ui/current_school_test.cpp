@@ -16,12 +16,10 @@ namespace {
 const QString kRefusal =
     QStringLiteral("尚未选择本校(机构)：请先录入本校代码，再在系统设定中选择本校后进行此项操作。");
 
-class CurrentSchool : public ::testing::Test {
+class CurrentSchool : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
   }
   // Opens the name as a menu item does (lock set first) over a stub; whether the stub ran.
   bool opens(const char* name) {
@@ -36,9 +34,6 @@ class CurrentSchool : public ::testing::Test {
     shell->lock().clear();
     return ran;
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 struct Case {

@@ -32,15 +32,12 @@ struct EnterKey {
 const EnterKey kEnterKeys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
                                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
 
-class EnterKeysTest : public ::testing::Test {
+class EnterKeysTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     shell->setMenuInstaller([this](AppContext&, const std::string& name) { installed = name; });
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    ASSERT_NO_FATAL_FAILURE(activate());
   }
   // Focuses the button by Tab's reason and presses the key on it.
   static void pressOn(QAbstractButton* b, const EnterKey& k) {
@@ -49,9 +46,6 @@ class EnterKeysTest : public ::testing::Test {
     QTest::keyClick(b, k.key, k.mods);
     QCoreApplication::processEvents();
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
   std::string installed;
 };
 

@@ -41,16 +41,13 @@ struct GridKind {
   std::function<std::string(GridKeysTest&, const std::string& field)> stored;
 };
 
-class GridKeysTest : public ::testing::TestWithParam<GridKind> {
+class GridKeysTest : public test::ShellFixtureOf<::testing::TestWithParam<GridKind>> {
  protected:
   void SetUp() override {
     if (shell) releaseEntryTables(shell->context());
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     registerCodeScreens(Registry::instance());
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
+    ASSERT_NO_FATAL_FAILURE(activate());
   }
   void TearDown() override {
     while (QWidget* p = QApplication::activePopupWidget()) p->close();
@@ -97,10 +94,6 @@ class GridKeysTest : public ::testing::TestWithParam<GridKind> {
     QApplication::processEvents();
     return screen<RowEditor>();
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 using test::kInstitution;

@@ -17,25 +17,14 @@
 namespace velm::app {
 namespace {
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public test::ShellFixture {
  protected:
-  void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
-    shell->mainWindow()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell->mainWindow()));
-  }
   HelpWindow* help() {
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
       if (auto* h = qobject_cast<HelpWindow*>(sub->widget()); h && sub->isVisible()) return h;
     return nullptr;
   }
   QString shown() { return help() ? help()->browser()->toPlainText() : QString(); }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(HelpTest, F1OpensTheHelpWindowAndItsLinksLeadThroughThePages) {

@@ -31,15 +31,12 @@
 namespace velm::app {
 namespace {
 
-class LayoutTest : public ::testing::Test {
+class LayoutTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
     model::writeFlags(inst(), "flag1", {{"level1", "5"}, {"xxdm", "1101050001"}});
   }
-  const model::Installation& inst() { return shell->installation(); }
   void closeAll() {
     while (QWidget* p = QApplication::activePopupWidget()) p->close();
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
@@ -62,10 +59,6 @@ class LayoutTest : public ::testing::Test {
     QMdiSubWindow* sub = shell->mainWindow()->workspace()->activeSubWindow();
     return sub ? qobject_cast<Screen*>(sub->widget()) : nullptr;
   }
-
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(LayoutTest, EveryScreenFitsAtBothSizes) {

@@ -24,12 +24,10 @@
 namespace velm::app {
 namespace {
 
-class ViewerTest : public ::testing::Test {
+class ViewerTest : public test::ShellFixture {
  protected:
   void SetUp() override {
-    shell = std::make_unique<Shell>(model::Installation(root.path()), dialogs);
-    wire(*shell);
-    ASSERT_TRUE(shell->start());
+    ASSERT_NO_FATAL_FAILURE(startShell());
   }
   ReportViewer* viewer() {
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
@@ -40,9 +38,6 @@ class ViewerTest : public ::testing::Test {
     QAbstractItemModel* m = v->list()->model();
     return m->data(m->index(m->rowCount() - 1, 0)).toString();
   }
-  test::TempRoot root;
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Shell> shell;
 };
 
 TEST_F(ViewerTest, EachKindShowsItsVerdictAndExitClearsTheLock) {
