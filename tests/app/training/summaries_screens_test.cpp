@@ -141,5 +141,53 @@ TEST_F(TrainingSummaryScreens, TheLevelScreenWritesTheTrainingSettings) {
   }
 }
 
+TEST_F(TrainingSummaryScreens, BaseTranscriptionScreensAndBatchesRefuseTheSchoolLevel) {
+  model::writeFlags(inst(), "flagzp1", {{"level1", "6"}, {"level2", "2"}});
+  const struct {
+    const char* screen;
+    const char* batch;
+    const char* title;  // of the batch
+  } cases[] = {{"gljzp1", "gljzpall", "[职业技术培训机构基表过录表生成报告]"},
+               {"djjzp1", "djjzpall", "[职业技术培训机构基表迭加表生成报告]"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    model::writeFlags(inst(), "flagzp1", {{"level1", "6"}});
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open(c.screen, shell->context()));
+    auto* s = find<ChoiceScreen>();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->list()->count(), 2);
+    EXPECT_EQ(s->list()->itemText(0), QStringLiteral("zpxj21   学生及教职工情况"));
+    EXPECT_EQ(s->list()->itemText(1), QStringLiteral("zpxj31   资产情况"));
+    if (c.screen == std::string("gljzp1")) grab("gljzp1.png");
+    s->list()->setCurrentIndex(0);
+    dialogs.clear();
+    QTest::mouseClick(s->runButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("学校级没有此功能！")});
+    ASSERT_EQ(find<ChoiceScreen>(), s);
+
+    // At county level the chosen table runs under its own title.
+    model::writeFlags(inst(), "flagzp1", {{"level1", "4"}});
+    QTest::mouseClick(s->runButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(find<ReportViewer>());
+    EXPECT_EQ(lines().first(), QString(45, ' ') + QStringLiteral("glzpxj21.dbf ->迭加、过 录 表 生 成 报 告"));
+    pressAlt(Qt::Key_X);
+    EXPECT_FALSE(shell->lock().isSet());
+
+    model::writeFlags(inst(), "flagzp1", {{"level1", "6"}});
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open(c.batch, shell->context()));
+    ASSERT_TRUE(find<ReportViewer>());
+    QStringList l = lines();
+    ASSERT_GE(l.size(), 3);
+    EXPECT_EQ(l[0], QString(30, ' ') + QString::fromUtf8(c.title));
+    EXPECT_EQ(l[1].trimmed(), QString());
+    EXPECT_EQ(l[2], QStringLiteral("学校级用户没有此功能！"));
+    pressAlt(Qt::Key_X);
+    EXPECT_FALSE(shell->lock().isSet());
+  }
+}
+
 }  // namespace
 }  // namespace velm::app
