@@ -7,6 +7,7 @@
 #include "training/training_checks.h"
 #include "training/training_summaries.h"
 #include "training/training_transcription.h"
+#include "training/county_generation.h"
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
 #include "entry/entry_screens.h"
@@ -126,6 +127,7 @@ void registerAll() {
   registerTrainingChecks(r);
   registerTrainingSummaries(r);
   registerTrainingTranscription(r);
+  registerCountyGeneration(r);
   registerCodeScreens(r);
   registerEntryScreens(r);
   registerExchangeScreens(r);

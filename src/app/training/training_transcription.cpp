@@ -1,9 +1,12 @@
 #include "training/training_transcription.h"
 
+#include "aggregate/definition.h"
 #include "base/text.h"
 #include "model/flags.h"
 #include "transcribe/base_run.h"
 #include "transcribe/base_tables.h"
+#include "transcribe/county_run.h"
+#include "transcribe/training_summary.h"
 #include "transcribe/transcription.h"
 #include "ui/app_context.h"
 #include "ui/batch.h"
@@ -83,6 +86,56 @@ void runBaseBatch(AppContext& ctx, BaseMode mode) {
   runReportBatch(ctx, batch);
 }
 
+const QString kSummaryWait = QStringLiteral("正在进行综表过录,请稍候...");
+
+// glzzp1 (school base tables: gglzpz21/31, refused at school level) or glzfzp1 (county base
+// tables: gglzpzal), over the two transcribed summary tables; then xxerr3.
+void openSummaryChoice(AppContext& ctx, bool schoolBase) {
+  ChoiceScreenDef def;
+  def.name = schoolBase ? QStringLiteral("glzzp1") : QStringLiteral("glzfzp1");
+  def.title = QStringLiteral("综表过录");
+  def.prompt = QStringLiteral("请选择要对哪一张综表进行过录：");
+  for (const aggregate::Definition& d : aggregate::definitionList("training-school"))
+    if (d.code != "zpz11") def.entries.push_back({QString::fromStdString(aggregate::listEntry(d)), d.code});
+  def.runCaption = QStringLiteral("过录(&C)");
+  def.runName = QStringLiteral("run");
+  if (schoolBase)
+    def.refusal = [](AppContext& ctx) -> std::optional<QString> {
+      if (schoolLevel(ctx)) return QStringLiteral("学校级没有此功能！");
+      return std::nullopt;
+    };
+  // The programs by their fixed names: ggl<code> as a transcription, gglzpzal for the code.
+  def.run = [schoolBase](AppContext& ctx, const std::string& code) {
+    if (schoolBase) Registry::instance().open("ggl" + code, ctx, Invocation{{"true"}, {}});
+    else Registry::instance().open("gglzpzal", ctx, Invocation{{code}, {}});
+  };
+  openChoiceScreen(ctx, std::move(def));
+}
+
+// glzzpall (school base tables, nothing at school level but the refusal) or glzfzpall (county
+// base tables): both tables, then xxerr3.
+void runSummaryBatch(AppContext& ctx, bool schoolBase) {
+  ReportBatch batch;
+  batch.title = text::fromUtf8("[职业技术培训机构综表过录表生成报告]");
+  batch.titleSpaces = 30;
+  batch.waitText = kSummaryWait;
+  batch.viewer = model::Viewer::Xxerr3;
+  if (schoolBase && schoolLevel(ctx)) {
+    batch.steps.push_back({QString(), [](model::RunContext& run) {
+                             run.report().blank();
+                             run.report().addUtf8("学校级用户没有此功能！");
+                           }});
+  } else if (schoolBase) {
+    batch.picture = QStringLiteral("graphics\\gggg.gif");
+    for (const char* code : {"zpz21", "zpz31"})
+      batch.steps.push_back({QString(), [code](model::RunContext& run) { transcribe::gglzpz(run, code, false, true); }});
+  } else {
+    batch.picture = QStringLiteral("graphics\\gggg.gif");
+    batch.steps.push_back({QString(), [](model::RunContext& run) { transcribe::gglzpzalAll(run); }});
+  }
+  runReportBatch(ctx, batch);
+}
+
 }  // namespace
 
 void registerTrainingTranscription(Registry& r) {
@@ -91,6 +144,10 @@ void registerTrainingTranscription(Registry& r) {
   r.add("djjzp1", [](AppContext& ctx) { openBaseChoice(ctx, BaseMode::Overlay); });
   r.add("gljzpall", [](AppContext& ctx) { runBaseBatch(ctx, BaseMode::Transcription); });
   r.add("djjzpall", [](AppContext& ctx) { runBaseBatch(ctx, BaseMode::Overlay); });
+  r.add("glzzp1", [](AppContext& ctx) { openSummaryChoice(ctx, true); });
+  r.add("glzfzp1", [](AppContext& ctx) { openSummaryChoice(ctx, false); });
+  r.add("glzzpall", [](AppContext& ctx) { runSummaryBatch(ctx, true); });
+  r.add("glzfzpall", [](AppContext& ctx) { runSummaryBatch(ctx, false); });
 }
 
 }  // namespace velm::app
