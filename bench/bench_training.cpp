@@ -4,7 +4,7 @@
 // run it prints reading the nine tables once, loading them through the engine, the check of
 // every table with the edition's programs (the report must hold its title only) and their
 // ratios; then, in the entry editor, opening one institution's and one unit's rows as a ratio
-// to one keyed lookup.
+// to one keyed lookup; last the summaries of both variants against reading their sources once.
 //
 //   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R]
 #include <cstdio>
@@ -73,6 +73,13 @@ int main(int argc, char** argv) {
       std::printf("%s, %zu codes: rows of one code in the editor (%zu rows)\n", e.table.c_str(), e.units, e.rowsSeen);
       std::printf("  keyed lookup                 %8.2f us\n", e.lookup * 1e6);
       std::printf("  open one code's rows         %8.2f us   %.1f x lookup\n", e.open * 1e6, e.open / e.lookup);
+    }
+    for (const auto& s : f.summaries) {
+      std::printf("%s summaries, %zu source rows, %zu report lines\n", s.list.c_str(), s.rows, s.lines);
+      std::printf("  read the sources once, streamed %8.3f s\n", s.stream);
+      std::printf("  read the sources once, readRaw  %8.3f s\n", s.read);
+      std::printf("  the three generators            %8.3f s   %.2f x stream, %.2f x readRaw\n", s.run,
+                  s.stream > 0 ? s.run / s.stream : 0.0, s.read > 0 ? s.run / s.read : 0.0);
     }
     return f.lines == 0 ? 0 : 1;
   } catch (const std::exception& e) {

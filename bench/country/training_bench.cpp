@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "aggregate/generate.h"
 #include "base/text.h"
 #include "checks/engine.h"
 #include "checks/programs.h"
@@ -127,6 +128,28 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
     }
     e.open = since(t0) / std::max(1, opens);
     f.entry.push_back(e);
+  }
+
+  const std::pair<const char*, std::vector<std::string>> lists[] = {{"training-school", {"zpxj21", "zpxj31"}},
+                                                                   {"training-county", {"zpfj11", "zpfj21", "zpfj31"}}};
+  for (const auto& [list, sources] : lists) {
+    TrainingFigures::Summary s;
+    s.list = list;
+    std::vector<fs::path> paths;
+    for (const std::string& t : sources) {
+      paths.push_back(model::tableFile(inst, t));
+      s.rows += model::openTable(inst, t).liveCount();
+    }
+    const ReadLimits l = measureReadLimits(paths, repeats);
+    s.stream = l.stream;
+    s.read = l.raw;
+    s.run = best(repeats, [&] {
+      model::RunContext ctx(inst);
+      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 30);
+      aggregate::generateList(ctx, list);
+    });
+    s.lines = model::readReport(inst).size() - 1;
+    f.summaries.push_back(s);
   }
   return f;
 }

@@ -29,6 +29,16 @@ struct TrainingFigures {
     std::size_t rowsSeen = 0;   // rows of the last opening
   };
   std::vector<Entry> entry;
+  // The summaries of each variant (the generation list of its "全部数据汇总") against reading
+  // their sources once.
+  struct Summary {
+    std::string list;           // training-school, training-county
+    std::size_t rows = 0;       // source rows
+    double stream = 0, read = 0;  // seconds: the sources' bytes streamed, read by readRaw
+    double run = 0;             // seconds: the three generators as one run
+    std::size_t lines = 0;      // report lines
+  };
+  std::vector<Summary> summaries;
 };
 
 // Each time is the best of `repeats`; the entry figures average `opens` openings and ten times

@@ -6,6 +6,8 @@
 #include "checks/check_screens.h"
 #include "training/training_checks.h"
 #include "training/training_summaries.h"
+#include "training/training_transcription.h"
+#include "training/county_generation.h"
 #include "codes/code_screens.h"
 #include "codes/code_view_screen.h"
 #include "entry/entry_screens.h"
@@ -124,6 +126,8 @@ void registerAll() {
   registerCheckScreens(r);
   registerTrainingChecks(r);
   registerTrainingSummaries(r);
+  registerTrainingTranscription(r);
+  registerCountyGeneration(r);
   registerCodeScreens(r);
   registerEntryScreens(r);
   registerExchangeScreens(r);

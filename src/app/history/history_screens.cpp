@@ -74,7 +74,9 @@ ActionOpener reportProgram(void (*program)(model::RunContext&)) {
 
 const std::vector<ListingScreenDesc>& listingScreens() {
   static const std::vector<ListingScreenDesc> all = {
-      {"sndzzz", "sndzzz", "excelsndzzz", "中职与上年数据对照", "将上年对照结果信息传送到EXCEL"},
+      {"sndzzz", "sndzzz", "excelsndzzz", "中职与上年数据对照", "将上年对照结果信息传送到EXCEL", "chkzzhis1ask", "school", ""},
+      {"sndzzpf", "sndzzpf", "excelsndzzpf", "职培与上年数据对照", "将上年对照结果信息传送到EXCEL", "chkzpfhis1ask", "training",
+       "graphics\\duizhao.gif"},
   };
   return all;
 }
@@ -406,17 +408,17 @@ void registerHistory(Registry& r) {
   r.addAction("chkzjint", reportProgram(history::checkCompleteness));
   r.addAction("datacl", reportProgram(history::countSchools));
   r.addAction("genjbqk", reportProgram(history::buildBasicList));
-  r.add("chkzzhis1ask", [](AppContext& ctx) {
-    if (ctx.dialogs.question(kLastYearQuestion, Buttons::YesNo, Answer::No) != Answer::Yes) {
-      ctx.lock.clear();
-      return;
-    }
-    ctx.lock.set();
-    runSteps(ctx, QString(), kLastYearWait,
-             {{QString(), [](model::RunContext& run) { history::writeListing(run); }}});
-    openListingScreen(ctx, listingScreens().front());
-  });
   for (const ListingScreenDesc& d : listingScreens()) {
+    r.add(d.ask, [&d](AppContext& ctx) {
+      if (ctx.dialogs.question(kLastYearQuestion, Buttons::YesNo, Answer::No) != Answer::Yes) {
+        ctx.lock.clear();
+        return;
+      }
+      ctx.lock.set();
+      runSteps(ctx, QString::fromLatin1(d.picture), kLastYearWait,
+               {{QString(), [&d](model::RunContext& run) { history::writeListing(run, d.descriptor, d.table); }}});
+      openListingScreen(ctx, d);
+    });
     r.add(d.name, [&d](AppContext& ctx) { openListingScreen(ctx, d); });
     r.add(d.exportName, [&d](AppContext& ctx) {
       showScreen(ctx, new ListingExportScreen(ctx, d), Frame::CaptionOnly);

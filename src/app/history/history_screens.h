@@ -25,6 +25,9 @@ struct ListingScreenDesc {
   const char* exportName;  // registry name of its export screen
   const char* baseName;    // UTF-8 stem of the exported workbooks
   const char* heading;     // UTF-8 heading of the export screen
+  const char* ask;         // registry name of the menu batch: question, comparison, this screen
+  const char* descriptor;  // the comparison's merge and listing descriptors
+  const char* picture;     // operation picture while it runs; empty: none
 };
 const std::vector<ListingScreenDesc>& listingScreens();
 

@@ -1,13 +1,10 @@
 #include "training/training_summaries.h"
 
-#include "transcribe/transcription.h"
-
 #include "aggregate/generate.h"
 #include "aggregate/generation.h"
 #include "base/text.h"
 #include "ui/app_context.h"
 #include "ui/batch.h"
-#include "ui/flag_choice_screen.h"
 #include "ui/registry.h"
 
 namespace velm::app {
@@ -26,17 +23,11 @@ void runSummaryBatch(AppContext& ctx, const char* list, const char* title) {
   runReportBatch(ctx, batch);
 }
 
-// The level the summary transcriptions list by, kept in flagzp1.
-void openTrainingTranscriptionLevel(AppContext& ctx) {
-  openTranscriptionLevel(ctx, QStringLiteral("gllevelzp"), "flagzp1");
-}
-
 }  // namespace
 
 void registerTrainingSummaries(Registry& r) {
   r.add("genzzp1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genzzp1"), "training-school"); });
   r.add("genzfzp1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genzfzp1"), "training-county"); });
-  r.add("gllevelzp", openTrainingTranscriptionLevel);
   r.add("genzzpall", [](AppContext& ctx) {
     runSummaryBatch(ctx, "training-school", "[职业技术培训机构学校基表数据汇总报告]");
   });

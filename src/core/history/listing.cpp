@@ -18,11 +18,17 @@ std::string shown(Decimal v, int width, int decimals) {
   return v.format(width, decimals, out) ? out : v.toString(decimals);
 }
 
+// The listing of schools names its code and name 学校…, the listing of county units 县区….
+int either(const dbf::Table& t, const char* school, const char* unit) {
+  const int f = t.findField(text::fromUtf8(school));
+  return f >= 0 ? f : t.field(text::fromUtf8(unit));
+}
+
 struct ListingFields {
   int number, code, name, content, last, now, difference, rate;
   explicit ListingFields(const dbf::Table& t)
-      : number(t.field(text::fromUtf8("编号"))), code(t.field(text::fromUtf8("学校代码"))),
-        name(t.field(text::fromUtf8("学校名称"))), content(t.field(text::fromUtf8("内容"))),
+      : number(t.field(text::fromUtf8("编号"))), code(either(t, "学校代码", "县区代码")),
+        name(either(t, "学校名称", "县区名称")), content(t.field(text::fromUtf8("内容"))),
         last(t.field(text::fromUtf8("上年"))), now(t.field(text::fromUtf8("本年"))),
         difference(t.field(text::fromUtf8("差"))), rate(t.field(text::fromUtf8("增长率"))) {}
 };
@@ -34,6 +40,12 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   dbf::Table out = model::openTable(inst, table, dbf::OpenMode::Exclusive);
   out.zap();
   const ListingFields f(out);
+  // 上年 and 本年 as text where the listing keeps them as text, else as numbers of the field.
+  auto put = [&](std::size_t r, int field, const Decimal& v, int width, int decimals) {
+    const dbf::Field& fd = out.structure().field(field);
+    if (fd.type == 'N') out.setNumber(r, field, v.rescaled(fd.decimals));
+    else out.setText(r, field, shown(v, width, decimals));
+  };
   auto row = [&](int number, const std::string& content) {
     const std::size_t r = out.appendBlank();
     if (number) out.setNumber(r, f.number, Decimal::fromInt(number));
@@ -58,6 +70,10 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ListingRow& lr = rows[i];
     const SectionRule& rule = lr.rule;
+    if (rule.condition == Condition::Text) {
+      row(lr.number, lr.text);
+      continue;
+    }
     if (rule.condition == Condition::Count) {
       const std::size_t r = row(lr.number, lr.text);
       out.setText(r, f.last, shown(Decimal::fromInt(countOf(m.counts[LastYear], rule.count)), 10, 0));
@@ -67,9 +83,9 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
     for (std::size_t s : listed[i]) {
       const MergedSchool& k = m.schools[s];
       const Year side = rule.condition == Condition::Closed ? LastYear : ThisYear;
-      const std::size_t r = row(lr.number, lr.text);
+      const std::size_t r = row(lr.number, rule.nameAsContent ? k.name[side] : lr.text);
       out.setText(r, f.code, k.code[side]);
-      out.setText(r, f.name, k.name[side]);
+      if (!rule.nameAsContent) out.setText(r, f.name, k.name[side]);
       switch (rule.condition) {
         case Condition::New:
         case Condition::Closed:
@@ -88,8 +104,8 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
           const std::size_t p = static_cast<std::size_t>(rule.figureC);
           const YearComparison y = compareYears(k.figures[ThisYear][p], k.figures[LastYear][p]);
           const int width = rule.decimals ? 12 : 10;
-          out.setText(r, f.last, shown(y.lastYear, width, rule.decimals));
-          out.setText(r, f.now, shown(y.thisYear, width, rule.decimals));
+          put(r, f.last, y.lastYear, width, rule.decimals);
+          put(r, f.now, y.thisYear, width, rule.decimals);
           // A value wider than its field is left blank with a line, never clipped.
           const int decimals[2] = {out.structure().field(f.difference).decimals, out.structure().field(f.rate).decimals};
           try {
@@ -103,7 +119,8 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
           }
           break;
         }
-        case Condition::Count: break;
+        case Condition::Count:
+        case Condition::Text: break;
       }
     }
   }

@@ -9,8 +9,9 @@
 
 namespace velm::history {
 
-// chkzzhis1 with the school descriptor and sndzzz; a second edition passes its own. A table
-// that stops the merge leaves its one line as the listing's only row.
+// chkzzhis1 with the school descriptor and sndzzz; the training edition's chkzpfhis1 with its
+// descriptor and sndzzpf. A table that stops the merge leaves its one line as the listing's only
+// row.
 void writeListing(model::RunContext& ctx, std::string_view descriptor = "school", std::string_view table = "sndzzz");
 
 }  // namespace velm::history

@@ -77,7 +77,9 @@ class Merger {
   std::vector<std::string> neededFields(Year y, const std::string& name) const {
     std::vector<std::string> f{d_.codeField, d_.rowCodeField};
     for (const ListTable& l : d_.lists[y])
-      if (l.table == name) f.insert(f.end(), {d_.nameField, d_.sponsorField, d_.typeField});
+      if (l.table == name)
+        for (const std::string& n : {d_.nameField, d_.sponsorField, d_.typeField})
+          if (!n.empty()) f.push_back(n);
     for (int i : used_)
       if (d_.figures[static_cast<std::size_t>(i)].table == name) f.push_back(d_.figures[static_cast<std::size_t>(i)].column);
     return f;
@@ -96,18 +98,21 @@ class Merger {
     std::unordered_map<std::string, std::size_t> seen;
     for (const ListTable& l : d_.lists[y]) {
       const dbf::Table& t = table(y, l.table);
-      const int fc = t.field(d_.codeField), fn = t.field(d_.nameField), fs = t.field(d_.sponsorField),
-                ft = t.field(d_.typeField), fb = t.field(d_.rowCodeField);
+      const int fc = t.field(d_.codeField), fn = t.field(d_.nameField), fb = t.field(d_.rowCodeField);
+      const int fs = d_.sponsorField.empty() ? -1 : t.field(d_.sponsorField);
+      const int ft = d_.typeField.empty() ? -1 : t.field(d_.typeField);
+      auto textOf = [&](std::size_t r, int f) { return f < 0 ? std::string_view() : t.text(r, f); };
       t.forEachLive([&](std::size_t r) {
         if (!l.everyRow && t.text(r, fb) != d_.headRow) return;
         std::string c = code(t, r, fc);
         if (seen.count(c)) return;
         seen.emplace(c, entries.size());
         entries.push_back({std::move(c), text::padRight(t.text(r, fn), nameWidth_),
-                           text::padRight(t.text(r, fs), sponsorWidth_), text::padRight(t.text(r, ft), typeWidth_)});
+                           text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
       });
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
+    if (d_.codeOrder)
+      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
     for (Entry& e : entries) {
       std::size_t at;
       if (y == LastYear && byCode_[ThisYear].count(e.code)) {

@@ -28,7 +28,7 @@ struct TypeCounts {
 
 struct MergeResult {
   // This year's schools in ascending code order, then last year's that this year lacks,
-  // likewise.
+  // likewise (with "order met": each year's in the order their tables first show them).
   std::vector<MergedSchool> schools;
   TypeCounts counts[2];
   // "<t>->学校(<code>)->编号(<row>)->列[<j>]==>非数值,按0汇总" per figure cell that held no

@@ -51,6 +51,13 @@ MergeDescriptor parseMergeDescriptor(std::string_view bytes, const std::string& 
     } else if (k == "header") {
       need(5);
       d.codeField = w[1], d.nameField = w[2], d.sponsorField = w[3], d.typeField = w[4];
+      // "-": the tables have no such field.
+      if (d.sponsorField == "-") d.sponsorField.clear();
+      if (d.typeField == "-") d.typeField.clear();
+    } else if (k == "order") {
+      need(2);
+      if (w[1] != "code" && w[1] != "met") throw line.error("应为 code 或 met: " + w[1]);
+      d.codeOrder = w[1] == "code";
     } else if (k == "rowcode") {
       need(3);
       d.rowCodeField = w[1], d.headRow = w[2];

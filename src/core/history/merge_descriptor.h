@@ -35,7 +35,8 @@ struct MergeDescriptor {
   std::string folder[2];
   std::string missing[2];  // UTF-8 path templates, {t} the table
   std::string missingLate;
-  std::string codeField, nameField, sponsorField, typeField;
+  std::string codeField, nameField, sponsorField, typeField;  // sponsor, type: empty when none
+  bool codeOrder = true;  // the records in code order per year; else in the order first met
   std::string rowCodeField, headRow;
   int presentBytes = 5;
   std::vector<std::string> types;   // the counted types, in order

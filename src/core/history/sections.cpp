@@ -31,10 +31,11 @@ SectionRule parseRule(const text::Line& line, const std::string& condition, cons
         if (d.types[i] == operand) r.count = static_cast<int>(i);
       if (r.count == -3) throw line.error("未知的办学类型: " + operand);
     }
-  } else if (condition == "new") {
-    r.condition = Condition::New;
-  } else if (condition == "closed") {
-    r.condition = Condition::Closed;
+  } else if (condition == "new" || condition == "closed") {
+    r.condition = condition == "new" ? Condition::New : Condition::Closed;
+    r.nameAsContent = operand == "name";
+  } else if (condition == "text") {
+    r.condition = Condition::Text;
   } else if (condition == "differ") {
     r.condition = Condition::Differ;
     if (operand != "type" && operand != "sponsor") throw line.error("应为 type 或 sponsor: " + operand);
@@ -79,7 +80,8 @@ std::string number(dbf::Decimal v, int width, int decimals) {
 bool SectionRule::lists(const MergeResult& m, const MergedSchool& s) const {
   const bool now = m.present(s, ThisYear), before = m.present(s, LastYear);
   switch (condition) {
-    case Condition::Count: return false;
+    case Condition::Count:
+    case Condition::Text: return false;
     case Condition::New: return now && !before;
     case Condition::Closed: return !now && before;
     case Condition::Differ:

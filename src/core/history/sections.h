@@ -12,7 +12,7 @@
 
 namespace velm::history {
 
-enum class Condition { Count, New, Closed, Differ, Unequal, Compare };
+enum class Condition { Count, New, Closed, Differ, Unequal, Compare, Text };
 
 struct SectionRule {
   Condition condition = Condition::Count;
@@ -20,6 +20,7 @@ struct SectionRule {
   bool sponsor = false;      // Differ: the sponsor, else the type
   int figureC = -1, figureH = -1;  // Unequal: c of one pair against h of another; Compare: one pair
   int decimals = 0;          // Compare in the listing: decimals of 上年 and 本年
+  bool nameAsContent = false;  // New, Closed in the listing: the name in 内容, not the row's text
   // Whether the section lists a school (Count lists none).
   bool lists(const MergeResult& m, const MergedSchool& s) const;
 };

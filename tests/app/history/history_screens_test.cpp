@@ -30,14 +30,13 @@ namespace fs = std::filesystem;
 
 class HistoryScreens : public test::ShellFixture {
  protected:
-  void addRow(const std::string& folder, const std::string& table, const std::string& code, const char* name) {
+  // A head row of a unit: its code and name fields, then any further field given.
+  void addRow(const std::string& folder, const std::string& table, const std::vector<std::pair<const char*, const char*>>& fields) {
     const fs::path p = inst().tablePath(folder, table);
     if (!fs::exists(p)) dbf::Table::create(p, model::tableDecl(table).structure);
     dbf::Table t = dbf::Table::open(p);
     const std::size_t r = t.appendBlank();
-    t.setText(r, t.field("xxdm"), code);
-    t.setText(r, t.field("xxmc"), text::fromUtf8(name));
-    t.setText(r, t.field("bxlx"), "74");
+    for (const auto& [f, v] : fields) t.setText(r, t.field(f), text::fromUtf8(v));
     t.setText(r, t.field("bh"), "01");
     t.save();
   }
@@ -69,43 +68,62 @@ TEST_F(HistoryScreens, ThresholdsAreStoredOnLeavingAndTheOpenBoxBeforeTheReport)
 }
 
 TEST_F(HistoryScreens, AnEditOfTheListingReachesTheExport) {
-  for (const char* t : {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"})
-    dbf::Table::create(inst().tablePath("上年数据", t), model::tableDecl(t).structure);
-  addRow("data", "zjj25", "1101010001", "学校甲");
-  addRow("上年数据", "zjj25", "1101010001", "学校甲");
-  dialogs.queueAnswer(Answer::Yes);
-  ASSERT_TRUE(Registry::instance().open("chkzzhis1ask", shell->context()));
-  auto* s = test::findScreen<ListingScreen>(shell->mainWindow());
-  ASSERT_TRUE(s);
-  EXPECT_TRUE(shell->lock().isSet());
-  EXPECT_EQ(s->windowTitle(), QStringLiteral("报告"));
-  RecordGridModel* m = s->grid()->gridModel();
-  ASSERT_EQ(m->rowCount(), 8 + 24);
-  grab("sndzzz.png");
-  const int content = m->columnOf(text::fromUtf8("内容"));
-  s->grid()->setFocus();
-  s->grid()->setCurrentIndex(m->index(0, content));
-  QTest::keyClick(s->grid(), Qt::Key_F2);
-  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
-  test::typeKeys(QStringLiteral("改过的内容"));
-  pressAlt(Qt::Key_T);
-  EXPECT_FALSE(test::findScreen<ListingScreen>(shell->mainWindow()));
-  auto* e = test::findScreen<ListingExportScreen>(shell->mainWindow());
-  ASSERT_TRUE(e);
-  EXPECT_TRUE(shell->lock().isSet());
-  grab("excelsndzzz.png");
-  const fs::path out = root.path() / "out";
-  fs::create_directories(out);
-  e->folderBox()->setText(QString::fromStdString(out.string()) + "/");
-  pressAlt(Qt::Key_Y);
-  EXPECT_TRUE(dialogs.showed(QStringLiteral("完成！")));
-  EXPECT_FALSE(shell->lock().isSet());
-  const velm::test::CommandOutput r = velm::test::runCommand(
-      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
-      "print(any('改过的内容' in z.read(n).decode() for n in z.namelist()))\" '" +
-      (out / "中职与上年数据对照.xlsx").string() + "'");
-  EXPECT_EQ(r.out, "True\n");
-  EXPECT_EQ(text::toUtf8(text::trim(model::openTable(inst(), "sndzzz").raw(0, 3))), "改过的内容");
+  const struct {
+    const char* ask;
+    const char* table;  // the listing's table and screen
+    std::vector<const char*> tables;
+    std::vector<std::pair<const char*, const char*>> unit;
+    int rows;
+    const char* workbook;
+  } cases[] = {
+      {"chkzzhis1ask", "sndzzz", {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"},
+       {{"xxdm", "1101010001"}, {"xxmc", "学校甲"}, {"bxlx", "74"}}, 8 + 24, "中职与上年数据对照.xlsx"},
+      {"chkzpfhis1ask", "sndzzpf", {"zpfj21", "zpfj31"}, {{"distcode", "110105000000"}, {"distname", "甲县"}},
+       4 + 10, "职培与上年数据对照.xlsx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ask);
+    for (const char* t : c.tables)
+      if (!fs::exists(inst().tablePath("上年数据", t)))
+        dbf::Table::create(inst().tablePath("上年数据", t), model::tableDecl(t).structure);
+    addRow("data", c.tables[1], c.unit);
+    addRow("上年数据", c.tables[1], c.unit);
+    dialogs.queueAnswer(Answer::Yes);
+    ASSERT_TRUE(Registry::instance().open(c.ask, shell->context()));
+    auto* s = test::findScreen<ListingScreen>(shell->mainWindow());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->objectName(), QString::fromLatin1(c.table));
+    EXPECT_TRUE(shell->lock().isSet());
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("报告"));
+    RecordGridModel* m = s->grid()->gridModel();
+    ASSERT_EQ(m->rowCount(), c.rows);
+    grab(QString::fromLatin1(c.table) + ".png");
+    const int content = m->columnOf(text::fromUtf8("内容"));
+    s->grid()->setFocus();
+    s->grid()->setCurrentIndex(m->index(0, content));
+    QTest::keyClick(s->grid(), Qt::Key_F2);
+    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
+    test::typeKeys(QStringLiteral("改过的内容"));
+    pressAlt(Qt::Key_T);
+    EXPECT_FALSE(test::findScreen<ListingScreen>(shell->mainWindow()));
+    auto* e = test::findScreen<ListingExportScreen>(shell->mainWindow());
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(shell->lock().isSet());
+    grab(QStringLiteral("excel") + QString::fromLatin1(c.table) + ".png");
+    const fs::path out = root.path() / "out";
+    fs::create_directories(out);
+    e->folderBox()->setText(QString::fromStdString(out.string()) + "/");
+    dialogs.clear();
+    pressAlt(Qt::Key_Y);
+    EXPECT_TRUE(dialogs.showed(QStringLiteral("完成！")));
+    EXPECT_FALSE(shell->lock().isSet());
+    const velm::test::CommandOutput r = velm::test::runCommand(
+        "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+        "print(any('改过的内容' in z.read(n).decode() for n in z.namelist()))\" '" +
+        (out / c.workbook).string() + "'");
+    EXPECT_EQ(r.out, "True\n");
+    EXPECT_EQ(text::toUtf8(text::trim(model::openTable(inst(), c.table).raw(0, 3))), "改过的内容");
+  }
 }
 
 }  // namespace
