@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "dbf/io.h"
+#include "history/basic_list_template.h"
 #include "model/installation.h"
 #include "model/installer.h"
 #include "spreadsheet/template_install.h"
@@ -50,6 +51,7 @@ inline const fs::path& templateFolder() {
     fs::create_directories(building);
     model::install(model::Installation(building));
     spreadsheet::installTemplates(model::Installation(building));
+    history::installBasicListTemplate(model::Installation(building));
     fs::rename(building, ready);
     return ready;
   }();

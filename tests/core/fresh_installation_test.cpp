@@ -27,6 +27,7 @@ TEST(FreshInstallation, ACopyIsAWholeInstallation) {
   model::Installation installed(dir / "installed");
   model::install(installed);
   spreadsheet::installTemplates(installed);  // as every start does after the installer
+  history::installBasicListTemplate(installed);
   EXPECT_EQ(filesOf(dir / "copy"), filesOf(dir / "installed"));
   const model::InstallReport again = model::install(model::Installation(dir / "copy"));
   EXPECT_TRUE(again.createdFolders.empty());

@@ -22,6 +22,7 @@
 #include "history/threshold_report.h"
 #include "model/flags.h"
 #include "model/structures.h"
+#include "print/list_layout.h"
 #include "print/listing.h"
 #include "ui/app_context.h"
 #include "ui/batch.h"
@@ -126,17 +127,10 @@ bool ListingScreen::commit() {
 
 void ListingScreen::print() {
   if (!commit()) return;
-  // The listing as it stands: the field names over the fields side by side at their widths.
-  print::Listing l;
-  l.title = "报告";
-  const dbf::Table& t = view_.table();
-  for (int i = 0; i < t.structure().fieldCount(); ++i)
-    l.columns.push_back({t.structure().field(i).name, static_cast<std::size_t>(t.structure().field(i).width)});
-  t.forEachLive([&](std::size_t r) {
-    std::vector<std::string> cells;
-    for (int i = 0; i < t.structure().fieldCount(); ++i) cells.emplace_back(t.raw(r, i));
-    l.rows.push_back(std::move(cells));
-  });
+  // The listing as it stands, as plain text: the field names over the fields side by side at
+  // their widths, no caption line.
+  print::Listing l = print::fieldListing(view_.table(), "报告");
+  l.caption.clear();
   printListing(ctx_, l);
 }
 
@@ -433,7 +427,9 @@ void registerHistory(Registry& r) {
       history::exportBasicList(ctx.installation, host);
       ctx.dialogs.information(QStringLiteral("已完成！存放在\\Velmarcorine\\xls\\目录中"));
     });
-    if (!locked) ctx.lock.clear();
+    // A failure shown at the operation's boundary cleared the lock: it is put back as it was.
+    if (locked) ctx.lock.set();
+    else ctx.lock.clear();
   });
   r.add("flag2zz", [](AppContext& ctx) { showScreen(ctx, new ThresholdScreen(ctx), Frame::CaptionOnly); });
   r.add("jbqksort", [](AppContext& ctx) { showScreen(ctx, new GroupingScreen(ctx), Frame::CaptionOnly); });

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QStringList>
 
+#include "history/basic_list_template.h"
 #include "model/installer.h"
 #include "spreadsheet/template_install.h"
 #include "shell/edition_choice.h"
@@ -48,6 +49,7 @@ bool Shell::start() {
         // The spreadsheet header templates: the missing ones and our own outdated ones.
         try {
           spreadsheet::installTemplates(installation_);
+          history::installBasicListTemplate(installation_);
         } catch (const Error& e) {
           report.notices.push_back(installation_.shownFailure(e));
         }

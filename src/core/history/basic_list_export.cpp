@@ -1,74 +1,49 @@
 #include "history/basic_list_export.h"
 
 #include "base/error.h"
-#include "base/lines.h"
 #include "base/text.h"
 #include "dbf/table.h"
-#include "model/shipped.h"
+#include "history/basic_list_template.h"
 #include "model/structures.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "spreadsheet/header_layout.h"
+#include "spreadsheet/template_filler.h"
 
 namespace velm::history {
-namespace {
-
-struct ExportLayout {
-  std::string title;
-  struct Column {
-    std::string field, heading, group;  // UTF-8
-  };
-  std::vector<Column> columns;
-};
-
-const ExportLayout& layout() {
-  static const ExportLayout l = [] {
-    ExportLayout out;
-    const std::string file = "history/jbqk-export.txt";
-    text::LineFile lines(model::shippedFile(file), file, {text::Comments::Leading, true});
-    std::string group, groupField;
-    for (const text::Line& line : lines.lines()) {
-      const std::vector<std::string> w = text::words(line.text, text::Quotes::Double);
-      if (w.size() < 2) throw line.error("行的项不足");
-      if (w[0] == "title") out.title = w[1];
-      else if (w[0] == "group" && w.size() == 3) groupField = w[1], group = w[2];
-      else if (w[0] == "column" && w.size() == 3) {
-        out.columns.push_back({w[1], w[2], w[1] == groupField ? group : std::string()});
-      } else throw line.error("未知的行: " + w[0]);
-    }
-    return out;
-  }();
-  return l;
-}
-
-}  // namespace
 
 std::filesystem::path exportBasicList(const model::Installation& inst, exchange::Host& host) {
   dbf::Io& io = inst.io();
+  const std::filesystem::path templ = basicListTemplate(inst);
+  if (!io.exists(templ)) throw Error(inst.displayPath(templ) + " 不存在。");
   const dbf::Table list = model::openTable(inst, "jbqk");
-  const ExportLayout& l = layout();
-  std::vector<int> fields;
-  for (const ExportLayout::Column& c : l.columns) fields.push_back(list.field(c.field));
+  const spreadsheet::HeaderLayout& layout = *spreadsheet::headerLayout("jbqk", "jbqk");
+  const std::vector<int> fields = layout.fields(list.structure());
   const std::filesystem::path target = inst.resolve("xls") / "中职学校基本情况一览表.xlsx";
   std::filesystem::path fresh = target;
   fresh += ".new";
-  {
-    spreadsheet::XlsxWriter w(fresh, io);
-    w.addSheet("Sheet1");
-    w.text(0, 0, l.title);
-    // Rows are written in order: the writer streams them to disk.
-    for (std::size_t c = 0; c < l.columns.size(); ++c)
-      if (!l.columns[c].group.empty()) w.text(4, static_cast<std::uint16_t>(c), l.columns[c].group);
-    for (std::size_t c = 0; c < l.columns.size(); ++c) w.text(5, static_cast<std::uint16_t>(c), l.columns[c].heading);
-    std::uint32_t row = 6;
-    list.forEachLive([&](std::size_t r) {
-      for (std::size_t c = 0; c < fields.size(); ++c) {
-        const std::string_view v = list.structure().field(fields[c]).type == 'C' ? list.text(r, fields[c])
-                                                                                 : text::trim(list.raw(r, fields[c]));
-        if (!v.empty()) w.text(row, static_cast<std::uint16_t>(c), text::toUtf8(v));
+  // Text fields as text cells, so codes and phone numbers keep their form; figures as numbers.
+  const std::vector<std::size_t> live = list.live();
+  std::size_t next = 0;
+  const auto rows = [&](std::uint32_t& row, std::vector<spreadsheet::FillCell>& cells) {
+    if (next == live.size()) return false;
+    const std::size_t r = live[next];
+    row = static_cast<std::uint32_t>(layout.startRow - 1 + static_cast<int>(next++));
+    cells.clear();
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      spreadsheet::FillCell cell;
+      cell.col = static_cast<std::uint16_t>(c);
+      if (list.structure().field(fields[c]).type == 'C') {
+        const std::string_view v = text::trimRight(list.text(r, fields[c]));
+        if (v.empty()) continue;
+        cell.text = text::toUtf8(v);
+      } else {
+        cell.number = true;
+        cell.value = list.number(r, fields[c]).toDouble();
       }
-      ++row;
-    });
-    w.close();
-  }
+      cells.push_back(std::move(cell));
+    }
+    return true;
+  };
+  spreadsheet::fillTemplate(templ, fresh, layout.textColumns, rows, io);
   if (io.exists(target) && !host.moveToTrash(target) && io.exists(target)) io.remove(target);
   io.rename(fresh, target);
   return target;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -132,16 +133,17 @@ std::size_t deleteRedundantCodes(model::RunContext& run) {
   dbf::Table list = model::openTable(inst, "zzddm");
   dbf::Table reg = model::openTable(inst, "zjj11", dbf::OpenMode::Exclusive);
   const int key = reg.field("xxdm"), listKey = list.field("xxdm");
+  // The register's first live row of each code, found once: one pass over each table.
+  std::unordered_map<std::string, std::size_t> firstRow;
+  reg.forEachLive([&](std::size_t r) { firstRow.try_emplace(std::string(text::trim(reg.text(r, key))), r); });
   std::size_t removed = 0;
   list.forEachLive([&](std::size_t i) {
     const std::string_view code = text::trim(list.text(i, listKey));
     if (code.empty()) return;
-    for (std::size_t r = 0; r < reg.size(); ++r)
-      if (!reg.isDeleted(r) && text::trim(reg.text(r, key)) == code) {
-        reg.setDeleted(r, true);
-        ++removed;
-        break;
-      }
+    const auto found = firstRow.find(std::string(code));
+    if (found == firstRow.end() || reg.isDeleted(found->second)) return;
+    reg.setDeleted(found->second, true);
+    ++removed;
   });
   if (removed == 0) return 0;
   reg.pack();

@@ -118,6 +118,18 @@ struct PrefixCodes {
   std::set<std::string> produced, others;
 };
 
+// Every record was read with the engine's checks; each declared tag is built from its key
+// fields, which the table must have. Nothing is written: rows marked stay marked.
+void rebuildTags(const model::Installation& inst, const std::string& code, const fs::path& path, dbf::Table& t) {
+  const model::TableDecl* d = model::findTableDecl(code);
+  if (!d) return;
+  for (const model::TagDecl& tag : d->tags)
+    for (const std::string& f : tag.fields)
+      if (t.findField(f) < 0) throw Error(inst.displayPath(path) + " 缺少字段 " + f);
+  model::defineTags(t, *d);
+  for (const model::TagDecl& tag : d->tags) (void)t.tag(tag.name);
+}
+
 }  // namespace
 
 std::vector<std::string> catalogueTables(const model::Installation& inst, const std::string& catalogue,
@@ -241,15 +253,7 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
         changed = true;
       }
     } else if (step.change == Change::Reindex) {
-      // Every record was read with the engine's checks; each declared tag is built from its
-      // key fields, which the table must have. Nothing is written: rows marked stay marked.
-      if (const model::TableDecl* d = model::findTableDecl(wt.code)) {
-        for (const model::TagDecl& tag : d->tags)
-          for (const std::string& f : tag.fields)
-            if (t.findField(f) < 0) throw Error(inst.displayPath(wt.path) + " 缺少字段 " + f);
-        model::defineTags(t, *d);
-        for (const model::TagDecl& tag : d->tags) (void)t.tag(tag.name);
-      }
+      rebuildTags(inst, wt.code, wt.path, t);
       taken = t.size();
     } else {
       std::string before;
@@ -338,15 +342,11 @@ std::vector<std::string> reindexTables(model::RunContext& run, const Walk& walk)
       if (!seen.insert(code).second) continue;
       const fs::path p = tableFile(inst, step, {}, code);
       try {
-        fs::path tmp = p;
-        tmp += ".tmp";
-        if (inst.io().exists(tmp)) inst.io().remove(tmp);
-        Walk one{walk.name, {step}};
-        one.steps[0].tables = Tables::Fixed;
-        one.steps[0].path = PathForm::Fixed;
-        one.steps[0].fixedPath = "data\\" + code;
-        WalkPlan plan = prepareWalk(run, one, {});
-        applyWalk(run, plan);
+        if (!inst.io().exists(p)) throw Error(model::missingLine(inst, p));
+        // The exclusive open finishes a pending save and drops the temporaries a crashed one
+        // left (the memo's too) before it reads, so a damaged table loses them as well.
+        dbf::Table t = dbf::Table::open(p, dbf::OpenMode::Exclusive, inst.io());
+        rebuildTags(inst, code, p, t);
       } catch (const Error& e) {
         // The reason without the file's name, which the line gives first.
         const std::string shown = inst.displayPath(p);

@@ -140,6 +140,7 @@ SummaryFormFile parseFile(std::string_view text, const std::string& name) {
       f.table = text::asciiLower(one());
     } else if (key == "kind") {
       if (one() == "summary") f.kind = FormKind::Summary;
+      else if (one() == "list") f.kind = FormKind::List;
       else if (one() != "entry") throw Error(where + ": 未知的表样种类 " + one());
     } else if (key == "like") {
       out.like = text::asciiLower(one());
@@ -444,8 +445,8 @@ std::vector<std::string> checkForms() {
                d->structure.field(d->structure.find(c.field)).type != 'N')
         faults.push_back(f.table + ": 栏目 " + c.field + " 不是数值字段");
     }
-    if (f.kind == FormKind::Summary) {
-      // A summary form shows every value column of its table.
+    if (f.kind != FormKind::Entry) {
+      // A summary or list form shows every value column of its table.
       for (int i = 0; i < d->structure.fieldCount(); ++i) {
         const std::string& field = d->structure.field(i).name;
         if (d->structure.field(i).type == 'N' && f.columnOf(field) < 0)

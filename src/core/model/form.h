@@ -52,6 +52,7 @@ struct CellRange {
 enum class FormKind {
   Entry,    // a base table's form: entry screens, printed form, spreadsheet header
   Summary,  // a summary table's form: printed form and spreadsheet header only
+  List,     // a derived list's form (jbqk): the spreadsheet header only
 };
 
 enum class RowModel {

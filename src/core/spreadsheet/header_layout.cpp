@@ -108,7 +108,7 @@ const HeaderLayout* headerLayout(std::string_view family, std::string_view table
 }
 
 std::string familyOf(std::string_view table) {
-  for (const char* f : {"glzpxj", "glzjj", "glzjz", "glzpz", "zpxj", "zpfj", "zjj", "zjz", "zpz"})
+  for (const char* f : {"glzpxj", "glzjj", "glzjz", "glzpz", "zpxj", "zpfj", "zjj", "zjz", "zpz", "jbqk"})
     if (table.substr(0, std::char_traits<char>::length(f)) == f) return f;
   return {};
 }

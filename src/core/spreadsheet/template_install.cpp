@@ -40,6 +40,16 @@ std::string inputsStamp() {
 
 }  // namespace
 
+bool installTemplate(const fs::path& p, const TemplateDesign& d, dbf::Io& io) {
+  if (io.exists(p)) {
+    const std::string mark = xlsxComment(p);
+    // An office's own template, or ours as it is now.
+    if (mark.rfind("velmarcorine-template ", 0) != 0 || mark == templateMark(d)) return false;
+  }
+  writeTemplate(p, d, io);
+  return true;
+}
+
 std::vector<std::string> installTemplates(const model::Installation& inst) {
   std::vector<std::string> written;
   dbf::Io& io = inst.io();
@@ -51,14 +61,7 @@ std::vector<std::string> installTemplates(const model::Installation& inst) {
   for (const std::string& table : templateTables()) {
     const fs::path p = templateFile(inst, table);
     if (same && io.exists(p)) continue;
-    TemplateDesign d = designTemplate(table);
-    if (inst.io().exists(p)) {
-      const std::string mark = xlsxComment(p);
-      // An office's own template, or ours as it is now.
-      if (mark.rfind("velmarcorine-template ", 0) != 0 || mark == templateMark(d)) continue;
-    }
-    writeTemplate(p, d, io);
-    written.push_back("help/bt" + table + ".xlsx");
+    if (installTemplate(p, designTemplate(table), io)) written.push_back("help/bt" + table + ".xlsx");
   }
   if (!same) {
     auto out = io.create(stampFile);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/io.h"
 #include "model/installation.h"
 
 namespace velm::spreadsheet {
@@ -15,6 +16,10 @@ namespace fs = std::filesystem;
 std::vector<std::string> templateTables();
 // The template file of a table in an installation.
 fs::path templateFile(const model::Installation& inst, std::string_view table);
+struct TemplateDesign;
+// Writes one template when it is missing or carries our mark of another design; returns
+// whether it was written.
+bool installTemplate(const fs::path& p, const TemplateDesign& d, dbf::Io& io);
 // Writes the missing and the outdated templates; returns their file names ("help/btzjj21.xlsx").
 std::vector<std::string> installTemplates(const model::Installation& inst);
 

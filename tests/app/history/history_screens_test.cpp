@@ -6,11 +6,15 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTest>
 
 #include "app/app_test_support.h"
 #include "core/test_support.h"
 #include "base/text.h"
+#include "history/basic_list.h"
+#include "history/basic_list_template.h"
+#include "model/run_context.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "shell/main_window.h"
@@ -124,6 +128,88 @@ TEST_F(HistoryScreens, AnEditOfTheListingReachesTheExport) {
     EXPECT_EQ(r.out, "True\n");
     EXPECT_EQ(text::toUtf8(text::trim(model::openTable(inst(), c.table).raw(0, 3))), "改过的内容");
   }
+}
+
+// jbqksort shows the stored grouping (the first option for any other value) and stores only on
+// "确定"; "返回" leaves it. Both clear the lock.
+TEST_F(HistoryScreens, TheGroupingScreenShowsAndStoresTheGrouping) {
+  const struct {
+    const char* stored;
+    const char* checked;
+    Qt::Key key;
+    const char* click;
+    const char* after;
+  } cases[] = {{"2", "type", Qt::Key_Y, "sponsor", "1"},
+               {"1", "sponsor", Qt::Key_Y, "type", "2"},
+               {"7", "sponsor", Qt::Key_R, "type", "7"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    model::writeFlags(inst(), "flag1", {{"level3", c.stored}});
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open("jbqksort", shell->context()));
+    auto* s = test::findScreen<GroupingScreen>(shell->mainWindow());
+    ASSERT_TRUE(s);
+    auto* checked = s->findChild<QRadioButton*>(QString::fromLatin1(c.checked));
+    ASSERT_TRUE(checked);
+    EXPECT_TRUE(checked->isChecked());
+    if (std::string(c.stored) == "2") grab("jbqksort");
+    s->findChild<QRadioButton*>(QString::fromLatin1(c.click))->click();
+    pressAlt(c.key);
+    QTest::qWait(20);
+    EXPECT_FALSE(test::findScreen<GroupingScreen>(shell->mainWindow()));
+    EXPECT_FALSE(shell->lock().isSet());
+    EXPECT_EQ(text::trim(model::readFlag(inst(), "flag1", "level3")), c.after);
+  }
+}
+
+// excljbqk writes the workbook from the template and says where; without the template it says
+// which file is missing and writes nothing. The lock is as it was.
+TEST_F(HistoryScreens, TheBasicListExportTellsWhereOrWhichTemplateIsMissing) {
+  addRow("data", "zjj25", "1101010001", "学校甲");
+  for (const char* t : {"zjj21", "zjj231", "zjj31", "zjj32", "zjj33", "zjj35", "zjj36", "zjj411", "zjj412", "zjj42"})
+    if (!fs::exists(inst().tablePath("data", t))) dbf::Table::create(inst().tablePath("data", t), model::tableDecl(t).structure);
+  {
+    model::RunContext run(inst());
+    history::buildBasicList(run);
+  }
+  const fs::path book = inst().resolve("xls") / "中职学校基本情况一览表.xlsx";
+  shell->lock().clear();
+  ASSERT_TRUE(Registry::instance().open("excljbqk", shell->context()));
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("已完成！存放在\\Velmarcorine\\xls\\目录中")));
+  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_TRUE(fs::exists(book));
+  fs::remove(book);
+  fs::remove(history::basicListTemplate(inst()));
+  dialogs.clear();
+  shell->lock().set();
+  Registry::instance().open("excljbqk", shell->context());
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("\\Velmarcorine\\help\\excel表头\\jbqk.xlsx 不存在。")));
+  EXPECT_FALSE(dialogs.showed(QStringLiteral("已完成！")));
+  EXPECT_TRUE(shell->lock().isSet()) << "as it was";
+  EXPECT_FALSE(fs::exists(book));
+}
+
+// "打印" commits an edit first and previews the listing.
+TEST_F(HistoryScreens, TheListingPrintsAfterCommittingTheEdit) {
+  for (const char* t : {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"})
+    dbf::Table::create(inst().tablePath("上年数据", t), model::tableDecl(t).structure);
+  addRow("data", "zjj25", "1101010001", "学校甲");
+  dialogs.queueAnswer(Answer::Yes);
+  ASSERT_TRUE(Registry::instance().open("chkzzhis1ask", shell->context()));
+  auto* s = test::findScreen<ListingScreen>(shell->mainWindow());
+  ASSERT_TRUE(s);
+  RecordGridModel* m = s->grid()->gridModel();
+  const int content = m->columnOf(text::fromUtf8("内容"));
+  s->grid()->setFocus();
+  s->grid()->setCurrentIndex(m->index(0, content));
+  QTest::keyClick(s->grid(), Qt::Key_F2);
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
+  test::typeKeys(QStringLiteral("印前改过"));
+  pressAlt(Qt::Key_P);
+  EXPECT_EQ(dialogs.shown().back().kind, ScriptedDialogs::Kind::Preview);
+  EXPECT_EQ(text::toUtf8(text::trim(model::openTable(inst(), "sndzzz").raw(0, 3))), "印前改过");
+  EXPECT_TRUE(test::findScreen<ListingScreen>(shell->mainWindow())) << "the screen stays open";
+  EXPECT_TRUE(shell->lock().isSet());
 }
 
 }  // namespace

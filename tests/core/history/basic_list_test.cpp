@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 #include "core/history/history_fixture.h"
 #include "history/basic_list.h"
 #include "history/basic_list_export.h"
+#include "history/basic_list_template.h"
+#include "spreadsheet/workbook_reader.h"
 #include "model/flags.h"
 
 namespace velm::history::test {
@@ -112,24 +117,110 @@ TEST_F(BasicList, AMissingTableEmptiesTheList) {
 }
 
 
+// The cells of a workbook's first sheet as "<row>:<col>=<text>" (numbers marked "#"), by our
+// reader.
+std::map<std::string, std::string> cellsOf(const fs::path& book) {
+  std::map<std::string, std::string> out;
+  auto reader = spreadsheet::openWorkbook(book);
+  reader->openSheet(0);
+  spreadsheet::Row row;
+  while (reader->nextRow(row))
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      const spreadsheet::Cell& cell = row.cells[c];
+      if (cell.kind == spreadsheet::Cell::Kind::Empty) continue;
+      out[std::to_string(row.index + 1) + ":" + std::to_string(c)] =
+          (cell.kind == spreadsheet::Cell::Kind::Number ? "#" : "") + cell.text;
+    }
+  return out;
+}
+
+// The template is designed from the list's form: written when missing, renewed while it carries
+// our mark, an office's own left alone.
+TEST_F(BasicList, TheTemplateIsOursUntilAnOfficeMakesItsOwn) {
+  const fs::path templ = basicListTemplate(inst);
+  ASSERT_TRUE(fs::exists(templ)) << "the installer writes it";
+  EXPECT_FALSE(installBasicListTemplate(inst));
+  fs::remove(templ);
+  EXPECT_TRUE(installBasicListTemplate(inst));
+  const std::map<std::string, std::string> cells = cellsOf(templ);
+  EXPECT_EQ(cells.at("1:0"), "中职学校基本情况一览表");
+  EXPECT_EQ(cells.at("6:0"), "学校名称");
+  EXPECT_EQ(cells.at("6:7"), "校长");
+  EXPECT_EQ(cells.at("5:11"), "调整后中等职业学校");
+  EXPECT_EQ(cells.at("6:45"), "学校产权建筑面积（平方米）");
+  EXPECT_EQ(basicListStartRow(), 7);
+  // An office's own workbook in its place stays.
+  std::ofstream(templ, std::ios::binary | std::ios::trunc) << "own";
+  EXPECT_FALSE(installBasicListTemplate(inst));
+  EXPECT_EQ(dbf::systemIo().readAll(templ), "own");
+}
+
 TEST_F(BasicList, TheWorkbookHoldsTheHeadingsAndTheListFromRow7) {
   run("1");
   ScriptedHost host;
   const fs::path book = exportBasicList(inst, host);
   EXPECT_EQ(book, inst.resolve("xls") / "中职学校基本情况一览表.xlsx");
   EXPECT_TRUE(host.trashed.empty());
-  // Title, group captions, headings, then the 13 rows of the list from row 7; the school code a
-  // text cell, the principal's heading over column H.
-  const velm::test::CommandOutput r = velm::test::runCommand(
-      "python3 -c \"import zipfile,sys,re; z=zipfile.ZipFile(sys.argv[1]); "
-      "s=z.read('xl/worksheets/sheet1.xml').decode(); "
-      "t=''.join(z.read(n).decode() for n in z.namelist() if n.endswith('.xml')); "
-      "print(s.count('<row '), re.findall(r'<row r=\\\"(\\d+)\\\"', s)[3], '校长' in t, '" + k1 + "' in t, "
-      "'<c r=\\\"H6\\\"' in s)\" '" + book.string() + "'");
-  EXPECT_EQ(r.out, "16 7 True True True\n");
+  const std::map<std::string, std::string> cells = cellsOf(book);
+  EXPECT_EQ(cells.at("1:0"), "中职学校基本情况一览表");
+  EXPECT_EQ(cells.at("5:27"), "教职工");
+  EXPECT_EQ(cells.at("6:7"), "校长");
+  // The total first, numbers as numbers in every figure column up to AT; the school's texts
+  // as text cells, its code keeping its digits.
+  EXPECT_EQ(cells.at("7:0"), "  总   计");
+  EXPECT_EQ(cells.at("7:1"), "#4");
+  EXPECT_EQ(cells.at("7:45"), "#100.5");
+  EXPECT_EQ(cells.count("7:3"), 0u) << "a group row has no code";
+  EXPECT_EQ(cells.at("10:0"), "学校甲");
+  EXPECT_EQ(cells.at("10:3"), k1);
+  EXPECT_EQ(cells.at("10:4"), "北京路1号");
+  EXPECT_EQ(cells.at("10:7"), "张三");
+  EXPECT_EQ(cells.at("10:11"), "#6");
+  EXPECT_EQ(cells.at("10:14"), "#7");
+  EXPECT_EQ(cells.count("19:0"), 1u);
+  EXPECT_EQ(cells.count("20:0"), 0u) << "13 rows from row 7";
+  // The group captions are merged over their columns.
+  const velm::test::CommandOutput merged = velm::test::runCommand(
+      "python3 -c \"import zipfile,sys; s=zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode(); "
+      "print(all('<mergeCell ref=\\\"'+r+'\\\"' in s for r in ('L5:O5','AB5:AD5','AJ5:AN5')))\" '" +
+      book.string() + "'");
+  EXPECT_EQ(merged.out, "True\n");
   exportBasicList(inst, host);
   EXPECT_EQ(host.trashed, std::vector<fs::path>{book});
   EXPECT_TRUE(fs::exists(book));
+}
+
+// LibreOffice reads the workbook as we wrote it: the headings, the list from row 7, numbers
+// as numbers and the codes as the texts they are.
+TEST_F(BasicList, LibreOfficeReadsTheWorkbook) {
+  run("1");
+  ScriptedHost host;
+  const fs::path book = exportBasicList(inst, host);
+  const fs::path dir = inst.root() / "lo";
+  fs::create_directories(dir);
+  fs::copy_file(book, dir / "b.xlsx");
+  const velm::test::CommandOutput r = velm::test::runCommand(
+      "cd '" + dir.string() + "' && HOME='" + dir.string() +
+      "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' b.xlsx 2>&1");
+  ASSERT_TRUE(fs::exists(dir / "b.csv")) << r.out << " (apt-get install libreoffice-calc-nogui)";
+  std::ifstream in(dir / "b.csv");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines[0].rfind("中职学校基本情况一览表,", 0), 0u);
+  EXPECT_EQ(lines[5].rfind("学校名称,校数,其中：中央部委所属,学校代码,学校地址,邮政编码,联系电话,校长,", 0), 0u);
+  EXPECT_EQ(lines[6].rfind("  总   计,4,2" + std::string(9, ',') + "6,", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[9].rfind("学校甲,1,1,1101010001,北京路1号,,,张三,", 0), 0u) << lines[9];
+  EXPECT_NE(lines[6].find(",100.5"), std::string::npos) << lines[6];
+}
+
+TEST_F(BasicList, WithoutItsTemplateTheExportWritesNothing) {
+  run("1");
+  fs::remove(basicListTemplate(inst));
+  ScriptedHost host;
+  EXPECT_EQ(velm::test::messageOf([&] { exportBasicList(inst, host); }),
+            "\\Velmarcorine\\help\\excel表头\\jbqk.xlsx 不存在。");
+  EXPECT_FALSE(fs::exists(inst.resolve("xls") / "中职学校基本情况一览表.xlsx"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/history/history_fixture.h"
 #include "history/listing.h"
 #include "history/merge.h"
@@ -178,6 +180,23 @@ TEST_F(YearOnYear, AFieldHoldingNoNumberCountsZeroWithALine) {
   // Last year's 0 now differs from this year's carried 100, one row more before the indicators.
   EXPECT_EQ(rows[11], "14|" + kA + "|学校甲|上学年报表在校生<>上年在校生|0|100||");
   EXPECT_EQ(rows[14], "18|" + kA + "|学校甲|在校生数|1|130|129.00|12900.0000");
+}
+
+// Format two reports each cell that held no number, last year's under its folder, before its
+// sections; the cell counts 0 there.
+TEST_F(YearOnYear, TheReportNamesEachFieldHoldingNoNumber) {
+  poke(kLastYear, "zjj231", 0, "x16", "abc");
+  poke("data", "zjj36", 0, "x15", "1-2");
+  const Lines lines = runReport();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "zjj36->学校(" + kA + ")->编号(01)->列[15]==>非数值,按0汇总");
+  EXPECT_EQ(lines[2], "上年数据\\zjj231->学校(" + kA + ")->编号(01)->列[16]==>非数值,按0汇总");
+  EXPECT_EQ(lines[3], "  一、中等职业学校学校数");
+  // The cells count 0, taken as 1 by the rate rule: this year's teachers and last year's
+  // students.
+  for (const std::string& l : {a() + " —>专任教师-本年[           1] 上年[          11] 增长率[       -91]",
+                               " " + a() + " —>在校生数-本年[         130] 上年[           1] 增长率[     12900]"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), l), lines.end()) << l;
 }
 
 struct StopCase {

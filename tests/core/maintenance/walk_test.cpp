@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "core/maintenance/walk_fixture.h"
 #include "core/test_support.h"
 #include "dbf/table.h"
@@ -196,6 +197,76 @@ TEST_F(WalkCases, AFolderWalkChangesOnlyTheRegisteredTablesThere) {
   EXPECT_EQ(names, (std::vector<std::string>{"ZJJ11.DBF", "other.dbf", "zjj21.dbf"}));
   EXPECT_EQ(filesUnder(incoming.path())["other.dbf"], listing.at("other.dbf"));
   EXPECT_EQ(letters("zjj11"), "ABC_SA") << "the database is not touched";
+}
+
+// What a run of deletions, a replacement and a clearing leaves is read alike by an independent
+// dBASE reader (Debian's python3-dbf): the packed memo table with its memos, the emptied table.
+TEST_F(WalkCases, AnIndependentReaderReadsWhatTheWalksLeave) {
+  run(inst, "delx.1", codeArgs("1101050001"));
+  run(inst, "repx10", codeArgs("1101050002", "1101050009"));
+  WalkArgs chosen;
+  chosen.chosen = {"zjj21"};
+  run(inst, "deltabn", chosen);
+  const std::string script =
+      "import dbf\n"
+      "for name in ('zjj11', 'zjj21', 'zjj91'):\n"
+      "    t = dbf.Table(r'" + (dir.path() / "data").string() + "/' + name + '.dbf', codepage='cp936')\n"
+      "    t.open(dbf.READ_ONLY)\n"
+      "    for r in t:\n"
+      "        if dbf.is_deleted(r): continue\n"
+      "        memo = r.x10.rstrip() if name == 'zjj91' else ''\n"
+      "        print('%s|%s|%s' % (name, r.xxdm.rstrip(), memo))\n"
+      "    t.close()\n";
+  const fs::path py = dir.path() / "read.py";
+  { std::ofstream(py) << script; }
+  const test::CommandOutput peer = test::runCommand("/usr/bin/python3 '" + py.string() + "' 2>&1");
+  ASSERT_EQ(peer.code, 0) << peer.out << " (apt-get install python3-dbf)";
+  std::string ours;
+  for (const char* name : {"zjj11", "zjj21", "zjj91"}) {
+    const dbf::Table t = model::openTable(inst, name);
+    t.forEachLive([&](std::size_t r) {
+      ours += std::string(name) + "|" + text::toUtf8(text::trim(t.text(r, t.field("xxdm")))) + "|" +
+              (std::string(name) == "zjj91" ? text::toUtf8(t.memo(r, t.field("x10"))) : "") + "\n";
+    });
+  }
+  EXPECT_EQ(letters("zjj11"), "ANC_SA");
+  EXPECT_EQ(letters("zjj21"), "");
+  EXPECT_EQ(letters("zjj91"), "NC_S");
+  EXPECT_EQ(peer.out, ours);
+}
+
+// Reindexing rebuilds the tags in memory and writes nothing: temporaries a crashed save left
+// beside a table (the memo's too) are gone, a row marked deleted stays marked, and a damaged
+// table is named with its reason while the others are still done.
+TEST(Reindexing, DropsStaleTemporariesKeepsRowsAndNamesADamagedTable) {
+  test::TempDir dir;
+  model::Installation inst{dir.path()};
+  test::installFresh(inst);
+  {
+    dbf::Table t = model::openTable(inst, "zpxj21");
+    for (const char* code : {"1101050001", "1101050002"}) {
+      const std::size_t r = t.appendBlank();
+      t.setText(r, t.field("xxdm"), code);
+      t.setText(r, t.field("bh"), "01");
+    }
+    t.setDeleted(1, true);
+    t.save();
+  }
+  const fs::path data = dir.path() / "data";
+  const std::vector<fs::path> stale = {data / "zpxj21.dbf.tmp", data / "zpxj21.fpt.tmp", data / "zpxj11.FPT.tmp",
+                                       data / "zpxj11.dbf.tmp", data / "zpxj31.fpt.tmp"};
+  for (const fs::path& p : stale) std::ofstream(p) << "half written";
+  const std::string kept = dbf::systemIo().readAll(data / "zpxj21.dbf");
+  fs::resize_file(data / "zpxj31.dbf", 40);
+
+  model::RunContext ctx(inst);
+  const std::vector<std::string> failures = reindexTables(ctx, walk("reindex1.zpxj"));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：", 0), 0u) << failures[0];
+  EXPECT_GT(failures[0].size(), std::string("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：").size());
+  for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_EQ(dbf::systemIo().readAll(data / "zpxj21.dbf"), kept);
+  EXPECT_EQ(model::openTable(inst, "zpxj21").size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The template of the basic-situation list's workbook, help\Excel表头\jbqk.xlsx: designed by the
+// header-template writer from the list's form (data/forms/jbqk.txt): the title, the group
+// captions merged over their columns and the headings, the list's rows from row 7.
+#include <filesystem>
+
+#include "model/installation.h"
+
+namespace velm::history {
+
+// The template's place in an installation.
+std::filesystem::path basicListTemplate(const model::Installation& inst);
+// The row (from 1) of the list's first row in the template.
+int basicListStartRow();
+// Writes the template when it is missing, or when it carries our mark of an earlier design; an
+// office's own template (without our mark) stays. Returns whether it was written.
+bool installBasicListTemplate(const model::Installation& inst);
+
+}  // namespace velm::history
