@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     t = Clock::now();
     model::RunContext run(inst);
     const print::CodeListDesc& list = *print::findCodeList("genpxxdm");
-    print::fillCodeList(run, list);
-    const dbf::Table work = dbf::Table::open(print::workTablePath(inst, list.printTable));
+    const print::FillResult listed = print::fillCodeList(run, list);
+    const dbf::Table& work = *listed.table(list.printTable);
     const print::Listing listing = print::listingOf(*print::findLayout(list.layout), work);
     const print::Document codes = print::layoutListing(listing, print::planListing(listing));
     if (!writePdf(codes, out / "bench_codes.pdf")) return usage("the PDF could not be written");
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
     t = Clock::now();
     print::Document all;
     for (const print::BatchForm& f : batch.forms) {
-      print::runFiller(run, f.filler, f.args);
-      all.append(print::layoutDocument(inst, f.layout));
+      const print::FillResult filled = print::runFiller(run, f.filler, f.args);
+      all.append(print::layoutDocument(inst, f.layout, &filled));
     }
     if (!writePdf(all, out / "bench_school.pdf")) return usage("the PDF could not be written");
     report(("one school's base tables (" + school + ")").c_str(), all.pages.size(), since(t), readBase);
@@ -130,12 +130,20 @@ int main(int argc, char** argv) {
     const double readSummaries = since(t);
     t = Clock::now();
     print::Document sums;
+    double fills = 0, lays = 0;
     for (const print::BatchForm& f : summaries.forms) {
-      print::runFiller(run, f.filler, f.args);
-      sums.append(print::layoutDocument(inst, f.layout));
+      auto s = Clock::now();
+      const print::FillResult filled = print::runFiller(run, f.filler, f.args);
+      fills += since(s);
+      s = Clock::now();
+      sums.append(print::layoutDocument(inst, f.layout, &filled));
+      lays += since(s);
     }
+    auto s = Clock::now();
     if (!writePdf(sums, out / "bench_summaries.pdf")) return usage("the PDF could not be written");
+    const double pdf = since(s);
     report("all summary tables (全部综表打印)", sums.pages.size(), since(t), readSummaries);
+    std::printf("  fills %.3f s, layouts %.3f s, draw and write %.3f s\n", fills, lays, pdf);
     std::printf("peak memory %.0f MB\n", peakMb());
   } catch (const std::exception& e) {
     return usage(e.what());

@@ -1,5 +1,7 @@
 #include "print/code_list_prints.h"
 
+#include <optional>
+
 #include "base/error.h"
 #include "dbf/table.h"
 #include "model/run_context.h"
@@ -31,8 +33,10 @@ bool runCodeList(AppContext& ctx, const std::string& filler, const std::string& 
     const std::string name = preview.empty() ? list->layout : preview;
     const print::Layout* layout = print::findLayout(name);
     if (!layout) throw Error("报表格式 " + name + " 不存在");
-    const dbf::Table work = dbf::Table::open(print::layoutTablePath(ctx.installation, *layout));
-    printListing(ctx, print::listingOf(*layout, work));
+    const dbf::Table* work = filled.table(layout->workTable);
+    std::optional<dbf::Table> opened;
+    if (!work) work = &opened.emplace(dbf::Table::open(print::layoutTablePath(ctx.installation, *layout)));
+    printListing(ctx, print::listingOf(*layout, *work));
   });
   ctx.lock.clear();
   return true;

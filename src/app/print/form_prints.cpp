@@ -14,12 +14,12 @@
 
 namespace velm::app {
 
-print::Document layoutDocument(AppContext& ctx, const std::string& name) {
-  return print::layoutDocument(ctx.installation, name);
+print::Document layoutDocument(AppContext& ctx, const std::string& name, const print::FillResult* filled) {
+  return print::layoutDocument(ctx.installation, name, filled);
 }
 
-bool previewLayout(AppContext& ctx, const std::string& layout) {
-  return previewDocument(ctx, layoutDocument(ctx, layout));
+bool previewLayout(AppContext& ctx, const std::string& layout, const print::FillResult* filled) {
+  return previewDocument(ctx, layoutDocument(ctx, layout, filled));
 }
 
 void registerFormPrints(Registry& registry) {
@@ -31,8 +31,8 @@ void registerFormPrints(Registry& registry) {
         const model::CodeScheme& scheme = form.scheme();
         const std::string unit(text::trim(model::readFlag(ctx.installation, scheme.selection, form.lastChosenField)));
         model::RunContext run(ctx.installation);
-        print::unitRows(run, form.table, form.print, form.unitField, unit);
-        previewLayout(ctx, form.print);
+        const print::FillResult filled = print::unitRows(run, form.table, form.print, form.unitField, unit);
+        previewLayout(ctx, form.print, &filled);
       });
       // Back to the editor the key was pressed in.
       Registry::instance().open(form.editorName(), ctx);

@@ -8,6 +8,7 @@
 #include <QPrinter>
 
 #include "base/text.h"
+#include "print/glyph_runs.h"
 #include "ui/printing.h"
 
 namespace velm::app {
@@ -55,9 +56,24 @@ bool paintDocument(QPrinter& printer, const print::Document& doc, PageRange rang
   if (!p.begin(&printer)) return false;
   const double px = printer.resolution() / 72.0;
   QFont font = listingFont();
-  double fontSize = -1;
-  bool fontBold = false;
-  double ascent = 0, height = 0;
+  QFont boldFont = font;
+  boldFont.setBold(true);
+  FaceGlyphs regular(font), bold(boldFont);
+  // Text the faces cannot show goes through the text engine, which finds another font.
+  double fallbackSize = -1;
+  bool fallbackBold = false;
+  auto drawShaped = [&](const print::TextRun& t, double box) {
+    if (t.sizePt != fallbackSize || t.bold != fallbackBold) {
+      fallbackSize = t.sizePt;
+      fallbackBold = t.bold;
+      font.setPointSizeF(fallbackSize);
+      font.setBold(fallbackBold);
+      p.setFont(font);
+    }
+    const QFontMetricsF fm(font, &printer);
+    p.drawText(QPointF(t.xPt * px, t.yPt * px + (box - fm.height()) / 2 + fm.ascent()),
+               QString::fromStdString(text::toUtf8(t.text)));
+  };
   bool first = true;
   for (std::size_t n = 1; n <= doc.pages.size(); ++n) {
     if (!range.covers(n)) continue;
@@ -76,22 +92,21 @@ bool paintDocument(QPrinter& printer, const print::Document& doc, PageRange rang
       p.drawLine(QPointF(r.x1Pt * px, r.y1Pt * px), QPointF(r.x2Pt * px, r.y2Pt * px));
     }
     p.setPen(Qt::black);
+    PageGlyphs glyphs;
     for (const print::TextRun& t : page.texts) {
-      if (t.sizePt != fontSize || t.bold != fontBold) {
-        fontSize = t.sizePt;
-        fontBold = t.bold;
-        font.setPointSizeF(fontSize);
-        font.setBold(fontBold);
-        p.setFont(font);
-        const QFontMetricsF fm(font, &printer);
-        ascent = fm.ascent();
-        height = fm.height();
-      }
       // The run's line box is one and a half ems tall; the text sits in its middle.
       const double box = t.sizePt * 1.5 * px;
-      const double baseline = t.yPt * px + (box - height) / 2 + ascent;
-      p.drawText(QPointF(t.xPt * px, baseline), QString::fromStdString(text::toUtf8(t.text)));
+      FaceGlyphs& face = t.bold && bold.valid() ? bold : regular;
+      const double size = t.sizePt * px;
+      if (!face.valid()) {
+        drawShaped(t, box);
+        continue;
+      }
+      const QRawFont& raw = face.at(size);
+      const double baseline = t.yPt * px + (box - raw.ascent() - raw.descent()) / 2 + raw.ascent();
+      if (!glyphs.add(face, size, t.text, t.xPt * px, baseline, size / 2)) drawShaped(t, box);
     }
+    glyphs.draw(p);
   }
   return p.end();
 }

@@ -48,9 +48,10 @@ void PagePrintScreen::print() {
   bool done = false;
   PrintBatch frame;
   frame.steps.push_back({QStringLiteral("pzjj21"), [&](model::RunContext& run) {
+                           // One fill and one layout serve every chosen page.
+                           const print::FillResult filled = print::genprdax(run, "zjj21", "pzjj21");
+                           const print::Document doc = layoutDocument(ctx, "pzjj21", &filled);
                            for (std::size_t page : pages) {
-                             print::genprdax(run, "zjj21", "pzjj21");
-                             print::Document doc = layoutDocument(ctx, "pzjj21");
                              if (page > doc.pages.size()) continue;  // past the form's end: nothing
                              if (toFile) {
                                print::Document one;

@@ -34,7 +34,7 @@ PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::Batch
                              for (const std::string& m : filled.missed)
                                named << QString::fromStdString(m) + (filled.skip ? QStringLiteral("，未打印") : QString());
                              if (filled.skip) return;
-                             print::Document doc = layoutDocument(ctx, form.layout);
+                             print::Document doc = layoutDocument(ctx, form.layout, &filled);
                              if (output == print::BatchOutput::Preview) {
                                previewDocument(ctx, doc);
                              } else if (toFile) {

@@ -118,6 +118,18 @@ void Table::save() {
 
 void Table::save(const fs::path& path) { saveImpl(path); }
 
+void Table::save(const fs::path& path, Io& io) {
+  Io* const own = io_;
+  io_ = &io;
+  try {
+    saveImpl(path);
+  } catch (...) {
+    io_ = own;
+    throw;
+  }
+  io_ = own;
+}
+
 void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
   if (!io_) io_ = &systemIo();
   // Hold the lock while writing, unless this table already holds it.

@@ -85,6 +85,9 @@ class Table : private detail::TableState {
   // memory and the old file on disk are then unchanged.
   void save();
   void save(const fs::path& path);
+  // The same through another file interface, for this save only (a table made in memory
+  // otherwise writes through the system's).
+  void save(const fs::path& path, Io& io);
   // Saves to the table's own path only when its file is still the one it was loaded from (or
   // last saved as); else throws velm::Error and writes nothing. Edit buffers commit this way,
   // so a row another writer saved meanwhile is never overwritten.

@@ -25,9 +25,9 @@ FillResult oneBlank(model::RunContext& run, const std::string& work) {
   if (!w) throw Error("未知的打印工作表 " + work);
   dbf::Table t(w->decl.structure);
   t.appendBlank();
-  t.save(workTablePath(run.installation(), work));
   FillResult r;
   r.rows = 1;
+  writeWorkTable(run.installation(), work, std::move(t), r);
   return r;
 }
 
@@ -48,7 +48,8 @@ const std::map<std::string, std::pair<std::size_t, Filler>>& fillers() {
       // The blank summary form of zjz12 with its blank cover sheet.
       {"genpremp-cover", {2, [](model::RunContext& r, const A& a) {
          FillResult f = genpremp(r, a[0], a[1]);
-         oneBlank(r, a[0].substr(0, a[0].size() - 2) + "11");
+         FillResult cover = oneBlank(r, a[0].substr(0, a[0].size() - 2) + "11");
+         f.tables.merge(cover.tables);
          return f;
        }}},
       {"glprglqb", {3, [](model::RunContext& r, const A& a) { return glprglqb(r, a[0], a[1], a[2]); }}},

@@ -108,13 +108,12 @@ FillResult fillCodeList(model::RunContext& run, const CodeListDesc& list) {
   if (!w) throw Error("未知的打印工作表 " + list.printTable);
   dbf::Table out(w->decl.structure);
   FillResult result;
-  const std::filesystem::path target = workTablePath(inst, list.printTable);
 
   const std::filesystem::path sourcePath = model::tableFile(inst, list.source);
   if (!inst.io().exists(sourcePath)) {
     result.missed.push_back(inst.displayPath(sourcePath) + " 不存在");
     result.skip = true;
-    out.save(target);
+    writeWorkTable(inst, list.printTable, std::move(out), result);
     return result;
   }
   const dbf::Table src = dbf::Table::open(sourcePath, dbf::OpenMode::Shared, inst.io());
@@ -149,8 +148,8 @@ FillResult fillCodeList(model::RunContext& run, const CodeListDesc& list) {
       else out.setText(row, c.to, text::byteRange(src.raw(r, c.from), c.first, c.last));
     }
   }
-  out.save(target);
   result.rows = rows.size();
+  writeWorkTable(inst, list.printTable, std::move(out), result);
   return result;
 }
 

@@ -1,8 +1,14 @@
 #pragma once
-// What a fill of a print work table did: the rows it wrote and what it could not read.
+// What a fill of a print work table did: the rows it wrote, the tables as written, and what it
+// could not read.
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "dbf/table.h"
 
 namespace velm::print {
 
@@ -13,7 +19,15 @@ struct FillResult {
   // The source itself could not be read: there is nothing to print (a missing catalogue still
   // prints its form without rows).
   bool skip = false;
+  // The work tables this fill wrote, as written, by name: the layouts run over them without
+  // reading them back.
+  std::map<std::string, std::shared_ptr<const dbf::Table>, std::less<>> tables;
   bool ok() const { return missed.empty(); }
+  // The work table of that name as this fill wrote it, or null when it wrote none.
+  const dbf::Table* table(std::string_view name) const {
+    const auto it = tables.find(name);
+    return it == tables.end() ? nullptr : it->second.get();
+  }
 };
 
 }  // namespace velm::print

@@ -36,7 +36,7 @@ std::optional<dbf::Table> openSource(const model::Installation& inst, std::strin
 
 void saveWork(const model::Installation& inst, dbf::Table& t, std::string_view name, FillResult& result) {
   result.rows = t.liveCount();
-  t.save(workTablePath(inst, name));
+  writeWorkTable(inst, name, std::move(t), result);
 }
 
 }  // namespace
@@ -124,8 +124,9 @@ FillResult genprdaz(model::RunContext& run, std::string_view source, std::string
     dbf::Table out = emptyWorkTable(to);
     if (auto src = openSource(inst, from, result)) dbf::appendFrom(out, *src);
     else result.skip = true;
-    out.save(workTablePath(inst, to));
-    return out.liveCount();
+    const std::size_t rows = out.liveCount();
+    writeWorkTable(inst, to, std::move(out), result);
+    return rows;
   };
   // The cover sheet's names: the table code's last two characters become "11".
   if (cover && source.size() > 2 && workTable.size() > 2)

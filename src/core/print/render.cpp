@@ -1,5 +1,7 @@
 #include "print/render.h"
 
+#include <optional>
+
 #include "base/error.h"
 #include "base/text.h"
 #include "dbf/table.h"
@@ -14,12 +16,26 @@
 
 namespace velm::print {
 
-Document layoutDocument(const model::Installation& inst, const std::string& name) {
+namespace {
+
+// The work table as the fill wrote it, else as its file holds it (`opened` keeps that one).
+const dbf::Table& workOf(const model::Installation& inst, const std::string& table, const std::filesystem::path& file,
+                         const FillResult* filled, std::optional<dbf::Table>& opened) {
+  if (filled)
+    if (const dbf::Table* t = filled->table(table)) return *t;
+  opened = dbf::Table::open(file, dbf::OpenMode::Shared, inst.io());
+  return *opened;
+}
+
+}  // namespace
+
+Document layoutDocument(const model::Installation& inst, const std::string& name, const FillResult* filled) {
   const Layout* layout = findLayout(name);
   if (!layout) throw Error("报表格式 " + name + " 不存在");
   const model::FormDescription* form = layout->form.empty() ? nullptr : model::findForm(layout->form);
   if (!layout->form.empty() && !form) throw Error("表样 " + layout->form + " 不存在");
-  const dbf::Table work = dbf::Table::open(layoutTablePath(inst, *layout), dbf::OpenMode::Shared, inst.io());
+  std::optional<dbf::Table> opened, coverOpened;
+  const dbf::Table& work = workOf(inst, layout->workTable, layoutTablePath(inst, *layout), filled, opened);
   const std::string year(text::trim(model::readFlag(inst, "year1", "year1")));
   switch (layout->kind) {
     case LayoutKind::List: {
@@ -49,8 +65,8 @@ Document layoutDocument(const model::Installation& inst, const std::string& name
   cover.form = layout->coverForm;
   const model::FormDescription* coverForm = model::findForm(layout->coverForm);
   if (!coverForm) throw Error("表样 " + layout->coverForm + " 不存在");
-  const dbf::Table coverWork =
-      dbf::Table::open(workTablePath(inst, layout->coverTable), dbf::OpenMode::Shared, inst.io());
+  const dbf::Table& coverWork =
+      workOf(inst, layout->coverTable, workTablePath(inst, layout->coverTable), filled, coverOpened);
   Document pages = layoutCards(cover, coverForm, coverWork, year);
   for (Page& p : doc.pages) pages.pages.push_back(std::move(p));
   pages.title = doc.title;

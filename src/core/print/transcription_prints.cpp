@@ -165,7 +165,7 @@ FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::str
     return chooses(rule, t, r) && !(dropZeros && allZero(t, r, values));
   });
   result.rows = out.liveCount();
-  out.save(workTablePath(inst, workTable));
+  writeWorkTable(inst, workTable, std::move(out), result);
   return result;
 }
 

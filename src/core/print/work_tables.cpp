@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "dbf/table.h"
+#include "print/unflushed_io.h"
 
 namespace velm::print {
 namespace {
@@ -156,6 +157,22 @@ std::filesystem::path workTablePath(const model::Installation& inst, std::string
   const WorkTableDecl* w = findWorkTable(name);
   if (!w) throw Error("未知的打印工作表 " + std::string(name));
   return inst.tablePath(w->decl.folder, w->decl.name);
+}
+
+void writeWorkTable(const model::Installation& inst, std::string_view name, dbf::Table&& table,
+                    FillResult& result) {
+  const WorkTableDecl* w = findWorkTable(name);
+  if (!w) throw Error("未知的打印工作表 " + std::string(name));
+  UnflushedIo io(inst.io());
+  const std::filesystem::path path = inst.tablePath(w->decl.folder, w->decl.name);
+  try {
+    table.save(path, io);
+  } catch (const Error& e) {
+    // A failure on the new file beside the table is told as one on the work table.
+    if (e.hasPath() && e.path().parent_path() == path.parent_path() && e.path() != path) throw e.naming(path);
+    throw;
+  }
+  result.tables[w->decl.name] = std::make_shared<const dbf::Table>(std::move(table));
 }
 
 std::vector<std::string> installWorkTables(const model::Installation& inst) {

@@ -11,6 +11,7 @@
 
 #include "model/installation.h"
 #include "model/structures.h"
+#include "print/fill_result.h"
 
 namespace velm::print {
 
@@ -25,6 +26,13 @@ const std::vector<WorkTableDecl>& workTableDecls();
 const WorkTableDecl* findWorkTable(std::string_view name);
 // The file of a work table; throws velm::Error for an unknown name.
 std::filesystem::path workTablePath(const model::Installation& inst, std::string_view name);
+
+// Writes a filled work table and keeps it in the result: a new file renamed over the old,
+// through the installation's file interface but not flushed (a work table is rebuilt before
+// every print, so none is read stale and a crash loses nothing kept). Throws velm::Error naming
+// the table when it cannot be written; the old file then stays.
+void writeWorkTable(const model::Installation& inst, std::string_view name, dbf::Table&& table,
+                    FillResult& result);
 
 // The union of the sources' fields by the rule above (exposed for tests).
 dbf::Structure unionOfFields(const std::vector<const model::TableDecl*>& sources);
