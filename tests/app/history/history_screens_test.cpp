@@ -34,6 +34,10 @@ namespace fs = std::filesystem;
 
 class HistoryScreens : public test::ShellFixture {
  protected:
+  // A school's head row in a school-edition table.
+  void addRow(const std::string& folder, const std::string& table, const char* code, const char* name) {
+    addRow(folder, table, {{"xxdm", code}, {"xxmc", name}, {"bxlx", "74"}});
+  }
   // A head row of a unit: its code and name fields, then any further field given.
   void addRow(const std::string& folder, const std::string& table, const std::vector<std::pair<const char*, const char*>>& fields) {
     const fs::path p = inst().tablePath(folder, table);
