@@ -206,7 +206,7 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   if (form_.rowModel == model::RowModel::Catalogue) {
     std::size_t n = 0;
     runOperation(ctx_, [&](Operation&) {
-      n = entry::catalogueRows(ctx_.installation, form_.catalogueCode,
+      n = entry::catalogueRows(entryTables(ctx_).sources(), form_.catalogueCode,
                                std::string(form_.scheme().catalogue)).size();
     });
     shownRows = std::clamp(static_cast<int>(n), 1, 16);
@@ -611,7 +611,7 @@ void RowEditor::key12() { chain(form_.first); }
 // The specialty table.
 
 void SpecialtyEditor::load() {
-  naming_ = std::make_unique<entry::SpecialtyNaming>(ctx_.installation);
+  naming_ = std::make_unique<entry::SpecialtyNaming>(entryTables(ctx_).sources());
   RowEditor::load();
   grid_->gridModel()->setOwnNameOpen(false);
   grid_->gridModel()->keyTaken = [this](int viewRow) { nameRow(viewRow); };

@@ -7,9 +7,11 @@
 
 namespace velm::entry {
 
-std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code,
+std::vector<CatalogueRow> catalogueRows(model::SourceTables& sources, std::string_view code,
                                         std::string_view catalogue) {
-  dbf::Table t = model::openTable(inst, std::string(catalogue));
+  const model::SourceTable& source = sources.open(catalogue);
+  if (!source.ok()) throw Error(sources.failureLine(source));
+  const dbf::Table& t = *source.table;
   const int tab = t.field("tabcode"), bh = t.field("bh"), name = t.field("bhname");
   const std::string want =
       text::padRight(code, static_cast<std::size_t>(t.structure().field(tab).width));
@@ -21,14 +23,11 @@ std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::st
   return out;
 }
 
-SpecialtyNaming::SpecialtyNaming(const model::Installation& inst) {
-  auto open = [&](const char* name) -> std::optional<dbf::Table> {
-    fs::path p = model::tableFile(inst, name);
-    if (!inst.io().exists(p)) {
-      missing_.push_back(model::missingLine(inst, p));
-      return std::nullopt;
-    }
-    return model::openTable(inst, name);
+SpecialtyNaming::SpecialtyNaming(model::SourceTables& sources) {
+  auto open = [&](const char* name) -> const dbf::Table* {
+    const model::SourceTable& t = sources.open(name);
+    if (!t.ok()) missing_.push_back(sources.failureLine(t));
+    return t.ok() ? &*t.table : nullptr;
   };
   if (auto t = open("bhzydm")) {
     const int tab = t->field("tabcode"), code = t->field("zydmcode"), name = t->field("zydmname");

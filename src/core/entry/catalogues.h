@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/installation.h"
+#include "model/source_tables.h"
 
 namespace velm::entry {
 
@@ -20,15 +21,15 @@ struct CatalogueRow {
 };
 
 // The row catalogue's rows whose tabcode is exactly the code (blank-padded to the field), in
-// stored order. Throws velm::Error when the catalogue is missing.
-std::vector<CatalogueRow> catalogueRows(const model::Installation& inst, std::string_view code,
+// stored order. Throws velm::Error with the run's line when the catalogue can't be read.
+std::vector<CatalogueRow> catalogueRows(model::SourceTables& sources, std::string_view code,
                                         std::string_view catalogue = "bhzjj");
 
 // Names a typed row code of the specialty table from bhzydm and zzzydm.
 class SpecialtyNaming {
  public:
-  // Reads both catalogues once; a missing one is noted in missing() and names nothing.
-  explicit SpecialtyNaming(const model::Installation& inst);
+  // Reads both catalogues once; one that can't be read is noted in missing() and names nothing.
+  explicit SpecialtyNaming(model::SourceTables& sources);
 
   struct Result {
     std::string code;   // the code, blanks removed, to write back left-aligned
@@ -37,7 +38,8 @@ class SpecialtyNaming {
   };
   // `typed` the row code cell, `own` the own-name cell as they stand.
   Result name(std::string_view typed, std::string_view own) const;
-  // "\Velmarcorine\local\bhzydm.dbf 不存在" for each catalogue missing (UTF-8).
+  // "\Velmarcorine\local\bhzydm.dbf 不存在" (or the reason it can't be read) for each
+  // catalogue that can't be read (UTF-8).
   const std::vector<std::string>& missing() const { return missing_; }
 
  private:

@@ -13,6 +13,7 @@
 
 #include "dbf/table.h"
 #include "model/installation.h"
+#include "model/source_tables.h"
 
 namespace velm::entry {
 
@@ -81,18 +82,28 @@ class LoadedTable {
 
 class EntryTables {
  public:
-  explicit EntryTables(const model::Installation& inst) : inst_(&inst) {}
+  explicit EntryTables(const model::Installation& inst) : inst_(&inst), sources_(inst) {}
 
   const model::Installation& installation() const { return *inst_; }
+  // The catalogues the screens of the chain read, each opened once for the chain and read
+  // again when its file changed.
+  model::SourceTables& sources() {
+    sources_.forgetChanged();
+    return sources_;
+  }
   // The table, loaded on first use and read again when its file changed. `keyField` names the
   // row key whose blank rows are strays ("bh", "zydm"; empty: none).
   LoadedTable& get(std::string_view name, std::string_view keyField = {});
   bool isLoaded(std::string_view name) const { return tables_.count(std::string(name)) != 0; }
   // Forgets every table (the entry screens closed).
-  void release() { tables_.clear(); }
+  void release() {
+    tables_.clear();
+    sources_.clear();
+  }
 
  private:
   const model::Installation* inst_;
+  model::SourceTables sources_;
   std::map<std::string, std::unique_ptr<LoadedTable>, std::less<>> tables_;
 };
 

@@ -48,7 +48,7 @@ SchoolRows::SchoolRows(EntryTables& tables, const model::FormDescription& form, 
 void SchoolRows::seed() {
   const model::Installation& inst = tables_->installation();
   const std::string catalogue(form_->scheme().catalogue);
-  std::vector<CatalogueRow> cat = catalogueRows(inst, form_->catalogueCode, catalogue);
+  std::vector<CatalogueRow> cat = catalogueRows(tables_->sources(), form_->catalogueCode, catalogue);
   if (cat.empty())
     throw Error(inst.displayPath(model::tableFile(inst, catalogue)) + " 中没有 " + form_->table +
                 " 的行，无法录入！");

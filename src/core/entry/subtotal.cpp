@@ -44,15 +44,16 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
   const model::Installation& inst = tables.installation();
 
   // Captions of the generated rows, by code.
-  const fs::path catPath = model::tableFile(inst, "bhzydm2");
-  if (!inst.io().exists(catPath)) {
+  const model::SourceTable& source = tables.sources().open("bhzydm2");
+  if (!source.ok()) {
     out.kind = SubtotalOutcome::Kind::Catalogue;
-    out.message = model::missingLine(inst, catPath);
+    out.message = tables.sources().failureLine(source);
     return out;
   }
+  const fs::path& catPath = source.path;
   std::map<std::string, std::string> captions;
   {
-    dbf::Table cat = model::openTable(inst, "bhzydm2");
+    const dbf::Table& cat = *source.table;
     const int tab = cat.field("tabcode"), code = cat.field("zydmcode"), name = cat.field("zydmname");
     cat.forEachLive([&](std::size_t r) {
       std::string_view c = cat.raw(r, code);

@@ -27,8 +27,8 @@ void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::str
   const std::string F = folderLine(folderTextUtf8);
   std::vector<std::unique_ptr<dbf::TableLock>> locks;
   for (const std::string& t : set.tables) {
+    requireLocal(ctx, "data\\" + t);
     fs::path p = inst.tablePath("data", t);
-    if (!io.exists(p)) throw Error(missingLocal(inst, p));
     locks.push_back(std::make_unique<dbf::TableLock>(p, io));
   }
   // The report is emptied and gets no title: only the lines of tables not received, so an

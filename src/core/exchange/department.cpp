@@ -17,8 +17,8 @@ std::string g(const char* utf8) { return text::fromUtf8(utf8); }
 void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set, std::string_view folderTextUtf8) {
   const model::Installation& inst = ctx.installation();
   dbf::Io& io = inst.io();
+  requireLocal(ctx, "local\\" + set.table);
   const fs::path lpath = inst.tablePath("local", set.table);
-  if (!io.exists(lpath)) throw Error(missingLocal(inst, lpath));
   dbf::Table local = dbf::Table::open(lpath, dbf::TableLock(lpath, io), io);
   const fs::path folder = resolveFolder(inst, folderTextUtf8);
   const std::string F = folderLine(folderTextUtf8);

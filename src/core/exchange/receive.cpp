@@ -37,7 +37,6 @@ struct Entry {
 class Locks {
  public:
   void take(const model::Installation& inst, const fs::path& p) {
-    if (!inst.io().exists(p)) throw Error(missingLocal(inst, p));
     locks_.emplace(p.string(), std::make_unique<dbf::TableLock>(p, inst.io()));
   }
   dbf::Table open(const model::Installation& inst, const fs::path& p) {
@@ -64,6 +63,11 @@ struct Run {
   const model::Installation& inst() const { return ctx.installation(); }
   model::MessageReport& rep() { return ctx.report(); }
   fs::path localPath(std::string_view table) const { return inst().tablePath("data", table); }
+  // Locks a local table; an absent one refuses the run before anything changes.
+  void take(std::string_view table) {
+    requireLocal(ctx, "data\\" + std::string(table));
+    locks.take(inst(), localPath(table));
+  }
 
   // Reads an incoming file and converts the rows of the area to the local structure; on a
   // fault writes the structure line with its reason and gives nothing.
@@ -426,15 +430,17 @@ Run makeRun(model::RunContext& ctx, const ReceiveVariant& v, std::string_view fo
 
 }  // namespace
 
-std::string missingLocal(const model::Installation& inst, const fs::path& p) {
-  return model::missingLine(inst, p) + "  无法接收";
+const model::FailureWords kLocalMissing{"{missing}  无法接收", "{reason}"};
+
+void requireLocal(model::RunContext& ctx, std::string_view table) {
+  if (auto line = ctx.sources().absent(table, kLocalMissing)) throw Error(*line);
 }
 
 void receiveAll(model::RunContext& ctx, const ReceiveVariant& v, std::string_view folderTextUtf8) {
   Run run = makeRun(ctx, v, folderTextUtf8);
   const model::Installation& inst = ctx.installation();
-  run.locks.take(inst, run.localPath(v.registerTable));
-  for (const std::string& t : v.tables) run.locks.take(inst, run.localPath(t));
+  run.take(v.registerTable);
+  for (const std::string& t : v.tables) run.take(t);
   ctx.report();
   dbf::Table reg = run.locks.open(inst, run.localPath(v.registerTable));
   ctx.step(v.registerTable);
@@ -463,8 +469,8 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
   Run run = makeRun(ctx, v, folderTextUtf8);
   const model::Installation& inst = ctx.installation();
   const bool isRegister = table == v.registerTable;
-  run.locks.take(inst, run.localPath(v.registerTable));
-  if (!isRegister) run.locks.take(inst, run.localPath(table));
+  run.take(v.registerTable);
+  if (!isRegister) run.take(table);
   ctx.report();
   dbf::Table reg = run.locks.open(inst, run.localPath(v.registerTable));
   if (isRegister) {

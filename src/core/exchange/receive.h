@@ -20,8 +20,11 @@ void receiveAll(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
 void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_view table,
                 std::string_view folderTextUtf8);
 
-// The missing-table refusal of the checks before a receive: "<path> 不存在  无法接收".
-std::string missingLocal(const model::Installation& inst, const fs::path& p);
+// The checks before a receive refuse a local table whose file is absent, through the run's
+// source tables, in these words: "<path> 不存在  无法接收".
+extern const model::FailureWords kLocalMissing;
+// Throws velm::Error with that line when the local table (as "data\zjj11") is absent.
+void requireLocal(model::RunContext& ctx, std::string_view table);
 
 }  // namespace velm::exchange
 

@@ -30,11 +30,19 @@ LevelFilter departmentFilter(const model::Installation& inst, const SendSet& set
   return LevelFilter::fromPrefix(scope.levelCode, prefix, "");
 }
 
-dbf::Table selectRows(const model::Installation& inst, const SendPlan& plan, const SendItem& item) {
-  dbf::Table src = dbf::Table::open(item.source, dbf::OpenMode::Shared, inst.io());
-  if (plan.set->filter == SendFilter::Whole) return dbf::copyWhere(src);
-  int key = src.field(plan.set->key);
-  return dbf::copyWhere(src, [&](const dbf::Table& t, std::size_t r) { return plan.filter.selects(t.text(r, key)); });
+// The rows of a source the set sends; the source is read for this copy only.
+dbf::Table selectRows(const SendPlan& plan, const SendItem& item) {
+  model::SourceTables& sources = *plan.sources;
+  const model::SourceTable& s = sources.open(item.sourceName);
+  if (!s.ok()) throw Error(sources.failureLine(s));
+  const dbf::Table& src = *s.table;
+  dbf::Table out = plan.set->filter == SendFilter::Whole
+                       ? dbf::copyWhere(src)
+                       : dbf::copyWhere(src, [&plan, key = src.field(plan.set->key)](const dbf::Table& t, std::size_t r) {
+                           return plan.filter.selects(t.text(r, key));
+                         });
+  sources.release(item.sourceName);
+  return out;
 }
 
 // What the engine writes for a table: header, records, end mark; the memo file's header and
@@ -85,7 +93,7 @@ void writeOne(const model::Installation& inst, const SendPlan& plan, const SendI
   fs::path dest = plan.folder / item.outName;
   std::vector<fs::path> old = existingFiles(io, plan.folder, item.outName);
   if (!old.empty() && !host.askYesNo(replaceQuestion(inst, old.front()))) return;
-  dbf::Table rows = selectRows(inst, plan, item);
+  dbf::Table rows = selectRows(plan, item);
   try {
     // A file of another letter case is that file: it takes the lower-case name first, so the
     // new file replaces it whole (a stale memo of another kind goes).
@@ -124,7 +132,7 @@ void replaceSet(const model::Installation& inst, const SendPlan& plan, Host& hos
   std::vector<std::vector<std::string>> written;
   try {
     for (const SendItem& it : plan.items) {
-      dbf::Table rows = selectRows(inst, plan, it);
+      dbf::Table rows = selectRows(plan, it);
       try {
         saveRows(io, rows, staging / it.outName);
       } catch (const std::exception& e) {
@@ -193,6 +201,7 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
                      const std::vector<std::string>& chosen, Host& host) {
   SendPlan plan;
   plan.set = &set;
+  plan.sources = std::make_shared<model::SourceTables>(inst);
   if (std::string l = levelRefusal(inst, set); !l.empty()) {
     plan.refusal = l;
     plan.refusalIsNotice = true;
@@ -229,15 +238,16 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
   for (const std::string& c : codes) {
     SendItem it;
     it.code = c;
+    it.sourceName = set.folder + "\\" + set.outPrefix + set.sourceOf(c);
     it.source = inst.tablePath(set.folder, set.outPrefix + set.sourceOf(c));
     it.outName = text::asciiLower(set.outPrefix + c) + ".dbf";
-    if (!inst.io().exists(it.source)) throw Error(model::missingLine(inst, it.source) + "，无法上报！");
+    if (auto line = plan.sources->absent(it.sourceName, {"{missing}，无法上报！", "{reason}"})) throw Error(*line);
     plan.items.push_back(std::move(it));
   }
   plan.removable = onRemovableMedium(inst, plan.folder);
   if (plan.removable && !plan.items.empty()) {
     std::optional<std::uint64_t> free = host.freeSpace(plan.folder);
-    if (free && planSize(inst, plan) > *free) {
+    if (free && planSize(plan) > *free) {
       plan.refusal = set.texts.diskFull;
       plan.refusalIsNotice = true;
     }
@@ -245,9 +255,9 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
   return plan;
 }
 
-std::uint64_t planSize(const model::Installation& inst, const SendPlan& plan) {
+std::uint64_t planSize(const SendPlan& plan) {
   std::uint64_t total = 0;
-  for (const SendItem& it : plan.items) total += writtenSize(selectRows(inst, plan, it));
+  for (const SendItem& it : plan.items) total += writtenSize(selectRows(plan, it));
   return total;
 }
 

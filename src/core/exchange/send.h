@@ -3,12 +3,14 @@
 // list), each written as <code>.dbf (or gl<code>.dbf) with the local structure and the
 // records of the sender's area in stored order, memo beside it, no index; the removable-media
 // rule, the overwrite questions and the wait windows of every sending screen.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "exchange/common.h"
 #include "exchange/descriptors.h"
+#include "model/source_tables.h"
 
 namespace velm::exchange {
 
@@ -19,6 +21,7 @@ std::string openSend(const model::Installation& inst, const SendSet& set);
 
 struct SendItem {
   std::string code;
+  std::string sourceName;  // as the run's source tables name it ("data\zjj21")
   fs::path source;
   std::string outName;  // lower case
 };
@@ -33,6 +36,8 @@ struct SendPlan {
   // (information icon) rather than a warning.
   std::string refusal;
   bool refusalIsNotice = false;
+  // The sources, read through one cache that words a table it can't read.
+  std::shared_ptr<model::SourceTables> sources;
 };
 
 extern const char* const kDiskFull;  // 软盘容纳不下,请先上报到硬盘,压缩后再拷贝到软盘。
@@ -47,7 +52,7 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
                      const std::vector<std::string>& chosen, Host& host);
 
 // The bytes the set's files take once written (memo files included).
-std::uint64_t planSize(const model::Installation& inst, const SendPlan& plan);
+std::uint64_t planSize(const SendPlan& plan);
 
 enum class SendEnd { Written, Cancelled, Empty };
 

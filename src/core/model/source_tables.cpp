@@ -32,7 +32,8 @@ SourceTable SourceTables::read(const Installation& inst, const Where& w) {
   t.name = w.name;
   t.path = inst.tablePath(w.folder, w.name);
   try {
-    if (!inst.io().exists(t.path)) {
+    t.stamp = inst.io().info(t.path);
+    if (!t.stamp.exists) {
       t.problem = SourceTable::Problem::Missing;
       return t;
     }
@@ -63,6 +64,22 @@ const SourceTable& SourceTables::open(std::string_view name) {
   return tables_.emplace(w.key, read(inst_, w)).first->second;
 }
 
+std::optional<std::string> SourceTables::absent(std::string_view name, const FailureWords& words) {
+  const Where w = locate(name);
+  if (tables_.count(w.key) || pending_.count(w.key)) {
+    const SourceTable& t = open(name);
+    if (t.problem != SourceTable::Problem::Missing) return std::nullopt;
+    return failureLine(t, words);
+  }
+  SourceTable t;
+  t.name = w.name;
+  t.path = inst_.tablePath(w.folder, w.name);
+  t.stamp = inst_.io().info(t.path);
+  if (t.stamp.exists) return std::nullopt;
+  t.problem = SourceTable::Problem::Missing;
+  return failureLine(tables_.emplace(w.key, std::move(t)).first->second, words);
+}
+
 void SourceTables::prefetch(std::string_view name) {
   const Where w = locate(name);
   if (tables_.count(w.key) || pending_.count(w.key)) return;
@@ -81,6 +98,11 @@ void SourceTables::keepOnly(const std::set<std::string>& keep) {
 }
 
 void SourceTables::clear() { tables_.clear(); }
+
+void SourceTables::forgetChanged() {
+  for (auto it = tables_.begin(); it != tables_.end();)
+    it = inst_.io().info(it->second.path) == it->second.stamp ? std::next(it) : tables_.erase(it);
+}
 
 std::string missingLine(const Installation& inst, const fs::path& p) { return inst.displayPath(p) + " 不存在"; }
 

@@ -26,6 +26,7 @@ struct SourceTable {
   std::optional<dbf::Table> table;
   Problem problem = Problem::None;
   std::string reason;  // UTF-8: the table engine's message when it refused the file, as shown
+  dbf::FileInfo stamp;  // the file as it was when read
 
   bool ok() const { return table.has_value(); }
 };
@@ -52,6 +53,11 @@ class SourceTables {
   const SourceTable& open(std::string_view name);
   // The table, or nullptr when it can't be read.
   const dbf::Table* table(std::string_view name) { return open(name).ok() ? &*open(name).table : nullptr; }
+  // The line of a table whose file is absent, in the run's words; nothing when the file is
+  // there, which is not read. For a run that opens its tables locked for writing and must know
+  // every one is there before it changes any. An absent table is recorded as missing, so a
+  // later open() answers from the record.
+  std::optional<std::string> absent(std::string_view name, const FailureWords& words = {});
   // Starts reading a table not yet open on a helper thread; the next open() of it waits for the
   // read. The caller keeps such reads from overlapping its other file work.
   void prefetch(std::string_view name);
@@ -60,6 +66,9 @@ class SourceTables {
   // Forgets every table not named in `keep`.
   void keepOnly(const std::set<std::string>& keep);
   void clear();
+  // Forgets every table whose file changed since it was read, for a holder that outlives one
+  // run (the entry screens' chain).
+  void forgetChanged();
 
   // The report line of a table that could not be read (UTF-8), in the run's words.
   std::string failureLine(const SourceTable& t, const FailureWords& words = {}) const;

@@ -237,7 +237,8 @@ TEST_F(EntryFixture, FirstVisitSeedsEveryStudentTableFromTheCatalogue) {
       {"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8},  {"zjj25", 11},  {"zjj26", 10},
       {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},  {"zjj35", 24},  {"zjj36", 2},
       {"zjj37", 4},  {"zjj411", 4},  {"zjj412", 4}, {"zjj42", 15}, {"zjj91", 1}};
-  std::vector<CatalogueRow> cat22 = catalogueRows(inst, "zjj22  ");
+  model::SourceTables sources(inst);
+  std::vector<CatalogueRow> cat22 = catalogueRows(sources, "zjj22  ");
   for (const auto& [table, n] : counts) {
     SchoolRows rows = open(table);
     ASSERT_EQ(rows.rows().size(), n) << table;
@@ -480,7 +481,8 @@ TEST_F(SpecialtyFixture, BlankRowsAreOnTheScreenOnlyAndSaveSortsToTheEnd) {
 }
 
 TEST_F(SpecialtyFixture, NamingFromTheCatalogues) {
-  SpecialtyNaming naming(inst);
+  model::SourceTables sources(inst);
+  SpecialtyNaming naming(sources);
   EXPECT_TRUE(naming.missing().empty());
   struct Case {
     const char *typed, *own, *name1, *name2;
@@ -512,7 +514,8 @@ TEST_F(SpecialtyFixture, NamingFromTheCatalogues) {
 
 TEST_F(SpecialtyFixture, NamingWithACatalogueMissingNamesNothing) {
   fs::remove(model::tableFile(inst, "zzzydm"));
-  SpecialtyNaming naming(inst);
+  model::SourceTables sources(inst);
+  SpecialtyNaming naming(sources);
   ASSERT_EQ(naming.missing().size(), 1u);
   EXPECT_EQ(naming.missing()[0], "\\Velmarcorine\\local\\zzzydm.dbf 不存在");
   EXPECT_EQ(naming.name("12099900", gbk("旧名")).name2, gbk("旧名"));

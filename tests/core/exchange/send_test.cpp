@@ -220,7 +220,7 @@ TEST(Send, RemovableMediumFitsWhenEqualAndDeletesInsteadOfTrashing) {
   ScriptHost probe;
   SendPlan p = prepareSend(f.inst, sendSet("sendzjj"), "A:\\", {}, probe);
   ASSERT_TRUE(p.removable);
-  std::uint64_t size = planSize(f.inst, p);
+  std::uint64_t size = planSize(p);
 
   ScriptHost tight;
   tight.free = size - 1;

@@ -53,5 +53,29 @@ TEST(SourceTables, AFailedTableIsRecordedOnceWithItsLine) {
   EXPECT_FALSE(sources.open("zjj31").ok());
 }
 
+TEST(SourceTables, AnAbsentTableIsWordedAndRecordedAndAChangedOneForgotten) {
+  test::TempDir dir;
+  Installation inst{dir.path()};
+  install(inst);
+  fs::remove(tableFile(inst, "zjj31"));
+  SourceTables sources(inst);
+  const FailureWords words{"{missing}  无法接收", "{reason}"};
+  EXPECT_EQ(sources.absent("DATA\\zjj31", words), "\\Velmarcorine\\data\\zjj31.dbf 不存在  无法接收");
+  EXPECT_EQ(sources.open("zjj31").problem, SourceTable::Problem::Missing);  // answered from the record
+  EXPECT_EQ(sources.absent("zjj35"), std::nullopt);
+  // A holder that outlives a run reads a table again once its file changed.
+  ASSERT_TRUE(sources.open("zjj35").ok());
+  install(inst);
+  sources.forgetChanged();
+  EXPECT_TRUE(sources.open("zjj31").ok());
+  {
+    dbf::Table t = openTable(inst, "zjj35", dbf::OpenMode::Exclusive);
+    t.appendBlank();
+    t.save();
+  }
+  sources.forgetChanged();
+  EXPECT_EQ(sources.open("zjj35").table->size(), 1u);
+}
+
 }  // namespace
 }  // namespace velm::model
