@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "base/error.h"
 #include "base/lines.h"
@@ -94,15 +96,29 @@ std::uint64_t fingerprintOf(Io& io, const fs::path& p) {
   return f.value();
 }
 
+// This program's group commits under way, by marker; the mutex is held through each.
+std::recursive_mutex inFlightMutex;
+std::set<fs::path>& inFlight() {
+  static std::set<fs::path> markers;
+  return markers;
+}
+
+fs::path markerKey(const fs::path& marker) { return fs::absolute(marker).lexically_normal(); }
+
 void finish(Io& io, const fs::path& marker, const std::vector<Step>& listed, const fs::path* held) {
-  // Every listed table locked for the moment: a holder may be saving this group right now.
+  // A commit of this program under way is waited for; one it is making on this thread (a call
+  // back from inside it) is its own to finish.
+  std::lock_guard<std::recursive_mutex> own(inFlightMutex);
+  if (inFlight().count(markerKey(marker))) return;
+  // Every listed table locked for the moment: a holder may be saving this group right now. A
+  // table this program holds is saved by nobody else, so its lock is not taken again.
   std::vector<std::unique_ptr<TableLock>> locks;
   std::vector<fs::path> tables;
   for (const Step& s : listed) {
     fs::path t = tableOf(s.to);
     if (std::any_of(tables.begin(), tables.end(), [&](const fs::path& x) { return sameFile(x, t); })) continue;
     tables.push_back(t);
-    if (held && sameFile(*held, t)) continue;
+    if ((held && sameFile(*held, t)) || heldByThisProgram(t)) continue;
     locks.push_back(std::make_unique<TableLock>(t, io));
   }
   if (!io.exists(marker)) return;  // finished meanwhile
@@ -129,6 +145,16 @@ void finish(Io& io, const fs::path& marker, const std::vector<Step>& listed, con
 }
 
 }  // namespace
+
+CommitInFlight::CommitInFlight(fs::path marker) : marker_(markerKey(marker)) {
+  inFlightMutex.lock();
+  inFlight().insert(marker_);
+}
+
+CommitInFlight::~CommitInFlight() {
+  inFlight().erase(marker_);
+  inFlightMutex.unlock();
+}
 
 void Fingerprint::add(std::string_view bytes) {
   total_ += bytes.size();

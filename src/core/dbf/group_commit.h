@@ -46,9 +46,24 @@ fs::path groupMarkerDir(const fs::path& preferred, const std::vector<fs::path>& 
 // A file's name relative to the marker folder, '/' between its parts.
 std::string groupRelative(const fs::path& markerDir, const fs::path& file);
 
+// Held by this program's group commit from its marker to its last rename. A marker this
+// program is committing is its writer's to finish: an open meanwhile (on another thread) waits
+// for it and never takes it for an interrupted save.
+class CommitInFlight {
+ public:
+  explicit CommitInFlight(fs::path marker);
+  ~CommitInFlight();
+  CommitInFlight(const CommitInFlight&) = delete;
+  CommitInFlight& operator=(const CommitInFlight&) = delete;
+
+ private:
+  fs::path marker_;
+};
+
 // Finishes a group commit left pending in the table's folder or the one above it when its
 // marker lists the table. The locks of every listed table are taken for the moment, but the
-// table's own when `held` (the caller has it); one held by another program refuses the open.
+// table's own when `held` (the caller has it) and any this program holds already; one held by
+// another program refuses the open.
 void finishGroupCommits(Io& io, const fs::path& tablePath, bool held);
 // Finishes the group commit left pending in `dir`, if any, whatever it lists, and removes a
 // marker that was never put in place. For a folder no other program uses meanwhile.

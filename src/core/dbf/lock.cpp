@@ -18,6 +18,13 @@ std::set<fs::path>& made() {
   return paths;
 }
 
+// The lock files this process holds now, each as often as it is held.
+std::mutex heldMutex;
+std::multiset<fs::path>& held() {
+  static std::multiset<fs::path> paths;
+  return paths;
+}
+
 bool under(const fs::path& p, const fs::path& root) {
   if (root.empty()) return false;
   const fs::path rel = p.lexically_normal().lexically_relative(root.lexically_normal());
@@ -41,6 +48,11 @@ TableLock::TableLock(const fs::path& tablePath, Io& io) {
   const fs::path lockFile = lockFileFor(tablePath);
   const bool existed = io.exists(lockFile);
   lock_ = io.tryLock(lockFile, whyNot);
+  if (lock_) {
+    file_ = fs::absolute(lockFile).lexically_normal();
+    std::lock_guard<std::mutex> g(heldMutex);
+    held().insert(file_);
+  }
   if (lock_ && !existed) {
     std::lock_guard<std::mutex> g(madeMutex);
     made().insert(fs::absolute(lockFile));
@@ -58,8 +70,19 @@ TableLock::TableLock(const fs::path& tablePath, Io& io) {
   }
 }
 
-TableLock::~TableLock() = default;
+TableLock::~TableLock() {
+  if (!lock_) return;  // moved from
+  std::lock_guard<std::mutex> g(heldMutex);
+  if (auto it = held().find(file_); it != held().end()) held().erase(it);
+}
+
 TableLock::TableLock(TableLock&&) noexcept = default;
+
+bool heldByThisProgram(const fs::path& tablePath) {
+  const fs::path lockFile = fs::absolute(TableLock::lockFileFor(tablePath)).lexically_normal();
+  std::lock_guard<std::mutex> g(heldMutex);
+  return held().count(lockFile) > 0;
+}
 
 void removeOwnLockFiles(Io& io, const fs::path& exclusiveRoot) {
   std::set<fs::path> paths;

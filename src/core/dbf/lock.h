@@ -27,7 +27,12 @@ class TableLock {
 
  private:
   std::unique_ptr<FileLock> lock_;
+  fs::path file_;  // the lock file, absolute
 };
+
+// Whether a TableLock of this program holds the table's lock now. Such a table is nobody
+// else's to save: a group left pending over it is this program's own to finish.
+bool heldByThisProgram(const fs::path& tablePath);
 
 // Removes, as the process ends, the lock files that it made beside its tables, except one that
 // is held now (by another program, or still by this one). Under `exclusiveRoot`, a folder that

@@ -196,6 +196,7 @@ void WriteSet::commit() {
   for (Entry* e : order)
     for (const NewFile& f : e->files) steps.push_back({groupRelative(dir, f.to), f.remove, f.size, f.print});
   const fs::path marker = dir / kGroupMarker, tmpMarker = withSuffix(marker, ".tmp");
+  CommitInFlight inFlight(marker);
   bool placed = false;
   try {
     writeFile(io_, tmpMarker, {groupMarkerText(steps)});

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
+#include "dbf/lock.h"
 #include "dbf/table.h"
 #include "dbf/write_set.h"
 
@@ -189,6 +190,38 @@ TEST(GroupSave, ReadingAStructureFinishesAPendingGroup) {
   EXPECT_EQ(s.fieldCount(), 2);
   EXPECT_FALSE(fs::exists(dir.path() / "group.commit"));
   EXPECT_EQ(text::toUtf8(std::string(text::trim(Table::open(a).text(0, 1)))), "新名称");
+}
+
+// A group left pending over a table this program still holds (a screen keeps it locked) is
+// this program's own: the next open of any of its tables finishes it rather than taking the
+// held lock for another program's.
+TEST(GroupSave, APendingGroupOverATableThisProgramHoldsIsFinishedByItsNextOpen) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "data");
+  const fs::path a = dir.path() / "data" / "a.dbf", b = dir.path() / "data" / "b.dbf";
+  seed(a, plain(), 2);
+  seed(b, plain(), 2);
+  FaultIo io;
+  Table held = Table::open(a, OpenMode::Exclusive, io);
+  {
+    WriteSet set(io, dir.path());
+    held.setText(0, 1, gbk("新名称"));
+    set.keep(held);
+    Table t = Table::open(b, OpenMode::Shared, io);
+    t.setText(1, 1, gbk("新名称"));
+    set.add(std::move(t));
+    io.arm(Op::Rename, 2, false);  // the marker is placed, the first table's rename fails
+    set.commit();
+    ASSERT_TRUE(io.committed());
+  }
+  ASSERT_TRUE(fs::exists(dir.path() / "group.commit"));
+  EXPECT_TRUE(heldByThisProgram(a));
+  const Table reread = Table::open(b);
+  EXPECT_EQ(text::toUtf8(std::string(text::trim(reread.text(1, 1)))), "新名称");
+  EXPECT_EQ(text::toUtf8(std::string(text::trim(Table::open(a).text(0, 1)))), "新名称");
+  EXPECT_FALSE(fs::exists(dir.path() / "group.commit"));
+  held.close();
+  EXPECT_FALSE(heldByThisProgram(a));
 }
 
 }  // namespace
