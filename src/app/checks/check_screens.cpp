@@ -370,6 +370,7 @@ void registerCheckScreens(Registry& r) {
         bool chk = flag(0, true), all = flag(1, !single);
         runSteps(ctx, QString(), kWait, {{QString(), [&](model::RunContext& run) {
                                             checks::CheckRun cr(run);
+                                            if (!how.unit.empty()) cr.chosen = how.unit;
                                             checks::runCheck(name, cr, chk, all);
                                           }}});
       });

@@ -125,8 +125,8 @@ struct CodeEditorDescriptor {
   std::function<std::optional<std::string>(CodeValues&)> checkSave;
   // Writes the values into the record (the caller then marks and commits).
   std::function<void(dbf::EditBuffer&, std::size_t row, const CodeValues&)> commitRecord;
-  // The single-code check, with the switches true and false.
-  std::function<void(const model::Installation&)> check;
+  // The single-code check, with the switches true and false, over the code (GBK) the editor shows.
+  std::function<void(const model::Installation&, const std::string& code)> check;
   // Runs when the pair ends through an exit button.
   std::function<void(const model::Installation&)> atEnd;
   // Set for a register: its save button replaces or deletes the code in the family's tables.

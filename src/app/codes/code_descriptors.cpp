@@ -54,12 +54,15 @@ std::function<QStringList(const model::Installation&)> entriesOf(const std::stri
   return [](const model::Installation&) { return toList(codes::schoolTypeEntries()); };
 }
 
-// The single-code check: the member's check program with the switches true and false.
-std::function<void(const model::Installation&)> checkRun(const std::string& program) {
+// The single-code check: the member's check program with the switches true and false, over
+// the code the editor shows.
+std::function<void(const model::Installation&, const std::string&)> checkRun(const std::string& program) {
   if (program.empty()) return {};
-  return [program](const model::Installation& inst) {
+  return [program](const model::Installation& inst, const std::string& code) {
     model::RunContext run(inst);
-    checks::runCheck(program, run, true, false);
+    checks::CheckRun cr(run);
+    cr.chosen = code;
+    checks::runCheck(program, cr, true, false);
     run.saveReport();
   };
 }

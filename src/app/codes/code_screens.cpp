@@ -727,8 +727,8 @@ void CodeEditor::check() {
     setFirstSave(true);
     checkUnit(
         d_.unitTable, d_.unitCheckField, code, d_.editorName,
-        [this] {
-          d_.check(ctx_.installation);
+        [this, code] {
+          d_.check(ctx_.installation, code);
           return true;
         },
         [this] { ReportViewer::open(ctx_, d_.viewer); });

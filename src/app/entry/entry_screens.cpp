@@ -589,9 +589,10 @@ void RowEditor::check() {
   const model::CodeScheme& scheme = form_.scheme();
   checkUnit(
       std::string(scheme.unitRecord), form_.checkField, code, form_.editorName(),
-      [this] {
+      [this, code] {
         Invocation how;
         how.args = {"true", "false"};
+        how.unit = code;
         return Registry::instance().open(form_.check, ctx_, how);
       },
       [this, viewer = std::string(scheme.checkViewer)] { Registry::instance().open(viewer, ctx_); });

@@ -79,6 +79,7 @@ void registerTrainingChecks(Registry& r) {
                                             : QStringLiteral("graphics\\") + QString::fromStdString(how.picture);
       runSteps(ctx, picture, kWait, {{QString(), [&](model::RunContext& run) {
                                         checks::CheckRun cr(run);
+                                        if (!how.unit.empty()) cr.chosen = how.unit;
                                         checks::runCheck(program, cr, chk, all);
                                       }}});
     });

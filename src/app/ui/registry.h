@@ -11,18 +11,12 @@
 
 #include "model/edition.h"
 #include "model/installation.h"
+#include "ui/invocation.h"
 
 namespace velm::app {
 
 struct AppContext;
 class ScopedOpener;
-
-// What a menu item passes to the operation it opens.
-struct Invocation {
-  std::vector<std::string> args;
-  std::string picture;  // operation picture while the program runs
-  std::string preview = {};  // the layout the menu's "preview:" follow-up names for the program's work table
-};
 
 using Opener = std::function<void(AppContext&)>;
 using ActionOpener = std::function<void(AppContext&, const Invocation&)>;
