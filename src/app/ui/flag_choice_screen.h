@@ -6,27 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/flag_choice_def.h"
 #include "ui/screen.h"
 
 namespace velm::app {
 
 struct AppContext;
-
-struct FlagChoiceButton {
-  QString caption;    // "按省级码过录(&P)"
-  QString name;       // object name
-  std::string value;  // written into the field; empty: give up, nothing written
-};
-
-struct FlagChoiceDef {
-  QString name;  // "gllevel"
-  QString prompt;
-  std::string table, field;  // "flag1", "gllevel"
-  std::vector<FlagChoiceButton> buttons;
-  // The focus starts on the button of the value the field holds; with any other value on no
-  // button.
-  bool focusCurrent = false;
-};
 
 class FlagChoiceScreen : public Screen {
   Q_OBJECT

@@ -6,6 +6,7 @@
 
 #include "model/report.h"
 #include "ui/report_model.h"
+#include "ui/viewer_go_on.h"
 #include "ui/screen.h"
 
 class QListView;
@@ -14,13 +15,6 @@ class QPushButton;
 namespace velm::app {
 
 struct AppContext;
-
-// A viewer shown before reporting upward goes on to the sending screen by a button of its own,
-// the lock still set, and prints nothing.
-struct GoOn {
-  QString caption;   // without its access key, which is S
-  std::string next;  // the screen opened by it
-};
 
 class ReportViewer : public Screen {
   Q_OBJECT
