@@ -87,6 +87,7 @@ struct Job {
     if (!failed) why = whyUtf8;
     failed = true;
   }
+  void tooWide(int column) { fail(member->table() + "->列[" + std::to_string(column) + "]==>合计值超出字段宽度"); }
 };
 
 std::vector<int> outputDecimals(const aggregate::Definition& d) {
@@ -293,26 +294,13 @@ class Plan {
         j.out.push_back(gbk("请在主管代码库中输入[") + areas[a] + gbk(" ]代码及相关信息方可生成正确表!."));
       }
     }
-    // The warning lines: each area's pass, then the total's; within a pass by source.
     std::vector<const GroupedClassification::Group*> of(areas.size());
-    for (std::size_t a = 0; a < areas.size(); ++a) {
-      of[a] = g.group(groups_->find(areas[a]));
-      if (of[a])
-        for (const auto& lines : of[a]->lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
-    }
-    for (const auto& lines : g.total.lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
-
-    auto tooWide = [&](int col) { j.fail(m.table() + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度"); };
+    for (std::size_t a = 0; a < areas.size(); ++a) of[a] = g.group(groups_->find(areas[a]));
+    Lines total, zeros;
+    std::vector<Lines> byArea;
+    if (!composeLines(j, of, total, byArea)) return;
     int bad = 0;
-    Lines total;
-    if (!j.cls->compose(g.total.buckets, total, bad)) return tooWide(bad);
-    std::vector<Lines> byArea(areas.size());
-    Lines zeros;
     j.cls->compose(Buckets{}, zeros, bad);
-    for (std::size_t a = 0; a < areas.size(); ++a) {
-      if (!of[a]) continue;
-      if (!j.cls->compose(of[a]->buckets, byArea[a], bad)) return tooWide(bad);
-    }
     const std::string lastCode = g.total.buckets.lastCode;
     j.grouped.reset();
     j.cls.reset();
@@ -360,9 +348,9 @@ class Plan {
           out.setNumber(z, fx[static_cast<std::size_t>(c)], dbf::Decimal(0, dec[static_cast<std::size_t>(c)]));
         zeroRecord.assign(out.record(z));
         out.truncate(z);
-        if (int c = put(slot.first, total[i])) return tooWide(c);
+        if (int c = put(slot.first, total[i])) return j.tooWide(c);
         for (std::size_t a = 0; a < areas.size(); ++a)
-          if (int c = put(" " + names[a], of[a] ? byArea[a][i] : zeros[i])) return tooWide(c);
+          if (int c = put(" " + names[a], of[a] ? byArea[a][i] : zeros[i])) return j.tooWide(c);
       }
       if (!unitLine.empty()) j.out.push_back(unitLine);
       ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
@@ -371,6 +359,25 @@ class Plan {
       j.fail(inst_.shown(e));
       writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
     }
+  }
+
+  // The warning lines of each group's pass (groups without rows: none), then the total's, each
+  // pass's by source; then the total's lines and each group's composed. False (with the line)
+  // when a sum left the 64-bit range.
+  bool composeLines(Job& j, const std::vector<const GroupedClassification::Group*>& groups, Lines& total,
+                    std::vector<Lines>& byGroup) {
+    const GroupedClassification& g = *j.grouped;
+    for (const GroupedClassification::Group* group : groups)
+      if (group)
+        for (const auto& lines : group->lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
+    for (const auto& lines : g.total.lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
+    int bad = 0;
+    bool ok = j.cls->compose(g.total.buckets, total, bad);
+    byGroup.assign(groups.size(), Lines{});
+    for (std::size_t a = 0; ok && a < groups.size(); ++a)
+      if (groups[a]) ok = j.cls->compose(groups[a]->buckets, byGroup[a], bad);
+    if (!ok) j.tooWide(bad);
+    return ok;
   }
 
   // A training member: the areas of the source's rows with their names from xxjdmzp, then the
@@ -383,12 +390,13 @@ class Plan {
     struct Area {
       std::string code, name, attr;
       const GroupedClassification::Group* group;
+      bool operator<(const Area& o) const { return code < o.code; }
     };
     std::vector<Area> areas;
     for (std::size_t i = 0; i < g.groups.size(); ++i)
       if (g.groups[i] && g.groups[i]->keyRow)
         areas.push_back({area12(groups_->key(static_cast<int>(i)), groups_->prefix()), {}, {}, g.groups[i].get()});
-    std::sort(areas.begin(), areas.end(), [](const Area& a, const Area& b) { return a.code < b.code; });
+    std::sort(areas.begin(), areas.end());
     for (Area& a : areas) {
       const Department* dep = departments_->find(a.code);
       if (!dep) {
@@ -400,17 +408,11 @@ class Plan {
       a.attr = dep->sxcode;
       if (blank(dep->sxcode)) j.out.push_back(gbk("请在主管代码表中输入[") + a.code + gbk(" ]代码及相关信息方可生成正确综表!."));
     }
-    for (const Area& a : areas)
-      for (const auto& lines : a.group->lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
-    for (const auto& lines : g.total.lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
-
-    auto tooWide = [&](int col) { j.fail(m.table() + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度"); };
-    int bad = 0;
+    std::vector<const GroupedClassification::Group*> of;
+    for (const Area& a : areas) of.push_back(a.group);
     Lines total;
-    if (!j.cls->compose(g.total.buckets, total, bad)) return tooWide(bad);
-    std::vector<Lines> byArea(areas.size());
-    for (std::size_t a = 0; a < areas.size(); ++a)
-      if (!j.cls->compose(areas[a].group->buckets, byArea[a], bad)) return tooWide(bad);
+    std::vector<Lines> byArea;
+    if (!composeLines(j, of, total, byArea)) return;
     // The user's area, from the last row's code, stamps every line of a transcription.
     std::string code, name, attr;
     if (m.kind == Kind::Training) stampTraining(j, g.total.buckets.lastCode, code, name, attr);
@@ -450,16 +452,16 @@ class Plan {
       if (m.kind == Kind::Training) {
         for (std::size_t i = 0; i < total.size(); ++i) {
           const auto& slot = (*j.slots)[i + 1];
-          if (int c = put(code, name, attr, slot.first, slot.second, total[i])) return tooWide(c);
+          if (int c = put(code, name, attr, slot.first, slot.second, total[i])) return j.tooWide(c);
           for (std::size_t a = 0; a < areas.size(); ++a)
-            if (int c = put(code, name, attr, " " + areas[a].name, slot.second, byArea[a][i])) return tooWide(c);
+            if (int c = put(code, name, attr, " " + areas[a].name, slot.second, byArea[a][i])) return j.tooWide(c);
         }
       } else {
         for (std::size_t a = 0; a < areas.size(); ++a)
           for (std::size_t i = 0; i < byArea[a].size(); ++i) {
             const auto& slot = (*j.slots)[i + 1];
             if (int c = put(areas[a].code, areas[a].name, areas[a].attr, slot.first, slot.second, byArea[a][i]))
-              return tooWide(c);
+              return j.tooWide(c);
           }
       }
       ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
