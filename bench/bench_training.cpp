@@ -4,7 +4,9 @@
 // run it prints reading the nine tables once, loading them through the engine, the check of
 // every table with the edition's programs (the report must hold its title only) and their
 // ratios; then, in the entry editor, opening one institution's and one unit's rows as a ratio
-// to one keyed lookup; last the summaries of both variants against reading their sources once.
+// to one keyed lookup; the summaries of both variants against reading their sources once; last,
+// in a copy of the installation (<root>-work), the summary transcriptions of both variants, the
+// base transcription and overlay, the county generation and the comparison with last year.
 //
 //   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R]
 #include <cstdio>
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
       std::printf("  the three generators            %8.3f s   %.2f x stream, %.2f x readRaw\n", s.run,
                   s.stream > 0 ? s.run / s.stream : 0.0, s.read > 0 ? s.run / s.read : 0.0);
     }
+    bench::measureProcessing(inst, root.string() + "-work", repeats, f);
+    for (const auto& p : f.processing)
+      std::printf("%-28s %9zu source rows %8.3f s   %.2f x stream   (%zu lines; stream %.3f s)\n", p.name.c_str(),
+                  p.rows, p.run, p.stream > 0 ? p.run / p.stream : 0.0, p.lines, p.stream);
     return f.lines == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

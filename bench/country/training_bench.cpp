@@ -1,6 +1,7 @@
 #include "country/training_bench.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "aggregate/generate.h"
@@ -17,7 +18,12 @@
 #include "model/form.h"
 #include "model/report.h"
 #include "model/run_context.h"
+#include "model/flags.h"
 #include "model/structures.h"
+#include "history/listing.h"
+#include "transcribe/base_run.h"
+#include "transcribe/county_run.h"
+#include "transcribe/training_summary.h"
 
 namespace velm::bench {
 namespace {
@@ -152,6 +158,69 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
     f.summaries.push_back(s);
   }
   return f;
+}
+
+void measureProcessing(const model::Installation& inst, const fs::path& work, int repeats, TrainingFigures& f) {
+  fs::remove_all(work);
+  fs::copy(inst.root(), work, fs::copy_options::recursive);
+  const model::Installation w(work);
+  fs::create_directories(w.resolve("上年数据"));
+  for (const char* t : {"zpfj21", "zpfj31"})
+    fs::copy_file(model::tableFile(w, t), w.tablePath("上年数据", t), fs::copy_options::overwrite_existing);
+  struct Step {
+    const char* name;
+    const char* level2;  // the kind of base tables the program runs over
+    std::vector<std::string> sources;
+    std::function<void(model::RunContext&)> run;
+  };
+  using transcribe::BaseMode;
+  const Step steps[] = {
+      {"gglzpz21/31 at gllevel 4", "2", {"zpxj21", "zpxj31"},
+       [](model::RunContext& c) {
+         transcribe::gglzpz(c, "zpz21", false, true);
+         transcribe::gglzpz(c, "zpz31", false, true);
+       }},
+      {"gglzpzal at gllevel 4", "1", {"zpfj21", "zpfj31"}, [](model::RunContext& c) { transcribe::gglzpzalAll(c); }},
+      {"base transcription", "2", {"zpxj21", "zpxj31"},
+       [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Transcription); }},
+      {"base overlay", "2", {"zpxj21", "zpxj31"}, [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Overlay); }},
+      {"county generation", "2", {"zpxj21", "zpxj31"}, [](model::RunContext& c) { transcribe::generateCountyTables(c); }},
+  };
+  for (const Step& st : steps) {
+    model::writeFlags(w, "flagzp1", {{"level1", "1"}, {"level2", st.level2}, {"gllevel", "4"}});
+    TrainingFigures::Processing p;
+    p.name = st.name;
+    std::vector<fs::path> paths;
+    for (const std::string& t : st.sources) {
+      paths.push_back(model::tableFile(w, t));
+      p.rows += model::openTable(w, t).liveCount();
+    }
+    p.stream = measureReadLimits(paths, repeats).stream;
+    p.run = best(repeats, [&] {
+      model::RunContext ctx(w);
+      ctx.report().start("bench", 0);
+      st.run(ctx);
+      ctx.saveReport();
+    });
+    p.lines = model::readReport(w).size() - 1;
+    f.processing.push_back(p);
+  }
+  // The comparison of the county units' head rows, this year's and last year's.
+  TrainingFigures::Processing p;
+  p.name = "comparison with last year";
+  std::vector<fs::path> paths;
+  for (const char* t : {"zpfj21", "zpfj31"}) {
+    paths.push_back(model::tableFile(w, t));
+    paths.push_back(w.tablePath("上年数据", t));
+    p.rows += 2 * model::openTable(w, t).liveCount();
+  }
+  p.stream = measureReadLimits(paths, repeats).stream;
+  p.run = best(repeats, [&] {
+    model::RunContext ctx(w);
+    history::writeListing(ctx, "training", "sndzzpf");
+  });
+  p.lines = model::openTable(w, "sndzzpf").liveCount();
+  f.processing.push_back(p);
 }
 
 }  // namespace velm::bench

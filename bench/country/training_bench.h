@@ -5,6 +5,7 @@
 // entry editor, opening one institution's or unit's rows against one keyed lookup.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,26 @@ struct TrainingFigures {
     std::size_t lines = 0;      // report lines
   };
   std::vector<Summary> summaries;
+  // The processing of the tables, each against reading its sources once: the summary
+  // transcriptions of both variants at the county level, the county generation, the base
+  // transcription and the comparison with last year (this year's county tables as last year's).
+  // They run in a copy of the installation, which the county generation rewrites.
+  struct Processing {
+    std::string name;
+    std::size_t rows = 0;         // source rows
+    double stream = 0;            // seconds: the sources' bytes streamed once
+    double run = 0;               // seconds
+    std::size_t lines = 0;        // report lines, or rows of the listing
+  };
+  std::vector<Processing> processing;
 };
 
 // Each time is the best of `repeats`; the entry figures average `opens` openings and ten times
 // as many lookups, over codes drawn with a fixed seed.
 TrainingFigures measureTraining(const model::Installation& inst, int repeats, int opens);
+// The processing figures, run in `work` (made anew as a copy of the installation).
+void measureProcessing(const model::Installation& inst, const std::filesystem::path& work, int repeats,
+                       TrainingFigures& f);
 
 // Every check program of the training tables, in the order the benchmark runs them.
 const std::vector<std::string>& trainingChecks();

@@ -127,8 +127,7 @@ void runSummaryBatch(AppContext& ctx, bool schoolBase) {
                            }});
   } else if (schoolBase) {
     batch.picture = QStringLiteral("graphics\\gggg.gif");
-    for (const char* code : {"zpz21", "zpz31"})
-      batch.steps.push_back({QString(), [code](model::RunContext& run) { transcribe::gglzpz(run, code, false, true); }});
+    batch.steps.push_back({QString(), [](model::RunContext& run) { transcribe::gglzpzAll(run); }});
   } else {
     batch.picture = QStringLiteral("graphics\\gggg.gif");
     batch.steps.push_back({QString(), [](model::RunContext& run) { transcribe::gglzpzalAll(run); }});

@@ -13,6 +13,13 @@ namespace velm::transcribe {
 // A: areas from the key source's rows that pass its filter; B: from every key-source row.
 enum class Form { A, B };
 
+// What a member builds: the school edition's transcription table; the training edition's
+// (settings in flagzp1, twelve-digit codes, areas from the source only, every line stamped with
+// the user's area as distcode, distname, sxcode); or the training edition's county base table
+// from school data (each county's rows under the county's own code, name and attribute code,
+// no total).
+enum class Kind { School, Training, County };
+
 struct Member {
   std::string code;        // zjz231: the definition and the catalogue rows it reads
   Form form = Form::A;
@@ -20,8 +27,12 @@ struct Member {
   std::string emptyLine;   // UTF-8, as it stands
   std::string titleWords;  // UTF-8: the title line's words after "->"
   const aggregate::Definition* definition = nullptr;
+  Kind kind = Kind::School;
 
-  std::string table() const { return "gl" + code; }
+  // gl<code>; a county table zpfj<number> (zpz21: zpfj21).
+  std::string table() const { return kind == Kind::County ? "zpfj" + code.substr(3) : "gl" + code; }
+  // The tail of a line that leaves the table unwritten (UTF-8).
+  std::string ending() const { return "，" + table() + (kind == Kind::County ? "表未生成!." : "过录表未生成!."); }
 };
 
 // Parses a members text against the summary definitions; throws velm::Error naming the line on

@@ -1,8 +1,9 @@
 #pragma once
 // The training edition's summary transcription over the school base tables (gglzpz21, gglzpz31)
 // and the county base tables built from them (县级基表生成: gglzpz11, and gglzpz21/31 with glyf
-// false). One grouped pass over zpxj21 (zpxj31) sums each row into its area and row number
-// (row codes "01" to "26", "01" to "04"); the total block is the sum of the areas.
+// false). Tables 21 and 31 are members of the summary transcription (transcribe.h), classified
+// by the summaries' own definitions (row codes "01" to "26", "01" to "04") in one grouped pass
+// over zpxj21 (zpxj31), each row into its area and the total.
 //
 //   glyf true:  local\glzpz21 (glzpz31): per row number the total of the user's area, then each
 //               area of the transcription level (flagzp1.gllevel) in code order, every line
@@ -23,6 +24,8 @@ namespace velm::transcribe {
 // A file that can't be used or a result that can't be written gives its report line and
 // changes nothing. Throws velm::Error for another code.
 void gglzpz(model::RunContext& ctx, std::string_view code, bool provFlag, bool glyf);
+// gglzpz21 and gglzpz31 as a transcription within a batch, in one pass, appending to the report.
+void gglzpzAll(model::RunContext& ctx);
 void gglzpz11(model::RunContext& ctx, bool provFlag);
 
 // The county generation batch: zpfj11, zpfj21 and zpfj31 at once, appending to the report.

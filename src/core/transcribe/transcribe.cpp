@@ -32,16 +32,17 @@ std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool blank(std::string_view s) { return text::trim(s).empty(); }
 bool isSchools(const aggregate::Source& s) { return s.table == "schools"; }
 
-// The settings a run reads once: the transcription level, the current school, the user level.
+// The settings a run reads once from its edition's record: the transcription level, the
+// current school, the user level and (training) the kind of base tables.
 struct Settings {
-  std::string gllevel, xxdm, level1;
+  std::string gllevel, xxdm, level1, level2;
 };
 
-Settings readSettings(const model::Installation& inst) {
+Settings readSettings(const model::Installation& inst, const char* table) {
   Settings s;
   auto read = [&](const char* field) {
     try {
-      return model::readFlag(inst, "flag1", field);
+      return model::readFlag(inst, table, field);
     } catch (const Error&) {
       return std::string();
     }
@@ -49,7 +50,13 @@ Settings readSettings(const model::Installation& inst) {
   s.gllevel = std::string(text::trim(read("gllevel")));
   s.xxdm = read("xxdm");
   s.level1 = std::string(text::trim(read("level1")));
+  s.level2 = std::string(text::trim(read("level2")));
   return s;
+}
+
+// A group's key (its code's first `prefix` characters padded to ten) as a twelve-digit area.
+std::string area12(const std::string& key, std::size_t prefix) {
+  return key.substr(0, prefix) + std::string(12 - prefix, '0');
 }
 
 // The base tables a member reads, in scan order (the school list's five for "schools").
@@ -73,11 +80,14 @@ struct Job {
   std::optional<dbf::TableLock> lock;  // of the target, taken before any work
   bool written = false;                // the rebuilt target is in the write set
   std::size_t tablesLeft = 0;          // source tables still to be read
+  std::string why;                     // UTF-8: the first failure's words
 
   void fail(const std::string& whyUtf8) {
-    out.push_back(gbk(whyUtf8 + "，" + member->table() + "过录表未生成!."));
+    out.push_back(gbk(whyUtf8 + member->ending()));
+    if (!failed) why = whyUtf8;
     failed = true;
   }
+  void tooWide(int column) { fail(member->table() + "->列[" + std::to_string(column) + "]==>合计值超出字段宽度"); }
 };
 
 std::vector<int> outputDecimals(const aggregate::Definition& d) {
@@ -103,14 +113,27 @@ bool unitCode(const std::string& level1, const std::string& lastCode, std::strin
 
 class Plan {
  public:
-  Plan(model::RunContext& ctx, const std::vector<const Member*>& members)
-      : ctx_(ctx), inst_(ctx.installation()), settings_(readSettings(inst_)), writes_(inst_.io(), inst_.root()) {
+  Plan(model::RunContext& ctx, const std::vector<const Member*>& members, bool allOrNothing)
+      : ctx_(ctx),
+        inst_(ctx.installation()),
+        training_(!members.empty() && members.front()->kind != Kind::School),
+        county_(!members.empty() && members.front()->kind == Kind::County),
+        allOrNothing_(allOrNothing),
+        settings_(readSettings(inst_, training_ ? "flagzp1" : "flag1")) {
     jobs_.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) jobs_[i].member = members[i];
   }
 
+  // The first failure's words (UTF-8); empty when every member was written.
+  std::string failure() const {
+    for (const Job& j : jobs_)
+      if (j.failed) return j.why.empty() ? text::toUtf8(j.out.empty() ? std::string() : j.out.front()) : j.why;
+    return {};
+  }
+
   void run() {
-    if (checkFiles() && checkLevel() && lockTargets()) pass();
+    const bool ready = training_ ? checkKind() && checkLevel() && checkFiles() : checkFiles() && checkLevel();
+    if (ready && lockTargets()) pass();
     save();
     model::MessageReport& report = ctx_.report();
     for (const Job& j : jobs_)
@@ -135,7 +158,15 @@ class Plan {
     return true;
   }
 
+  // The training edition's programs run over school base tables only.
+  bool checkKind() {
+    if (settings_.level2 == "2") return true;
+    for (Job& j : jobs_) j.fail("基表类别与本功能不符");
+    return false;
+  }
+
   bool checkLevel() {
+    if (county_) return true;  // the county tables are always by county
     const std::string& l = settings_.gllevel;
     if (l == "2" || l == "3" || l == "4") return true;
     for (Job& j : jobs_)
@@ -166,9 +197,10 @@ class Plan {
   }
 
   void pass() {
-    const std::size_t prefix = settings_.gllevel == "2" ? 2 : settings_.gllevel == "3" ? 4 : 6;
+    const std::size_t prefix = county_ || settings_.gllevel == "4" ? 6 : settings_.gllevel == "2" ? 2 : 4;
     groups_.emplace(prefix);
-    departments_.emplace(inst_);
+    if (training_) departments_.emplace(inst_, "xxjdmzp", 12);
+    else departments_.emplace(inst_);
     std::vector<std::string> order;
     bool wantSchools = false;
     for (Job& j : jobs_) {
@@ -240,6 +272,7 @@ class Plan {
 
   // The member's areas, lines and table; its classification is freed.
   void finish(Job& j) {
+    if (j.member->kind != Kind::School) return finishTraining(j);
     const Member& m = *j.member;
     const aggregate::Definition& d = *m.definition;
     GroupedClassification& g = *j.grouped;
@@ -261,29 +294,13 @@ class Plan {
         j.out.push_back(gbk("请在主管代码库中输入[") + areas[a] + gbk(" ]代码及相关信息方可生成正确表!."));
       }
     }
-    // The warning lines: each area's pass, then the total's; within a pass by source.
     std::vector<const GroupedClassification::Group*> of(areas.size());
-    for (std::size_t a = 0; a < areas.size(); ++a) {
-      of[a] = g.group(groups_->find(areas[a]));
-      if (of[a])
-        for (const auto& lines : of[a]->lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
-    }
-    for (const auto& lines : g.total.lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
-
-    auto tooWide = [&](int col) {
-      j.out.push_back(gbk(m.table() + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" + m.table() + "过录表未生成!."));
-      j.failed = true;
-    };
+    for (std::size_t a = 0; a < areas.size(); ++a) of[a] = g.group(groups_->find(areas[a]));
+    Lines total, zeros;
+    std::vector<Lines> byArea;
+    if (!composeLines(j, of, total, byArea)) return;
     int bad = 0;
-    Lines total;
-    if (!j.cls->compose(g.total.buckets, total, bad)) return tooWide(bad);
-    std::vector<Lines> byArea(areas.size());
-    Lines zeros;
     j.cls->compose(Buckets{}, zeros, bad);
-    for (std::size_t a = 0; a < areas.size(); ++a) {
-      if (!of[a]) continue;
-      if (!j.cls->compose(of[a]->buckets, byArea[a], bad)) return tooWide(bad);
-    }
     const std::string lastCode = g.total.buckets.lastCode;
     j.grouped.reset();
     j.cls.reset();
@@ -331,17 +348,145 @@ class Plan {
           out.setNumber(z, fx[static_cast<std::size_t>(c)], dbf::Decimal(0, dec[static_cast<std::size_t>(c)]));
         zeroRecord.assign(out.record(z));
         out.truncate(z);
-        if (int c = put(slot.first, total[i])) return tooWide(c);
+        if (int c = put(slot.first, total[i])) return j.tooWide(c);
         for (std::size_t a = 0; a < areas.size(); ++a)
-          if (int c = put(" " + names[a], of[a] ? byArea[a][i] : zeros[i])) return tooWide(c);
+          if (int c = put(" " + names[a], of[a] ? byArea[a][i] : zeros[i])) return j.tooWide(c);
       }
       if (!unitLine.empty()) j.out.push_back(unitLine);
-      writes_.add(std::move(out));  // written beside and flushed now, then freed
+      ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
       j.written = true;
     } catch (const Error& e) {
       j.fail(inst_.shown(e));
-      writeFailed_ = writeFailed_ || !writes_.failedTable().empty();
+      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
     }
+  }
+
+  // The warning lines of each group's pass (groups without rows: none), then the total's, each
+  // pass's by source; then the total's lines and each group's composed. False (with the line)
+  // when a sum left the 64-bit range.
+  bool composeLines(Job& j, const std::vector<const GroupedClassification::Group*>& groups, Lines& total,
+                    std::vector<Lines>& byGroup) {
+    const GroupedClassification& g = *j.grouped;
+    for (const GroupedClassification::Group* group : groups)
+      if (group)
+        for (const auto& lines : group->lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
+    for (const auto& lines : g.total.lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
+    int bad = 0;
+    bool ok = j.cls->compose(g.total.buckets, total, bad);
+    byGroup.assign(groups.size(), Lines{});
+    for (std::size_t a = 0; ok && a < groups.size(); ++a)
+      if (groups[a]) ok = j.cls->compose(groups[a]->buckets, byGroup[a], bad);
+    if (!ok) j.tooWide(bad);
+    return ok;
+  }
+
+  // A training member: the areas of the source's rows with their names from xxjdmzp, then the
+  // lines: per row the total and each area stamped with the user's area (Kind::Training), or
+  // each county's rows under its own header (Kind::County).
+  void finishTraining(Job& j) {
+    const Member& m = *j.member;
+    const aggregate::Definition& d = *m.definition;
+    GroupedClassification& g = *j.grouped;
+    struct Area {
+      std::string code, name, attr;
+      const GroupedClassification::Group* group;
+      bool operator<(const Area& o) const { return code < o.code; }
+    };
+    std::vector<Area> areas;
+    for (std::size_t i = 0; i < g.groups.size(); ++i)
+      if (g.groups[i] && g.groups[i]->keyRow)
+        areas.push_back({area12(groups_->key(static_cast<int>(i)), groups_->prefix()), {}, {}, g.groups[i].get()});
+    std::sort(areas.begin(), areas.end());
+    for (Area& a : areas) {
+      const Department* dep = departments_->find(a.code);
+      if (!dep) {
+        a.name = a.code;
+        j.out.push_back(gbk("请在主管代码表中输入[") + a.code + gbk(" ]代码及相关信息方可生成正确表!."));
+        continue;
+      }
+      a.name = text::trimmed(dep->name);
+      a.attr = dep->sxcode;
+      if (blank(dep->sxcode)) j.out.push_back(gbk("请在主管代码表中输入[") + a.code + gbk(" ]代码及相关信息方可生成正确综表!."));
+    }
+    std::vector<const GroupedClassification::Group*> of;
+    for (const Area& a : areas) of.push_back(a.group);
+    Lines total;
+    std::vector<Lines> byArea;
+    if (!composeLines(j, of, total, byArea)) return;
+    // The user's area, from the last row's code, stamps every line of a transcription.
+    std::string code, name, attr;
+    if (m.kind == Kind::Training) stampTraining(j, g.total.buckets.lastCode, code, name, attr);
+    j.grouped.reset();
+    j.cls.reset();
+
+    try {
+      dbf::Table out = dbf::Table::open(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
+      j.lock.reset();
+      out.zap();
+      const int fc = out.field("distcode"), fn = out.field("distname"), fa = out.field("sxcode"), fb = out.field("bhname"),
+                fh = out.field("bh");
+      std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(fx.size());
+      for (int c = 1; c <= d.k; ++c) {
+        fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
+        dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+      }
+      // One line; the column that does not fit its field, else 0.
+      auto put = [&](const std::string& c, const std::string& n, const std::string& a, const std::string& caption,
+                     const std::string& bh, const std::array<std::int64_t, kMaxColumns + 1>& values) {
+        const std::size_t r = out.appendBlank();
+        out.setText(r, fc, c);
+        out.setText(r, fn, n);
+        out.setText(r, fa, a);
+        out.setText(r, fb, caption);
+        out.setText(r, fh, bh);
+        for (int k = 1; k <= d.k; ++k) {
+          try {
+            out.setNumber(r, fx[static_cast<std::size_t>(k)],
+                          dbf::Decimal(values[static_cast<std::size_t>(k)], dec[static_cast<std::size_t>(k)]));
+          } catch (const Error&) {
+            return k;
+          }
+        }
+        return 0;
+      };
+      if (m.kind == Kind::Training) {
+        for (std::size_t i = 0; i < total.size(); ++i) {
+          const auto& slot = (*j.slots)[i + 1];
+          if (int c = put(code, name, attr, slot.first, slot.second, total[i])) return j.tooWide(c);
+          for (std::size_t a = 0; a < areas.size(); ++a)
+            if (int c = put(code, name, attr, " " + areas[a].name, slot.second, byArea[a][i])) return j.tooWide(c);
+        }
+      } else {
+        for (std::size_t a = 0; a < areas.size(); ++a)
+          for (std::size_t i = 0; i < byArea[a].size(); ++i) {
+            const auto& slot = (*j.slots)[i + 1];
+            if (int c = put(areas[a].code, areas[a].name, areas[a].attr, slot.first, slot.second, byArea[a][i]))
+              return j.tooWide(c);
+          }
+      }
+      ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
+      j.written = true;
+    } catch (const Error& e) {
+      j.fail(inst_.shown(e));
+      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
+    }
+  }
+
+  // The training header: the user level's area of the last row's code in xxjdmzp, with its
+  // line when it is missing or has no attribute code; none at school level.
+  void stampTraining(Job& j, const std::string& lastCode, std::string& code, std::string& name, std::string& attr) {
+    const std::string& l = settings_.level1;
+    const std::size_t n = l == "1" ? 0 : l == "2" ? 2 : l == "3" ? 4 : 6;
+    const char* word = l == "1" ? "国家级" : l == "2" ? "省级" : l == "3" ? "地市级" : "县级";
+    if (l != "1" && l != "2" && l != "3" && l != "4") return;
+    const Department* dep = departments_->find(area12(text::padRight(lastCode, 12), n));
+    const std::string missing = std::string("请在主管代码表中输入[") + word + " ]代码及相关信息方可生成正确综表!.";
+    if (!dep) {
+      j.out.push_back(gbk(blank(lastCode) ? j.member->emptyLine : missing));
+      return;
+    }
+    code = dep->code, name = text::trimmed(dep->name), attr = dep->sxcode;
+    if (blank(attr)) j.out.push_back(gbk(missing));
   }
 
   // The department record of the reporting unit the user level gives for the last key row;
@@ -356,13 +501,18 @@ class Plan {
 
   // The rebuilt tables as one group; a failure leaves them all as they were, with its line.
   void save() {
-    if (writeFailed_) return;  // the set is dropped uncommitted: every table stays as it was
+    bool anyFailed = false;
+    for (const Job& j : jobs_) anyFailed = anyFailed || j.failed;
+    if (writeFailed_ || (allOrNothing_ && anyFailed)) {
+      ctx_.discardWrites();  // every table stays as it was
+      return;
+    }
     try {
-      writes_.commit();
+      ctx_.commitWrites();
     } catch (const Error& e) {
       Job* named = nullptr;
       for (Job& j : jobs_)
-        if (j.written && !named && model::tableFile(inst_, j.member->table()) == writes_.failedTable()) named = &j;
+        if (j.written && !named && model::tableFile(inst_, j.member->table()) == ctx_.writes().failedTable()) named = &j;
       for (Job& j : jobs_)
         if (j.written && !named) named = &j;
       if (named) named->fail(inst_.shown(e));
@@ -371,19 +521,25 @@ class Plan {
 
   model::RunContext& ctx_;
   const model::Installation& inst_;
+  bool training_, county_, allOrNothing_;
   Settings settings_;
   std::vector<Job> jobs_;
   aggregate::LabelCatalogue catalogue_;
   std::optional<aggregate::GroupIndex> groups_;
   std::optional<Departments> departments_;
-  // The run's tables, committed as one group at its end (a failed write drops them all).
-  dbf::WriteSet writes_;
+  // A failed write drops the run's tables, handed to the run context's one write set.
   bool writeFailed_ = false;
 };
 
 }  // namespace
 
-void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members) { Plan(ctx, members).run(); }
+void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members) { Plan(ctx, members, false).run(); }
+
+std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members) {
+  Plan plan(ctx, members, true);
+  plan.run();
+  return plan.failure();
+}
 
 void transcribeAll(model::RunContext& ctx) {
   std::vector<const Member*> all;

@@ -18,8 +18,12 @@
 
 namespace velm::transcribe {
 
-// Runs the members in that order, appending to the context's message report.
+// Runs the members in that order, appending to the context's message report. The members of one
+// call are of one kind; tables are handed to the context's write set and committed with it.
 void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members);
+// The same, all or nothing: when a member fails, nothing of the context's write set is committed
+// (the set is dropped). Returns the first failure's words (UTF-8), empty when all were written.
+std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members);
 
 // The 85 members, each as within the all-tables batch.
 void transcribeAll(model::RunContext& ctx);

@@ -17,8 +17,6 @@
 namespace velm::transcribe {
 namespace {
 
-using testing::records;
-
 const char* kSources[] = {"zjj22", "zjj31", "zjj42"};
 
 void addRow(const model::Installation& inst, const char* table, const char* xxdm, int x1) {
@@ -53,40 +51,9 @@ TEST(BaseTranscriptionSaveFaults, TheTablesOfABatchAreAllOldOrAllNewAndOldOnesAr
     t.save();
   }
   for (const char* t : kSources) addRow(inst, t, "1101010001", 1);
-  fillBatch(inst);
-  std::map<std::string, std::string> before;
-  for (const char* c : kSources) before[std::string("gl") + c] = records(inst, std::string("gl") + c);
-  for (const char* t : kSources) addRow(inst, t, "1101010002", 2);
-  test::TempDir copyDir;
-  std::filesystem::copy(dir.path(), copyDir.path(), std::filesystem::copy_options::recursive);
-  test::FaultIo counter;
-  model::Installation copy(copyDir.path(), counter);
-  fillBatch(copy);
-  std::map<std::string, std::string> after;
-  for (const char* c : kSources) {
-    const std::string gl = std::string("gl") + c;
-    after[gl] = records(copy, gl);
-    ASSERT_NE(after[gl], before[gl]) << c;
-  }
-
-  int keptOld = 0;
-  testing::eachFault(inst, io, counter, before, [&] { fillBatch(inst); }, [&](bool threw) {
-    int old = 0;
-    for (const auto& [gl, was] : before) {
-      std::string now = records(inst, gl);
-      EXPECT_TRUE(now == was || now == after[gl]) << gl;
-      old += now == was;
-    }
-    EXPECT_TRUE(old == 0 || old == 3) << old;
-    keptOld += old;
-    if (old && !threw && io.fired()) {
-      bool named = false;
-      for (const std::string& l : model::readReport(inst))
-        named = named || text::toUtf8(l).find(".dbf 未生成!.") != std::string::npos;
-      EXPECT_TRUE(named);
-    }
-  });
-  EXPECT_GT(keptOld, 0);
+  testing::expectAllOldOrAllNew(inst, io, {"glzjj22", "glzjj31", "glzjj42"}, fillBatch, [&] {
+    for (const char* t : kSources) addRow(inst, t, "1101010002", 2);
+  }, ".dbf 未生成!.");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Every file call of the county generation batch made to fail in turn: its three tables are
-// then all old or all new.
+// Every file call of the county generation batch, and of the transcription of the county base
+// tables, made to fail in turn: their tables are then all old or all new.
 #include <gtest/gtest.h>
 
 #include "base/error.h"
@@ -10,14 +10,11 @@
 #include "model/installer.h"
 #include "model/structures.h"
 #include "core/transcribe/fault_rounds.h"
+#include "transcribe/county_run.h"
 #include "transcribe/training_summary.h"
 
 namespace velm::transcribe {
 namespace {
-
-using testing::records;
-
-const char* kTargets[] = {"zpfj11", "zpfj21", "zpfj31"};
 
 void addRow(const model::Installation& inst, const char* table, const char* xxdm) {
   dbf::Table t = model::openTable(inst, table);
@@ -40,33 +37,32 @@ TEST(CountyGenerationSaveFaults, TheThreeTablesAreAllOldOrAllNew) {
   model::install(inst);
   model::writeFlags(inst, "flagzp1", {{"level1", "4"}, {"level2", "2"}});
   for (const char* t : {"zpxj21", "zpxj31"}) addRow(inst, t, "110101000001");
-  generate(inst);
-  std::map<std::string, std::string> before;
-  for (const char* c : kTargets) before[c] = records(inst, c);
-  for (const char* t : {"zpxj21", "zpxj31"}) addRow(inst, t, "110102000001");
-  test::TempDir copyDir;
-  std::filesystem::copy(dir.path(), copyDir.path(), std::filesystem::copy_options::recursive);
-  test::FaultIo counter;
-  model::Installation copy(copyDir.path(), counter);
-  generate(copy);
-  std::map<std::string, std::string> after;
-  for (const char* c : kTargets) {
-    after[c] = records(copy, c);
-    ASSERT_NE(after[c], before[c]) << c;
-  }
+  testing::expectAllOldOrAllNew(inst, io, {"zpfj11", "zpfj21", "zpfj31"}, generate, [&] {
+    for (const char* t : {"zpxj21", "zpxj31"}) addRow(inst, t, "110102000001");
+  }, "");
+}
 
-  int keptOld = 0;
-  testing::eachFault(inst, io, counter, before, [&] { generate(inst); }, [&](bool) {
-    int old = 0;
-    for (const char* c : kTargets) {
-      std::string now = records(inst, c);
-      EXPECT_TRUE(now == before[c] || now == after[c]) << c;
-      old += now == before[c];
+TEST(CountyTranscriptionSaveFaults, BothTablesAreAllOldOrAllNewAndOldOnesAreNamed) {
+  test::TempDir dir;
+  test::FaultIo io;
+  model::Installation inst(dir.path(), io);
+  model::install(inst);
+  model::writeFlags(inst, "flagzp1", {{"level1", "4"}, {"level2", "1"}, {"gllevel", "4"}});
+  auto addUnit = [&](const char* code) {
+    for (const char* table : {"zpfj21", "zpfj31"}) {
+      dbf::Table t = model::openTable(inst, table);
+      const std::size_t r = t.appendBlank();
+      t.setText(r, t.field("distcode"), code);
+      t.setText(r, t.field("bh"), "01");
+      t.setNumber(r, t.field("x3"), dbf::Decimal::fromInt(1));
+      t.save();
     }
-    EXPECT_TRUE(old == 0 || old == 3) << old;
-    keptOld += old;
-  });
-  EXPECT_GT(keptOld, 0);
+  };
+  addUnit("110101000000");
+  testing::expectAllOldOrAllNew(inst, io, {"glzpz21", "glzpz31"}, [](const model::Installation& in) {
+    model::RunContext ctx(in);
+    gglzpzalAll(ctx);
+  }, [&] { addUnit("110102000000"); }, "过录表未生成!.");
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #pragma once
 // The rounds of a transcription's fault test: the run repeated with each file call of a clean
 // run failed in turn, its result tables put back as they were before each round.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "core/fault_io.h"
+#include "core/test_support.h"
+#include "model/report.h"
 #include "dbf/table.h"
 #include "model/structures.h"
 
@@ -47,6 +52,47 @@ inline void eachFault(const model::Installation& inst, test::FaultIo& io, test::
       check(threw);
     }
   }
+}
+
+// The whole test of a run writing several tables. `run` once gives the tables' old contents;
+// after `change` (the sources), `run` on a counting copy gives their new ones. Then each file
+// call of that run fails in turn: the tables must be all old or all new, some round must keep
+// them old, and a round that kept them old without throwing after its fault fired must leave a
+// report line containing `keptLine` (UTF-8; empty: the run throws instead, nothing to check).
+inline void expectAllOldOrAllNew(const model::Installation& inst, test::FaultIo& io,
+                                 const std::vector<std::string>& tables,
+                                 const std::function<void(const model::Installation&)>& run,
+                                 const std::function<void()>& change, const std::string& keptLine) {
+  run(inst);
+  std::map<std::string, std::string> before, after;
+  for (const std::string& t : tables) before[t] = records(inst, t);
+  change();
+  velm::test::TempDir copyDir;
+  std::filesystem::copy(inst.root(), copyDir.path(), std::filesystem::copy_options::recursive);
+  test::FaultIo counter;
+  model::Installation copy(copyDir.path(), counter);
+  run(copy);
+  for (const std::string& t : tables) {
+    after[t] = records(copy, t);
+    ASSERT_NE(after[t], before[t]) << t;
+  }
+  int keptOld = 0;
+  eachFault(inst, io, counter, before, [&] { run(inst); }, [&](bool threw) {
+    std::size_t old = 0;
+    for (const std::string& t : tables) {
+      const std::string now = records(inst, t);
+      EXPECT_TRUE(now == before[t] || now == after[t]) << t;
+      old += now == before[t];
+    }
+    EXPECT_TRUE(old == 0 || old == tables.size()) << old;
+    keptOld += old > 0;
+    if (old && !threw && io.fired() && !keptLine.empty()) {
+      bool named = false;
+      for (const std::string& l : model::readReport(inst)) named = named || text::toUtf8(l).find(keptLine) != std::string::npos;
+      EXPECT_TRUE(named);
+    }
+  });
+  EXPECT_GT(keptOld, 0);
 }
 
 }  // namespace velm::transcribe::testing

@@ -78,6 +78,36 @@ TEST_F(TrainingTranscriptionTest, TheTranscriptionListsTheTotalThenEachAreaPerRo
   EXPECT_EQ(title(), std::string(45, ' ') + "GLZPZ31->过 录 表 生 成 报 告");
 }
 
+TEST_F(TrainingTranscriptionTest, TheBatchsOnePassEqualsTheSingleRuns) {
+  institutions();
+  for (const char* bh : {"01", "02"}) add("bhzjjzp", {{{"tabcode", "zpfj21"}, {"bh", bh}, {"bhname", "甲"}}});
+  add("zpxj21", {row("110101000001", "01", "4"), row("110201000001", "02", "1")});
+  {
+    // A cell that holds no number.
+    dbf::Table t = model::openTable(inst, "zpxj21");
+    std::string rec(t.record(1));
+    rec.replace(static_cast<std::size_t>(t.structure().field(t.field("x3")).offset), 3, "1a2");
+    t.setRecord(1, rec);
+    t.save();
+  }
+  Lines single;
+  std::string tables;
+  for (const char* code : {"zpz21", "zpz31"}) {
+    transcribe(true, code);
+    for (const std::string& l : lines()) single.push_back(l);
+    tables += bytes(std::string("gl") + code);
+  }
+  {
+    model::RunContext ctx(inst);
+    ctx.report().start(trainingSummaryTitleLine().substr(30), 30);
+    gglzpzAll(ctx);
+  }
+  EXPECT_EQ(lines(), single);
+  EXPECT_EQ(bytes("glzpz21") + bytes("glzpz31"), tables);
+  EXPECT_NE(std::find(single.begin(), single.end(), "zpxj21->学校(110201000001)->编号(02)->列[3]==>非数值,按0汇总"),
+            single.end());
+}
+
 TEST_F(TrainingTranscriptionTest, GatesAndTheStampOfAnEmptyTable) {
   institutions();
   transcribe(true);
@@ -143,6 +173,27 @@ TEST_F(TrainingTranscriptionTest, TheCountyBatchWritesAllThreeOrNothing) {
   EXPECT_EQ(model::openTable(inst, "zpfj11").size(), 1u);
   EXPECT_EQ(model::openTable(inst, "zpfj21").size(), 26u);
   EXPECT_EQ(model::openTable(inst, "zpfj31").size(), 8u);
+}
+
+TEST_F(TrainingTranscriptionTest, TheCountyGenerationIsTheSameAtEveryLevel) {
+  institutions();
+  add("zpxj21", {row("110101000001", "01", "5"), row("110201000001", "03", "4")});
+  auto generate = [&](const char* level1) {
+    flags(level1, "2", "");
+    model::RunContext ctx(inst);
+    ctx.report().start(countyGenerationTitleLine().substr(24), 24);
+    generateCountyTables(ctx);
+    ctx.saveReport();
+    Lines out = lines();
+    for (const char* t : {"zpfj11", "zpfj21", "zpfj31"}) out.push_back(bytes(t));
+    return out;
+  };
+  const Lines county = generate("4");
+  EXPECT_EQ(model::openTable(inst, "zpfj21").size(), 52u);
+  for (const char* level1 : {"1", "3", "6"}) {
+    SCOPED_TRACE(level1);
+    EXPECT_EQ(generate(level1), county);
+  }
 }
 
 }  // namespace
