@@ -57,10 +57,19 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
     for (int f = 0; f < fields; ++f)
       w.text(0, static_cast<std::uint16_t>(f), text::toUtf8(t.structure().field(f).name));
     const std::size_t from = k * kRowsPerFile, to = std::min(rows.size(), from + kRowsPerFile);
+    // Figures as numbers (a blank one stays empty), the texts as text cells.
     for (std::size_t i = from; i < to; ++i)
-      for (int f = 0; f < fields; ++f)
-        w.text(static_cast<std::uint32_t>(i - from + 1), static_cast<std::uint16_t>(f),
-               text::toUtf8(text::trimRight(t.raw(rows[i], f))));
+      for (int f = 0; f < fields; ++f) {
+        const auto row = static_cast<std::uint32_t>(i - from + 1);
+        const auto col = static_cast<std::uint16_t>(f);
+        if (t.structure().field(f).type != 'N') {
+          w.text(row, col, text::toUtf8(text::trimRight(t.raw(rows[i], f))));
+          continue;
+        }
+        dbf::Decimal v;
+        if (dbf::Decimal::tryParse(t.raw(rows[i], f), v) && !text::trim(t.raw(rows[i], f)).empty())
+          w.number(row, col, v.toDouble());
+      }
     w.close();
     if (fresh != target) {
       discard(target);

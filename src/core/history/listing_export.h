@@ -1,7 +1,8 @@
 #pragma once
 // The export of the year-on-year listing into workbooks in a chosen folder: the main file with
 // the first 16,000 rows, then as many slices of 16,000 as needed (<base>1.xlsx, <base>2.xlsx,
-// ...), each with the field-name row. Every file is written beside its place and renamed.
+// ...), each with the field-name row; figures as numbers, texts (codes too) as text cells. Every
+// file is written beside its place and renamed.
 #include <cstddef>
 #include <filesystem>
 #include <functional>

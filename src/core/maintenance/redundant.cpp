@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/error.h"
@@ -74,7 +74,7 @@ void detectRedundantCodes(model::RunContext& run) {
   // Head rows in the fixed order, the first one met for a code giving its fields; and every
   // code with any row, which the deletion keeps.
   std::map<std::string, School> data;
-  std::set<std::string> withRows;
+  std::unordered_set<std::string> withRows;
   for (const std::string& name : detectionTables()) {
     const fs::path p = inst.tablePath("data", name);
     if (!inst.io().exists(p)) {
@@ -87,12 +87,18 @@ void detectRedundantCodes(model::RunContext& run) {
               qhm = t.field("xxqhm");
     const int head = name == "zjj21" ? t.field("zydm") : t.field("bh");
     const std::string_view headCode = "01";
+    // A school's rows lie together: its code is looked up once per run of rows, not per row.
+    std::string_view last;
+    bool first = true;
     t.forEachLive([&](std::size_t r) {
-      std::string code(text::trim(t.text(r, key)));
-      withRows.insert(code);
+      const std::string_view raw = t.raw(r, key);
+      if (first || raw != last) withRows.emplace(text::trim(t.text(r, key)));
+      first = false;
+      last = raw;
       if (t.raw(r, head).substr(0, 2) != headCode) return;
-      data.try_emplace(std::move(code), School{std::string(t.text(r, mc)), std::string(t.text(r, lx)),
-                                               std::string(t.text(r, xz)), std::string(t.text(r, qhm))});
+      data.try_emplace(std::string(text::trim(t.text(r, key))),
+                       School{std::string(t.text(r, mc)), std::string(t.text(r, lx)), std::string(t.text(r, xz)),
+                              std::string(t.text(r, qhm))});
     });
   }
   census(report, data, "本套数据中收录的单位总数————>[");

@@ -48,6 +48,15 @@ class HistoryScreens : public test::ShellFixture {
     t.setText(r, t.field("bh"), "01");
     t.save();
   }
+  // Types a new content into the listing's first row, as a user edits a cell.
+  void editFirstContent(ListingScreen* s, const QString& typed) {
+    RecordGridModel* m = s->grid()->gridModel();
+    s->grid()->setFocus();
+    s->grid()->setCurrentIndex(m->index(0, m->columnOf(text::fromUtf8("内容"))));
+    QTest::keyClick(s->grid(), Qt::Key_F2);
+    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
+    test::typeKeys(typed);
+  }
 };
 
 TEST_F(HistoryScreens, ThresholdsAreStoredOnLeavingAndTheOpenBoxBeforeTheReport) {
@@ -106,12 +115,7 @@ TEST_F(HistoryScreens, AnEditOfTheListingReachesTheExport) {
     RecordGridModel* m = s->grid()->gridModel();
     ASSERT_EQ(m->rowCount(), c.rows);
     grab(QString::fromLatin1(c.table) + ".png");
-    const int content = m->columnOf(text::fromUtf8("内容"));
-    s->grid()->setFocus();
-    s->grid()->setCurrentIndex(m->index(0, content));
-    QTest::keyClick(s->grid(), Qt::Key_F2);
-    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
-    test::typeKeys(QStringLiteral("改过的内容"));
+    editFirstContent(s, QStringLiteral("改过的内容"));
     pressAlt(Qt::Key_T);
     EXPECT_FALSE(test::findScreen<ListingScreen>(shell->mainWindow()));
     auto* e = test::findScreen<ListingExportScreen>(shell->mainWindow());
@@ -156,7 +160,7 @@ TEST_F(HistoryScreens, TheGroupingScreenShowsAndStoresTheGrouping) {
     auto* checked = s->findChild<QRadioButton*>(QString::fromLatin1(c.checked));
     ASSERT_TRUE(checked);
     EXPECT_TRUE(checked->isChecked());
-    if (std::string(c.stored) == "2") grab("jbqksort");
+    if (std::string(c.stored) == "2") grab("jbqksort.png");
     s->findChild<QRadioButton*>(QString::fromLatin1(c.click))->click();
     pressAlt(c.key);
     QTest::qWait(20);
@@ -202,13 +206,7 @@ TEST_F(HistoryScreens, TheListingPrintsAfterCommittingTheEdit) {
   ASSERT_TRUE(Registry::instance().open("chkzzhis1ask", shell->context()));
   auto* s = test::findScreen<ListingScreen>(shell->mainWindow());
   ASSERT_TRUE(s);
-  RecordGridModel* m = s->grid()->gridModel();
-  const int content = m->columnOf(text::fromUtf8("内容"));
-  s->grid()->setFocus();
-  s->grid()->setCurrentIndex(m->index(0, content));
-  QTest::keyClick(s->grid(), Qt::Key_F2);
-  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
-  test::typeKeys(QStringLiteral("印前改过"));
+  editFirstContent(s, QStringLiteral("印前改过"));
   pressAlt(Qt::Key_P);
   EXPECT_EQ(dialogs.shown().back().kind, ScriptedDialogs::Kind::Preview);
   EXPECT_EQ(text::toUtf8(text::trim(model::openTable(inst(), "sndzzz").raw(0, 3))), "印前改过");

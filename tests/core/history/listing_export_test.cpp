@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/history/history_fixture.h"
 
 namespace velm::history::test {
@@ -87,6 +90,37 @@ TEST_F(ListingExport, NoAsksPerFileYesReplacesEveryEarlierSliceCancelWritesNothi
   listing(20);
   EXPECT_EQ(run(), ExportOutcome::Cancelled);
   EXPECT_EQ(rowsOf(named("")), 11);
+}
+
+// LibreOffice reads a listing's workbook as written: the field names, the codes as the texts they
+// are, the figures as numbers.
+TEST_F(ListingExport, LibreOfficeReadsTheWorkbook) {
+  fs::create_directories(out);
+  {
+    dbf::Table t = model::openTable(inst, "sndzzz");
+    const std::size_t r = t.appendBlank();
+    t.setNumber(r, 0, dbf::Decimal::fromInt(18));
+    t.setText(r, 1, "0101010001");
+    t.setText(r, 2, text::fromUtf8("学校甲"));
+    t.setText(r, 3, text::fromUtf8("在校生数"));
+    t.setText(r, 4, "100");
+    t.setText(r, 5, "130");
+    t.setNumber(r, 6, dbf::Decimal(3050, 2));
+    t.setNumber(r, 7, dbf::Decimal(-912500, 4));
+    t.setNumber(t.appendBlank(), 0, dbf::Decimal::fromInt(1));
+    t.save();
+  }
+  ASSERT_EQ(run(), ExportOutcome::Written);
+  fs::copy_file(named(""), dir.path() / "l.xlsx");
+  const velm::test::CommandOutput r = velm::test::runCommand(
+      "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
+      "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' l.xlsx 2>&1");
+  std::ifstream in(dir.path() / "l.csv");
+  ASSERT_TRUE(in) << r.out << " (apt-get install libreoffice-calc-nogui)";
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(all, "编号,学校代码,学校名称,内容,上年,本年,差,增长率\n"
+                 "18,0101010001,学校甲,在校生数,100,130,30.5,-91.25\n"
+                 "1,,,,,,,\n");
 }
 
 }  // namespace
