@@ -46,8 +46,11 @@ const EmptinessRule* emptinessRule(std::string_view code) {
 
 bool holdsNoData(const dbf::Table& t, const EmptinessRule& rule) {
   std::vector<int> columns;
-  for (int i = 1; i <= rule.lastColumn; ++i)
-    if (int f = t.findField("x" + std::to_string(i)); f >= 0) columns.push_back(f);
+  for (int i = 1; i <= rule.lastColumn; ++i) {
+    std::string name = "x";
+    name += std::to_string(i);
+    if (int f = t.findField(name); f >= 0) columns.push_back(f);
+  }
   bool empty = true;
   bool first = true;
   t.forEachLive([&](std::size_t r) {
