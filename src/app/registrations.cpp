@@ -12,6 +12,7 @@
 #include "codes/code_view_screen.h"
 #include "entry/entry_screens.h"
 #include "exchange/exchange_screens.h"
+#include "spreadsheet/chosen_import_screen.h"
 #include "maintenance/maintenance_screens.h"
 #include "history/history_screens.h"
 #include "model/report.h"
@@ -64,12 +65,13 @@ void markCurrentSchoolOperations(Registry& r) {
         "recewtj", "recwtjdf", "excelallj", "exceljbt", "excljbtp", "excelj1bt", "excelaljg",
         "exceljgb", "excljgbp", "excelj1gb", "excelallz", "excelzbt", "exclzbtp", "exclzbtpnk",
         "excelz1bt", "excelalzg", "excelzgb", "exclzgbp", "excelz1gb", "delbxwcd", "prj1all",
-        "prj1tabnp", "prj1tabn", "przjj21fy"})
+        "prj1tabnp", "prj1tabn", "przjj21fy", "xls_dbf", "xls1tabn"})
     r.needsCurrentSchool(name, model::Edition::School);
   for (const char* name :
        {"sendzpxjask", "sendzpxj", "sendtabnzp", "sendzpz", "sendglzpxj", "sendglzpz", "recejzp",
         "recej1zp", "recewtjzpx", "excelalljzp", "exceljbtzp", "excelaljgzp", "exceljgbzp",
-        "excelallzzp", "excelzbtzp", "excelalzgzp", "excelzgbzp", "prj1zpall", "prj1tabnzp"})
+        "excelallzzp", "excelzbtzp", "excelalzgzp", "excelzgbzp", "prj1zpall", "prj1tabnzp", "xls_dbfzp",
+        "xls1tabnzp"})
     r.needsCurrentSchool(name, model::Edition::Training);
 }
 
@@ -97,7 +99,7 @@ void registerAll() {
     if (launch)
       for (const std::string& a : launch->args) args << QString::fromStdString(a);
     if (!launch || !QProcess::startDetached(QString::fromStdString(launch->program), args))
-      ctx.dialogs.warning(QStringLiteral("启动Excel失败！\n\n请检查你的系统是否正确安装EXCEL软件！"));
+      ctx.dialogs.warning(QStringLiteral("启动Excel失败！\n\n请检查你的系统是否正确安装EXCEL软件！"), QString());  // no title
   });
   r.addAction("chkzjj11", check([](model::RunContext& run, const Invocation& how) {
     checks::runCheck("chkzjj11", run, flag(how, 0, true), flag(how, 1, true));
@@ -131,6 +133,7 @@ void registerAll() {
   registerCodeScreens(r);
   registerEntryScreens(r);
   registerExchangeScreens(r);
+  registerChosenImportScreens(r);
   registerMaintenance(r);
   registerHistory(r);
   r.add("commdlog", openPrinterSetup);

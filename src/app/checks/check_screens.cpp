@@ -1,21 +1,17 @@
 #include "checks/check_screens.h"
 
 #include <QButtonGroup>
-#include <QDir>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "base/text.h"
-#include "base/trash.h"
-#include "checks/export.h"
 #include "checks/programs.h"
 #include "dbf/index.h"
 #include "model/flags.h"
@@ -246,94 +242,6 @@ void CheckScreen::confirm() {
   }
 }
 
-ExportScreen::ExportScreen(AppContext& ctx, QWidget* parent) : Screen(parent), ctx_(ctx) {
-  setWindowTitle(QStringLiteral("数据传送到EXCEL"));
-  auto* layout = new QVBoxLayout(this);
-  auto* heading = new QLabel(QStringLiteral("将数据校验信息传送到EXCEL"), this);
-  QFont f = heading->font();
-  f.setPointSize(f.pointSize() + 4);
-  f.setBold(true);
-  heading->setFont(f);
-  heading->setAlignment(Qt::AlignCenter);
-  layout->addWidget(heading);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("数据传送到："), this));
-  folder_ = new QLineEdit(this);
-  folder_->setMinimumWidth(300);
-  row->addWidget(folder_);
-  browse_ = new QPushButton(QStringLiteral("浏览..."), this);
-  row->addWidget(browse_);
-  layout->addLayout(row);
-  auto* note = new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this);
-  note->setStyleSheet(QStringLiteral("color: red;"));
-  layout->addWidget(note);
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  back_ = new QPushButton(QStringLiteral("返回(&R)"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(24);
-  buttons->addWidget(back_);
-  buttons->addStretch();
-  layout->addLayout(buttons);
-  connect(browse_, &QPushButton::clicked, this, &ExportScreen::browse);
-  connect(ok_, &QPushButton::clicked, this, &ExportScreen::confirm);
-  connect(back_, &QPushButton::clicked, this, [this] {
-    closeScreen();
-    ctx_.lock.clear();
-  });
-  resize(540, 200);
-}
-
-void ExportScreen::browse() {
-  QString start = QString::fromStdString((ctx_.installation.root() / "xls").string());
-  folder_->setText(ctx_.dialogs.chooseFolder(QStringLiteral("数据传送到："), start));
-}
-
-void ExportScreen::confirm() {
-  const QString folder = folder_->text().trimmed();
-  if (folder.isEmpty()) {
-    ctx_.dialogs.warning(QStringLiteral("请按《浏览》按钮，选择数据存放路径！"));
-    return;
-  }
-  if (!QDir(folder).exists()) {
-    ctx_.dialogs.warning(QStringLiteral("目录不存在,请重新选择数据存放路径！"));
-    return;
-  }
-  AppContext& ctx = ctx_;
-  closeScreen();
-  const std::filesystem::path target = checks::reportWorkbook(std::filesystem::u8path(folder.toStdString()));
-  bool write = true, trashOld = false;
-  if (std::filesystem::exists(target)) {
-    Answer a = ctx.dialogs.question(QStringLiteral("数据校验信息的EXCEL文件已存在！是否覆盖？"), Buttons::YesNoCancel,
-                                    Answer::No);
-    if (a == Answer::Cancel) write = false;
-    else if (a == Answer::Yes) trashOld = true;
-    else
-      write = ctx.dialogs.question(QStringLiteral("文件已存在，是否替换？"), Buttons::YesNo, Answer::No) == Answer::Yes;
-  }
-  // The old workbook goes to the trash only once the new one is complete beside it.
-  const std::filesystem::path fresh = target.parent_path() / ("." + target.filename().string() + ".new");
-  bool trashed = true;
-  const bool ok = write && runOperation(ctx, [&](Operation&) {
-    if (!trashOld) {
-      checks::exportReport(ctx.installation, target);
-      return;
-    }
-    try {
-      checks::exportReport(ctx.installation, fresh);
-      trashed = trash::replaceTrashingOld(fresh, target);
-    } catch (...) {
-      std::error_code ec;
-      std::filesystem::remove(fresh, ec);
-      throw;
-    }
-  });
-  if (!trashed) ctx.dialogs.information(QString::fromUtf8(trash::kNoTrash));
-  if (ok) ctx.dialogs.information(QStringLiteral("完成！"));
-  ctx.lock.clear();
-}
-
 void askPreUploadCheck(AppContext& ctx) {
   Answer a = ctx.dialogs.question(QStringLiteral("上报前是否进行数据校验?"), Buttons::YesNoCancel, Answer::No);
   if (a == Answer::Cancel) return;
@@ -357,7 +265,6 @@ void registerCheckScreens(Registry& r) {
     QString path = how.args.empty() ? QStringLiteral("data\\zjj11") : QString::fromStdString(how.args[0]);
     showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::School, path), Frame::CaptionOnly);
   });
-  r.add("excelxxerr", [](AppContext& ctx) { showScreen(ctx, new ExportScreen(ctx), Frame::CaptionOnly); });
   r.add("sendzjjask", askPreUploadCheck);
   // The check programs by name, for the menus and the row editors' check key: they write the
   // report; the caller opens the viewer.

@@ -1,7 +1,6 @@
 #pragma once
 // The screens of base-table validation: the all-tables check screens check1 and check1_nj, the
-// single-school check screen dmcheckx, the check-message export excelxxerr, and the check
-// before reporting all base tables upward.
+// single-school check screen dmcheckx, and the check before reporting all base tables upward.
 #include <QString>
 
 #include <functional>
@@ -14,7 +13,6 @@
 
 class QButtonGroup;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -83,31 +81,11 @@ class CheckScreen : public Screen {
   QString recorded_;  // the school last recorded by leaving the list
 };
 
-class ExportScreen : public Screen {
-  Q_OBJECT
- public:
-  explicit ExportScreen(AppContext& ctx, QWidget* parent = nullptr);
-  QLineEdit* folder() const { return folder_; }
-  QPushButton* browseButton() const { return browse_; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* backButton() const { return back_; }
-
- private:
-  void browse();
-  void confirm();
-
-  AppContext& ctx_;
-  QLineEdit* folder_;
-  QPushButton* browse_;
-  QPushButton* ok_;
-  QPushButton* back_;
-};
-
 // "数据管理" > "数据上报" > "全部基表数据上报": the question, then the checks and sderrzjj, or
 // sendzjj at once.
 void askPreUploadCheck(AppContext& ctx);
 
-// Registers check1, check1_nj, dmcheckx, excelxxerr, sendzjjask and the check programs.
+// Registers check1, check1_nj, dmcheckx, sendzjjask and the check programs.
 void registerCheckScreens(Registry& r);
 
 }  // namespace velm::app

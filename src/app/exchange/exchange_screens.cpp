@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QProgressBar>
 #include <algorithm>
+#include <deque>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,12 @@
 #include "model/flags.h"
 #include "model/report.h"
 #include "model/structures.h"
+#include "aggregate/definition.h"
+#include "spreadsheet/base_import.h"
+#include "spreadsheet/header_run.h"
+#include "spreadsheet/report_export.h"
+#include "transcribe/base_tables.h"
+#include "transcribe/members.h"
 #include "spreadsheet/header_export.h"
 #include "spreadsheet/plain_export.h"
 #include "shell/main_window.h"
@@ -108,6 +115,32 @@ void ExchangeHost::wait(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Descriptors
 
+namespace {
+
+// The entries of a single-table export's list: the base tables of the one-table receive, the
+// base transcription tables, the summary tables or the summary transcription tables.
+std::vector<const char*> singleTableEntries(const std::string& list, const std::vector<FolderScreenDesc>& screens) {
+  static std::deque<std::string> texts;  // the entries' storage, for the program's life
+  std::vector<const char*> out;
+  auto add = [&](std::string t) {
+    texts.push_back(std::move(t));
+    out.push_back(texts.back().c_str());
+  };
+  if (list == "base") {
+    for (const FolderScreenDesc& d : screens)
+      if (d.name == std::string("recej1")) out = d.entries;
+  } else if (list == "basegl") {
+    for (const transcribe::BaseTable& b : transcribe::baseTables()) add(b.listEntry());
+  } else if (list == "summary") {
+    for (const aggregate::Definition& d : aggregate::definitionList("summaries")) add(aggregate::listEntry(d));
+  } else if (list == "summarygl") {
+    for (const transcribe::Member& m : transcribe::members()) add(transcribe::listEntry(m));
+  }
+  return out;
+}
+
+}  // namespace
+
 const std::vector<FolderScreenDesc>& folderScreens() {
   static const std::vector<FolderScreenDesc> all = {
       {"sendzjj", FolderKind::SendSet, "sendzjj", "上报学校基表：", {}},
@@ -145,17 +178,26 @@ const std::vector<FolderScreenDesc>& folderScreens() {
       {"recewtjzpf", FolderKind::Unconditional, "recwtjzpf", "无条件接收全部县级基表", {}},
       {"rececd", FolderKind::Department, "recxxjdm", "", {}},
       {"rececdzp", FolderKind::Department, "recxxjdmzp", "", {}},
+      {"excelxxerr", FolderKind::CheckMessages, "", "将数据校验信息传送到EXCEL", {}},
   };
   static const std::vector<FolderScreenDesc> withExports = [] {
     std::vector<FolderScreenDesc> v = all;
     for (const spreadsheet::PlainExport& e : spreadsheet::plainExports())
       v.push_back({e.name.c_str(), FolderKind::PlainExport, e.name.c_str(), e.line.c_str(), {}});
-    for (const spreadsheet::HeaderExport& e : spreadsheet::headerExports())
-      v.push_back({e.name.c_str(), FolderKind::HeaderExport, e.name.c_str(), e.line.c_str(), {}});
+    for (const spreadsheet::HeaderExport& e : spreadsheet::headerExports()) {
+      if (e.single.empty())
+        v.push_back({e.name.c_str(), FolderKind::HeaderExport, e.name.c_str(), e.line.c_str(), {},
+                     e.printBatch.empty() ? nullptr : "数据传送到EXCEL并打印"});
+      else
+        v.push_back({e.name.c_str(), FolderKind::SingleExport, e.name.c_str(), e.line.c_str(),
+                     singleTableEntries(e.single, all), "单表数据传送到EXCEL"});
+    }
+    for (const spreadsheet::BaseImport& i : spreadsheet::baseImports())
+      v.push_back({i.allScreen.c_str(), FolderKind::Import, i.name.c_str(), "将全部基表的EXCEL文件(不带表头)装入数据库", {},
+                   "从EXCEL文件装入数据库"});
     return v;
   }();
   return withExports;
-  return all;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,7 +210,10 @@ bool sending(FolderKind k) {
          k == FolderKind::SendDepartment;
 }
 
-bool exporting(FolderKind k) { return k == FolderKind::PlainExport || k == FolderKind::HeaderExport; }
+bool exporting(FolderKind k) {
+  return k == FolderKind::PlainExport || k == FolderKind::HeaderExport || k == FolderKind::SingleExport ||
+         k == FolderKind::CheckMessages;
+}
 
 const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sendSet(d.set); }
 
@@ -190,7 +235,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
                  : toSheets   ? QStringLiteral("数据传送到EXCEL")
                  : out        ? QStringLiteral("数据上报")
                               : QStringLiteral("数据接收"));
-  setWindowIcon(loadIcon(ctx.installation, toSheets ? QStringLiteral("graphics\\graph07.ico")
+  setWindowIcon(loadIcon(ctx.installation, toSheets || desc.kind == FolderKind::Import ? QStringLiteral("graphics\\graph07.ico")
                                                     : QStringLiteral("graphics\\graph03.ico")));
   folder_ = new QLineEdit(this);
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
@@ -240,6 +285,9 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
       case FolderKind::PlainExport:
         line_->setText(fromUtf8(spreadsheet::openPlainExport(inst, spreadsheet::plainExport(desc.set))));
         break;
+      case FolderKind::Import:
+        line_->setText(fromUtf8(spreadsheet::importLine(inst, spreadsheet::baseImport(desc.set), false)));
+        break;
       default:
         break;
     }
@@ -254,18 +302,35 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     layout->addWidget(select_);
     connect(select_, &MultiSelectList::selectionChanged, this, &FolderScreen::selectionChanged);
   }
-  if (desc.kind == FolderKind::ReceiveOne) {
-    layout->addWidget(new QLabel(QStringLiteral("请选择要接收哪一张基表的数据："), this));
+  if (desc.kind == FolderKind::ReceiveOne || desc.kind == FolderKind::SingleExport) {
+    layout->addWidget(new QLabel(desc.kind == FolderKind::SingleExport
+                                     ? fromUtf8(spreadsheet::headerExport(desc.set).prompt)
+                                     : QStringLiteral("请选择要接收哪一张基表的数据："),
+                                 this));
     choice_ = new DropList(this);
     for (const char* e : desc.entries) choice_->addItem(QString::fromUtf8(e));
     choice_->setCurrentIndex(-1);
     layout->addWidget(choice_);
   }
-  if (toSheets) {
+  if (desc.kind == FolderKind::CheckMessages) {
+    // The work named large above the folder; the warning in red.
+    QFont f = line_->font();
+    f.setPointSize(f.pointSize() + 4);
+    f.setBold(true);
+    line_->setFont(f);
+    line_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(line_);
+    layout->addLayout(folderRow);
+    auto* note = new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this);
+    note->setStyleSheet(QStringLiteral("color: red;"));
+    layout->addWidget(note);
+  } else if (toSheets) {
     layout->addLayout(folderRow);
     layout->addWidget(line_);
+    if (desc.kind == FolderKind::HeaderExport && spreadsheet::headerExport(desc.set).withData)
+      layout->addWidget(new QLabel(QStringLiteral("只传送打印有数据的综表"), this));
     layout->addWidget(new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
-    if (desc.kind == FolderKind::HeaderExport) {
+    if (desc.kind != FolderKind::PlainExport) {
       layout->addWidget(new QLabel(QStringLiteral("在传送过程中,请不要对Excel表进行操作。"), this));
       layout->addWidget(new QLabel(QStringLiteral("按记录传送,速度较慢。"), this));
     }
@@ -275,6 +340,8 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   } else {
     layout->addLayout(folderRow);
     layout->addWidget(line_);
+    if (desc.kind == FolderKind::Import)
+      layout->addWidget(new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
   }
   layout->addSpacing(12);
   layout->addLayout(buttons);
@@ -282,7 +349,10 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
 
   connect(browse_, &QPushButton::clicked, this, [this] {
     QString start = fromUtf8(
-        ctx_.installation.resolve(exporting(desc_.kind) ? "xls" : sending(desc_.kind) ? "上报" : "接收").string());
+        ctx_.installation.resolve(exporting(desc_.kind) || desc_.kind == FolderKind::Import ? "xls"
+                                  : sending(desc_.kind)                                    ? "上报"
+                                                                                           : "接收")
+            .string());
     QString f = ctx_.dialogs.chooseFolder(QString(), start);
     if (!f.isEmpty() && !f.endsWith(QDir::separator()) && !f.endsWith('/')) f += QDir::separator();
     folder_->setText(f);
@@ -326,6 +396,7 @@ void FolderScreen::accept() {
   }
   if (!folderOk()) return;
   if (exporting(desc_.kind)) exportWorkbooks();
+  else if (desc_.kind == FolderKind::Import) importWorkbooks();
   else if (sending(desc_.kind)) send();
   else receive();
 }
@@ -378,7 +449,11 @@ void FolderScreen::send() {
 
 void FolderScreen::exportWorkbooks() {
   const model::Installation& inst = ctx_.installation;
-  if (desc_.kind == FolderKind::HeaderExport) {
+  if (desc_.kind == FolderKind::CheckMessages) {
+    exportCheckMessages();
+    return;
+  }
+  if (desc_.kind != FolderKind::PlainExport) {
     std::optional<std::string> refusal;
     if (!runOperation(ctx_, [&](Operation&) { refusal = spreadsheet::headerGate(inst, spreadsheet::headerExport(desc_.set)); }))
       return;
@@ -391,20 +466,31 @@ void FolderScreen::exportWorkbooks() {
   AppContext& ctx = ctx_;
   const FolderKind kind = desc_.kind;
   const std::string name = desc_.set;
+  // The table of a single-table export: the entry's first six (base) or seven bytes, trimmed.
+  std::string code;
+  if (kind == FolderKind::SingleExport && choice_->currentIndex() >= 0) {
+    const spreadsheet::HeaderExport& e = spreadsheet::headerExport(name);
+    const bool base = e.single == "base" || e.single == "basegl";
+    code = std::string(text::trim(text::byteRange(toUtf8(choice_->currentText()), 1, base ? 6 : 7)));
+  }
   closeScreen();
+  if (kind == FolderKind::SingleExport && code.empty()) {
+    const bool base = spreadsheet::headerExport(name).single.rfind("base", 0) == 0;
+    ctx.dialogs.information(base ? QStringLiteral("请选择基表！") : QStringLiteral("请选择表！"));
+    ctx.lock.clear();
+    return;
+  }
+  if (kind != FolderKind::PlainExport) {
+    runHeaderWorkbooks(ctx, spreadsheet::headerExport(name), folder, code);
+    return;
+  }
   ExchangeHost host(ctx);
   std::string closing;
   bool cancelled = false;
   runOperation(ctx, [&](Operation&) {
-    if (kind == FolderKind::PlainExport) {
-      spreadsheet::PlainResult r = spreadsheet::runPlainExport(inst, spreadsheet::plainExport(name), folder, host);
-      cancelled = r.cancelled;
-      closing = r.closing();
-    } else {
-      spreadsheet::HeaderResult r = spreadsheet::runHeaderExport(inst, spreadsheet::headerExport(name), folder, host);
-      cancelled = r.cancelled;
-      closing = r.closing();
-    }
+    spreadsheet::PlainResult r = spreadsheet::runPlainExport(inst, spreadsheet::plainExport(name), folder, host);
+    cancelled = r.cancelled;
+    closing = r.closing();
   });
   if (!cancelled && !closing.empty()) {
     // "完成！" stands a moment; the tables not written are told in a box.
@@ -412,6 +498,37 @@ void FolderScreen::exportWorkbooks() {
     else ctx.dialogs.information(fromUtf8(closing));
   }
   ctx.lock.clear();
+}
+
+void FolderScreen::exportCheckMessages() {
+  const exchange::fs::path folder = exchange::resolveFolder(ctx_.installation, toUtf8(folder_->text()));
+  AppContext& ctx = ctx_;
+  closeScreen();
+  bool written = false;
+  {
+    ExchangeHost host(ctx);
+    const bool ok = runOperation(ctx, [&](Operation&) {
+      written = spreadsheet::exportCheckMessages(ctx.installation, folder, host);
+    });
+    if (ok && written) ctx.dialogs.information(QStringLiteral("完成！"));
+  }
+  ctx.lock.clear();
+}
+
+void FolderScreen::importWorkbooks() {
+  const exchange::fs::path folder = exchange::resolveFolder(ctx_.installation, toUtf8(folder_->text()));
+  const std::string name = desc_.set;
+  ReportBatch batch;
+  batch.waitText = QStringLiteral("正在进行数据装入，请稍候。。。");
+  batch.viewer = model::Viewer::Xxerr8;
+  // Every row of the report is a table not loaded: it starts empty, without a title.
+  batch.steps = {{QString(), [name, folder](model::RunContext& c) {
+                    c.report().clear();
+                    spreadsheet::importBaseTables(c, spreadsheet::baseImport(name), folder);
+                  }}};
+  AppContext& ctx = ctx_;
+  closeScreen();
+  runReportBatch(ctx, batch);
 }
 
 void FolderScreen::receive() {

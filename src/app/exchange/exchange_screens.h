@@ -44,6 +44,9 @@ class ExchangeHost : public exchange::Host {
 enum class FolderKind {
   SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department,
   PlainExport, HeaderExport,  // the spreadsheet exports: `set` names the export's descriptor
+  SingleExport,               // a header export of one table chosen from `entries`
+  CheckMessages,              // the check messages to a workbook
+  Import,                     // the import of all base tables: `set` names the import
 };
 
 struct FolderScreenDesc {
@@ -80,6 +83,8 @@ class FolderScreen : public Screen {
   void send();
   void receive();
   void exportWorkbooks();
+  void importWorkbooks();
+  void exportCheckMessages();
   // The folder box's checks; false after a refusal shown.
   bool folderOk();
 

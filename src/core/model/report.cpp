@@ -21,6 +21,11 @@ void MessageReport::start(std::string_view title, int leadingSpaces) {
   add(std::string(static_cast<std::size_t>(leadingSpaces), ' ') + std::string(title));
 }
 
+void MessageReport::clear() {
+  rewrite_ = true;
+  table_.zap();
+}
+
 void MessageReport::add(std::string_view line) {
   // One finding is one row: every row counts in a viewer's verdict.
   const std::size_t width = static_cast<std::size_t>(table_.structure().field(column_).width);

@@ -25,6 +25,8 @@ class MessageReport {
 
   // Empties the report and writes the title line (a run of spaces, then the title).
   void start(std::string_view title, int leadingSpaces);
+  // Empties the report without a title line: a run whose every row is a finding.
+  void clear();
   void add(std::string_view line);
   void addUtf8(std::string_view line);
   void blank();

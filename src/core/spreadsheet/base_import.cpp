@@ -10,6 +10,7 @@
 #include "model/flags.h"
 #include "model/shipped.h"
 #include "model/structures.h"
+#include "model/user_scope.h"
 #include "spreadsheet/descriptor_text.h"
 #include "spreadsheet/workbook_reader.h"
 
@@ -26,6 +27,12 @@ std::vector<BaseImport> parse(std::string_view bytes, const std::string& name) {
       if (o.key == "settings") b.settings = o.value;
       else if (o.key == "key") b.key = o.value;
       else if (o.key == "tables") b.tables = splitOn(o.value, ',');
+      else if (o.key == "screens") {
+        std::vector<std::string> s = splitOn(o.value, ',');
+        if (s.size() != 2) throw line.place.error("screens= 应为两个名字");
+        b.allScreen = s[0];
+        b.chosenScreen = s[1];
+      }
       else throw line.unknown(o);
     }
     out.push_back(std::move(b));
@@ -133,11 +140,16 @@ const BaseImport& baseImport(std::string_view name) {
 }
 
 ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, const fs::path& folder,
-                              const std::vector<std::string>& chosen) {
+                              const std::vector<std::string>& chosen, ImportOptions options) {
   const model::Installation& inst = run.installation();
-  model::MessageReport& rep = run.report();
   const std::vector<std::string>& tables = chosen.empty() ? imp.tables : chosen;
   ImportResult res;
+  auto line = [&](const std::string& utf8) {
+    res.lines.push_back(utf8);
+    if (!options.toReport) return;
+    if (utf8.empty()) run.report().blank();
+    else run.report().addUtf8(utf8);
+  };
   // Every target first: each must exist and be lockable.
   std::vector<dbf::Table> targets;
   for (const std::string& code : tables) {
@@ -146,13 +158,13 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
       if (!inst.io().exists(p)) throw Error("");
       targets.push_back(model::openTable(inst, code, dbf::OpenMode::Exclusive));
     } catch (const Error&) {
-      rep.blank();
-      rep.addUtf8(inst.displayPath(p) + "  不存在  无法装入");
+      line("");
+      line(inst.displayPath(p) + "  不存在  无法装入");
       res.refused = true;
     }
   }
   if (res.refused) {
-    rep.addUtf8("本次未装入任何表。");
+    line("本次未装入任何表。");
     return res;
   }
   const LevelRows rowsOf = levelRows(inst, imp.settings);
@@ -163,10 +175,11 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
     dbf::Table& t = targets[i];
     const std::optional<fs::path> book = workbookOf(folder, code);
     if (!book) {
-      rep.blank();
-      rep.addUtf8("??[" + shownFolder + code + ".xlsx] 不存在  无法装入??");
-      rep.addUtf8("请先将此EXCEL表拷入[" + shownFolder + "]目录中 再做装入");
+      line("");
+      line("??[" + shownFolder + code + ".xlsx] 不存在  无法装入??");
+      line("请先将此EXCEL表拷入[" + shownFolder + "]目录中 再做装入");
       res.failed.push_back(code);
+      res.missing.push_back(code);
       continue;
     }
     const int key = t.findField(imp.key);
@@ -234,13 +247,13 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
     const std::string shown = shownFolder + book->filename().string();
     if (!fault.empty()) {
       t.truncate(before);
-      rep.addUtf8("??[" + shown + "] 与本机的该表结构不匹配  无法装入??");
-      rep.addUtf8("    原因：" + fault);
+      line("??[" + shown + "] 与本机的该表结构不匹配  无法装入??");
+      line("    原因：" + fault);
       res.failed.push_back(code);
       continue;
     }
     for (const std::string& school : skippedSchools) {
-      rep.addUtf8("??[" + shown + "] 学校(" + text::toUtf8(school) + ")已存在  未装入??");
+      line("??[" + shown + "] 学校(" + text::toUtf8(school) + ")已存在  未装入??");
       ++res.duplicates;
     }
     if (t.size() > before) {
@@ -248,8 +261,29 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
       res.loaded.push_back(code);
     }
   }
+  if (options.allOrNothing && !res.failed.empty()) {
+    res.refused = true;
+    res.loaded.clear();
+    return res;  // the write set is dropped with the run: nothing changes
+  }
   run.commitWrites();
   return res;
+}
+
+std::string importLine(const model::Installation& inst, const BaseImport& imp, bool chosen) {
+  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(imp.settings));
+  auto u = [](const std::string& gbk) { return std::string(text::trim(text::toUtf8(gbk))); };
+  const std::string ending = chosen ? "的EXCEL文件(不带表头)格式基表的选定表" : "的全部EXCEL文件(不带表头)格式基表";
+  auto area = [&](int d) { return u(scope.areas[static_cast<std::size_t>(d)]) + u(scope.areaNames[static_cast<std::size_t>(d)]) + ending; };
+  if (scope.atSchool()) return "学校级装入：装入" + u(scope.school) + ending;
+  switch (scope.level) {
+    case model::Level::County: return "县级装入：装入" + area(2);
+    case model::Level::Prefecture: return "地级装入：装入" + area(1);
+    case model::Level::Province: return "省级装入：装入" + area(0);
+    case model::Level::Country:
+      return chosen ? "国家级装入：装入EXCEL文件(不带表头)格式基表的选定表" : "国家级装入：装入全部EXCEL文件(不带表头)格式基表";
+    default: return chosen ? "" : "将全部基表的EXCEL文件(不带表头)装入数据库";
+  }
 }
 
 }  // namespace velm::spreadsheet

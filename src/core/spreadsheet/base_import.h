@@ -20,6 +20,7 @@ struct BaseImport {
   std::string name;  // recxlsqb
   std::string settings, key;
   std::vector<std::string> tables;
+  std::string allScreen, chosenScreen;  // xls_dbf, xls1tabn
 };
 
 const std::vector<BaseImport>& baseImports();
@@ -29,13 +30,24 @@ struct ImportResult {
   bool refused = false;  // a target table missing or locked: nothing loaded
   std::vector<std::string> loaded;    // tables that received their rows
   std::vector<std::string> failed;    // tables refused (workbook missing, damaged, foreign)
+  std::vector<std::string> missing;   // of those, the tables without a workbook
   std::size_t duplicates = 0;         // (table, school) pairs skipped
+  std::vector<std::string> lines;     // the report lines (UTF-8; "" a blank line), in order
+};
+
+struct ImportOptions {
+  bool toReport = true;       // the lines also go into the run's message report
+  bool allOrNothing = false;  // one table refused loads none (the chosen tables' screen)
 };
 
 // Loads `tables` (the import's own when empty) from `folder`, writing the report lines into the
 // run's report (which the caller has emptied). Throws velm::Error when the commit fails; nothing
 // is then loaded.
 ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, const fs::path& folder,
-                              const std::vector<std::string>& tables = {});
+                              const std::vector<std::string>& tables = {}, ImportOptions options = {});
+
+// The operation line of an import screen, by the level of the import's settings record; the
+// chosen tables' screen (`chosen`) names its selection.
+std::string importLine(const model::Installation& inst, const BaseImport& imp, bool chosen);
 
 }  // namespace velm::spreadsheet

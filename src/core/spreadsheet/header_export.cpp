@@ -11,6 +11,7 @@
 #include "model/structures.h"
 #include "spreadsheet/descriptor_text.h"
 #include "spreadsheet/header_layout.h"
+#include "spreadsheet/summary_emptiness.h"
 #include "spreadsheet/template_filler.h"
 #include "spreadsheet/template_install.h"
 #include "spreadsheet/workbook_output.h"
@@ -43,9 +44,14 @@ std::vector<HeaderExport> parse(std::string_view bytes, const std::string& name)
       else if (key == "test") e.test = value;
       else if (key == "question") e.question = value;
       else if (key == "line") e.line = value;
+      else if (key == "single") e.single = value;
+      else if (key == "prompt") e.prompt = value;
+      else if (key == "print") e.printBatch = value;
+      else if (key == "pdf") e.pdf = value;
+      else if (key == "withdata" && o.bare) e.withData = true;
       else throw line.unknown(o);
     }
-    if (e.settings.empty() || e.registerTable.empty() || e.prefix.empty() || e.test.empty())
+    if (e.settings.empty() || (e.single.empty() && (e.registerTable.empty() || e.prefix.empty() || e.test.empty())))
       throw line.place.error("缺少 settings=、register=、prefix= 或 test=");
     out.push_back(std::move(e));
   }
@@ -156,23 +162,15 @@ std::string HeaderResult::closing() const {
   return out;
 }
 
-HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e, const fs::path& folder,
-                             exchange::Host& host, std::uint32_t maxRows) {
-  HeaderResult res;
+namespace {
+
+// The run over the given tables, once the question has been answered: the output's earlier
+// workbooks are already out of the way.
+void writeTables(const model::Installation& inst, const HeaderExport& e, const std::vector<std::string>& tables,
+                 const fs::path& folder, exchange::Host& host, WorkbookOutput& output, std::uint32_t maxRows,
+                 const Written& written, HeaderResult& res) {
   dbf::Io& io = inst.io();
   const std::string out = e.transcription ? "dgl" : "d";
-  WorkbookOutput output(inst, folder, host);
-  if (io.exists(folder / e.test)) {
-    if (!host.askOkCancel(e.question)) {
-      res.cancelled = true;
-      return res;
-    }
-    for (const std::string& c : familyCodes(inst, e)) {
-      if (has(e.keep, c)) continue;
-      const fs::path p = folder / (out + c + ".xlsx");
-      if (io.exists(p)) output.discard(p);
-    }
-  }
   const std::uint32_t sheetRows = maxRows > 0 ? maxRows : XlsxWriter::kMaxRow + 1;
   // The scope of the filters, read once.
   std::string school, county;
@@ -180,22 +178,32 @@ HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport
   if (e.filter == HeaderExport::Filter::County)
     county = std::string(text::trim(model::readFlag(inst, e.settings, "dist3"))).substr(0, 6);
   model::SourceTables sources(inst);
-  for (const std::string& code : headerTables(inst, e)) {
+  for (const std::string& code : tables) {
     const std::string table = e.transcription ? "gl" + code : code;
-    const fs::path templ = templateFile(inst, code);
-    if (!io.exists(templ)) {
-      host.notice(inst.displayPath(templ) + " 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
-      continue;
-    }
-    const HeaderLayout* layout = headerLayout(familyOf(table), table);
     const model::SourceTable* src = nullptr;
     try {
       src = &sources.open(table);
     } catch (const Error&) {
       src = nullptr;
     }
+    // Only tables with data: a table that holds none is neither written nor named.
+    if (e.withData && src && src->ok()) {
+      const EmptinessRule* rule = emptinessRule(code);
+      if (rule && holdsNoData(*src->table, *rule)) {
+        sources.release(table);
+        continue;
+      }
+    }
+    const fs::path templ = templateFile(inst, code);
+    if (!io.exists(templ)) {
+      host.notice(inst.displayPath(templ) + " 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
+      sources.release(table);
+      continue;
+    }
+    const HeaderLayout* layout = headerLayout(familyOf(table), table);
     if (!layout || !src || !src->ok()) {
       res.skipped.push_back(table);
+      sources.release(table);
       continue;
     }
     const dbf::Table& t = *src->table;
@@ -259,10 +267,62 @@ HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport
       output.drop(target);
       if (err.kind() == Error::Kind::Malformed) host.notice(inst.shown(err));
       res.skipped.push_back(table);
+      sources.release(table);
+      continue;
     }
     sources.release(table);
+    if (written) written(code);
+  }
+  // The earlier workbooks the question allowed to go and that were not written again, except
+  // those of the tables that failed (an old workbook is kept rather than lost).
+  for (const std::string& c : res.deletion) {
+    const fs::path p = folder / (out + c + ".xlsx");
+    const std::string table = e.transcription ? "gl" + c : c;
+    if (has(res.written, p.filename().string()) || has(res.skipped, table) || !io.exists(p)) continue;
+    output.discard(p);
   }
   output.finish();
+}
+
+// The wait text while the workbooks are written.
+constexpr const char* kStarting = "正在启动后台EXCEL，请稍候。。。";
+
+}  // namespace
+
+HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e, const fs::path& folder,
+                             exchange::Host& host, std::uint32_t maxRows, const Written& written) {
+  HeaderResult res;
+  dbf::Io& io = inst.io();
+  const std::string out = e.transcription ? "dgl" : "d";
+  WorkbookOutput output(inst, folder, host);
+  if (io.exists(folder / e.test)) {
+    if (!host.askOkCancel(e.question)) {
+      res.cancelled = true;
+      return res;
+    }
+    for (const std::string& c : familyCodes(inst, e))
+      if (!has(e.keep, c)) res.deletion.push_back(c);
+  }
+  host.wait(kStarting);
+  writeTables(inst, e, headerTables(inst, e), folder, host, output, maxRows, written, res);
+  return res;
+}
+
+HeaderResult runHeaderTable(const model::Installation& inst, const HeaderExport& e, const std::string& code,
+                            const fs::path& folder, exchange::Host& host, std::uint32_t maxRows,
+                            const Written& written) {
+  HeaderResult res;
+  WorkbookOutput output(inst, folder, host);
+  const fs::path target = folder / ((e.transcription ? "dgl" : "d") + code + ".xlsx");
+  if (inst.io().exists(target)) {
+    if (!host.askOkCancel(e.question)) {
+      res.cancelled = true;
+      return res;
+    }
+    res.deletion.push_back(code);
+  }
+  host.wait(kStarting);
+  writeTables(inst, e, {code}, folder, host, output, maxRows, written, res);
   return res;
 }
 

@@ -182,10 +182,8 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
         break;
     }
   }
+  // "Yes" replaces each workbook as its new one is complete; a table that fails keeps its old one.
   WorkbookOutput output(inst, folder, host);
-  if (!confirmEach)
-    for (const std::string& t : tables)
-      if (io.exists(fileOf(t))) output.discard(fileOf(t));
   // The scope the screen stored when it opened.
   std::optional<ScopeFilter> scope;
   if (!e.key.empty())
@@ -194,7 +192,7 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
   model::SourceTables sources(inst);
   for (const std::string& table : tables) {
     const fs::path target = fileOf(table);
-    if (io.exists(target) && !host.askYesNo(exchange::replaceQuestion(inst, target))) continue;
+    if (confirmEach && io.exists(target) && !host.askYesNo(exchange::replaceQuestion(inst, target))) continue;
     const model::SourceTable* src = nullptr;
     try {
       src = &sources.open(table);

@@ -18,7 +18,9 @@ fs::path WorkbookOutput::fresh(const fs::path& target) {
 }
 
 void WorkbookOutput::replace(const fs::path& target) {
-  if (io_.exists(target)) discard(target);
+  // Where the old workbook cannot go to the trash, the rename replaces it in one step, so a
+  // failed rename leaves it in place.
+  if (!removable_ && io_.exists(target)) host_.moveToTrash(target);
   io_.rename(fresh(target), target);
 }
 

@@ -187,51 +187,6 @@ TEST_F(CheckScreens, PreUploadQuestion) {
   EXPECT_TRUE(shell->lock().isSet()) << "sending takes the lock over";
 }
 
-TEST_F(CheckScreens, ExportRefusalsQuestionsAndTheWorkbook) {
-  model::startReport(inst(), text::fromUtf8("[基表数据检测报告]"), 45);
-  auto openExport = [&] {
-    shell->lock().set();
-    Registry::instance().open("excelxxerr", shell->context());
-    return find<ExportScreen>();
-  };
-  ExportScreen* s = openExport();
-  ASSERT_TRUE(s);
-  QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_TRUE(dialogs.showed("请按《浏览》按钮，选择数据存放路径！"));
-  s->folder()->setText(root.qpath() + "/nosuch");
-  QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_TRUE(dialogs.showed("目录不存在,请重新选择数据存放路径！"));
-
-  std::filesystem::path target = root.path() / std::filesystem::u8path("数据校验信息.xlsx");
-  s->folder()->setText(root.qpath());
-  QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_TRUE(dialogs.showed("完成！"));
-  EXPECT_TRUE(std::filesystem::exists(target));
-  EXPECT_FALSE(shell->lock().isSet());
-
-  // Cancel and No-then-No leave the old file and say nothing is done.
-  { std::ofstream(target) << "old"; }
-  for (std::vector<Answer> answers : {std::vector<Answer>{Answer::Cancel}, std::vector<Answer>{Answer::No, Answer::No}}) {
-    dialogs.clear();
-    for (Answer a : answers) dialogs.queueAnswer(a);
-    s = openExport();
-    s->folder()->setText(root.qpath());
-    QTest::mouseClick(s->okButton(), Qt::LeftButton);
-    EXPECT_TRUE(dialogs.showed("数据校验信息的EXCEL文件已存在！是否覆盖？"));
-    EXPECT_FALSE(dialogs.showed("完成！"));
-    EXPECT_EQ(std::filesystem::file_size(target), 3u);
-  }
-  dialogs.clear();
-  dialogs.queueAnswer(Answer::No);
-  dialogs.queueAnswer(Answer::Yes);
-  s = openExport();
-  s->folder()->setText(root.qpath());
-  QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_TRUE(dialogs.showed("文件已存在，是否替换？"));
-  EXPECT_TRUE(dialogs.showed("完成！"));
-  EXPECT_GT(std::filesystem::file_size(target), 3u);
-}
-
 }  // namespace
 }  // namespace velm::app
 

@@ -33,6 +33,7 @@ TEST_F(HeaderExportTest, TheSchoolsBaseTablesFillTheirTemplates) {
   HeaderResult r = runHeaderExport(inst, e, out, host);
   EXPECT_EQ(r.closing(), "完成！");
   EXPECT_EQ(host.waits, (std::vector<std::string>{
+                            "正在启动后台EXCEL，请稍候。。。",
                             "\\Velmarcorine\\help\\btzjj32.xlsx 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。"}));
   EXPECT_EQ(r.written.size(), 18u);
   EXPECT_EQ(r.written.front(), "dzjj11.xlsx");
@@ -100,6 +101,65 @@ TEST_F(HeaderExportTest, TheQuestionGuardsTheDeletionSet) {
   EXPECT_EQ(host.trashed.size(), 1u);  // dglzjz12; dglzjz11 is no member, dzjz12 another family
   EXPECT_TRUE(fs::exists(out / "dglzjz11.xlsx"));
   EXPECT_TRUE(fs::exists(out / "dzjz12.xlsx"));
+}
+
+// A single-table export asks about its one workbook and replaces that one only.
+TEST_F(HeaderExportTest, ASingleTableReplacesItsOneWorkbook) {
+  auto put = [&](const char* name) { std::ofstream(out / name) << "old"; };
+  put("dzjz12.xlsx");
+  put("dzjz211.xlsx");
+  const HeaderExport& e = headerExport("excelz1bt");
+  {
+    ScriptHost host;  // Cancel
+    HeaderResult r = runHeaderTable(inst, e, "zjz12", out, host);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"您选择的数据存放路径中,带表头的综表的EXCEL文件已存在！请确定覆盖或取消？"}));
+    EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
+  }
+  rows("zjz12", {{{"bhname", text::fromUtf8("总计")}, {"bh", "01"}, {"x1", "4"}}});
+  ScriptHost host;
+  host.fileAnswers = {true};
+  std::vector<std::string> printed;
+  HeaderResult r = runHeaderTable(inst, e, "zjz12", out, host, 0, [&](const std::string& c) { printed.push_back(c); });
+  EXPECT_EQ(r.written, std::vector<std::string>{"dzjz12.xlsx"});
+  EXPECT_EQ(printed, std::vector<std::string>{"zjz12"});
+  EXPECT_EQ(host.trashed, std::vector<fs::path>{out / "dzjz12.xlsx"});
+  EXPECT_EQ(fs::file_size(out / "dzjz211.xlsx"), 3u);
+  EXPECT_EQ(cells("dzjz12.xlsx", 8).at(2), "8C 4");
+}
+
+// Only the summary tables with data: a first-record rule looks at the first record alone, an
+// every-record rule at all; a table without records is empty, a missing one is named; the cover
+// and the table without a rule are always written.
+TEST_F(HeaderExportTest, OnlyTheSummaryTablesWithDataAreWritten) {
+  rows("zjz12", {{{"bh", "01"}}, {{"bh", "02"}, {"x1", "5"}}});     // first record zero: empty
+  rows("zjz211", {{{"bh", "01"}}, {{"bh", "02"}, {"x11", "1"}}});   // every record: data
+  rows("zjz22", {{{"bh", "01"}, {"x17", "2"}}});                     // first record: data
+  fs::remove(model::tableFile(inst, "zjz232"));
+  ScriptHost host;
+  std::vector<std::string> printed;
+  HeaderResult r =
+      runHeaderExport(inst, headerExport("exclzbtpnk"), out, host, 0, [&](const std::string& c) { printed.push_back(c); });
+  EXPECT_EQ(r.written, (std::vector<std::string>{"dzjz11.xlsx", "dzjz211.xlsx", "dzjz22.xlsx", "dzjz91.xlsx"}));
+  EXPECT_EQ(printed, (std::vector<std::string>{"zjz11", "zjz211", "zjz22", "zjz91"}));
+  EXPECT_EQ(r.closing(), "下列表未传送：zjz232");
+  // The summary tables stay as they were.
+  EXPECT_EQ(model::openTable(inst, "zjz12").liveCount(), 2u);
+}
+
+// A table whose rows run past a sheet's last row (lowered here) is not written: its earlier
+// workbook stays, the table is named, and the others are written.
+TEST_F(HeaderExportTest, ATablePastASheetsLastRowIsNamedAndKeepsItsOldWorkbook) {
+  model::writeFlags(inst, "flag1", {{"level1", "1"}});
+  rows("zjz12", {{{"bh", "01"}}, {{"bh", "02"}}, {{"bh", "03"}}});
+  rows("zjz22", {{{"bh", "01"}}, {{"bh", "02"}}});
+  std::ofstream(out / "dzjz12.xlsx") << "old";
+  ScriptHost host;
+  // From start row 8 a sheet of 9 rows holds two records, not three.
+  HeaderResult r = runHeaderExport(inst, headerExport("excelzbt"), out, host, 9);
+  EXPECT_EQ(r.closing(), "下列表未传送：zjz12");
+  EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
+  EXPECT_EQ(cells("dzjz22.xlsx", 8).size(), 2u * 19);
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
-#include "ui/dialogs.h"
+#include "ui/qt_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
-#include <QPointer>
+#include <QSpacerItem>
+#include <QTranslator>
 
-#include "ui/screen.h"
+#include "ui/after_modal.h"
 
 namespace velm::app {
 
@@ -30,34 +28,6 @@ bool installQtChinese() {
   qtbase = t;
   return true;
 }
-
-QString Dialogs::title() { return QStringLiteral("信息窗口"); }
-
-namespace {
-
-// Gives the focus back where the work goes on once a modal window has closed.
-class AfterModal {
- public:
-  explicit AfterModal(QWidget* parent) : window_(parent ? parent->window() : QApplication::activeWindow()) {
-    // A box without a parent shown while no window was active goes back to the main window.
-    if (!window_)
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QMainWindow") && w->isVisible()) window_ = w;
-  }
-  ~AfterModal() { restoreWorkFocus(window_); }
-
- private:
-  QPointer<QWidget> window_;
-};
-
-}  // namespace
-
-void Dialogs::printPreview(QPrintPreviewDialog& dialog) {
-  AfterModal after(dialog.parentWidget());
-  dialog.exec();
-}
-
-// ---- Qt ----
 
 QWidget* QtDialogs::parent() const {
   if (parent_) return parent_;
@@ -101,15 +71,15 @@ void nameButtons(QMessageBox& box) {
 
 }  // namespace
 
-void QtDialogs::information(const QString& text) {
-  QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent());
+void QtDialogs::information(const QString& text, const QString& boxTitle) {
+  QMessageBox box(QMessageBox::Information, boxTitle, text, QMessageBox::Ok, parent());
   nameButtons(box);
   AfterModal after(box.parentWidget());
   box.exec();
 }
 
-void QtDialogs::warning(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, title(), text, QMessageBox::Ok, parent());
+void QtDialogs::warning(const QString& text, const QString& boxTitle) {
+  QMessageBox box(QMessageBox::Warning, boxTitle, text, QMessageBox::Ok, parent());
   nameButtons(box);
   AfterModal after(box.parentWidget());
   box.exec();
@@ -172,54 +142,6 @@ QString QtDialogs::chooseFolder(const QString& caption, const QString& startFold
   AfterModal after(parent());
   return QFileDialog::getExistingDirectory(parent(), caption.isEmpty() ? title() : caption,
                                            startFolder);
-}
-
-// ---- scripted ----
-
-void ScriptedDialogs::record(Shown s) {
-  shown_.push_back(std::move(s));
-  if (onShow) onShow(shown_.back());
-}
-
-QStringList ScriptedDialogs::texts() const {
-  QStringList out;
-  for (const Shown& s : shown_) out << s.text;
-  return out;
-}
-
-bool ScriptedDialogs::showed(const QString& fragment) const {
-  for (const Shown& s : shown_)
-    if (s.text.contains(fragment)) return true;
-  return false;
-}
-
-void ScriptedDialogs::information(const QString& text) { record({Kind::Information, text}); }
-
-void ScriptedDialogs::warning(const QString& text) { record({Kind::Warning, text}); }
-
-Answer ScriptedDialogs::question(const QString& text, Buttons buttons, Answer defaultAnswer) {
-  Answer a = defaultAnswer;
-  if (!answers_.empty()) {
-    a = answers_.front();
-    answers_.pop_front();
-  }
-  record({Kind::Question, text, buttons, a});
-  return a;
-}
-
-QString ScriptedDialogs::chooseFolder(const QString& caption, const QString& /*startFolder*/) {
-  QString folder;
-  if (!folders_.empty()) {
-    folder = folders_.front();
-    folders_.pop_front();
-  }
-  record({Kind::Folder, caption});
-  return folder;
-}
-
-void ScriptedDialogs::printPreview(QPrintPreviewDialog& dialog) {
-  record({Kind::Preview, dialog.windowTitle()});
-  if (onPreview) onPreview(dialog);
 }
 
 }  // namespace velm::app

@@ -1,0 +1,220 @@
+// Spreadsheet exchange on a generated country, one run. The 86 summary tables (generated first)
+// are read once, exported as plain workbooks and as header workbooks, and compared with
+// libxlsxwriter alone writing the same cells from memory (the floor). Then the 19 base tables are
+// exported as plain workbooks at country level and imported into an empty installation, against
+// reading them once. Aims: exports within 1.5x of the floor, the import within 10x of the read.
+//
+//   bench_spreadsheet [--root DIR] [--schools N] [--seed S]
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "aggregate/generate.h"
+#include "base/text.h"
+#include "country/bench_support.h"
+#include "dbf/table.h"
+#include "exchange/common.h"
+#include "model/flags.h"
+#include "model/installer.h"
+#include "model/report.h"
+#include "model/run_context.h"
+#include "model/structures.h"
+#include "spreadsheet/base_import.h"
+#include "spreadsheet/header_export.h"
+#include "spreadsheet/plain_export.h"
+#include "spreadsheet/template_install.h"
+
+using namespace velm;
+using velm::bench::Clock;
+using velm::bench::since;
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "bench_spreadsheet: %s\n", why.c_str());
+  return 2;
+}
+
+double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Answers every question with Yes and removes what goes to the trash.
+class QuietHost : public exchange::Host {
+ public:
+  Answer askYesNoCancel(const std::string&) override { return Answer::Yes; }
+  bool askYesNo(const std::string&) override { return true; }
+  bool moveToTrash(const fs::path& p) override {
+    fs::remove(p);
+    return true;
+  }
+  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
+  void wait(const std::string&) override {}
+};
+
+// A table's cells in memory: per record, a text (UTF-8) or a number per field.
+using CellValue = std::variant<std::string, double>;
+struct TableCells {
+  std::string name;
+  std::vector<std::string> fields;
+  std::vector<std::vector<CellValue>> rows;
+};
+
+// Opens each table with the engine and decodes every field of every live record: the read.
+double readTables(const model::Installation& inst, const std::vector<std::string>& tables,
+                  std::vector<TableCells>* keep = nullptr) {
+  auto t = Clock::now();
+  std::size_t seen = 0;
+  for (const std::string& name : tables) {
+    const dbf::Table table = model::openTable(inst, name);
+    TableCells cells;
+    cells.name = name;
+    for (int f = 0; f < table.structure().fieldCount(); ++f) cells.fields.push_back(table.structure().field(f).name);
+    table.forEachLive([&](std::size_t r) {
+      std::vector<CellValue> row;
+      for (int f = 0; f < table.structure().fieldCount(); ++f) {
+        const char type = table.structure().field(f).type;
+        if (type == 'N' || type == 'F') {
+          dbf::Decimal d;
+          row.emplace_back(dbf::Decimal::tryParse(table.raw(r, f), d) ? d.toDouble() : 0.0);
+        } else {
+          row.emplace_back(text::toUtf8(text::trimRight(table.raw(r, f))));
+        }
+      }
+      seen += row.size();
+      if (keep) cells.rows.push_back(std::move(row));
+    });
+    if (keep) keep->push_back(std::move(cells));
+  }
+  if (seen == 1) std::printf(" ");
+  return since(t);
+}
+
+// libxlsxwriter alone: each table's cells from memory into a workbook of its own, row 1 the
+// field names, streamed as the exports stream (constant memory).
+double floorWrite(const std::vector<TableCells>& tables, const fs::path& folder) {
+  auto t = Clock::now();
+  for (const TableCells& c : tables) {
+    const std::string path = (folder / (c.name + ".xlsx")).string();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    for (std::size_t f = 0; f < c.fields.size(); ++f)
+      worksheet_write_string(ws, 0, static_cast<lxw_col_t>(f), c.fields[f].c_str(), nullptr);
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+      for (std::size_t f = 0; f < c.rows[r].size(); ++f) {
+        const CellValue& v = c.rows[r][f];
+        const auto row = static_cast<lxw_row_t>(r + 1);
+        const auto col = static_cast<lxw_col_t>(f);
+        if (const double* d = std::get_if<double>(&v)) worksheet_write_number(ws, row, col, *d, nullptr);
+        else if (!std::get<std::string>(v).empty())
+          worksheet_write_string(ws, row, col, std::get<std::string>(v).c_str(), nullptr);
+      }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw Error("cannot write " + path);
+  }
+  return since(t);
+}
+
+void line(const char* what, double seconds, double floor, double read) {
+  std::printf("  %-44s %8.2f s", what, seconds);
+  if (floor > 0) std::printf("   %5.2f x the floor", seconds / floor);
+  if (read > 0) std::printf("   %6.2f x the read", seconds / read);
+  std::printf("\n");
+}
+
+std::size_t rowCount(const std::vector<TableCells>& tables) {
+  std::size_t n = 0;
+  for (const TableCells& t : tables) n += t.rows.size();
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::CountryConfig cfg;
+  std::string root = (fs::temp_directory_path() / "velm-bench-spreadsheet").string();
+  if (argc > 1)
+    if (std::string why = bench::parseCountryOptions(argc, argv, root, cfg); !why.empty()) return usage(why);
+  try {
+    if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) return usage(why);
+    const model::Installation inst{fs::path(root)};
+    spreadsheet::installTemplates(inst);
+    model::writeFlags(inst, "flag1", {{"level1", "1"}});
+    const fs::path out = fs::path(root) / "bench_sheets";
+    fs::remove_all(out);
+    fs::create_directories(out / "plain");
+    fs::create_directories(out / "header");
+    fs::create_directories(out / "floor");
+    fs::create_directories(out / "base");
+    QuietHost host;
+    std::printf("%d schools\n", cfg.schools);
+
+    // The summary tables, generated first.
+    {
+      auto t = Clock::now();
+      model::RunContext ctx(inst);
+      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
+      aggregate::generateAll(ctx);
+      ctx.saveReport();
+      std::printf("summary generation %.2f s\n", since(t));
+    }
+    const spreadsheet::PlainExport& plainSummaries = spreadsheet::plainExport("excelallz");
+    const std::vector<std::string> summaries = spreadsheet::plainTables(inst, plainSummaries);
+    std::vector<TableCells> cells;
+    readTables(inst, summaries);  // warms the cache
+    const double readSummaries = readTables(inst, summaries);
+    readTables(inst, summaries, &cells);
+    const double floor = floorWrite(cells, out / "floor");
+    std::printf("%zu summary tables, %zu rows\n", summaries.size(), rowCount(cells));
+    line("reading them once", readSummaries, 0, 0);
+    line("libxlsxwriter alone from memory (the floor)", floor, 0, readSummaries);
+    auto t = Clock::now();
+    spreadsheet::openPlainExport(inst, plainSummaries);
+    spreadsheet::PlainResult plain = spreadsheet::runPlainExport(inst, plainSummaries, out / "plain", host);
+    line("plain export (excelallz)", since(t), floor, readSummaries);
+    t = Clock::now();
+    spreadsheet::HeaderResult header = spreadsheet::runHeaderExport(inst, spreadsheet::headerExport("excelzbt"), out / "header", host);
+    line("header export (excelzbt)", since(t), floor, readSummaries);
+    std::printf("  %zu plain and %zu header workbooks\n", plain.written.size(), header.written.size());
+    cells.clear();
+
+    // The base tables: exported at country level, then imported into an empty installation.
+    const spreadsheet::PlainExport& plainBase = spreadsheet::plainExport("excelallj");
+    const std::vector<std::string> base = spreadsheet::plainTables(inst, plainBase);
+    readTables(inst, base);
+    const double readBase = readTables(inst, base);
+    std::size_t baseRows = 0;
+    for (const std::string& name : base) baseRows += model::openTable(inst, name).liveCount();
+    std::printf("%zu base tables, %zu rows\n", base.size(), baseRows);
+    line("reading them once", readBase, 0, 0);
+    t = Clock::now();
+    spreadsheet::openPlainExport(inst, plainBase);
+    spreadsheet::runPlainExport(inst, plainBase, out / "base", host);
+    line("plain export (excelallj)", since(t), 0, readBase);
+    const model::Installation empty{out / "empty"};
+    model::install(empty);
+    model::writeFlags(empty, "flag1", {{"level1", "1"}});
+    t = Clock::now();
+    spreadsheet::ImportResult imported;
+    {
+      model::RunContext ctx(empty);
+      ctx.report().clear();
+      imported = spreadsheet::importBaseTables(ctx, spreadsheet::baseImport("recxlsqb"), out / "base");
+      ctx.saveReport();
+    }
+    line("import into an empty installation (recxlsqb)", since(t), 0, readBase);
+    std::printf("  %zu tables loaded, %zu refused\n", imported.loaded.size(), imported.failed.size());
+    std::printf("peak memory %.0f MB\n", peakMb());
+  } catch (const std::exception& e) {
+    return usage(e.what());
+  }
+  return 0;
+}

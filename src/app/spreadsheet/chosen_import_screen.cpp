@@ -1,0 +1,174 @@
+#include "spreadsheet/chosen_import_screen.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "exchange/common.h"
+#include "exchange/exchange_screens.h"
+#include "model/app_settings.h"
+#include "model/run_context.h"
+#include "spreadsheet/base_import.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/multi_select_list.h"
+#include "ui/operation.h"
+#include "ui/pictures.h"
+#include "ui/registry.h"
+#include "ui/wait_window.h"
+#include "ui/window_host.h"
+#include "ui/widget_text.h"
+
+namespace velm::app {
+
+namespace {
+
+// The selection buffer list1: emptied, or holding exactly the given codes.
+void storeSelection(const model::Installation& inst, const QStringList& codes) {
+  std::vector<std::string> out;
+  for (const QString& c : codes) out.push_back(toUtf8(c));
+  exchange::saveSelection(inst, out);
+}
+
+}  // namespace
+
+ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseImport& imp, QWidget* parent)
+    : Screen(parent), ctx_(ctx), imp_(imp) {
+  setWindowTitle(QStringLiteral("从EXCEL装入数据库"));
+  setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
+  line_ = new QLabel(this);
+  line_->setWordWrap(true);
+  select_ = new MultiSelectList(QStringLiteral("请选择要将哪些.XLS文件装入数据库："), this);
+  QStringList codes;
+  for (const std::string& c : imp.tables) codes << fromUtf8(c);
+  select_->setItems(codes);
+  folder_ = new QLineEdit(this);
+  browse_ = new QPushButton(QStringLiteral("浏览..."), this);
+  browseSecond_ = new QPushButton(QStringLiteral("浏览..."), this);
+  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
+  back_ = new QPushButton(QStringLiteral("返回(&R)"), this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(line_);
+  layout->addWidget(select_);
+  layout->addWidget(new QLabel(QStringLiteral("数据来源(.XLS文件存放路径)："), this));
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(folder_, 1);
+  folderRow->addWidget(browse_);
+  folderRow->addWidget(browseSecond_);
+  layout->addLayout(folderRow);
+  layout->addWidget(new QLabel(QStringLiteral("在按“确定”前，用户应关闭所有打开的Excel表。"), this));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addSpacing(30);
+  buttons->addWidget(back_);
+  buttons->addStretch();
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+
+  QString second;
+  runOperation(ctx_, [&](Operation&) {
+    line_->setText(fromUtf8(spreadsheet::importLine(ctx_.installation, imp_, true)));
+    storeSelection(ctx_.installation, {});
+    second = fromUtf8(model::AppSettings(ctx_.installation).get(kSecondFolderKey));
+  });
+  browseSecond_->setVisible(!second.isEmpty());
+
+  connect(select_, &MultiSelectList::selectionChanged, this, &ChosenImportScreen::selectionChanged);
+  connect(browse_, &QPushButton::clicked, this,
+          [this] { browseFrom(fromUtf8(ctx_.installation.resolve("xls").string())); });
+  connect(browseSecond_, &QPushButton::clicked, this, [this, second] { browseFrom(second); });
+  connect(ok_, &QPushButton::clicked, this, &ChosenImportScreen::accept);
+  connect(back_, &QPushButton::clicked, this, &ChosenImportScreen::goBack);
+  setMinimumWidth(560);
+}
+
+void ChosenImportScreen::browseFrom(const QString& start) {
+  QString f = ctx_.dialogs.chooseFolder(QString(), start);
+  if (!f.isEmpty() && !f.endsWith(QDir::separator()) && !f.endsWith('/')) f += QDir::separator();
+  folder_->setText(f);
+}
+
+void ChosenImportScreen::selectionChanged(const QStringList& codes) {
+  runOperation(ctx_, [&](Operation&) { storeSelection(ctx_.installation, codes); });
+}
+
+void ChosenImportScreen::goBack() {
+  ctx_.lock.clear();
+  closeScreen();
+}
+
+void ChosenImportScreen::accept() {
+  const model::Installation& inst = ctx_.installation;
+  std::optional<std::string> refusal;
+  std::vector<std::string> chosen;
+  if (!runOperation(ctx_, [&](Operation&) {
+        refusal = exchange::checkFolder(inst, toUtf8(folder_->text()));
+        if (!refusal) chosen = exchange::readSelection(inst);
+      })) {
+    closeScreen();
+    return;
+  }
+  if (refusal) {
+    ctx_.dialogs.warning(fromUtf8(*refusal));
+    return;
+  }
+  if (chosen.empty()) {
+    ctx_.dialogs.warning(QStringLiteral("请选择要装入的.XLS文件！"));
+    return;
+  }
+  const exchange::fs::path folder = exchange::resolveFolder(inst, toUtf8(folder_->text()));
+  spreadsheet::ImportResult res;
+  bool ran = false;
+  {
+    WaitWindow wait(QStringLiteral("正在将EXCEL表装入数据库，请稍候。。。"), ctx_.mainWindow);
+    wait.bar()->hide();
+    ran = runOperation(ctx_, [&](Operation&) {
+      model::RunContext run(inst, &wait);
+      res = spreadsheet::importBaseTables(run, imp_, folder, chosen, {.toReport = false, .allOrNothing = true});
+    });
+  }
+  if (!ran) {
+    closeScreen();  // the failure was shown and the lock cleared
+    return;
+  }
+  if (res.refused) {
+    // Nothing loaded: the screen stays with its selection and the lock.
+    if (!res.missing.empty()) {
+      ctx_.dialogs.information(QStringLiteral("要装入数据库的EXCEL文件不存在，无法装入！"));
+      return;
+    }
+    QStringList lines;
+    for (const std::string& l : res.lines)
+      if (!l.empty()) lines << fromUtf8(l);
+    ctx_.dialogs.warning(lines.join('\n'));
+    return;
+  }
+  // Schools already held were skipped, each named.
+  QStringList skipped;
+  for (const std::string& l : res.lines)
+    if (!l.empty()) skipped << fromUtf8(l);
+  if (!skipped.isEmpty()) ctx_.dialogs.information(skipped.join('\n'));
+  runOperation(ctx_, [&](Operation&) { storeSelection(inst, {}); });
+  ExchangeHost host(ctx_);
+  host.wait("装入完成！");
+  ctx_.lock.clear();
+  closeScreen();
+}
+
+void registerChosenImportScreens(Registry& r) {
+  for (const spreadsheet::BaseImport& i : spreadsheet::baseImports()) {
+    const spreadsheet::BaseImport* imp = &i;
+    r.add(i.chosenScreen, [imp](AppContext& ctx) {
+      showScreen(ctx, new ChosenImportScreen(ctx, *imp), Frame::CaptionOnly);
+    });
+  }
+}
+
+}  // namespace velm::app

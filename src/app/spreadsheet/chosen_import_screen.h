@@ -1,0 +1,61 @@
+#pragma once
+// The import of chosen base tables from plain workbooks (xls1tabn and its training twins): the
+// tables picked in a multi-select list, one folder, and every chosen workbook checked before any
+// table loads. The screen stays open while it loads; a refusal leaves it open with the lock.
+#include <QString>
+#include <QStringList>
+
+#include "ui/screen.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velm::spreadsheet {
+struct BaseImport;
+}
+
+namespace velm::app {
+
+struct AppContext;
+class MultiSelectList;
+class Registry;
+
+class ChosenImportScreen : public Screen {
+  Q_OBJECT
+ public:
+  ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseImport& imp, QWidget* parent = nullptr);
+
+  // The settings key of a second workbook folder offered by the second browse button (that of a
+  // sibling statistics program); the button is hidden while the key is unset.
+  static constexpr const char* kSecondFolderKey = "import_second_folder";
+
+  QLabel* lineLabel() const { return line_; }
+  MultiSelectList* tableSelect() const { return select_; }
+  QLineEdit* folderBox() const { return folder_; }
+  QPushButton* browseButton() const { return browse_; }
+  QPushButton* secondBrowseButton() const { return browseSecond_; }
+  QPushButton* okButton() const { return ok_; }
+  QPushButton* backButton() const { return back_; }
+
+ private:
+  void browseFrom(const QString& start);
+  void selectionChanged(const QStringList& codes);
+  void accept();
+  void goBack();
+
+  AppContext& ctx_;
+  const spreadsheet::BaseImport& imp_;
+  QLabel* line_ = nullptr;
+  MultiSelectList* select_ = nullptr;
+  QLineEdit* folder_ = nullptr;
+  QPushButton* browse_ = nullptr;
+  QPushButton* browseSecond_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* back_ = nullptr;
+};
+
+// Registers the chosen-table import screens of the three imports.
+void registerChosenImportScreens(Registry& r);
+
+}  // namespace velm::app

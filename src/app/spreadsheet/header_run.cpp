@@ -1,0 +1,51 @@
+#include "spreadsheet/header_run.h"
+
+#include <optional>
+
+#include "base/text.h"
+#include "exchange/exchange_screens.h"
+#include "model/flags.h"
+#include "spreadsheet/first_page_print.h"
+#include "spreadsheet/header_export.h"
+#include "ui/app_context.h"
+#include "ui/dialogs.h"
+#include "ui/menu_lock.h"
+#include "ui/operation.h"
+#include "ui/widget_text.h"
+
+namespace velm::app {
+
+void runHeaderWorkbooks(AppContext& ctx, const spreadsheet::HeaderExport& e, const std::filesystem::path& folder,
+                        const std::string& code) {
+  const model::Installation& inst = ctx.installation;
+  std::string closing;
+  bool cancelled = false;
+  std::optional<FirstPagePrinter> printer;
+  {
+    ExchangeHost host(ctx);
+    runOperation(ctx, [&](Operation&) {
+      spreadsheet::Written written;
+      model::RunContext run(inst);
+      if (!e.printBatch.empty()) {
+        const std::string school =
+            e.filter == spreadsheet::HeaderExport::Filter::School ? std::string(text::trim(model::readFlag(inst, e.settings, "xxdm"))) : "";
+        printer.emplace(ctx, e.printBatch, e.pdf, school);
+        written = [&](const std::string& c) { printer->print(run, c, e.transcription); };
+      }
+      spreadsheet::HeaderResult r = code.empty() ? spreadsheet::runHeaderExport(inst, e, folder, host, 0, written)
+                                                 : spreadsheet::runHeaderTable(inst, e, code, folder, host, 0, written);
+      cancelled = r.cancelled;
+      closing = r.closing();
+    });
+    if (printer && !cancelled)
+      for (const QString& n : printer->finish()) host.notice(toUtf8(n));
+    if (!cancelled && !closing.empty()) {
+      // "完成！" stands a moment; the tables not written are told in a box.
+      if (closing == "完成！") host.wait(closing);
+      else ctx.dialogs.information(fromUtf8(closing));
+    }
+  }
+  ctx.lock.clear();
+}
+
+}  // namespace velm::app
