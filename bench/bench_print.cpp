@@ -8,7 +8,8 @@
 // fill, plan, draw, write) and one school's 19 base tables ("一所学校全部基表打印": 19 fills, each
 // reading its base table once, then the layouts). For each: pages, seconds, pages a second and
 // the ratio to reading the tables it reads once. Then, after generating the summary tables,
-// "全部综表打印": the 85 summary forms and the cover, each filled and laid out, to one PDF.
+// "全部综表打印": the 85 summary forms and the cover, each filled and laid out, to one PDF. The
+// batches' fills run ahead of their layouts as the application runs them.
 #include <sys/resource.h>
 
 #include <QGuiApplication>
@@ -26,6 +27,7 @@
 #include "model/structures.h"
 #include "print/batches.h"
 #include "print/code_lists.h"
+#include "print/form_fills.h"
 #include "print/layout.h"
 #include "print/list_layout.h"
 #include "print/page_painter.h"
@@ -54,6 +56,18 @@ bool writePdf(const print::Document& doc, const fs::path& path) {
   printer.setOutputFileName(QString::fromStdString(path.string()));
   app::preparePrinter(printer, doc);
   return app::paintDocument(printer, doc);
+}
+
+// A batch's forms as the application runs them: the fills ahead, a few side by side, the
+// layouts in order over the tables the fills hold.
+print::Document fillAndLayOut(const model::Installation& inst, const std::vector<print::BatchForm>& forms) {
+  print::Document doc;
+  print::FormFills ahead(inst, forms);
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const print::FillResult filled = ahead.take(i);
+    doc.append(print::layoutDocument(inst, forms[i].layout, &filled));
+  }
+  return doc;
 }
 
 void report(const char* what, std::size_t pages, double seconds, double read) {
@@ -107,11 +121,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : tables) { dbf::Table once = model::openTable(inst, name); }
     const double readBase = since(t);
     t = Clock::now();
-    print::Document all;
-    for (const print::BatchForm& f : batch.forms) {
-      const print::FillResult filled = print::runFiller(run, f.filler, f.args);
-      all.append(print::layoutDocument(inst, f.layout, &filled));
-    }
+    const print::Document all = fillAndLayOut(inst, batch.forms);
     if (!writePdf(all, out / "bench_school.pdf")) return usage("the PDF could not be written");
     report(("one school's base tables (" + school + ")").c_str(), all.pages.size(), since(t), readBase);
 
@@ -129,21 +139,11 @@ int main(int argc, char** argv) {
     for (const std::string& name : sources) { dbf::Table once = model::openTable(inst, name); }
     const double readSummaries = since(t);
     t = Clock::now();
-    print::Document sums;
-    double fills = 0, lays = 0;
-    for (const print::BatchForm& f : summaries.forms) {
-      auto s = Clock::now();
-      const print::FillResult filled = print::runFiller(run, f.filler, f.args);
-      fills += since(s);
-      s = Clock::now();
-      sums.append(print::layoutDocument(inst, f.layout, &filled));
-      lays += since(s);
-    }
-    auto s = Clock::now();
+    const print::Document sums = fillAndLayOut(inst, summaries.forms);
+    const double laidOut = since(t);
     if (!writePdf(sums, out / "bench_summaries.pdf")) return usage("the PDF could not be written");
-    const double pdf = since(s);
     report("all summary tables (全部综表打印)", sums.pages.size(), since(t), readSummaries);
-    std::printf("  fills %.3f s, layouts %.3f s, draw and write %.3f s\n", fills, lays, pdf);
+    std::printf("  %-40s %9.3f s\n", "of which fills and layouts", laidOut);
     std::printf("peak memory %.0f MB\n", peakMb());
   } catch (const std::exception& e) {
     return usage(e.what());

@@ -55,6 +55,7 @@ bool FaultIo::replaced(const dbf::fs::path& p) const {
 void FaultIo::disarm() { armed_ = crashed_ = false; }
 
 void FaultIo::check(Op op, const dbf::fs::path& p, const std::function<void()>& partial) {
+  std::lock_guard<std::mutex> hold(mutex_);
   ++counts_[static_cast<int>(op)];
   if (crashed_) throw Error(std::string("injected: after crash, ") + opName(op));
   if (!armed_ || op != op_ || ++seen_ != n_) return;
@@ -68,19 +69,19 @@ void FaultIo::check(Op op, const dbf::fs::path& p, const std::function<void()>& 
 bool FaultIo::exists(const dbf::fs::path& p) { return real().exists(p); }
 std::string FaultIo::readAll(const dbf::fs::path& p) {
   std::string b = real().readAll(p);
-  bytesRead_ += b.size();
+  countRead(b.size());
   return b;
 }
 
 std::string FaultIo::readPrefix(const dbf::fs::path& p, std::size_t n) {
   std::string b = real().readPrefix(p, n);
-  bytesRead_ += b.size();
+  countRead(b.size());
   return b;
 }
 
 std::size_t FaultIo::readInto(const dbf::fs::path& p, char* dst, std::size_t n) {
   std::size_t got = real().readInto(p, dst, n);
-  bytesRead_ += got;
+  countRead(got);
   if (afterRead) afterRead(p);
   return got;
 }
@@ -98,6 +99,7 @@ std::unique_ptr<dbf::OutFile> FaultIo::openForUpdate(const dbf::fs::path& p) {
 void FaultIo::rename(const dbf::fs::path& from, const dbf::fs::path& to) {
   check(Op::Rename, from);
   real().rename(from, to);
+  std::lock_guard<std::mutex> hold(mutex_);
   renamedTo_.push_back(to);
   if (to.extension() == ".commit") committed_ = true;
 }

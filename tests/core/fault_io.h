@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -64,7 +65,13 @@ class FaultIo : public dbf::Io {
 
  private:
   static dbf::Io& real() { return dbf::systemIo(); }
+  void countRead(std::uint64_t n) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    bytesRead_ += n;
+  }
 
+  // Calls may come from several threads at once (fills run side by side).
+  std::mutex mutex_;
   Op op_ = Op::Create;
   int n_ = 0, seen_ = 0;
   int counts_[7] = {};

@@ -1,9 +1,11 @@
 #include "print/print_batches.h"
 
 #include <QStringList>
+#include <optional>
 
 #include "base/error.h"
 #include "print/batches.h"
+#include "print/form_fills.h"
 #include "print/form_prints.h"
 #include "print/print_output.h"
 #include "ui/app_context.h"
@@ -22,11 +24,17 @@ PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::Batch
   all.title = caption;
   bool completed = false, stopped = false;
 
+  // The fills run ahead of the layouts, a few side by side; a run that may stop at a form fills
+  // each form only when it comes to it, so no work table past the stop is refilled.
+  std::optional<print::FormFills> ahead;
   PrintBatch frame;
-  for (const print::BatchForm& form : forms) {
-    frame.steps.push_back({QString::fromStdString(form.layout), [&, &form = form](model::RunContext& run) {
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const print::BatchForm& form = forms[i];
+    frame.steps.push_back({QString::fromStdString(form.layout), [&, i, &form = form](model::RunContext& run) {
                              if (stopped) return;
-                             const print::FillResult filled = print::runFiller(run, form.filler, form.args);
+                             if (!ahead && !stopAtMisfit) ahead.emplace(ctx.installation, forms);
+                             const print::FillResult filled =
+                                 ahead ? ahead->take(i) : print::runFiller(run, form.filler, form.args);
                              if (stopAtMisfit && filled.skip && filled.missed.empty()) {
                                stopped = true;
                                return;
@@ -46,6 +54,7 @@ PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::Batch
   }
   frame.steps.push_back({QString(), [&](model::RunContext&) { completed = true; }});
   runPrintBatch(ctx, frame);
+  ahead.reset();
   if (stopped) ctx.lock.set();  // the screen stays open, the menu still locked
   if ((completed || stopped) && toFile && !all.pages.empty()) {
     const QString path = reportsPdfPath(ctx, caption);

@@ -62,8 +62,6 @@ Layout parseLayout(std::string_view text, const std::string& name) {
     } else if (key == "zeros") {
       need(1);
       l.zerosShown = cell[1] == "shown";
-    } else if (key == "area-label") {
-      l.areaLabel = true;
     } else if (key == "cover") {
       need(2);
       l.coverTable = text::asciiLower(cell[1]);

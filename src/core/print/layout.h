@@ -30,7 +30,6 @@ struct Layout {
   int rowsPerPage = 0;    // 0: as many as the page holds
   bool blank = false;     // a blank form: codes and captions only, no values
   bool zerosShown = false;  // a zero prints as "0" (summary forms), else blank
-  bool areaLabel = false;   // transcription forms: the area's name leads each line
   std::vector<LayoutColumn> columns;  // list: the columns, in order
   std::string coverTable;  // grid: a cover sheet printed first, one card a record of this table
   std::string coverForm;   // and the form whose columns caption it

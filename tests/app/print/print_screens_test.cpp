@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <functional>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
+#include "app/print/pdf_text.h"
 #include "base/text.h"
 #include "dbf/table.h"
 #include "model/flags.h"
@@ -50,6 +52,19 @@ class PrintScreens : public test::ShellFixture {
     const std::size_t r = t.appendBlank();
     t.setFromText(r, t.field("bh"), "01");
     t.setFromText(r, t.field("x1"), x1);
+    t.save();
+  }
+  // The current school with n rows of zjj21, specialty codes 12100000 upward.
+  void currentSchoolWithSpecialties(int n) {
+    model::writeFlags(inst(), "xxdm1", {{"xxdm", "1101010001"}});
+    model::writeFlags(inst(), "flag1", {{"xxdm", "1101010001"}});
+    dbf::Table t = model::openTable(inst(), "zjj21");
+    for (int i = 0; i < n; ++i) {
+      const std::size_t r = t.appendBlank();
+      t.setFromText(r, t.field("xxdm"), "1101010001");
+      t.setFromText(r, t.field("zydm"), std::to_string(12100000 + i));
+      t.setFromText(r, t.field("x1"), std::to_string(500 + i));
+    }
     t.save();
   }
 };
@@ -218,17 +233,7 @@ TEST_F(PrintScreens, ATranscriptionNumberWithoutALineEndsTheRunThereScreenOpen) 
 }
 
 TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormGoToThePrinterInPageOrder) {
-  model::writeFlags(inst(), "xxdm1", {{"xxdm", "1101010001"}});
-  model::writeFlags(inst(), "flag1", {{"xxdm", "1101010001"}});
-  {
-    dbf::Table t = model::openTable(inst(), "zjj21");
-    for (int i = 0; i < 120; ++i) {
-      const std::size_t r = t.appendBlank();
-      t.setFromText(r, t.field("xxdm"), "1101010001");
-      t.setFromText(r, t.field("zydm"), "12" + std::to_string(100000 + i));
-    }
-    t.save();
-  }
+  currentSchoolWithSpecialties(120);
   RecordingOutput output(true);
   open("przjj21fy");
   auto* s = find<PagePrintScreen>();
@@ -246,12 +251,53 @@ TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormGoToThePrinterInPageOrder) {
   EXPECT_FALSE(shell->lock().isSet());
 }
 
+// Without a printer the chosen pages go to one PDF, each the school's form page it stands for:
+// its rows, its number among the form's pages, the survey year.
+TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormReadBackFromThePdf) {
+  currentSchoolWithSpecialties(120);
+  RecordingOutput output(false);
+  output.writePdfs = true;
+  open("przjj21fy");
+  auto* s = find<PagePrintScreen>();
+  ASSERT_TRUE(s);
+  choose(s->list(), {"3", "1"});
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  const std::string pdf = (root.path() / "reports" / "分专业表分页打印(直接输出到打印机).pdf").string();
+  EXPECT_TRUE(dialogs.showed("已输出到文件 \\Velmarcorine\\reports\\分专业表分页打印(直接输出到打印机).pdf"));
+  ASSERT_EQ(test::pdfPages(pdf), 2);
+
+  // The codes of a PDF page, as numbers, and the footer's page number.
+  auto codesOn = [&](int page, std::string& footer) {
+    std::vector<int> codes;
+    const std::vector<std::string> words = test::pdfWords(pdf, page);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (words[i].size() == 8 && words[i].rfind("121", 0) == 0) codes.push_back(std::stoi(words[i]));
+      if (words[i] == "第" && i + 1 < words.size()) footer = words[i + 1];
+    }
+    EXPECT_NE(std::find(words.begin(), words.end(), "2026年"), words.end()) << "the year on page " << page;
+    return codes;
+  };
+  std::string first, second;
+  const std::vector<int> one = codesOn(1, first), three = codesOn(2, second);
+  ASSERT_FALSE(one.empty());
+  ASSERT_FALSE(three.empty());
+  EXPECT_EQ(first, "1");
+  EXPECT_EQ(second, "3") << "the form's third page comes second";
+  EXPECT_EQ(one.front(), 12100000);
+  const int perPage = static_cast<int>(one.size());
+  EXPECT_EQ(one.back(), 12100000 + perPage - 1);
+  EXPECT_EQ(three.front(), 12100000 + 2 * perPage) << "the rows of the third page, none of the second";
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
 TEST_F(PrintScreens, OneBlankFormPreviewsFromItsBatchRow) {
   RecordingOutput output(true);
   open("prjk1");
   while (QWidget* p = QApplication::activePopupWidget()) p->close();
   auto* s = find<ChoiceScreen>();
   ASSERT_TRUE(s);
+  grab("prjk1.png");
   ASSERT_EQ(s->list()->count(), 19);
   EXPECT_EQ(s->list()->itemText(12), QStringLiteral("zjj35   分科专任教师数"));
   QTest::mouseClick(s->runButton(), Qt::LeftButton);
@@ -295,6 +341,7 @@ TEST_F(PrintScreens, TheSchoolChoiceRecordsARegisteredSchoolOnly) {
     s->list()->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     while (QWidget* p = QApplication::activePopupWidget()) p->close();
+    if (c.index < 0) grab("dmprdax.png");
     if (c.index >= 0) s->list()->setCurrentIndex(c.index);
     QTest::mouseClick(s->okButton(), Qt::LeftButton);
     QCoreApplication::processEvents();

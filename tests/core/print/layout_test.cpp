@@ -5,9 +5,11 @@
 #include <functional>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "core/test_support.h"
 #include "dbf/table.h"
 #include "model/menus.h"
+#include "model/structures.h"
 #include "print/code_lists.h"
 #include "print/list_layout.h"
 
@@ -78,6 +80,46 @@ TEST(Layouts, AFieldListingShowsEveryFieldButMemosUnderItsName) {
   EXPECT_EQ(listing.rows[0][0], "     7");
   EXPECT_EQ(listing.rows[0][2], std::string(14, ' ') + "1.5000");
   EXPECT_THROW(parseLayout("layout\tpx\nkind\tlist\ntable\tx\nfields\tsome\n", "t"), Error);
+}
+
+}  // namespace
+}  // namespace velm::print
+
+namespace velm::print {
+namespace {
+
+// The year-on-year listings print through the shipped list layouts: every field of the listing
+// table, in its order, under its own name, a row's values at their widths.
+TEST(Layouts, TheYearOnYearListingsPrintEveryFieldOfTheirTables) {
+  struct Case {
+    const char* layout;
+    const char* table;
+    std::vector<const char*> headings;
+  };
+  const Case cases[] = {
+      {"psndzzz", "sndzzz", {"编号", "学校代码", "学校名称", "内容", "上年", "本年", "差", "增长率"}},
+      {"psndzzpf", "sndzzpf", {"编号", "县区代码", "县区名称", "内容", "上年", "本年", "差", "增长率"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const Layout* layout = findLayout(c.layout);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->kind, LayoutKind::List);
+    dbf::Table t(model::findTableDecl(c.table)->structure);
+    const std::size_t r = t.appendBlank();
+    t.setFromText(r, t.field(test::gbk("内容")), test::gbk("学校数"));
+    t.setFromText(r, t.field(test::gbk("差")), "-3");
+    const Listing listing = listingOf(*layout, t);
+    EXPECT_EQ(listing.title, "报告");
+    ASSERT_EQ(listing.columns.size(), c.headings.size());
+    for (std::size_t i = 0; i < c.headings.size(); ++i) {
+      EXPECT_EQ(listing.columns[i].heading, test::gbk(c.headings[i]));
+      EXPECT_EQ(listing.columns[i].width, static_cast<std::size_t>(t.structure().field(static_cast<int>(i)).width));
+    }
+    ASSERT_EQ(listing.rows.size(), 1u);
+    EXPECT_EQ(text::trim(listing.rows[0][3]), test::gbk("学校数"));
+    EXPECT_EQ(text::trim(listing.rows[0][6]), "-3.00");
+  }
 }
 
 }  // namespace
