@@ -95,7 +95,7 @@ TEST_F(SheetExports, ASingleTableExportGatesChoosesAndAsksAboutItsOneFile) {
     FolderScreen* s = open("excelj1bt");
     ASSERT_TRUE(s);
     s->tableChoice()->setCurrentIndex(1);
-    if (a == Answer::Ok) grab("excelj1bt");
+    if (a == Answer::Ok) grab("excelj1bt.png");
     s->folderBox()->setText(QString::fromStdString(out.string()) + "/");
     QTest::keyClick(s, Qt::Key_Y, Qt::AltModifier);
     QCoreApplication::processEvents();
@@ -116,7 +116,7 @@ TEST_F(SheetExports, PrintingTwinsPrintPageOneOfEachWorkbook) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->windowTitle(), "数据传送到EXCEL并打印");
     EXPECT_EQ(s->lineLabel()->text(), "将学校级基表数据传送到带表头的EXCEL文件(dzjj**.xlsx)并打印");
-    grab("excljbtp");
+    grab("excljbtp.png");
     QTest::mouseClick(s->backButton(), Qt::LeftButton);
     run("excljbtp");
     ASSERT_EQ(output.jobs.size(), 19u);
@@ -160,7 +160,7 @@ TEST_F(SheetExports, OnlyWithDataSaysSo) {
   bool told = false;
   for (QLabel* l : s->findChildren<QLabel*>()) told |= l->text() == "只传送打印有数据的综表";
   EXPECT_TRUE(told);
-  grab("exclzbtpnk");
+  grab("exclzbtpnk.png");
   RecordingOutput output(true);
   QTest::mouseClick(s->backButton(), Qt::LeftButton);
   run("exclzbtpnk");
@@ -177,7 +177,7 @@ TEST_F(SheetExports, CheckMessagesRefusalsQuestionsAndTheWorkbook) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->windowTitle(), "数据传送到EXCEL");
   EXPECT_EQ(s->lineLabel()->text(), "将数据校验信息传送到EXCEL");
-  grab("excelxxerr");
+  grab("excelxxerr.png");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   s->folderBox()->setText(root.qpath() + "/nosuch");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);

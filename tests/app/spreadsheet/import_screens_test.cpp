@@ -44,7 +44,7 @@ TEST_F(ImportScreens, AllTablesReportTheMissingWorkbooksInTheViewer) {
   book("zjj21", {"1101050001", "1101050002", "1101060001"});
   FolderScreen* s = open<FolderScreen>("xls_dbf");
   ASSERT_TRUE(s);
-  grab("xls_dbf");
+  grab("xls_dbf.png");
   EXPECT_EQ(s->windowTitle(), "从EXCEL文件装入数据库");
   EXPECT_EQ(s->lineLabel()->text(), "县级装入：装入1101050000朝阳区的全部EXCEL文件(不带表头)格式基表");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
@@ -83,7 +83,7 @@ TEST_F(ImportScreens, ChosenTablesLoadAllOrNothing) {
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   EXPECT_EQ(dialogs.texts(), QStringList{"请选择要装入的.XLS文件！"});
   for (int i : {1, 2, 3}) list->item(i)->setSelected(true);  // zjj21, zjj22 (missing), zjj231
-  grab("xls1tabn");
+  grab("xls1tabn.png");
   dialogs.clear();
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   EXPECT_EQ(dialogs.texts(), QStringList{"要装入数据库的EXCEL文件不存在，无法装入！"});
