@@ -51,13 +51,12 @@ const maintenance::HeaderCopy& variant(const HeaderCopyRow& row) {
 }  // namespace
 
 HeaderChooser::HeaderChooser(AppContext& ctx, const HeaderCopyRow& row)
-    : ctx_(ctx), row_(row), list_(new CodePickList(row.width, this)) {
+    : ctx_(ctx),
+      row_(row),
+      list_(rememberingPickList(ctx, row.pickList, row.width, variant(row).selection.c_str(),
+                                variant(row).remembered.c_str(), this)) {
   setWindowTitle(row.caption);
   setObjectName(row.chooser);
-  list_->setObjectName(QStringLiteral("list"));
-  list_->load(ctx.installation, row.pickList);
-  const maintenance::HeaderCopy& v = variant(row);
-  presetOnFocus(ctx, list_, v.selection.c_str(), v.remembered.c_str());
   goOn_ = namedButton(QStringLiteral("继续(&C)"), "goOn", this);
   exit_ = namedButton(QStringLiteral("退出(&X)"), "exit", this);
   if (row.exitWhileEmptyOnly) {

@@ -5,16 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/picklists.h"
-#include "ui/screen.h"
+#include "maintenance/pick_list_screen.h"
 
 class QLineEdit;
 class QPushButton;
 
 namespace velm::app {
-
-struct AppContext;
-class CodePickList;
 
 struct HeaderCopyRow {
   QString chooser;  // also the core variant's name

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "maintenance/replace.h"
 #include "maintenance/replace_screen.h"
@@ -61,6 +64,25 @@ void showRefusal(AppContext& ctx, const maintenance::Refusal& r, QWidget* oldBox
                    : r.focus == maintenance::Focus::Browse  ? browse
                                                             : nullptr;
   if (focus) focus->setFocus(Qt::OtherFocusReason);
+}
+
+using Notice = std::function<void(const std::string&)>;
+using Replacement = std::function<std::optional<maintenance::Refusal>(model::RunContext&, const Notice&)>;
+
+// Runs a replacement as one operation, each notice waiting for a key. A refusal is shown and
+// keeps the screen (nullopt); otherwise whether the run succeeded.
+std::optional<bool> runReplacement(AppContext& ctx, QWidget* oldBox, QWidget* newBox, QWidget* browse,
+                                   const Replacement& replace) {
+  std::optional<maintenance::Refusal> refusal;
+  const bool ok = runOperation(ctx, [&](Operation&) {
+    model::RunContext run(ctx.installation);
+    refusal = replace(run, [&](const std::string& n) { waitForKey(ctx, fromUtf8(n)); });
+  });
+  if (ok && refusal) {
+    showRefusal(ctx, *refusal, oldBox, newBox, browse);
+    return std::nullopt;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -133,18 +155,14 @@ void IncomingCodeScreen::lookUp(QWidget* next) {
 
 void IncomingCodeScreen::replace() {
   AppContext& ctx = ctx_;
-  std::optional<maintenance::Refusal> refusal;
-  const bool ok = runOperation(ctx, [&](Operation&) {
-    model::RunContext run(ctx.installation);
-    refusal = maintenance::replaceCodeInFolder(run, toGbk(folder_->text()), toGbk(old_->text()), toGbk(new_->text()),
-                                               [&](const std::string& n) { waitForKey(ctx, fromUtf8(n)); });
-  });
-  if (ok && refusal) {
-    showRefusal(ctx, *refusal, old_, new_, browse_);
-    return;
-  }
+  const std::optional<bool> ok =
+      runReplacement(ctx, old_, new_, browse_, [&](model::RunContext& run, const Notice& notice) {
+        return maintenance::replaceCodeInFolder(run, toGbk(folder_->text()), toGbk(old_->text()),
+                                                toGbk(new_->text()), notice);
+      });
+  if (!ok) return;
   closeScreen();
-  if (ok) ctx.lock.clear();
+  if (*ok) ctx.lock.clear();
 }
 
 PrefixReplaceScreen::PrefixReplaceScreen(AppContext& ctx, bool incoming) : ctx_(ctx), incoming_(incoming) {
@@ -211,20 +229,16 @@ void PrefixReplaceScreen::follow(int n) {
 
 void PrefixReplaceScreen::replace() {
   AppContext& ctx = ctx_;
-  std::optional<maintenance::Refusal> refusal;
   const std::string folder = folder_ ? toGbk(folder_->text()) : std::string();
-  const bool ok = runOperation(ctx, [&](Operation&) {
-    model::RunContext run(ctx.installation);
-    refusal = maintenance::replacePrefix(run, digits_->value(), toGbk(old_->text()), toGbk(new_->text()),
-                                         incoming_ ? std::optional<std::string_view>(folder) : std::nullopt,
-                                         [&](const std::string& n) { waitForKey(ctx, fromUtf8(n)); });
-  });
-  if (ok && refusal) {
-    showRefusal(ctx, *refusal, old_, new_, nullptr);
-    return;
-  }
+  const std::optional<bool> ok =
+      runReplacement(ctx, old_, new_, nullptr, [&](model::RunContext& run, const Notice& notice) {
+        return maintenance::replacePrefix(run, digits_->value(), toGbk(old_->text()), toGbk(new_->text()),
+                                          incoming_ ? std::optional<std::string_view>(folder) : std::nullopt,
+                                          notice);
+      });
+  if (!ok) return;
   closeScreen();
-  if (ok) ctx.lock.clear();
+  if (*ok) ctx.lock.clear();
 }
 
 }  // namespace velm::app

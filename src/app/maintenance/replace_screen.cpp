@@ -31,13 +31,10 @@ QLineEdit* digitsBox(int width, QWidget* parent) {
 }
 
 CodeReplaceScreen::CodeReplaceScreen(AppContext& ctx, const ReplaceRow& row)
-    : ctx_(ctx), row_(row), list_(new CodePickList(row.width, this)), newCode_(digitsBox(row.width, this)) {
+    : ctx_(ctx), row_(row), list_(rememberingPickList(ctx, row.pickList, row.width, row.selection, row.remembered, this)), newCode_(digitsBox(row.width, this)) {
   setWindowTitle(row.caption);
   setObjectName(row.name);
-  list_->setObjectName(QStringLiteral("list"));
   newCode_->setObjectName(QStringLiteral("newCode"));
-  list_->load(ctx.installation, row.pickList);
-  presetOnFocus(ctx, list_, row.selection, row.remembered);
   replace_ = namedButton(QStringLiteral("置换(&R)"), "replace", this);
   back_ = namedButton(QStringLiteral("返回(&X)"), "back", this);
 

@@ -4,16 +4,12 @@
 // typed, "置换" and "返回". One class over descriptor rows; the checks are core's.
 #include <QString>
 
-#include "model/picklists.h"
-#include "ui/screen.h"
+#include "maintenance/pick_list_screen.h"
 
 class QLineEdit;
 class QPushButton;
 
 namespace velm::app {
-
-struct AppContext;
-class CodePickList;
 
 struct ReplaceRow {
   QString name;  // also the core variant's name

@@ -22,12 +22,9 @@
 namespace velm::app {
 
 SchoolDeletionScreen::SchoolDeletionScreen(AppContext& ctx, const SchoolDeletionRow& row, const Invocation& how)
-    : ctx_(ctx), row_(row), list_(new CodePickList(row.width, this)), scopes_(new QButtonGroup(this)) {
+    : ctx_(ctx), row_(row), list_(rememberingPickList(ctx, row.pickList, row.width, row.selection, row.remembered, this)), scopes_(new QButtonGroup(this)) {
   setWindowTitle(row.caption);
   setObjectName(row.name);
-  list_->setObjectName(QStringLiteral("list"));
-  list_->load(ctx.installation, row.pickList);
-  presetOnFocus(ctx, list_, row.selection, row.remembered);
   const std::string path = how.args.empty() ? std::string() : how.args[0];
   runOperation(ctx, [&](Operation&) { model::writeFlags(ctx.installation, row.selection, {{"deltab", path}}); });
 

@@ -3,17 +3,13 @@
 // (preset on focus with the school chosen last), three scopes, "确定" and "返回".
 #include <QString>
 
-#include "model/picklists.h"
+#include "maintenance/pick_list_screen.h"
 #include "ui/registry.h"
-#include "ui/screen.h"
 
 class QButtonGroup;
 class QPushButton;
 
 namespace velm::app {
-
-struct AppContext;
-class CodePickList;
 
 struct SchoolDeletionRow {
   QString name;  // delx: also the core family's name

@@ -4,12 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "base/text.h"
-#include "model/flags.h"
-#include "ui/app_context.h"
-#include "ui/code_pick_list.h"
-#include "ui/operation.h"
-
 namespace velm::app {
 
 QStringList destructiveWarnings() {
@@ -38,18 +32,6 @@ QHBoxLayout* buttonRow(QPushButton* left, QPushButton* right) {
   row->addWidget(right);
   row->addStretch();
   return row;
-}
-
-void presetOnFocus(AppContext& ctx, CodePickList* list, const char* record, const char* field) {
-  list->onUserFocus([&ctx, list, record, field] {
-    runOperation(ctx, [&](Operation&) {
-      list->setCurrentIndex(-1);
-      const std::string code(text::trim(model::readFlag(ctx.installation, record, field)));
-      for (int i = 0; i < list->count(); ++i)
-        if (text::trim(list->codeAt(i)) == code) list->setCurrentIndex(i);
-    });
-    return true;
-  });
 }
 
 }  // namespace velm::app

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "base/error.h"
 #include "base/lines.h"
@@ -22,6 +23,17 @@ std::pair<std::string, bool> marked(const text::Line& line, const std::string& w
   if (colon == std::string::npos) return {word, false};
   if (word.substr(colon + 1) != mark) throw line.error("未知的标记: " + word);
   return {word.substr(0, colon), true};
+}
+
+// "<year> <table[:mark]> ...": the year's tables, each with whether it carries the mark.
+template <typename Entry>
+void addMarkedTables(const text::Line& line, const std::vector<std::string>& w, std::string_view mark,
+                     std::vector<Entry> (&byYear)[2]) {
+  std::vector<Entry>& tables = byYear[yearOf(line, w[1])];
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    std::pair<std::string, bool> t = marked(line, w[i], mark);
+    tables.push_back({std::move(t.first), t.second});
+  }
 }
 
 }  // namespace
@@ -70,18 +82,10 @@ MergeDescriptor parseMergeDescriptor(std::string_view bytes, const std::string& 
       d.schools.assign(w.begin() + 1, w.end());
     } else if (k == "test") {
       need(3);
-      const int y = yearOf(line, w[1]);
-      for (std::size_t i = 2; i < w.size(); ++i) {
-        auto [t, one] = marked(line, w[i], "one");
-        d.tests[y].push_back({t, one});
-      }
+      addMarkedTables(line, w, "one", d.tests);
     } else if (k == "list") {
       need(3);
-      const int y = yearOf(line, w[1]);
-      for (std::size_t i = 2; i < w.size(); ++i) {
-        auto [t, all] = marked(line, w[i], "all");
-        d.lists[y].push_back({t, all});
-      }
+      addMarkedTables(line, w, "all", d.lists);
     } else if (k == "figure") {
       need(6);
       FigurePair f{w[1], w[2], w[3], w[4] == "sum", text::splitNonEmpty(w[5], ','), false};

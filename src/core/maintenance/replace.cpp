@@ -54,20 +54,6 @@ void followCodes(model::RunContext& run, const HandOvers& handOvers,
   }
 }
 
-// Runs a prepared walk with the hand-overs that follow it, as one group.
-void commitWalk(model::RunContext& run, WalkPlan& plan, const std::function<void()>& follow) {
-  try {
-    applyWalk(run, plan);
-    if (follow) follow();
-    run.commitWrites();
-  } catch (...) {
-    run.discardWrites();
-    releaseFolder(run, plan);
-    throw;
-  }
-  releaseFolder(run, plan);
-}
-
 // A refusal the walk raised (a new code that rows carry already) as the screen shows it.
 template <typename F>
 std::optional<Refusal> refusedAs(Focus focus, const std::vector<std::string>& refusals, F&& f) {

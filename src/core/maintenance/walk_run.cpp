@@ -300,6 +300,10 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
 
 WalkResult runWalk(model::RunContext& run, const Walk& walk, WalkArgs args) {
   WalkPlan plan = prepareWalk(run, walk, std::move(args));
+  return commitWalk(run, plan, {});
+}
+
+WalkResult commitWalk(model::RunContext& run, WalkPlan& plan, const std::function<void()>& follow) {
   WalkResult result;
   try {
     result = applyWalk(run, plan);
@@ -312,6 +316,7 @@ WalkResult runWalk(model::RunContext& run, const Walk& walk, WalkArgs args) {
         const bool moved = plan.args.trash ? plan.args.trash(p) : trash::moveToTrash(p);
         if (!moved) ++result.untrashed;
       });
+    if (follow) follow();
     run.commitWrites();
   } catch (...) {
     run.discardWrites();

@@ -79,6 +79,9 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan);
 // prepareWalk, applyWalk and the commit; on any failure the run's writes are discarded. The
 // old files of trash steps go to the trash once the new files and the marker are written.
 WalkResult runWalk(model::RunContext& run, const Walk& walk, WalkArgs args);
+// applyWalk and the commit of a prepared plan, with `follow` (when set) adding the hand-overs
+// that go into the same group before it is committed.
+WalkResult commitWalk(model::RunContext& run, WalkPlan& plan, const std::function<void()>& follow);
 // Removes the lock files the plan made in a chosen folder (after its writes are done with).
 void releaseFolder(model::RunContext& run, WalkPlan& plan);
 

@@ -61,6 +61,12 @@ class MaintenanceScreensTest : public test::ShellFixture {
     QTest::qWait(20);
   }
   std::size_t rows(const char* table) { return model::openTable(inst(), table).liveCount(); }
+  // Tabs into a list as the user does, and closes the drop-down that opens.
+  void reach(QWidget* list) {
+    list->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  }
 };
 
 TEST_F(MaintenanceScreensTest, ThePrefixSpinnerDrivesTheCaptionTheWarningAndTheBoxes) {
@@ -93,9 +99,7 @@ TEST_F(MaintenanceScreensTest, TheHeaderChooserTakesTheSchoolOnLeavingItsList) {
   open("repxzdma");
   auto* chooser = find<HeaderChooser>();
   ASSERT_NE(chooser, nullptr);
-  chooser->list()->setFocus(Qt::TabFocusReason);
-  QTest::qWait(20);
-  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  reach(chooser->list());
   chooser->list()->setCurrentIndex(0);
   chooser->goOnButton()->setFocus(Qt::TabFocusReason);
   QTest::qWait(50);
@@ -213,9 +217,7 @@ TEST_F(MaintenanceScreensTest, TheCodeReplacementRefusesACodeInUseThenReplaces) 
   open("repx10");
   auto* s = find<CodeReplaceScreen>();
   ASSERT_NE(s, nullptr);
-  s->list()->setFocus(Qt::TabFocusReason);
-  QTest::qWait(20);
-  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  reach(s->list());
   EXPECT_EQ(s->list()->chosenCode(), "1101050002");
   s->list()->setCurrentIndex(0);
   EXPECT_EQ(s->list()->chosenCode(), "1101050001");
@@ -332,9 +334,7 @@ TEST_F(MaintenanceScreensTest, TheAreaChoiceStoresEachChoiceAtOnce) {
   s->list(0)->setCurrentIndex(beijing);
   emit s->list(0)->activated(beijing);
   EXPECT_EQ(text::trim(model::readFlag(inst(), "flagzp1", "deldist1")), "110000000000");
-  s->list(1)->setFocus(Qt::TabFocusReason);
-  QTest::qWait(20);
-  while (QWidget* p = QApplication::activePopupWidget()) p->close();
+  reach(s->list(1));
   ASSERT_GE(s->list(1)->count(), 1);
   EXPECT_GE(s->list(1)->findData(QStringLiteral("110100000000")), 0);
   for (int i = 0; i < s->list(1)->count(); ++i)

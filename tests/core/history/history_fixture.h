@@ -29,6 +29,13 @@ inline const char* const kLastYear = "上年数据";
 inline const std::vector<std::string> kCompared = {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"};
 
 // Text padded with blanks to `width` bytes of GBK, as a field holds it (UTF-8 back).
+// The listing's rule between sections: 68 dashes.
+inline std::string separator() {
+  std::string r;
+  for (int i = 0; i < 68; ++i) r += "—";
+  return r;
+}
+
 inline std::string pad(const std::string& utf8, std::size_t width) {
   return text::toUtf8(text::padRight(text::fromUtf8(utf8), width));
 }
@@ -104,6 +111,18 @@ class HistoryTest : public ::testing::Test {
   Lines report() const {
     Lines out;
     for (const std::string& l : model::readReport(inst)) out.push_back(text::toUtf8(l));
+    return out;
+  }
+
+  // A listing table's rows, each as its eight fields joined by '|' (texts trimmed).
+  Lines listingRows(const char* table) const {
+    Lines out;
+    dbf::Table t = model::openTable(inst, table);
+    t.forEachLive([&](std::size_t r) {
+      std::string l;
+      for (int f = 0; f < 8; ++f) l += (f ? "|" : "") + text::toUtf8(text::trim(t.raw(r, f)));
+      out.push_back(l);
+    });
     return out;
   }
 

@@ -13,12 +13,6 @@ namespace {
 
 const std::string kA = "1101010001", kB = "1101010002", kC = "1101010003", kD = "1101010004";
 
-std::string rule() {
-  std::string r;
-  for (int i = 0; i < 68; ++i) r += "—";
-  return r;
-}
-
 class YearOnYear : public HistoryTest {
  protected:
   // Four schools: A in both years with changed figures, B in both years with a changed type and
@@ -59,14 +53,7 @@ class YearOnYear : public HistoryTest {
       model::RunContext ctx(inst);
       writeListing(ctx);
     }
-    Lines out;
-    dbf::Table t = model::openTable(inst, "sndzzz");
-    t.forEachLive([&](std::size_t r) {
-      std::string l;
-      for (int f = 0; f < 8; ++f) l += (f ? "|" : "") + text::toUtf8(text::trim(t.raw(r, f)));
-      out.push_back(l);
-    });
-    return out;
+    return listingRows("sndzzz");
   }
 
   std::string a() const { return kA + " " + pad("学校甲", 40); }
@@ -76,7 +63,7 @@ TEST_F(YearOnYear, ThresholdReportGolden) {
   const Lines expected = {
       std::string(30, ' ') + "《中等职业学校》数据‘与上年数据核查’报告",
       "  一、中等职业学校学校数",
-      rule(),
+      separator(),
       "             本年数据中                                                   上年数据中",
       "本年数据中收录的单位总数◇◇>[         3]个        本套数据中收录的单位总数◇◇>[         3]个",
       "学校总数为☆☆☆☆☆☆☆☆☆>[         2]所        学校总数为☆☆☆☆☆☆☆☆☆>[         3]所",
@@ -86,37 +73,37 @@ TEST_F(YearOnYear, ThresholdReportGolden) {
       "成人中等专业学校☆☆☆☆☆☆>[         0]所         成人中等专业学校☆☆☆☆☆☆>[         1]所",
       "职业高中学校☆☆☆☆☆☆☆☆>[         1]所         职业高中学校☆☆☆☆☆☆☆☆>[         2]所",
       "其他机构数◇◇◇◇◇◇◇◇◇>[         1]个         其他机构数◇◇◇◇◇◇◇◇◇>[         0]个",
-      rule(),
+      separator(),
       "  二、今年新增加的学校",
       "学校[" + kC + "]——>学校丙",
-      rule(),
+      separator(),
       "  三、今年已撤并的学校",
       "学校[" + kD + "]——>学校丁",
-      rule(),
+      separator(),
       "  四、今年办学类型与上年不同的学校",
       "学校[" + kB + "]——>" + pad("学校乙", 40) + ",办学类型本年[71],上年[74]",
-      rule(),
+      separator(),
       "  五、今年学校举办者与上年不同的学校",
-      rule(),
+      separator(),
       "  六、今年报表中‘上学年报表在校学生数’与上年数据中‘在校学生数’不相等的学校",
-      rule(),
+      separator(),
       "  七、今年报表中‘上学年报表在校女学生数’与上年数据中‘在校女学生数’不相等的学校",
       a() + "->上学年报表在校女生[        40]<>上年在校女生[        45]",
-      rule(),
+      separator(),
       "  八、今年报表中‘上学年报表专任教师’与上年数据中‘专任教师’不相等的学校",
       a() + "->上学年报表专任教师[        10]<>上年专任教师[        11]",
-      rule(),
+      separator(),
       "  九、今年报表中‘上学年报表女专任教师’与上年数据中‘女专任教师’不相等的学校",
-      rule(),
+      separator(),
       "  十、在校生增长率超过警示值[   30]的学校",
       " " + a() + " —>在校生数-本年[         130] 上年[         100] 增长率[        30]",
-      rule(),
+      separator(),
       "  十一、专任教师增长率超过警示值[    5]的学校",
       a() + " —>专任教师-本年[          12] 上年[          11] 增长率[         9]",
-      rule(),
+      separator(),
       "  十二、学校占地面积增长率超过警示值[   20]的学校",
       a() + " —>占地面积-本年[        1235] 上年[        1000] 增长率[        23]",
-      rule(),
+      separator(),
       "",
   };
   EXPECT_EQ(runReport(), expected);

@@ -11,12 +11,6 @@ namespace {
 
 const std::string kU1 = "110105000000", kU2 = "110106000000", kU3 = "110107000000", kU4 = "110101000000";
 
-std::string separator() {
-  std::string r;
-  for (int i = 0; i < 68; ++i) r += "—";
-  return r;
-}
-
 Fields unit(const std::string& code, const std::string& name, const std::string& bh, const Fields& values = {}) {
   Fields f{{"distcode", code}, {"distname", name}, {"bh", bh}};
   for (const auto& [k, v] : values) f[k] = v;
@@ -44,14 +38,7 @@ class TrainingYearOnYear : public HistoryTest {
       model::RunContext ctx(inst);
       writeListing(ctx, "training", "sndzzpf");
     }
-    Lines out;
-    dbf::Table t = model::openTable(inst, "sndzzpf");
-    t.forEachLive([&](std::size_t r) {
-      std::string l;
-      for (int f = 0; f < 8; ++f) l += (f ? "|" : "") + text::toUtf8(text::trim(t.raw(r, f)));
-      out.push_back(l);
-    });
-    return out;
+    return listingRows("sndzzpf");
   }
 };
 
