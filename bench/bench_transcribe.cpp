@@ -1,6 +1,6 @@
 // Transcribing a country's summaries by area, set against generating them:
 //
-//   bench_transcribe --root DIR [--seed S] [--schools N] [--part summary|base|all]
+//   bench_transcribe --root DIR [--seed S] [--schools N] [--part summary|base|all] [--grouping 1|2|3]
 //
 // Makes the country once (bench_country's generator; a root holding the same seed and size is
 // reused), warms the cache, then times one run each at country level: the generation of all
@@ -9,7 +9,9 @@
 // bytes of the tables written and the time to write those bytes once, and the peak memory.
 // The base part times the three base-table batches (transcription, transcription with missing
 // schools filled in, overlay) under each grouping code, each against reading the 17 base tables
-// once plus writing its result tables' bytes once.
+// once plus writing its result tables' bytes once (the read streamed through one buffer, and
+// by readRaw for continuity). Each batch prints a digest of its result tables' records, so two
+// builds can be shown to write the same bytes; --grouping runs one grouping code only.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "base/text.h"
 #include "country/bench_support.h"
 #include "model/flags.h"
+#include "model/installer.h"
 #include "model/report.h"
 #include "model/run_context.h"
 #include "model/structures.h"
@@ -63,6 +66,19 @@ Written writeOnce(const model::Installation& inst, const std::vector<std::string
   w.seconds = since(t);
   fs::remove_all(scratch);
   return w;
+}
+
+// FNV-1a over the records of the tables (the header, with its date of last update, left out).
+std::uint64_t digestOf(const model::Installation& inst, const std::vector<std::string>& tables) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const std::string& t : tables) {
+    const std::string bytes = readRaw(model::tableFile(inst, t));
+    const std::size_t header =
+        bytes.size() < 10 ? bytes.size() : static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    for (std::size_t i = std::min(header, bytes.size()); i < bytes.size(); ++i)
+      h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+  }
+  return h;
 }
 
 std::size_t recordsOf(const model::Installation& inst, const std::vector<std::string>& tables) {
@@ -113,18 +129,16 @@ void summaryPart(const model::Installation& inst, const std::string& root) {
 }
 
 // The three base-table batches under each grouping code.
-void basePart(const model::Installation& inst, const std::string& root) {
+void basePart(const model::Installation& inst, const std::string& root, const std::string& only) {
   std::vector<std::string> results;
   std::vector<fs::path> sources;
   for (const transcribe::BaseTable& b : transcribe::baseTables()) {
     results.push_back(b.table());
     sources.push_back(model::tableFile(inst, b.code));
   }
-  auto t = Clock::now();
-  const std::uintmax_t bytes = readRawFiles(sources);
-  const double tRead = since(t);
-  std::printf("base tables: %.1f MB\n", static_cast<double>(bytes) / 1e6);
-  line("reading the 17 base tables once (readRaw)", tRead);
+  const ReadLimits read = measureReadLimits(sources);
+  std::printf("base tables\n");
+  printLimits(read);
   const struct {
     const char* name;
     bool fill;
@@ -133,9 +147,10 @@ void basePart(const model::Installation& inst, const std::string& root) {
                  {"transcription, missing schools filled in", true, transcribe::BaseMode::Transcription},
                  {"overlay", false, transcribe::BaseMode::Overlay}};
   for (const char* grouping : {"1", "2", "3"}) {
+    if (!only.empty() && only != grouping) continue;
     model::writeFlags(inst, "flag1", {{"djgllevel", grouping}});
     for (const auto& b : batches) {
-      t = Clock::now();
+      auto t = Clock::now();
       {
         model::RunContext ctx(inst);
         if (b.fill) transcribe::gglzjjalbdmAll(ctx, b.mode);
@@ -148,7 +163,10 @@ void basePart(const model::Installation& inst, const std::string& root) {
       std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  result tables",
                   static_cast<double>(w.bytes) / 1e6, recordsOf(inst, results), w.seconds);
       std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
-      ratio("  / (reading the base tables once + writing the results once)", tB, tRead + w.seconds);
+      std::printf("  %-60s %016llx\n", "  digest of the result records",
+                  static_cast<unsigned long long>(digestOf(inst, results)));
+      ratio("  / (streaming the base tables once + writing the results once)", tB, read.stream + w.seconds);
+      ratio("  / (reading the base tables once by readRaw + writing the results once)", tB, read.raw + w.seconds);
     }
   }
 }
@@ -159,18 +177,22 @@ int main(int argc, char** argv) {
   std::string root;
   CountryConfig cfg;
   // --part is ours; the rest are the country's options.
-  std::string part = "all";
+  std::string part = "all", grouping;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--part" && i + 1 < argc) part = argv[++i];
+    else if (std::string(argv[i]) == "--grouping" && i + 1 < argc) grouping = argv[++i];
     else args.push_back(argv[i]);
   }
   if (part != "all" && part != "summary" && part != "base") return usage("bad option --part " + part);
+  if (!grouping.empty() && grouping != "1" && grouping != "2" && grouping != "3")
+    return usage("bad option --grouping " + grouping);
   if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
     return usage(why);
   try {
     if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
     model::Installation inst(root);
+    model::install(inst);  // a country made before a naming table was shipped gets it now
     for (const std::string& t : setTables()) readRaw(model::tableFile(inst, t));  // warm the cache
     // The current school decides the department areas at levels 3 and 4: the first school.
     dbf::Table schools = model::openTable(inst, "zjj231");
@@ -180,7 +202,7 @@ int main(int argc, char** argv) {
                 cfg.schools, school.c_str());
 
     if (part != "base") summaryPart(inst, root);
-    if (part != "summary") basePart(inst, root);
+    if (part != "summary") basePart(inst, root, grouping);
     std::printf("  %-60s %9.0f MB\n", "peak memory of the process", peakMb());
   } catch (const Error& e) {
     std::fprintf(stderr, "bench_transcribe: %s\n", e.what());

@@ -92,6 +92,10 @@ std::size_t Table::appendBlank() {
   return count_++;
 }
 
+void Table::reserve(std::size_t rows) {
+  data_.reserve(data_.size() + rows * static_cast<std::size_t>(structure_.recordLength()));
+}
+
 std::size_t Table::appendCopy(const Table& src, std::size_t srcRow) {
   std::size_t r = appendBlank();
   if (src.structure() == structure_) {

@@ -151,6 +151,8 @@ class Table : private detail::TableState {
 
   // Appends a blank record; returns its row.
   std::size_t appendBlank();
+  // Room for `rows` more records, so that appending them moves no record already held.
+  void reserve(std::size_t rows);
   // Appends a copy of a record of a table with the same structure.
   std::size_t appendCopy(const Table& src, std::size_t srcRow);
   // Removes deleted rows.

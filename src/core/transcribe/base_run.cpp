@@ -1,23 +1,25 @@
 #include "transcribe/base_run.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/error.h"
 #include "base/text.h"
-#include "dbf/lock.h"
 #include "dbf/ops.h"
 #include "dbf/table.h"
-#include "dbf/write_set.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "transcribe/base_tables.h"
 #include "transcribe/checked_table.h"
 #include "transcribe/departments.h"
 #include "transcribe/fill_schools.h"
+#include "transcribe/result_group.h"
+#include "transcribe/row_copy.h"
 
 namespace velm::transcribe {
 namespace {
@@ -25,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
-bool isNumeric(char t) { return t == 'N' || t == 'F'; }
 
 // What the editions' base-table runs differ in.
 struct Family {
@@ -53,25 +54,128 @@ struct Names {
   std::unordered_map<std::string, std::string> byCode;
 };
 
-// One line of a result table before it is written.
-struct Line {
-  enum Kind {
-    Subtotal,  // totals[index]: the sums, the other fields of source row `row`
-    Row,       // source row `row` as it stands
-    Merged,    // merged[index]: one school's rows of one row code summed, fields of row `row`
-    Zero,      // school `index` of the fill list under catalogue code `code2`, every value 0
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Distinct byte strings numbered in the order first met.
+class Numbering {
+ public:
+  std::uint32_t id(std::string_view s) {
+    auto found = ids_.find(s);
+    if (found != ids_.end()) return found->second;
+    const auto n = static_cast<std::uint32_t>(strings_.size());
+    strings_.emplace_back(s);
+    ids_.emplace(strings_.back(), n);
+    return n;
+  }
+  std::uint32_t find(std::string_view s) const {
+    auto found = ids_.find(s);
+    return found == ids_.end() ? kNone : found->second;
+  }
+  const std::string& operator[](std::uint32_t id) const { return strings_[id]; }
+  std::size_t size() const { return strings_.size(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  const std::string* key;  // group code + row code
-  Kind kind;
-  std::string_view code;   // the school code (ten bytes) of a school line
-  std::size_t row = 0;
-  std::size_t index = 0;
-  const std::string* code2 = nullptr;
-  bool school() const { return kind != Subtotal; }
+  std::deque<std::string> strings_;  // stable, so the map may key on views of them
+  std::unordered_map<std::string_view, std::uint32_t, Hash, std::equal_to<>> ids_;
 };
 
-// The runs of one call, sharing the settings, the naming and department tables, and the write
-// set that commits every table of the call as one group.
+// (school, row code) numbers to a merged line: a flat table where schools × codes stays near
+// the count of rows, else hashed.
+class PairIndex {
+ public:
+  PairIndex(std::size_t schools, std::size_t codes, std::size_t rows) : codes_(codes) {
+    if (codes == 0 || schools <= (4 * rows + 4096) / codes) dense_.assign(schools * codes, kNone);
+    else hashed_ = true;
+  }
+  std::uint32_t& at(std::uint32_t school, std::uint32_t code) {
+    if (!hashed_) return dense_[school * codes_ + code];
+    return sparse_.try_emplace(std::uint64_t{school} << 32 | code, kNone).first->second;
+  }
+  std::uint32_t find(std::uint32_t school, std::uint32_t code) const {
+    if (school == kNone || code == kNone) return kNone;
+    if (!hashed_) return dense_[school * codes_ + code];
+    auto found = sparse_.find(std::uint64_t{school} << 32 | code);
+    return found == sparse_.end() ? kNone : found->second;
+  }
+
+ private:
+  std::size_t codes_;
+  bool hashed_ = false;
+  std::vector<std::uint32_t> dense_;
+  std::unordered_map<std::uint64_t, std::uint32_t> sparse_;
+};
+
+// One school's rows of one row code (the fill): the fields of its first row, the values summed
+// where it has more than one.
+struct MergedRows {
+  std::size_t first = 0;
+  std::uint32_t count = 0;
+  std::vector<dbf::Decimal> sums;  // of the numeric source fields; only when count > 1
+};
+
+// One school line of a result table before it is written.
+struct Line {
+  enum Kind : std::uint8_t {
+    Row,     // source row `row` as it stands
+    Merged,  // merged[index], its first row `row`
+    Zero,    // school `index` of the fill list under catalogue code `zero`, every value 0
+  };
+  std::string_view code;  // the school code, cut to the code width
+  std::size_t row = 0;
+  std::uint32_t key = 0;  // group code + row code, numbered
+  std::uint32_t index = 0;
+  const std::string* zero = nullptr;
+  Kind kind = Row;
+};
+
+// The value column (from 1) of the first sum that does not fit its result field; 0 when all fit.
+int unfitColumn(const dbf::Structure& decl, const BaseLayout& l, const std::vector<int>& sumAt,
+                const std::vector<dbf::Decimal>& sums, std::string& cell) {
+  for (std::size_t j = 0; j < l.values.size(); ++j) {
+    const dbf::Field& f = decl.field(l.values[j]);
+    if (sumAt[j] >= 0 && !sums[static_cast<std::size_t>(sumAt[j])].format(f.width, f.decimals, cell))
+      return static_cast<int>(j + 1);
+  }
+  return 0;
+}
+
+// The value column of the merged line first by school code and row code whose sum does not
+// fit; 0 when all fit.
+int firstUnfitMerged(const dbf::Table& s, const dbf::Structure& decl, const BaseLayout& l, const std::vector<int>& sumAt,
+                     const std::vector<MergedRows>& merged, int sKey, int sCode) {
+  const std::vector<int> nums = dbf::numericFields(s.structure());
+  std::string cell, best;
+  int column = 0;
+  std::vector<dbf::Decimal> one(nums.size());
+  for (const MergedRows& m : merged) {
+    if (m.count < 2)
+      for (std::size_t i = 0; i < nums.size(); ++i)
+        if (!dbf::Decimal::tryParse(s.raw(m.first, nums[i]), one[i])) one[i] = dbf::Decimal();
+    const int j = unfitColumn(decl, l, sumAt, m.count < 2 ? one : m.sums, cell);
+    if (!j) continue;
+    std::string key = std::string(s.raw(m.first, sKey)) + std::string(s.raw(m.first, sCode));
+    if (!column || key < best) best = std::move(key), column = j;
+  }
+  return column;
+}
+
+// The record of a zero line: every value 0, the area stamp; the school's fields are put in.
+std::string zeroLine(const dbf::Structure& decl, const BaseLayout& l, const std::string& areaCode,
+                     const std::string& areaName) {
+  dbf::Table t(decl);
+  t.appendBlank();
+  for (int f : l.values) t.setNumber(0, f, dbf::Decimal());
+  t.setText(0, l.key, areaCode);
+  t.setText(0, l.name, areaName);
+  return std::string(t.record(0));
+}
+
+// The runs of one call, sharing the settings, the naming and department tables, and the result
+// tables, committed as one group.
 class BaseRuns {
  public:
   BaseRuns(model::RunContext& ctx, const Family& family, bool fill)
@@ -82,7 +186,7 @@ class BaseRuns {
         level1_(flag(inst_, family.flags, "level1")),
         level2_(family.kind ? flag(inst_, family.flags, "level2") : std::string()),
         grouping_(family.grouped ? flag(inst_, family.flags, "djgllevel") : std::string("1")),
-        writes_(inst_.io(), inst_.root()) {}
+        results_(inst_) {}
 
   void run(const BaseTable& b, BaseMode mode) {
     ctx_.step(b.code);
@@ -128,12 +232,9 @@ class BaseRuns {
       return;
     }
 
-    // The result table, locked before any work; one of another structure is made anew.
-    std::optional<dbf::TableLock> lock;
-    fs::path outPath;
+    // The result table, ready and lockable before any work.
     try {
-      outPath = prepareResult(inst_, b.table());
-      lock.emplace(outPath, inst_.io());
+      results_.prepare(b.table());
     } catch (const Error& e) {
       return fail(inst_.shown(e));
     }
@@ -158,11 +259,13 @@ class BaseRuns {
         break;
       }
 
-    // One pass: each row's key (group code + row code) computed once, the subtotals by it.
+    // One pass: each row's key (group code + row code) computed once and numbered, the
+    // subtotals by it; with the fill, each row's school numbered too.
     dbf::RowFilter filter;
     if (specialty)  // the total and category rows alone: zydm blank in bytes 3 to 8
       filter = [&](const dbf::Table& t, std::size_t r) { return text::trim(t.raw(r, sCode).substr(2)).empty(); };
-    std::vector<std::string> keyOf(s.size());
+    Numbering keys, schoolCodes;
+    std::vector<std::uint32_t> keyOf(s.size(), kNone), schoolOf(filling ? s.size() : 0, kNone);
     const std::vector<int> nums = dbf::numericFields(s.structure());
     auto column = [&](int srcField) {  // the value column (from 1) of a source field, 0 if none
       for (std::size_t j = 0; j < l.values.size(); ++j)
@@ -175,7 +278,8 @@ class BaseRuns {
           std::string k(text::cut(t.raw(r, sGroup), groupWidth));
           k.resize(groupWidth, ' ');
           k.append(t.raw(r, sCode));
-          keyOf[r] = k;
+          keyOf[r] = keys.id(k);
+          if (filling) schoolOf[r] = schoolCodes.id(t.raw(r, sKey));
           return k;
         },
         filter,
@@ -190,22 +294,47 @@ class BaseRuns {
     for (std::size_t j = 0; j < l.values.size(); ++j)
       for (std::size_t i = 0; i < nums.size(); ++i)
         if (nums[i] == at(l.values[j])) sumAt[j] = static_cast<int>(i);
-    // A school's rows of one row code merged into one line (the fill): the key is its school
-    // code and row code; text in a number was reported by the pass above.
-    std::vector<dbf::KeyTotal> merged;
-    if (filling)
-      merged = dbf::totalByKey(
-          s, [&](const dbf::Table& t, std::size_t r) { return std::string(t.raw(r, sKey)) + std::string(t.raw(r, sCode)); },
-          [&](const dbf::Table&, std::size_t r) { return !keyOf[r].empty(); }, [](std::size_t, int) {});
     std::string cell;
-    for (const std::vector<dbf::KeyTotal>* sums : {&totals, &merged})
-      for (const dbf::KeyTotal& t : *sums)
-        for (std::size_t j = 0; j < l.values.size(); ++j) {
-          const dbf::Field& f = decl.field(l.values[j]);
-          if (sumAt[j] >= 0 && !t.sums[static_cast<std::size_t>(sumAt[j])].format(f.width, f.decimals, cell))
-            return add(b.table() + "->列[" + std::to_string(j + 1) + "]==>合计值超出字段宽度" + ending);
-        }
+    for (const dbf::KeyTotal& t : totals)
+      if (const int j = unfitColumn(decl, l, sumAt, t.sums, cell))
+        return add(b.table() + "->列[" + std::to_string(j) + "]==>合计值超出字段宽度" + ending);
 
+    // The fill: a school's rows of one row code merged into one line, keyed by its school code
+    // and row code (text in a number was reported by the pass above).
+    const std::size_t codeWidth = static_cast<std::size_t>(s.structure().field(sCode).width);
+    Numbering rowCodes;
+    std::vector<std::uint32_t> codeOfKey(keys.size());
+    for (std::uint32_t k = 0; k < keys.size(); ++k) codeOfKey[k] = rowCodes.id(std::string_view(keys[k]).substr(groupWidth));
+    std::vector<MergedRows> merged;
+    std::optional<PairIndex> own;
+    if (filling) {
+      own.emplace(schoolCodes.size(), rowCodes.size(), s.size());
+      std::vector<std::uint32_t> mergedOf(s.size(), kNone);
+      for (std::size_t r = 0; r < s.size(); ++r) {
+        if (keyOf[r] == kNone) continue;
+        std::uint32_t& m = own->at(schoolOf[r], codeOfKey[keyOf[r]]);
+        if (m == kNone) {
+          m = static_cast<std::uint32_t>(merged.size());
+          merged.push_back({r, 0, {}});
+        }
+        ++merged[m].count;
+        mergedOf[r] = m;
+      }
+      dbf::Decimal v;
+      for (std::size_t r = 0; r < s.size(); ++r) {
+        if (mergedOf[r] == kNone || merged[mergedOf[r]].count < 2) continue;
+        std::vector<dbf::Decimal>& sums = merged[mergedOf[r]].sums;
+        sums.resize(nums.size());
+        for (std::size_t i = 0; i < nums.size(); ++i) {
+          if (!dbf::Decimal::tryParse(s.raw(r, nums[i]), v)) v = dbf::Decimal();
+          sums[i] += v;
+        }
+      }
+    }
+
+    // The report lines of the labels and the stamp wait for the lines to be formed: a merged
+    // line too wide for its column is reported alone.
+    std::vector<std::string> later;
     // Labels, per subtotal line in key order.
     std::vector<std::string> labels(totals.size());
     for (std::size_t i = 0; i < totals.size(); ++i) {
@@ -216,109 +345,124 @@ class BaseRuns {
       }
       const std::string group = totals[i].key.substr(0, groupWidth);
       auto found = names->byCode.find(std::string(text::trimRight(group)));
-      if (found == names->byCode.end()) add("错误的编码==》[" + text::toUtf8(group) + " ].");
+      if (found == names->byCode.end()) later.push_back("错误的编码==》[" + text::toUtf8(group) + " ].");
       labels[i] = " " + (found == names->byCode.end() ? std::string() : found->second) + gbk(":") + caption;
     }
 
-    // Every line, in one sort: by key, the subtotal first, then the schools by code, ties in
-    // stored order.
+    // The school lines, in stored order (the fill's merged lines by their first rows, then its
+    // zero lines).
     std::vector<Line> lines;
-    for (std::size_t i = 0; i < totals.size(); ++i)
-      lines.push_back({&totals[i].key, Line::Subtotal, {}, totals[i].first, i});
-    std::vector<std::string> zeroKeys;  // of the zero lines; reserved, so the lines may point into it
     std::vector<std::string> zeroCodes;
     if (filling) {
-      std::unordered_set<std::string> own;
-      for (std::size_t i = 0; i < merged.size(); ++i) {
-        own.insert(merged[i].key);
-        lines.push_back({&keyOf[merged[i].first], Line::Merged, text::cut(s.raw(merged[i].first, sKey), w),
-                         merged[i].first, i});
-      }
-      const dbf::Field& codeField = s.structure().field(sCode);
-      for (const std::string& c : *catalogue)
-        zeroCodes.push_back(text::padRight(text::cut(c, codeField.width), codeField.width));
-      zeroKeys.reserve(schools->size() * zeroCodes.size());
+      lines.reserve(merged.size());
+      for (std::size_t i = 0; i < merged.size(); ++i)
+        lines.push_back({text::cut(s.raw(merged[i].first, sKey), w), merged[i].first, keyOf[merged[i].first],
+                         static_cast<std::uint32_t>(i), nullptr, Line::Merged});
+      for (const std::string& c : *catalogue) zeroCodes.push_back(text::padRight(text::cut(c, codeWidth), codeWidth));
+      const std::size_t keyWidth = static_cast<std::size_t>(s.structure().field(sKey).width);
       for (std::size_t k = 0; k < schools->size(); ++k) {
         const FillSchool& school = (*schools)[k];
+        const std::uint32_t schoolId = schoolCodes.find(text::padRight(text::cut(school.xxdm, keyWidth), keyWidth));
         const std::string& group = grouping_ == "2" ? school.bxlx : school.xxjbz;
         for (const std::string& c : zeroCodes) {
-          if (own.count(text::padRight(text::cut(school.xxdm, s.structure().field(sKey).width),
-                                       s.structure().field(sKey).width) + c))
-            continue;
+          if (own->find(schoolId, rowCodes.find(c)) != kNone) continue;
           std::string key(text::cut(grouping_ == "1" ? std::string_view(c) : std::string_view(group), groupWidth));
           key.resize(groupWidth, ' ');
-          zeroKeys.push_back(key + c);
-          lines.push_back({&zeroKeys.back(), Line::Zero, text::cut(school.xxdm, w), 0, k, &c});
+          lines.push_back({text::cut(school.xxdm, w), 0, keys.id(key + c), static_cast<std::uint32_t>(k), &c, Line::Zero});
         }
       }
     } else if (mode == BaseMode::Transcription) {
+      lines.reserve(s.size());
       s.forEachLive([&](std::size_t r) {
-        if (!keyOf[r].empty()) lines.push_back({&keyOf[r], Line::Row, text::cut(s.raw(r, sKey), w), r});
+        if (keyOf[r] != kNone) lines.push_back({text::cut(s.raw(r, sKey), w), r, keyOf[r], 0, nullptr, Line::Row});
       });
     }
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-      if (int c = a.key->compare(*b.key)) return c < 0;
-      if (a.school() != b.school()) return b.school();
-      if (int c = a.code.compare(b.code)) return c < 0;
-      return a.row < b.row;
-    });
+
+    // The order: keys ascending as bytes; under each the subtotal first, then the schools by
+    // code, ties in stored order. The keys are few: the lines are placed by key as they come
+    // and only the schools under one key are sorted, where they are not in order already.
+    std::vector<std::uint32_t> byKey(keys.size());
+    for (std::uint32_t k = 0; k < keys.size(); ++k) byKey[k] = k;
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<std::uint32_t> totalOf(keys.size(), kNone);
+    for (std::size_t i = 0; i < totals.size(); ++i) totalOf[keys.find(totals[i].key)] = static_cast<std::uint32_t>(i);
+    std::vector<std::size_t> startOf(keys.size(), 0), countOf(keys.size(), 0);  // by key number
+    for (const Line& line : lines) ++countOf[line.key];
+    std::size_t placedSoFar = 0;
+    for (std::uint32_t k : byKey) startOf[k] = placedSoFar, placedSoFar += countOf[k];
+    std::vector<std::uint32_t> placed(lines.size());
+    {
+      std::vector<std::size_t> next(startOf);
+      for (std::size_t i = 0; i < lines.size(); ++i) placed[next[lines[i].key]++] = static_cast<std::uint32_t>(i);
+    }
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+      if (int c = lines[a].code.compare(lines[b].code)) return c < 0;
+      return lines[a].row < lines[b].row;
+    };
 
     // The area stamp on every line.
     std::string areaCode, areaName;
-    if (const Department* d = stampOf(reference, empty, srcPath)) areaCode = d->code, areaName = d->name;
+    if (const Department* d = stampOf(reference, empty, srcPath, later)) areaCode = d->code, areaName = d->name;
 
     try {
-      dbf::Table out = dbf::Table::open(outPath, std::move(*lock), inst_.io());
-      lock.reset();
-      out.zap();
-      for (const Line& line : lines) {
-        const std::size_t o = out.appendBlank();
-        if (line.kind == Line::Zero) {
-          const FillSchool& school = (*schools)[line.index];
-          if (const int f = decl.find("bxlx"); f >= 0) out.setText(o, f, school.bxlx);
-          if (const int f = decl.find("xxjbz"); f >= 0) out.setText(o, f, school.xxjbz);
-          out.setText(o, l.rowCode, *line.code2);
-          out.setText(o, l.caption, school.xxmc);
-          for (int f : l.values) out.setNumber(o, f, dbf::Decimal());
-        } else {
-          const std::vector<dbf::KeyTotal>* sums =
-              line.kind == Line::Subtotal ? &totals : line.kind == Line::Merged ? &merged : nullptr;
-          for (int f = 0; f < decl.fieldCount(); ++f) {
-            const int sf = at(f);
-            if (sf < 0 || f == l.key || f == l.name || f == l.caption) continue;
-            if (isNumeric(decl.field(f).type)) {
-              dbf::Decimal v;
-              if (sums) {
-                const auto j = static_cast<std::size_t>(std::find(l.values.begin(), l.values.end(), f) - l.values.begin());
-                if (sumAt[j] >= 0) v = (*sums)[line.index].sums[static_cast<std::size_t>(sumAt[j])];
-              } else if (!dbf::Decimal::tryParse(s.raw(line.row, sf), v)) {
-                v = dbf::Decimal();
-              }
-              out.setNumber(o, f, v);
-            } else if (decl.field(f).type == 'C') {
-              out.setText(o, f, s.raw(line.row, sf));
-            } else {
-              out.setFrom(o, f, s, line.row, sf);
-            }
+      dbf::Table out = ResultGroup::blank(b.table());
+      out.reserve(totals.size() + lines.size());
+      RowCopy copy(decl, s, {l.key, l.name, l.caption});
+      // A line of sums: the other fields from its first row.
+      auto summed = [&](std::size_t row, std::string_view caption, const std::vector<dbf::Decimal>& sums) {
+        const std::size_t o = *copy.append(out, row, RowCopy::Numbers::Left,
+                                           {{l.caption, caption}, {l.key, areaCode}, {l.name, areaName}});
+        for (std::size_t j = 0; j < l.values.size(); ++j)
+          if (at(l.values[j]) >= 0)
+            out.setNumber(o, l.values[j], sumAt[j] >= 0 ? sums[static_cast<std::size_t>(sumAt[j])] : dbf::Decimal());
+      };
+      const std::string zeroRecord = zeroLine(decl, l, areaCode, areaName);
+      std::string record;
+      bool unfit = false;
+      for (std::size_t k = 0; k < byKey.size() && !unfit; ++k) {
+        const std::uint32_t key = byKey[k];
+        if (totalOf[key] != kNone) summed(totals[totalOf[key]].first, labels[totalOf[key]], totals[totalOf[key]].sums);
+        const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[key]);
+        const auto last = first + static_cast<std::ptrdiff_t>(countOf[key]);
+        if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
+        for (auto it = first; it != last && !unfit; ++it) {
+          const Line& line = lines[*it];
+          if (line.kind == Line::Zero) {
+            const FillSchool& school = (*schools)[line.index];
+            record = zeroRecord;
+            if (const int f = decl.find("bxlx"); f >= 0) putText(record, decl.field(f), school.bxlx);
+            if (const int f = decl.find("xxjbz"); f >= 0) putText(record, decl.field(f), school.xxjbz);
+            putText(record, decl.field(l.rowCode), *line.zero);
+            putText(record, decl.field(l.caption), school.xxmc);
+            out.setRecord(out.appendBlank(), record);
+          } else if (line.kind == Line::Row) {
+            copy.append(out, line.row, RowCopy::Numbers::AsRead,
+                        {{l.caption, s.raw(line.row, sName)}, {l.key, areaCode}, {l.name, areaName}});
+          } else if (const MergedRows& m = merged[line.index]; m.count > 1) {
+            if (unfitColumn(decl, l, sumAt, m.sums, cell)) unfit = true;
+            else summed(m.first, s.raw(m.first, sName), m.sums);
+          } else {
+            unfit = !copy.append(out, m.first, RowCopy::Numbers::Summed,
+                                 {{l.caption, s.raw(m.first, sName)}, {l.key, areaCode}, {l.name, areaName}});
           }
-          out.setText(o, l.caption,
-                      line.kind == Line::Subtotal ? std::string_view(labels[line.index]) : s.raw(line.row, sName));
         }
-        out.setText(o, l.key, areaCode);
-        out.setText(o, l.name, areaName);
       }
-      writes_.add(std::move(out));  // written beside and flushed now, then freed
-      written_.push_back({b.table(), ending});
+      if (unfit) {
+        const int j = firstUnfitMerged(s, decl, l, sumAt, merged, sKey, sCode);
+        return add(b.table() + "->列[" + std::to_string(j) + "]==>合计值超出字段宽度" + ending);
+      }
+      for (const std::string& line : later) add(line);
+      later.clear();
+      results_.write(std::move(out), b.table(), ending);
     } catch (const Error& e) {
-      fail(inst_.shown(e));
-      writeFailed_ = true;
+      for (const std::string& line : later) add(line);
+      add(results_.failed(e, ending));
     }
   }
 
   // Commits the call's tables as one group and saves the report.
   void finish() {
-    if (!writeFailed_)
-      if (std::string line = commitGroup(writes_, inst_, written_); !line.empty()) add(line);
+    if (std::string line = results_.commit(); !line.empty()) add(line);
     ctx_.saveReport();
   }
 
@@ -351,9 +495,10 @@ class BaseRuns {
     return found->second;
   }
 
-  // The department record of the user level's area for the reference school; null with its
-  // line when the department code table lacks it.
-  const Department* stampOf(const std::string& reference, bool empty, const fs::path& srcPath) {
+  // The department record of the user level's area for the reference school; null, with its
+  // line added to `lines`, when the department code table lacks it.
+  const Department* stampOf(const std::string& reference, bool empty, const fs::path& srcPath,
+                            std::vector<std::string>& lines) {
     const std::size_t w = family_.codeWidth;
     if (!departments_) departments_.emplace(inst_, family_.departments, w);
     std::string area, word;
@@ -364,9 +509,9 @@ class BaseRuns {
     else area = cut(6), word = "县级";
     if (const Department* d = departments_->find(area)) return d;
     if (family_.emptyByRows ? empty : reference.compare(0, 2, "  ") == 0)
-      add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
+      lines.push_back(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     else
-      add(family_.missingArea + word + " ]代码及相关信息方可生成正确表!.");
+      lines.push_back(family_.missingArea + word + " ]代码及相关信息方可生成正确表!.");
     return nullptr;
   }
 
@@ -379,9 +524,7 @@ class BaseRuns {
   std::optional<Departments> departments_;
   std::optional<FillSchools> fillSchools_;
   std::map<std::string, FillCatalogue> catalogues_;
-  dbf::WriteSet writes_;
-  std::vector<std::pair<std::string, std::string>> written_;  // table, its line's ending
-  bool writeFailed_ = false;
+  ResultGroup results_;
 };
 
 }  // namespace

@@ -6,14 +6,13 @@
 
 #include "base/error.h"
 #include "base/text.h"
-#include "dbf/lock.h"
 #include "dbf/ops.h"
 #include "dbf/table.h"
-#include "dbf/write_set.h"
 #include "model/flags.h"
 #include "model/structures.h"
 #include "transcribe/checked_table.h"
 #include "transcribe/departments.h"
+#include "transcribe/result_group.h"
 
 namespace velm::transcribe {
 namespace {
@@ -57,7 +56,7 @@ class CountyRuns {
         level1_(flag(inst_, "level1")),
         level2_(flag(inst_, "level2")),
         gllevel_(flag(inst_, "gllevel")),
-        writes_(inst_.io(), inst_.root()) {}
+        results_(inst_) {}
 
   void run(const std::string& code) {
     const std::string target = "gl" + code, county = "zpfj" + code.substr(3);
@@ -85,12 +84,9 @@ class CountyRuns {
       return;
     }
 
-    // The result table, locked before any work; one of another structure is made anew.
-    std::optional<dbf::TableLock> lock;
-    fs::path outPath;
+    // The result table, ready and lockable before any work.
     try {
-      outPath = prepareResult(inst_, target);
-      lock.emplace(outPath, inst_.io());
+      results_.prepare(target);
     } catch (const Error& e) {
       return fail(inst_.shown(e));
     }
@@ -178,9 +174,7 @@ class CountyRuns {
     });
 
     try {
-      dbf::Table out = dbf::Table::open(outPath, std::move(*lock), inst_.io());
-      lock.reset();
-      out.zap();
+      dbf::Table out = ResultGroup::blank(target);
       const int oCode = decl.find("distcode"), oName = decl.find("distname"), oAttr = decl.find("sxcode"),
                 oCaption = decl.find("bhname"), oBh = decl.find("bh");
       for (const Line& line : lines) {
@@ -220,18 +214,15 @@ class CountyRuns {
         out.setText(o, oCode, line.code);
         out.setText(o, oBh, line.bh);
       }
-      writes_.add(std::move(out));
-      written_.push_back({target, ending});
+      results_.write(std::move(out), target, ending);
     } catch (const Error& e) {
-      fail(inst_.shown(e));
-      writeFailed_ = true;
+      add(results_.failed(e, ending));
     }
   }
 
   // Commits the call's tables as one group and saves the report.
   void finish() {
-    if (!writeFailed_)
-      if (std::string line = commitGroup(writes_, inst_, written_); !line.empty()) add(line);
+    if (std::string line = results_.commit(); !line.empty()) add(line);
     ctx_.saveReport();
   }
 
@@ -247,9 +238,7 @@ class CountyRuns {
   const model::Installation& inst_;
   std::string level1_, level2_, gllevel_;
   std::optional<Departments> departments_;
-  dbf::WriteSet writes_;
-  std::vector<std::pair<std::string, std::string>> written_;  // table, its line's ending
-  bool writeFailed_ = false;
+  ResultGroup results_;
 };
 
 bool known(std::string_view code) { return code == "zpz21" || code == "zpz31"; }

@@ -6,6 +6,7 @@
 
 #include "core/aggregate/aggregate_fixture.h"
 #include "transcribe/base_tables.h"
+#include "transcribe/row_copy.h"
 
 namespace velm::transcribe {
 namespace {
@@ -354,6 +355,79 @@ TEST_F(BaseRunTest, ASumTooWideForItsColumnLeavesTheResultAsItWas) {
     if (filled) gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
     else gglzjjal(ctx, "zjj22", BaseMode::Transcription);
     EXPECT_EQ(lines(), Lines{"glzjj22->列[1]==>合计值超出字段宽度，glzjj22.dbf 未生成!."});
+    EXPECT_EQ(bytes("glzjj22"), before);
+  }
+}
+
+TEST(RowCopy, BytesMoveAsTheyStandOnlyWhenTheyAreTheirValueFormatted) {
+  const struct {
+    const char* bytes;
+    int decimals;
+    bool formatted;
+  } cases[] = {
+      {"   12", 0, true},    {"    0", 0, true},     {"12345", 0, true},  {"  -12", 0, true},
+      {" 1.50", 2, true},    {" 0.05", 2, true},     {"-0.01", 2, true},  {"  012", 0, false},
+      {"   -0", 0, false},   {"-0.00", 2, false},    {"  1.5", 2, false}, {"   .5", 1, false},
+      {"   12", 1, false},   {" 12.0", 0, false},    {"     ", 0, false}, {"12   ", 0, false},
+      {"   +5", 0, false},   {" 1 2 ", 0, false},    {"  1a2", 0, false}, {"1234567890123456789", 0, false},
+      {"123456789012345678", 0, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formattedNumber(c.bytes, c.decimals), c.formatted) << '"' << c.bytes << '"';
+}
+
+TEST_F(BaseRunTest, EveryNumberIsWrittenAsItsValueWhateverItsStoredBytes) {
+  threeSchools();
+  {
+    // Bytes other programs write: leading zeros, left-aligned, a sign, a minus zero, blank.
+    dbf::Table t = model::openTable(inst, "zjj22");
+    const int x1 = t.field("x1");
+    const char* cells[] = {"0000000001", "2         ", "       +10", "        -0", "          "};
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      std::string rec(t.record(r));
+      rec.replace(static_cast<std::size_t>(t.structure().field(x1).offset), 10, cells[r]);
+      t.setRecord(r, rec);
+    }
+    t.save();
+  }
+  for (bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "filled" : "plain");
+    model::RunContext ctx(inst);
+    if (filled) gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
+    else gglzjjal(ctx, "zjj22", BaseMode::Transcription);
+    dbf::Table t = model::openTable(inst, "glzjj22");
+    Lines got;
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      const std::string value = t.number(r, t.field("x1")).toString();
+      EXPECT_EQ(t.raw(r, t.field("x1")), std::string(14 - value.size(), ' ') + value);
+      got.push_back(value);
+    }
+    EXPECT_EQ(got, (Lines{"11", "10", "1", "0", "2", "2", "0"}));
+  }
+}
+
+TEST_F(BaseRunTest, ASchoolLineTooWideForItsColumnLeavesTheResultAsItWas) {
+  threeSchools();
+  run("zjj22", BaseMode::Transcription);
+  const std::string before = bytes("glzjj22");
+  std::vector<dbf::FieldDecl> decls;
+  for (const dbf::Field& f : model::tableDecl("zjj22").structure.fields())
+    decls.push_back({f.name, f.type, f.name == "x1" || f.name == "x2" ? 16 : f.width, f.decimals});
+  const fs::path p = model::tableFile(inst, "zjj22");
+  fs::remove(p);
+  dbf::Table::create(p, dbf::Structure(decls));
+  // Every school's line is too wide in one column while each group's sums fit. By type the
+  // lines run 甲, 丙 (70), then 乙, 丁 (74); by school code 乙 comes first.
+  const std::string wide = "1000000000000000", back = "-999999999999999";
+  add("zjj22", {row("1101010002", "70", "01", {"1", wide}), row("1101010001", "74", "01", {wide, "1"}),
+                row("1101010003", "70", "01", {"1", back}), row("1101010004", "74", "01", {back, "1"})});
+  grouping("2");
+  for (bool filled : {false, true}) {
+    model::RunContext ctx(inst);
+    if (filled) gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
+    else gglzjjal(ctx, "zjj22", BaseMode::Transcription);
+    // Plain: the first line written is refused; filled: the merged line first by school code.
+    EXPECT_EQ(lines(), Lines{filled ? "glzjj22->列[1]==>合计值超出字段宽度，glzjj22.dbf 未生成!."
+                                    : "数值 1000000000000000 超出字段 x2 的宽度 (14,0)，glzjj22.dbf 未生成!."});
     EXPECT_EQ(bytes("glzjj22"), before);
   }
 }
