@@ -46,10 +46,20 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
     if (fd.type == 'N') out.setNumber(r, field, v.rescaled(fd.decimals));
     else out.setText(r, field, shown(v, width, decimals));
   };
+  // The rows of one section start from one record holding its number and text.
+  dbf::Table first(out.structure());
+  first.appendBlank();
+  std::string firstContent;
+  int firstNumber = -1;
   auto row = [&](int number, const std::string& content) {
+    if (number != firstNumber || content != firstContent) {
+      first.setBlank(0, f.number);
+      if (number) first.setNumber(0, f.number, Decimal::fromInt(number));
+      first.setText(0, f.content, content);
+      firstContent = content, firstNumber = number;
+    }
     const std::size_t r = out.appendBlank();
-    if (number) out.setNumber(r, f.number, Decimal::fromInt(number));
-    out.setText(r, f.content, content);
+    out.setRecord(r, first.record(0));
     return r;
   };
   const MergeDescriptor& d = mergeDescriptor(descriptor);
@@ -66,6 +76,9 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   for (std::size_t s = 0; s < m.schools.size(); ++s)
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (rows[i].rule.lists(m, m.schools[s])) listed[i].push_back(s);
+  std::size_t count = m.numberLines.size();
+  for (std::size_t i = 0; i < rows.size(); ++i) count += rows[i].rule.condition == Condition::Count ? 1 : listed[i].size();
+  out.reserve(count);
   std::vector<std::string> tooWide;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ListingRow& lr = rows[i];

@@ -1,6 +1,8 @@
 #include "history/merge.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/error.h"
@@ -26,6 +28,13 @@ std::size_t declaredWidth(const std::string& table, const std::string& field, st
   const int i = d->structure.find(field);
   return i < 0 ? fallback : static_cast<std::size_t>(d->structure.field(i).width);
 }
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 
 class Merger {
  public:
@@ -102,11 +111,15 @@ class Merger {
       const int fs = d_.sponsorField.empty() ? -1 : t.field(d_.sponsorField);
       const int ft = d_.typeField.empty() ? -1 : t.field(d_.typeField);
       auto textOf = [&](std::size_t r, int f) { return f < 0 ? std::string_view() : t.text(r, f); };
+      std::string_view last;  // the stored code of the row taken last: a school's rows stand together
+      bool any = false;
       t.forEachLive([&](std::size_t r) {
         if (!l.everyRow && t.text(r, fb) != d_.headRow) return;
+        const std::string_view stored = t.text(r, fc);
+        if (any && stored == last) return;
+        last = stored, any = true;
         std::string c = code(t, r, fc);
-        if (seen.count(c)) return;
-        seen.emplace(c, entries.size());
+        if (!seen.try_emplace(c, entries.size()).second) return;
         entries.push_back({std::move(c), text::padRight(t.text(r, fn), nameWidth_),
                            text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
       });
@@ -151,7 +164,7 @@ class Merger {
         int figure, field, column;
         bool summed;
       };
-      std::unordered_map<std::string, std::vector<Take>> byRow;
+      std::unordered_map<std::string, std::vector<Take>, ViewHash, std::equal_to<>> byRow;
       const std::vector<int> numeric = numericFields(t);
       for (int i : used_) {
         const FigurePair& f = d_.figures[static_cast<std::size_t>(i)];
@@ -161,17 +174,24 @@ class Merger {
         for (const std::string& r : f.rows) byRow[r].push_back({i, field, column, f.summed});
       }
       const int fc = t.field(d_.codeField), fb = t.field(d_.rowCodeField);
+      // A school's rows stand together: its record is looked up once for them.
+      std::string_view last;
+      bool any = false;
+      std::string c;
+      std::size_t found = kNone;
       t.forEachLive([&](std::size_t r) {
-        auto takes = byRow.find(std::string(t.text(r, fb)));
+        auto takes = byRow.find(t.text(r, fb));
         if (takes == byRow.end()) return;
-        const std::string c = code(t, r, fc);
-        auto at = byCode_[ThisYear].find(c);
-        if (at == byCode_[ThisYear].end()) {
-          if (y == ThisYear) return;
-          at = byCode_[LastYear].find(c);
-          if (at == byCode_[LastYear].end()) return;
+        if (const std::string_view stored = t.text(r, fc); !any || stored != last) {
+          last = stored, any = true;
+          c = code(t, r, fc);
+          found = kNone;
+          if (auto at = byCode_[ThisYear].find(c); at != byCode_[ThisYear].end()) found = at->second;
+          else if (y == LastYear)
+            if (auto old = byCode_[LastYear].find(c); old != byCode_[LastYear].end()) found = old->second;
         }
-        MergedSchool& s = out_.schools[at->second];
+        if (found == kNone) return;
+        MergedSchool& s = out_.schools[found];
         for (const Take& k : takes->second) {
           Decimal v;
           if (!Decimal::tryParse(t.raw(r, k.field), v)) {

@@ -173,6 +173,23 @@ TEST_F(YearOnYear, AttributesAndFiguresOfTheMerge) {
   EXPECT_EQ(m.counts[1].schools, 3);
 }
 
+TEST_F(YearOnYear, ASchoolsRowsStoredApartAreMatchedEachTime) {
+  // Last year's zjj412: A, another school, A again; this year's zjj231 head rows: B, then A
+  // again under another name.
+  const std::string f = "1101010006";
+  add(kLastYear, "zjj412", {row(kA, "学校甲", "74", "911", "01", {{"x1", "7"}}),
+                            row(f, "学校己", "74", "911", "01", {{"x1", "2"}}),
+                            row(kA, "学校甲", "74", "911", "01", {{"x1", "8"}})});
+  add("data", "zjj231", {row(kB, "学校乙", "71", "811", "01"), row(kA, "别名", "71", "811", "01")});
+  model::RunContext ctx(inst);
+  const MergeDescriptor& d = mergeDescriptor("school");
+  const MergeResult m = mergeYears(ctx, d, Format::One);
+  ASSERT_FALSE(m.stopped());
+  EXPECT_EQ(text::toUtf8(text::trim(m.schools[0].name[0])), "学校甲");
+  EXPECT_EQ(text::toUtf8(m.schools[0].type[0]), "74");
+  EXPECT_EQ(m.schools[0].figures[1][static_cast<std::size_t>(d.figure("b10"))], dbf::Decimal::fromInt(8));
+}
+
 TEST_F(YearOnYear, AFieldHoldingNoNumberCountsZeroWithALine) {
   poke(kLastYear, "zjj231", 0, "x16", "abc");
   const Lines rows = runListing();
