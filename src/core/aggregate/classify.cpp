@@ -1,5 +1,6 @@
 #include "aggregate/classify.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
@@ -258,7 +259,9 @@ int fieldCode(const std::string& name) {
 // The first n characters of a field, blank-padded when the field is shorter or absent.
 std::string_view head(std::string_view v, std::size_t n, std::array<char, 16>& buf) {
   if (v.size() >= n) return v.substr(0, n);
-  for (std::size_t i = 0; i < n; ++i) buf[i] = i < v.size() ? v[i] : ' ';
+  if (n > buf.size()) return v;  // no code is that wide; never past the buffer
+  std::copy(v.begin(), v.end(), buf.begin());
+  std::fill(buf.begin() + static_cast<std::ptrdiff_t>(v.size()), buf.begin() + static_cast<std::ptrdiff_t>(n), ' ');
   return std::string_view(buf.data(), n);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "aggregate/classify.h"
@@ -13,6 +14,7 @@
 #include "aggregate/school_list.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "base/workers.h"
 #include "dbf/table.h"
 #include "model/flags.h"
 #include "model/structures.h"
@@ -361,7 +363,79 @@ std::string titleLine(const Definition& d) {
   return std::string(static_cast<std::size_t>(d.titleIndent), ' ') + gbk(t);
 }
 
-void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs) {
+// A definition's source read from the table being scanned.
+struct Feed {
+  Job* job;
+  int source;
+};
+
+// Feeds every live row of a table to its feeds. With more than one share the definitions are
+// shared out whole (a definition's feeds on one worker, in their order), each share walking
+// every row: a definition's buckets and lines then grow as on one thread. A failure is the one
+// one thread meets first: the earliest row, then the earliest feed.
+void feedRows(const dbf::Table& t, const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name,
+              std::size_t shares) {
+  auto walk = [&](const std::vector<std::size_t>& mine, std::size_t& failedRow, std::size_t& failedFeed) {
+    // Each walk decodes the columns its own definitions read.
+    SourceReader own = reader;
+    std::uint32_t need = 0;
+    for (std::size_t k : mine) need |= feeds[k].job->cls->columnsOf(feeds[k].source);
+    own.setNeeded(need);
+    RowView row;
+    std::size_t at = 0;
+    try {
+      t.forEachLive([&](std::size_t r) {
+        at = r;
+        own.read(r, row);
+        for (std::size_t k : mine) {
+          failedFeed = k;
+          const Feed& f = feeds[k];
+          f.job->cls->add(f.job->buckets, f.source, row, name, f.job->lines[static_cast<std::size_t>(f.source)]);
+        }
+      });
+    } catch (...) {
+      failedRow = at;
+      throw;
+    }
+  };
+  std::vector<Job*> jobs;  // in order of first feed
+  for (const Feed& f : feeds)
+    if (std::find(jobs.begin(), jobs.end(), f.job) == jobs.end()) jobs.push_back(f.job);
+  shares = std::min(shares, jobs.size());
+  if (shares <= 1) {
+    std::vector<std::size_t> all(feeds.size());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+    std::size_t row = 0, feed = 0;
+    return walk(all, row, feed);
+  }
+  std::vector<std::vector<std::size_t>> mine(shares);
+  for (std::size_t k = 0; k < feeds.size(); ++k) {
+    const std::size_t j = static_cast<std::size_t>(std::find(jobs.begin(), jobs.end(), feeds[k].job) - jobs.begin());
+    mine[j % shares].push_back(k);
+  }
+  struct Outcome {
+    std::exception_ptr error;
+    std::size_t row = 0, feed = 0;
+  };
+  std::vector<Outcome> outcomes(shares);
+  auto work = [&](std::size_t i) {
+    try {
+      walk(mine[i], outcomes[i].row, outcomes[i].feed);
+    } catch (...) {
+      outcomes[i].error = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < shares; ++i) helpers.emplace_back(work, i);
+  work(0);
+  for (std::thread& h : helpers) h.join();
+  const Outcome* first = nullptr;
+  for (const Outcome& o : outcomes)
+    if (o.error && (!first || o.row < first->row || (o.row == first->row && o.feed < first->feed))) first = &o;
+  if (first) std::rethrow_exception(first->error);
+}
+
+void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers) {
   const model::Installation& inst = ctx.installation();
   std::vector<Job> jobs(defs.size());
   for (std::size_t i = 0; i < defs.size(); ++i) {
@@ -401,7 +475,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   // leaves the run's memory once it is scanned.
   model::SourceTables& sources = ctx.sources();
   if (!order.empty()) sources.prefetch(order[0]);
-  RowView row;
+  const std::size_t shares = static_cast<std::size_t>(workerCount(workers.count));
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
     const std::string& name = order[ti];
     ctx.step(name);
@@ -422,10 +496,6 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
     st.ok = true;
     SourceReader reader(*t, name);
-    struct Feed {
-      Job* job;
-      int source;
-    };
     std::vector<Feed> feeds;
     std::uint32_t need = 0;
     for (Job& j : jobs) {
@@ -457,10 +527,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
     for (const Feed& f : feeds)
       if (f.job->def->byCode()) f.job->sourceStructure.emplace(t->structure());
-    t->forEachLive([&](std::size_t r) {
-      reader.read(r, row);
-      for (const Feed& f : feeds) f.job->cls->add(f.job->buckets, f.source, row, name, f.job->lines[static_cast<std::size_t>(f.source)]);
-    });
+    feedRows(*t, reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares);
     if (wantSchools) schools.add(name, *t);
   }
   ctx.fraction(1.0);
@@ -542,10 +609,10 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   ctx.saveReport();
 }
 
-void generateAll(model::RunContext& ctx) {
+void generateAll(model::RunContext& ctx, const Workers& workers) {
   std::vector<const Definition*> defs;
   for (const Definition& d : definitions()) defs.push_back(&d);
-  generate(ctx, defs);
+  generate(ctx, defs, workers);
 }
 
 void generateOne(model::RunContext& ctx, std::string_view code, bool provFlag) {

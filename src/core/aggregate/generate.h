@@ -6,6 +6,7 @@
 // Any set of generators runs as one plan: each base table is loaded once and every row is fed
 // to every definition that reads it; the tables and the report end as the generators run one
 // after another in the given order would leave them. The rebuilt tables are saved as one group.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,21 @@
 
 namespace velm::aggregate {
 
+// How a generation spreads over the cores: the definitions that read a table are shared out
+// among the workers, each definition fed every row in stored order by one of them, so the
+// tables and the report are those of one worker.
+struct Workers {
+  int count = 0;                  // 0: as workerCount decides (VELM_WORKERS=1: one); 1: one
+  std::size_t fewestRows = 4096;  // a table of fewer rows is scanned on the calling thread
+};
+
 // Runs the generators of `defs` in that order, appending to the context's message report
 // (which it saves). Progress: one step per source table.
-void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs);
+void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers = {});
 
 // The eighty-six generators of the generation list, each as within the all-tables batch
 // (the batch has already started the report with its title).
-void generateAll(model::RunContext& ctx);
+void generateAll(model::RunContext& ctx, const Workers& workers = {});
 
 // One generator, gen + code. With provFlag the report is emptied first and its title line
 // written (45 blanks, or 30 for the cover sheet, the code and "->数 据 汇 总 报 告").

@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "base/workers.h"
 #include "checks/compiled.h"
 #include "dbf/index.h"
 #include "model/area_filter.h"
@@ -816,14 +817,7 @@ class Program : public MachineHost {
 
 }  // namespace
 
-int CheckRun::workerCount() const {
-  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  int n = workers;
-  if (n <= 0)
-    if (const char* e = std::getenv("VELM_WORKERS")) n = std::atoi(e);
-  if (n <= 0) n = cores;
-  return std::clamp(n, 1, cores);
-}
+int CheckRun::workerCount() const { return velm::workerCount(workers); }
 
 std::size_t runRuleSet(const RuleSet& rs, CheckRun& run, bool chkFlag, bool flag) {
   return Program(rs, run).go(chkFlag, flag);
