@@ -120,24 +120,39 @@ std::string Decimal::toString(int decimals) const {
 }
 
 bool Decimal::format(int width, int decimals, std::string& out) const {
-  std::string s;
+  // toString's text, written from the end of a small buffer: no allocation but the cell's.
+  Decimal d;
   try {
-    s = toString(decimals);
+    d = rescaled(decimals);
   } catch (const Error&) {
     return false;
   }
-  if (static_cast<int>(s.size()) > width) {
+  char buf[48];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  std::uint64_t mag = d.units_ < 0 ? 0 - static_cast<std::uint64_t>(d.units_) : static_cast<std::uint64_t>(d.units_);
+  for (int i = 0; i < decimals; ++i, mag /= 10) *--p = static_cast<char>('0' + mag % 10);
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  if (d.units_ < 0) *--p = '-';
+  auto len = static_cast<int>(end - p);
+  if (len > width) {
     // A value below one may drop its leading zero ("0.5" as ".5"), as other programs do.
-    if (s.size() >= 2 && s[0] == '0' && s[1] == '.' && static_cast<int>(s.size()) - 1 == width)
-      s.erase(0, 1);
-    else if (s.size() >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.' &&
-             static_cast<int>(s.size()) - 1 == width)
-      s.erase(1, 1);
-    else
+    if (len - 1 == width && len >= 2 && p[0] == '0' && p[1] == '.') {
+      ++p;
+    } else if (len - 1 == width && len >= 3 && p[0] == '-' && p[1] == '0' && p[2] == '.') {
+      p[1] = '-';
+      ++p;
+    } else {
       return false;
+    }
+    --len;
   }
-  out.assign(static_cast<std::size_t>(width) - s.size(), ' ');
-  out += s;
+  out.assign(static_cast<std::size_t>(width - len), ' ');
+  out.append(p, static_cast<std::size_t>(len));
   return true;
 }
 

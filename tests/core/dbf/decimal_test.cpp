@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+
 #include "base/error.h"
 
 namespace velm::dbf {
@@ -17,6 +20,42 @@ TEST(DecimalNumbers, ACommaIsNeverADecimalPoint) {
     EXPECT_THROW(Decimal::parse(s), Error) << s;
   }
   EXPECT_EQ(d("1234.5"), Decimal(12345, 1));
+}
+
+// A cell is toString's text right-aligned; a value below one may drop its leading zero to fit.
+TEST(DecimalNumbers, AFormattedCellIsTheTextRightAligned) {
+  auto reference = [](Decimal v, int width, int decimals, std::string& out) {
+    std::string s;
+    try {
+      s = v.toString(decimals);
+    } catch (const Error&) {
+      return false;
+    }
+    if (static_cast<int>(s.size()) > width) {
+      const bool drop = static_cast<int>(s.size()) - 1 == width;
+      if (drop && s.size() >= 2 && s[0] == '0' && s[1] == '.') s.erase(0, 1);
+      else if (drop && s.size() >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.') s.erase(1, 1);
+      else return false;
+    }
+    out = std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+    return true;
+  };
+  std::mt19937_64 rng(3);
+  const std::int64_t edges[] = {0, 1, -1, 5, -5, 9, 10, 99, 100, 12345, -12345, 999999999999999999LL,
+                                -999999999999999999LL, INT64_MAX, INT64_MIN + 1};
+  for (int i = 0; i < 200000; ++i) {
+    std::int64_t units = i < 15 * 19 ? edges[i % 15] : static_cast<std::int64_t>(rng());
+    if (i >= 15 * 19 && i % 3 == 0) units %= 100000;
+    const int scale = i < 15 * 19 ? i / 15 : static_cast<int>(rng() % 19);
+    const int decimals = static_cast<int>(rng() % 19), width = 1 + static_cast<int>(rng() % 22);
+    const Decimal v(units, scale);
+    std::string want, got;
+    const bool fits = reference(v, width, decimals, want);
+    ASSERT_EQ(v.format(width, decimals, got), fits) << units << "e-" << scale << " " << width << "," << decimals;
+    if (fits) {
+      ASSERT_EQ(got, want) << units << "e-" << scale << " " << width << "," << decimals;
+    }
+  }
 }
 
 TEST(DecimalNumbers, ExactProductsAndQuotients) {
