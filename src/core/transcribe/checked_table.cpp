@@ -7,6 +7,17 @@
 #include "model/structures.h"
 
 namespace velm::transcribe {
+namespace {
+
+// "<path> 缺少字段 <field>" for the first field the structure lacks, else empty.
+std::string missingField(const model::Installation& inst, const std::filesystem::path& p, const dbf::Structure& s,
+                         const std::vector<std::string>& fields) {
+  for (const std::string& f : fields)
+    if (s.find(f) < 0) return inst.displayPath(p) + " 缺少字段 " + text::asciiLower(f);
+  return {};
+}
+
+}  // namespace
 
 std::optional<dbf::Table> openChecked(const model::Installation& inst, const std::filesystem::path& p,
                                       const std::vector<std::string>& fields, std::string& why) {
@@ -21,12 +32,19 @@ std::optional<dbf::Table> openChecked(const model::Installation& inst, const std
     why = inst.shown(e);
     return std::nullopt;
   }
-  for (const std::string& f : fields)
-    if (t->findField(f) < 0) {
-      why = inst.displayPath(p) + " 缺少字段 " + text::asciiLower(f);
-      return std::nullopt;
-    }
+  why = missingField(inst, p, t->structure(), fields);
+  if (!why.empty()) return std::nullopt;
   return t;
+}
+
+std::string checkHeader(const model::Installation& inst, const std::filesystem::path& p,
+                        const std::vector<std::string>& fields) {
+  if (!inst.io().exists(p)) return model::missingLine(inst, p);
+  try {
+    return missingField(inst, p, dbf::Table::readStructure(p, inst.io()), fields);
+  } catch (const Error& e) {
+    return inst.shown(e);
+  }
 }
 
 std::filesystem::path prepareResult(const model::Installation& inst, const std::string& table) {

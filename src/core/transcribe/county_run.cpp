@@ -43,8 +43,8 @@ bool ofLevel(std::string_view c, const std::string& gllevel) {
 // One line of the result before it is written.
 struct Line {
   enum Kind { Total, Area, Zero } kind;
-  std::string bh;    // the row code as stored
-  std::string code;  // distcode: the user's area (totals), the area
+  std::string_view bh;    // the row code as stored, in a key or the catalogue rows
+  std::string_view code;  // distcode: the user's area (totals), the area
   std::size_t index = 0;  // totals[] / areas[] / the department record
 };
 
@@ -96,28 +96,73 @@ class CountyRuns {
     const std::size_t prefix = gllevel_ == "2" ? 2 : gllevel_ == "3" ? 4 : 6;
     const std::vector<int> nums = dbf::numericFields(s.structure());
 
-    // Totals by row code, then by row code and area: one pass each over the rows in memory.
-    std::vector<dbf::KeyTotal> totals = dbf::totalByKey(
-        s, [&](const dbf::Table& t, std::size_t r) { return std::string(t.raw(r, sBh)); }, {},
-        [&](std::size_t r, int f) {
-          add(county + "->单位(" + text::toUtf8(text::cut(s.raw(r, sCode), kWidth)) + ")->编号(" +
-              text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) + "]==>非数值,按0汇总");
-        });
+    // One pass over the rows in memory: totals by (row code, area); the totals by row code are
+    // summed from them, since the areas of a row code are adjacent in key order.
     const std::size_t bhWidth = static_cast<std::size_t>(s.structure().field(sBh).width);
     std::vector<dbf::KeyTotal> areas = dbf::totalByKey(
         s,
         [&](const dbf::Table& t, std::size_t r) { return std::string(t.raw(r, sBh)) + areaOf(t.raw(r, sCode), prefix); },
-        {}, [](std::size_t, int) {});
+        {},
+        [&](std::size_t r, int f) {
+          add(county + "->单位(" + text::toUtf8(text::cut(s.raw(r, sCode), kWidth)) + ")->编号(" +
+              text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) + "]==>非数值,按0汇总");
+        });
+    std::vector<dbf::KeyTotal> totals;
+    for (const dbf::KeyTotal& a : areas) {
+      const std::string_view bh = std::string_view(a.key).substr(0, bhWidth);
+      if (totals.empty() || totals.back().key != bh) {
+        totals.push_back({std::string(bh), a.first, a.sums});
+        continue;
+      }
+      dbf::KeyTotal& t = totals.back();
+      t.first = std::min(t.first, a.first);
+      for (std::size_t i = 0; i < nums.size(); ++i) t.sums[i] += a.sums[i];
+    }
+    // Each result field's source, found once: a total, a text copy or a converted copy.
+    const int oCode = decl.find("distcode"), oName = decl.find("distname"), oAttr = decl.find("sxcode"),
+              oCaption = decl.find("bhname"), oBh = decl.find("bh"), oXz = decl.find("xz");
+    struct Copy {
+      int to, from;
+      std::ptrdiff_t sum;  // index into the sums, or -1
+    };
+    std::vector<Copy> copies;
+    std::vector<std::pair<int, std::string>> zeros;  // the numeric result fields, each with its zero cell
+    for (int f = 0; f < decl.fieldCount(); ++f) {
+      if (isNumeric(decl.field(f).type)) {
+        std::string zero;  // left empty where zero does not fit: setNumber refuses it then
+        if (!dbf::Decimal().format(decl.field(f).width, decl.field(f).decimals, zero)) zero.clear();
+        zeros.emplace_back(f, std::move(zero));
+      }
+      const int sf = s.findField(decl.field(f).name);
+      if (sf < 0 || f == oCode || f == oName || f == oAttr || f == oCaption) continue;
+      const std::ptrdiff_t i = std::find(nums.begin(), nums.end(), sf) - nums.begin();
+      if (isNumeric(decl.field(f).type) && i == static_cast<std::ptrdiff_t>(nums.size())) continue;
+      copies.push_back({f, sf, isNumeric(decl.field(f).type) ? i : -1});
+    }
+    // Every total formatted once, in source field order, refused when it overflows its field;
+    // the cells are kept for the write. at[i] is where total i's cell starts in a line's cells.
+    std::vector<int> into(nums.size());
+    std::vector<std::size_t> at(nums.size());
+    std::size_t cellsWidth = 0;
+    for (std::size_t i = 0; i < nums.size(); ++i) {
+      into[i] = decl.find(s.structure().field(nums[i]).name);
+      at[i] = cellsWidth;
+      if (into[i] >= 0) cellsWidth += static_cast<std::size_t>(decl.field(into[i]).width);
+    }
+    std::vector<std::string> totalCells(totals.size()), areaCells(areas.size());
     std::string cell;
     for (const std::vector<dbf::KeyTotal>* sums : {&totals, &areas})
-      for (const dbf::KeyTotal& t : *sums)
+      for (std::size_t k = 0; k < sums->size(); ++k) {
+        std::string& cells = (sums == &totals ? totalCells : areaCells)[k];
+        cells.reserve(cellsWidth);
         for (std::size_t i = 0; i < nums.size(); ++i) {
-          const int of = decl.find(s.structure().field(nums[i]).name);
-          if (of < 0) continue;
-          const dbf::Field& f = decl.field(of);
-          if (!t.sums[i].format(f.width, f.decimals, cell))
+          if (into[i] < 0) continue;
+          const dbf::Field& f = decl.field(into[i]);
+          if (!(*sums)[k].sums[i].format(f.width, f.decimals, cell))
             return add(target + "->列[" + std::to_string(column(s, nums[i])) + "]==>合计值超出字段宽度" + ending);
+          cells += cell;
         }
+      }
 
     // The areas' names, with a line for each area line whose area the department table lacks.
     if (!departments_) departments_.emplace(inst_, "xxjdmzp", kWidth);
@@ -142,20 +187,22 @@ class CountyRuns {
       if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
     }
 
-    // Every line: totals, area lines, and zero lines for the areas of the level inside the
-    // user's area under each catalogue row they lack.
-    std::vector<Line> lines;
-    for (std::size_t i = 0; i < totals.size(); ++i)
-      lines.push_back({Line::Total, totals[i].key, own ? own->code : std::string(), i});
+    // Every line: area lines (in order already, as their keys), totals, and zero lines for the
+    // areas of the level inside the user's area under each catalogue row they lack. No two
+    // lines are equal in this order, so the few others are sorted and merged in.
+    std::vector<Line> areaLines, others;
     std::unordered_set<std::string> present;
     for (std::size_t i = 0; i < areas.size(); ++i) {
       present.insert(areas[i].key);
-      lines.push_back({Line::Area, areas[i].key.substr(0, bhWidth), areas[i].key.substr(bhWidth), i});
+      const std::string_view key = areas[i].key;
+      areaLines.push_back({Line::Area, key.substr(0, bhWidth), key.substr(bhWidth), i});
     }
+    for (std::size_t i = 0; i < totals.size(); ++i)
+      others.push_back({Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i});
+    std::vector<std::string> rows;  // the catalogue's row codes, which zero lines point into
     if (own) {
       const std::size_t inside = level1_ == "1" ? 0 : level1_ == "2" ? 2 : level1_ == "3" ? 4 : 6;
       const int cTab = cat->field("tabcode"), cBh = cat->field("bh");
-      std::vector<std::string> rows;
       cat->forEachLive([&](std::size_t r) {
         if (text::trim(cat->raw(r, cTab)).substr(0, county.size()) == county)
           rows.push_back(text::padRight(text::cut(cat->raw(r, cBh), bhWidth), bhWidth));
@@ -164,41 +211,40 @@ class CountyRuns {
       for (std::size_t d = 0; d < all.size(); ++d) {
         if (!ofLevel(all[d].code, gllevel_) || all[d].code.compare(0, inside, ownCode, 0, inside) != 0) continue;
         for (const std::string& bh : rows)
-          if (present.insert(bh + all[d].code).second) lines.push_back({Line::Zero, bh, all[d].code, d});
+          if (present.insert(bh + all[d].code).second) others.push_back({Line::Zero, bh, all[d].code, d});
       }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    auto before = [](const Line& a, const Line& b) {
       if (int c = a.bh.compare(b.bh)) return c < 0;
       if (int c = a.code.compare(b.code)) return c < 0;
       return a.kind == Line::Total && b.kind != Line::Total;
-    });
+    };
+    std::sort(others.begin(), others.end(), before);
+    std::vector<Line> lines(areaLines.size() + others.size());
+    std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), lines.begin(), before);
 
     try {
       dbf::Table out = ResultGroup::blank(target);
-      const int oCode = decl.find("distcode"), oName = decl.find("distname"), oAttr = decl.find("sxcode"),
-                oCaption = decl.find("bhname"), oBh = decl.find("bh");
       for (const Line& line : lines) {
         const std::size_t o = out.appendBlank();
         if (line.kind == Line::Zero) {
           const Department& d = departments_->all()[line.index];
           out.setText(o, oAttr, d.sxcode);
           out.setText(o, oCaption, text::trim(d.name));
-          if (const int f = decl.find("xz"); f >= 0) out.setText(o, f, d.xz);
-          for (int f = 0; f < decl.fieldCount(); ++f)
-            if (isNumeric(decl.field(f).type)) out.setNumber(o, f, dbf::Decimal());
+          if (oXz >= 0) out.setText(o, oXz, d.xz);
+          for (const auto& z : zeros) {
+            if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
+            else out.setText(o, z.first, z.second);
+          }
         } else {
           const dbf::KeyTotal& t = line.kind == Line::Total ? totals[line.index] : areas[line.index];
-          for (int f = 0; f < decl.fieldCount(); ++f) {
-            const int sf = s.findField(decl.field(f).name);
-            if (sf < 0 || f == oCode || f == oName || f == oAttr || f == oCaption) continue;
-            if (isNumeric(decl.field(f).type)) {
-              const auto i = std::find(nums.begin(), nums.end(), sf) - nums.begin();
-              if (i < static_cast<std::ptrdiff_t>(nums.size())) out.setNumber(o, f, t.sums[static_cast<std::size_t>(i)]);
-            } else if (decl.field(f).type == 'C') {
-              out.setText(o, f, s.raw(t.first, sf));
-            } else {
-              out.setFrom(o, f, s, t.first, sf);
-            }
+          const std::string& cells = (line.kind == Line::Total ? totalCells : areaCells)[line.index];
+          for (const Copy& c : copies) {
+            if (c.sum >= 0)
+              out.setText(o, c.to, std::string_view(cells).substr(at[static_cast<std::size_t>(c.sum)],
+                                                                   static_cast<std::size_t>(decl.field(c.to).width)));
+            else if (decl.field(c.to).type == 'C') out.setText(o, c.to, s.raw(t.first, c.from));
+            else out.setFrom(o, c.to, s, t.first, c.from);
           }
           if (line.kind == Line::Total) {
             out.setText(o, oCaption, s.raw(t.first, s.field("bhname")));

@@ -79,10 +79,7 @@ class Runs {
   bool open(const TableKind& k, const std::string& ending, bool strict) {
     std::vector<std::string> failures;
     std::string why;
-    std::vector<std::string> needed{"xxdm", "bh"};
-    const dbf::Structure& decl = model::tableDecl(k.code).structure;
-    for (int f = 0; f < decl.fieldCount(); ++f)
-      if (isNumeric(decl.field(f).type)) needed.push_back(decl.field(f).name);
+    const std::vector<std::string> needed = neededFields(k);
     if (!catalogue_) {
       catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh", "bhname"}, catWhy_));
     }
@@ -96,15 +93,15 @@ class Runs {
     return false;
   }
 
-  // The county register from zpxj21's counties.
-  void runRegister(bool strict, std::optional<dbf::TableLock> locked = std::nullopt) {
+  // The county register from zpxj21's counties: from `rows` when the caller has read them.
+  void runRegister(bool strict, std::optional<dbf::TableLock> locked = std::nullopt, const dbf::Table* rows = nullptr) {
     const TableKind k = kindOf("zpz21");
     const std::string ending = "，zpfj11表未生成!.";
     if (level2_ != "2") {
       if (strict) throw Error("基表类别与本功能不符");
       return add("基表类别与本功能不符" + ending);
     }
-    if (!open(k, ending, strict)) return;
+    if (!rows && !open(k, ending, strict)) return;
     std::optional<dbf::TableLock> lock = std::move(locked);
     if (!lock) {
       try {
@@ -115,7 +112,7 @@ class Runs {
       }
     }
     // The counties, ascending, each once.
-    const dbf::Table& s = **sources_[k.source];
+    const dbf::Table& s = rows ? *rows : **sources_[k.source];
     std::map<std::string, bool> counties;
     const int fCode = s.field("xxdm");
     s.forEachLive([&](std::size_t r) { counties.emplace(areaOf(s.raw(r, fCode), 6), true); });
@@ -183,12 +180,29 @@ class Runs {
     ctx_.saveReport();
   }
 
-  // The sources and catalogue of the batch, read before anything is locked.
-  void openAll() {
-    for (const char* code : {"zpz21", "zpz31"}) open(kindOf(code), std::string(), true);
+  // The catalogue and the sources' headers of the batch, checked before anything is locked;
+  // the sources' rows are read once, by the pass.
+  void checkAll() {
+    if (!catalogue_)
+      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh", "bhname"}, catWhy_));
+    if (!*catalogue_) throw Error(catWhy_);
+    for (const char* code : {"zpz21", "zpz31"}) {
+      const TableKind k = kindOf(code);
+      if (std::string why = checkHeader(inst_, model::tableFile(inst_, k.source), neededFields(k)); !why.empty())
+        throw Error(why);
+    }
   }
 
  private:
+  // The fields a source must have: the unit code, the row code and the target's numbers.
+  static std::vector<std::string> neededFields(const TableKind& k) {
+    std::vector<std::string> needed{"xxdm", "bh"};
+    const dbf::Structure& decl = model::tableDecl(k.code).structure;
+    for (int f = 0; f < decl.fieldCount(); ++f)
+      if (isNumeric(decl.field(f).type)) needed.push_back(decl.field(f).name);
+    return needed;
+  }
+
   void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
   model::RunContext& ctx_;
   const model::Installation& inst_;
@@ -238,12 +252,15 @@ void generateCountyTables(model::RunContext& ctx) {
     transcribe(ctx, tables);
     return;
   }
-  // Sources, catalogue and the register's lock first, then the two tables in one pass; the
-  // register is committed with them or dropped with them.
-  runs.openAll();
-  runs.runRegister(true, runs.lockForBatch("zpfj11"));
-  ctx.fraction(1.0 / 3);
-  if (std::string failed = transcribeAllOrNothing(ctx, tables); !failed.empty()) throw Error(failed);
+  // Catalogue, sources' headers and the register's lock first, then the two tables in one pass,
+  // which builds the register from zpxj21's rows as it reads them (zpz21's first source); the
+  // register is committed with the tables or dropped with them.
+  runs.checkAll();
+  std::optional<dbf::TableLock> lock = runs.lockForBatch("zpfj11");
+  const std::string failed = transcribeAllOrNothing(ctx, tables, [&](const std::string& name, const dbf::Table& t) {
+    if (name == "zpxj21") runs.runRegister(true, std::move(lock), &t);
+  });
+  if (!failed.empty()) throw Error(failed);
   ctx.fraction(1.0);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "aggregate/classify.h"
 #include "aggregate/label_slots.h"
@@ -113,8 +114,10 @@ bool unitCode(const std::string& level1, const std::string& lastCode, std::strin
 
 class Plan {
  public:
-  Plan(model::RunContext& ctx, const std::vector<const Member*>& members, bool allOrNothing)
+  Plan(model::RunContext& ctx, const std::vector<const Member*>& members, bool allOrNothing,
+       SourceRead read = {})
       : ctx_(ctx),
+        read_(std::move(read)),
         inst_(ctx.installation()),
         training_(!members.empty() && members.front()->kind != Kind::School),
         county_(!members.empty() && members.front()->kind == Kind::County),
@@ -245,6 +248,7 @@ class Plan {
         }
       }
       if (t) {
+        if (read_) read_(name, *t);
         aggregate::classifyByGroup(*t, name, feeds, *groups_);
         if (wantSchools) schools.add(name, *t);
       }
@@ -520,6 +524,7 @@ class Plan {
   }
 
   model::RunContext& ctx_;
+  SourceRead read_;
   const model::Installation& inst_;
   bool training_, county_, allOrNothing_;
   Settings settings_;
@@ -535,8 +540,9 @@ class Plan {
 
 void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members) { Plan(ctx, members, false).run(); }
 
-std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members) {
-  Plan plan(ctx, members, true);
+std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members,
+                                   const SourceRead& read) {
+  Plan plan(ctx, members, true, read);
   plan.run();
   return plan.failure();
 }

@@ -10,6 +10,8 @@
 // built, written beside its file and freed once its last source is read; the run commits its
 // tables as one group at its end (a failed write leaves them all as they were) and saves the
 // report once. Tables and report end as the members run one after another would leave them.
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +23,13 @@ namespace velm::transcribe {
 // Runs the members in that order, appending to the context's message report. The members of one
 // call are of one kind; tables are handed to the context's write set and committed with it.
 void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members);
+// Shown each source table the pass reads (its name, the table) once it is read, before its rows
+// are classified: a caller building another table from the same rows reads them only once.
+using SourceRead = std::function<void(const std::string& name, const dbf::Table& table)>;
 // The same, all or nothing: when a member fails, nothing of the context's write set is committed
 // (the set is dropped). Returns the first failure's words (UTF-8), empty when all were written.
-std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members);
+std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members,
+                                   const SourceRead& read = {});
 
 // The 85 members, each as within the all-tables batch.
 void transcribeAll(model::RunContext& ctx);

@@ -80,6 +80,45 @@ TEST_F(CountyRunTest, TotalsAreaLinesAndZeroLinesInRowAndAreaOrder) {
   EXPECT_EQ(title(), std::string(45, ' ') + "glzpz21.dbf ->过 录 表 生 成 报 告");
 }
 
+// A total takes its row code's first stored row, which need not be its first area's, and
+// sorts among the areas by its code: here after an area of another province.
+TEST_F(CountyRunTest, TotalsTakeTheFirstStoredRowAndSortAmongTheAreas) {
+  add("zpfj21", {unit("110102001000", "01", "甲", "4"), unit("110101001000", "01", "乙", "5"),
+                 unit("100101001000", "02", "丙", "6"), unit("110101001000", "02", "丁", "1")});
+  run();
+  EXPECT_EQ(result(), (Lines{"甲|01|9|110000000000|北京|1000000000|3",
+                             "东城|01|5|110101000000||1001|3",
+                             "西城|01|4|110102000000||1001|3",
+                             "|02|6|100101000000||1001|3",
+                             "丙|02|7|110000000000|北京|1000000000|3",
+                             "东城|02|1|110101000000||1001|3",
+                             "西城|02|0|110102000000||1200000000|9"}));
+  EXPECT_EQ(lines(), Lines{"请在主管代码库中输入[100101000000 ]代码及相关信息方可生成正确表!."});
+}
+
+TEST_F(CountyRunTest, TextInANumberIsOneLineAndAnOverflowKeepsTheTable) {
+  add("zpfj21", {unit("110101001000", "01", "合计", "999999999999")});
+  {
+    dbf::Table t = model::openTable(inst, "zpfj21");
+    const std::size_t r = t.appendBlank();
+    t.setText(r, t.field("distcode"), "110102001000");
+    t.setText(r, t.field("bh"), "01");
+    std::string rec(t.record(r));
+    rec.replace(static_cast<std::size_t>(t.structure().field(t.field("x2")).offset), 3, "1a2");
+    t.setRecord(r, rec);
+    t.save();
+  }
+  run();
+  EXPECT_EQ(lines(), Lines{"zpfj21->单位(110102001000)->编号(01)->列[2]==>非数值,按0汇总"});
+  EXPECT_EQ(result().front(), "合计|01|999999999999|110000000000|北京|1000000000|3");
+  const std::string before = bytes("glzpz21");
+  add("zpfj21", {unit("110101002000", "01", "合计", "1")});
+  run();
+  EXPECT_EQ(lines(), (Lines{"zpfj21->单位(110102001000)->编号(01)->列[2]==>非数值,按0汇总",
+                            "glzpz21->列[1]==>合计值超出字段宽度，glzpz21过录表未生成!."}));
+  EXPECT_EQ(bytes("glzpz21"), before);
+}
+
 TEST_F(CountyRunTest, GatesTheUsersAreaAndAnEmptyTable) {
   units();
   run();

@@ -2,6 +2,8 @@
 // built from them.
 #include "transcribe/training_summary.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/aggregate/aggregate_fixture.h"
@@ -173,6 +175,24 @@ TEST_F(TrainingTranscriptionTest, TheCountyBatchWritesAllThreeOrNothing) {
   EXPECT_EQ(model::openTable(inst, "zpfj11").size(), 1u);
   EXPECT_EQ(model::openTable(inst, "zpfj21").size(), 26u);
   EXPECT_EQ(model::openTable(inst, "zpfj31").size(), 8u);
+}
+
+// The register is built from zpxj21's rows as the pass reads them: when zpxj31 turns out damaged
+// past its sound header, the register goes with the two tables and nothing changes.
+TEST_F(TrainingTranscriptionTest, ADamagedSecondSourceDropsTheRegisterToo) {
+  institutions();
+  add("zpxj21", {row("110101000001", "01", "5")});
+  add("zpxj31", {row("110101000001", "01", "5")});
+  const std::string before = bytes("zpfj21") + bytes("zpfj31") + bytes("zpfj11");
+  {
+    std::fstream f(model::tableFile(inst, "zpxj31"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    const char count[4] = {'\x10', '\x27', 0, 0};  // 10,000 records where the file holds one
+    f.write(count, 4);
+  }
+  model::RunContext ctx(inst);
+  EXPECT_THROW(generateCountyTables(ctx), Error);
+  EXPECT_EQ(bytes("zpfj21") + bytes("zpfj31") + bytes("zpfj11"), before);
 }
 
 TEST_F(TrainingTranscriptionTest, TheCountyGenerationIsTheSameAtEveryLevel) {
