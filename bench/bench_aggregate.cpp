@@ -22,18 +22,18 @@
 #include <vector>
 
 #include "country/bench_support.h"
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "country/sqlite_peer.h"
 #include "country/write.h"
-#include "dbf/table.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
-#include "checks/programs.h"
-#include "aggregate/classify.h"
-#include "aggregate/definition.h"
-#include "aggregate/generate.h"
+#include "core/dbf/table.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "core/checks/programs.h"
+#include "core/aggregate/classify.h"
+#include "core/aggregate/definition.h"
+#include "core/aggregate/generate.h"
 
 using namespace velm;
 using namespace velm::bench;

@@ -23,16 +23,16 @@
 #include <string>
 
 #include "country/bench_support.h"
-#include "checks/engine.h"
-#include "checks/programs.h"
+#include "core/checks/engine.h"
+#include "core/checks/programs.h"
 #include "country/country.h"
 #include "country/write.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 using namespace velm;
 using Clock = velm::bench::Clock;

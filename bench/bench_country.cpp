@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "country/last_year.h"
 #include "country/write.h"
 

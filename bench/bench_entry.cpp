@@ -15,16 +15,16 @@
 #include <string>
 
 #include "country/bench_support.h"
-#include "base/text.h"
-#include "dbf/index.h"
-#include "dbf/table.h"
-#include "entry/choice.h"
-#include "entry/entry_tables.h"
-#include "entry/school_rows.h"
-#include "model/flags.h"
-#include "model/form.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/base/text.h"
+#include "core/dbf/index.h"
+#include "core/dbf/table.h"
+#include "core/entry/choice.h"
+#include "core/entry/entry_tables.h"
+#include "core/entry/school_rows.h"
+#include "core/model/flags.h"
+#include "core/model/form.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 using namespace velm;
 using Clock = velm::bench::Clock;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "country/bench_support.h"
-#include "dbf/table.h"
-#include "maintenance/deletion.h"
-#include "maintenance/redundant.h"
-#include "maintenance/replace.h"
-#include "model/flags.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/maintenance/deletion.h"
+#include "core/maintenance/redundant.h"
+#include "core/maintenance/replace.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 using namespace velm;
 using namespace velm::bench;

@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "aggregate/generate.h"
-#include "base/text.h"
+#include "core/aggregate/generate.h"
+#include "core/base/text.h"
 #include "country/bench_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/run_context.h"
-#include "model/structures.h"
-#include "print/batches.h"
-#include "print/code_lists.h"
-#include "print/form_fills.h"
-#include "print/layout.h"
-#include "print/list_layout.h"
-#include "print/page_painter.h"
-#include "print/render.h"
-#include "print/work_tables.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "core/print/batches.h"
+#include "core/print/code_lists.h"
+#include "core/print/form_fills.h"
+#include "core/print/layout.h"
+#include "core/print/list_layout.h"
+#include "app/print/page_painter.h"
+#include "core/print/render.h"
+#include "core/print/work_tables.h"
 
 using namespace velm;
 using namespace velm::bench;

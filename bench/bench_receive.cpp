@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "country/bench_support.h"
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "country/write.h"
-#include "dbf/table.h"
-#include "exchange/descriptors.h"
-#include "exchange/receive.h"
-#include "exchange/send.h"
-#include "model/flags.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/exchange/descriptors.h"
+#include "core/exchange/receive.h"
+#include "core/exchange/send.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 using namespace velm;
 using namespace velm::bench;

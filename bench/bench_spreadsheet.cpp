@@ -13,20 +13,20 @@
 #include <variant>
 #include <vector>
 
-#include "aggregate/generate.h"
-#include "base/text.h"
+#include "core/aggregate/generate.h"
+#include "core/base/text.h"
 #include "country/bench_support.h"
-#include "dbf/table.h"
-#include "exchange/common.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
-#include "spreadsheet/base_import.h"
-#include "spreadsheet/header_export.h"
-#include "spreadsheet/plain_export.h"
-#include "spreadsheet/template_install.h"
+#include "core/dbf/table.h"
+#include "core/exchange/common.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "core/spreadsheet/base_import.h"
+#include "core/spreadsheet/header_export.h"
+#include "core/spreadsheet/plain_export.h"
+#include "core/spreadsheet/template_install.h"
 
 using namespace velm;
 using velm::bench::Clock;

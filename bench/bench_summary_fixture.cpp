@@ -11,15 +11,15 @@
 #include <string>
 
 #include "country/bench_support.h"
-#include "aggregate/classify.h"
-#include "aggregate/generate.h"
+#include "core/aggregate/classify.h"
+#include "core/aggregate/generate.h"
 #include "country/country.h"
 #include "country/write.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 using namespace velm;
 using Clock = velm::bench::Clock;

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "country/bench_support.h"
-#include "dbf/index.h"
-#include "dbf/table.h"
-#include "base/text.h"
+#include "core/dbf/index.h"
+#include "core/dbf/table.h"
+#include "core/base/text.h"
 
 using namespace velm::dbf;
 using Clock = velm::bench::Clock;

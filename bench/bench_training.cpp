@@ -16,7 +16,7 @@
 #include "country/bench_support.h"
 #include "country/training.h"
 #include "country/training_bench.h"
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 using namespace velm;
 namespace fs = std::filesystem;

@@ -18,18 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "aggregate/generate.h"
-#include "base/text.h"
+#include "core/aggregate/generate.h"
+#include "core/base/text.h"
 #include "country/bench_support.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
-#include "transcribe/base_run.h"
-#include "transcribe/base_tables.h"
-#include "transcribe/members.h"
-#include "transcribe/transcribe.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "core/transcribe/base_run.h"
+#include "core/transcribe/base_tables.h"
+#include "core/transcribe/members.h"
+#include "core/transcribe/transcribe.h"
 
 using namespace velm;
 using namespace velm::bench;

@@ -6,11 +6,11 @@
 #include <optional>
 #include <set>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "country/rng.h"
-#include "model/shipped.h"
-#include "model/structures.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dbf/table.h"
-#include "model/installation.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
 
 namespace velm::bench {
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 
 #include "country/rng.h"
-#include "dbf/table.h"
-#include "model/installation.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdio>
 
-#include "base/error.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "aggregate/definition.h"
-#include "dbf/table.h"
-#include "model/installation.h"
+#include "core/aggregate/definition.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
 
 struct sqlite3;
 

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "codes/department_edit.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/codes/department_edit.h"
 #include "country/rng.h"
 #include "country/write.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {

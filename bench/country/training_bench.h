@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::bench {
 

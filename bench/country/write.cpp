@@ -7,12 +7,12 @@
 #include <map>
 #include <sstream>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {

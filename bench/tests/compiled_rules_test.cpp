@@ -8,18 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "base/text.h"
-#include "checks/engine.h"
-#include "checks/programs.h"
+#include "core/base/text.h"
+#include "core/checks/engine.h"
+#include "core/checks/programs.h"
 #include "core/test_support.h"
 #include "planted_faults.h"
 #include "country/training.h"
 #include "country/training_bench.h"
 #include "country/write.h"
-#include "dbf/table.h"
-#include "model/installation.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {

@@ -16,18 +16,18 @@
 
 #include <gtest/gtest.h>
 
-#include "base/text.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "checks/programs.h"
-#include "aggregate/generate.h"
-#include "exchange/receive.h"
-#include "model/installer.h"
+#include "core/base/text.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/checks/programs.h"
+#include "core/aggregate/generate.h"
+#include "core/exchange/receive.h"
+#include "core/model/installer.h"
 #include "core/test_support.h"
 #include "country/sqlite_peer.h"
 #include "country/write.h"
-#include "model/installation.h"
-#include "model/structures.h"
+#include "core/model/installation.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {

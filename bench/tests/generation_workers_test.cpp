@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "aggregate/definition.h"
-#include "aggregate/generate.h"
-#include "base/text.h"
+#include "core/aggregate/definition.h"
+#include "core/aggregate/generate.h"
+#include "core/base/text.h"
 #include "core/test_support.h"
 #include "country/write.h"
-#include "model/installation.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/model/installation.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 #include "planted_faults.h"
 
 namespace velm::bench {

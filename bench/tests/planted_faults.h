@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbf/table.h"
-#include "model/installation.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 

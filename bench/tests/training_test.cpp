@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "base/text.h"
-#include "checks/engine.h"
-#include "checks/programs.h"
+#include "core/base/text.h"
+#include "core/checks/engine.h"
+#include "core/checks/programs.h"
 #include "country/training.h"
 #include "country/training_bench.h"
-#include "dbf/table.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {

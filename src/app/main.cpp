@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "base/error.h"
-#include "model/installation.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
+#include "core/base/error.h"
+#include "core/model/installation.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

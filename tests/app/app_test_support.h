@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/fresh_installation.h"
-#include "dbf/table.h"
-#include "model/report.h"
-#include "model/structures.h"
-#include "shell/main_window.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/dbf/table.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app::test {
 

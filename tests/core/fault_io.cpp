@@ -1,6 +1,6 @@
 #include "core/fault_io.h"
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 namespace velm::test {
 

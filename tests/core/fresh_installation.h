@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "base/error.h"
-#include "dbf/io.h"
-#include "history/basic_list_template.h"
-#include "model/installation.h"
-#include "model/installer.h"
-#include "spreadsheet/template_install.h"
+#include "core/base/error.h"
+#include "core/dbf/io.h"
+#include "core/history/basic_list_template.h"
+#include "core/model/installation.h"
+#include "core/model/installer.h"
+#include "core/spreadsheet/template_install.h"
 
 namespace velm::test {
 

@@ -1,6 +1,6 @@
 #include "core/test_support.h"
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::test {
 std::string gbk(const char* utf8) { return text::fromUtf8(utf8); }

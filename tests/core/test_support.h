@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::test {
 

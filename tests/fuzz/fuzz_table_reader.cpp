@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "dbf/io.h"
-#include "dbf/table.h"
+#include "core/base/error.h"
+#include "core/dbf/io.h"
+#include "core/dbf/table.h"
 
 namespace {
 

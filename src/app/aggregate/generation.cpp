@@ -1,15 +1,15 @@
-#include "aggregate/generation.h"
+#include "app/aggregate/generation.h"
 
-#include "aggregate/definition.h"
-#include "aggregate/generate.h"
-#include "base/text.h"
-#include "ui/report_viewer.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/choice_screen.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
+#include "core/aggregate/definition.h"
+#include "core/aggregate/generate.h"
+#include "core/base/text.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/choice_screen.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

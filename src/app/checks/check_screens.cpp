@@ -1,4 +1,4 @@
-#include "checks/check_screens.h"
+#include "app/checks/check_screens.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -11,19 +11,19 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "base/text.h"
-#include "checks/programs.h"
-#include "dbf/index.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/dialogs.h"
-#include "ui/drop_list.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/checks/programs.h"
+#include "core/dbf/index.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "checks/programs.h"
-#include "ui/drop_list.h"
-#include "ui/screen.h"
+#include "core/checks/programs.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/screen.h"
 
 class QButtonGroup;
 class QLabel;

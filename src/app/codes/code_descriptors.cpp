@@ -1,18 +1,18 @@
 // The members of the code-table pair: what differs between them is data
 // (data/codes/editors.txt, read by the core); what each member does is the core's, joined
 // here by the table's name.
-#include "codes/code_descriptor.h"
-#include "checks/programs.h"
-#include "codes/department_edit.h"
-#include "codes/editor_descriptions.h"
-#include "codes/register_edit.h"
-#include "training/register_editors.h"
-#include "model/area_filter.h"
-#include "model/run_context.h"
-#include "model/structures.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "ui/widget_text.h"
+#include "app/codes/code_descriptor.h"
+#include "core/checks/programs.h"
+#include "core/codes/department_edit.h"
+#include "core/codes/editor_descriptions.h"
+#include "core/codes/register_edit.h"
+#include "core/training/register_editors.h"
+#include "core/model/area_filter.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "codes/code_screens.h"
+#include "app/codes/code_screens.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -15,25 +15,25 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "codes/code_editing.h"
-#include "codes/register_edit.h"
-#include "codes/save_rules.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "print/code_lists.h"
-#include "base/text.h"
-#include "shell/main_window.h"
-#include "ui/report_viewer.h"
-#include "ui/app_context.h"
-#include "ui/browse_window.h"
-#include "ui/dialogs.h"
-#include "ui/drop_list.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
-#include "ui/short_menu.h"
-#include "ui/wait_window.h"
-#include "ui/widget_text.h"
+#include "core/codes/code_editing.h"
+#include "core/codes/register_edit.h"
+#include "core/codes/save_rules.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/print/code_lists.h"
+#include "core/base/text.h"
+#include "app/shell/main_window.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/app_context.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
+#include "app/ui/short_menu.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "codes/code_descriptor.h"
-#include "ui/editor_frame.h"
-#include "ui/record_grid.h"
-#include "ui/record_grid_model.h"
+#include "app/codes/code_descriptor.h"
+#include "app/ui/editor_frame.h"
+#include "app/ui/record_grid.h"
+#include "app/ui/record_grid_model.h"
 
 class QLineEdit;
 class QStandardItemModel;

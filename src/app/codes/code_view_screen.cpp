@@ -1,4 +1,4 @@
-#include "codes/code_view_screen.h"
+#include "app/codes/code_view_screen.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,15 +18,15 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "base/text.h"
-#include "shell/main_window.h"
-#include "ui/app_context.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/pictures.h"
-#include "ui/printing.h"
-#include "ui/registry.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "app/shell/main_window.h"
+#include "app/ui/app_context.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/pictures.h"
+#include "app/ui/printing.h"
+#include "app/ui/registry.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "codes/code_views.h"
-#include "ui/screen.h"
+#include "core/codes/code_views.h"
+#include "app/ui/screen.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "entry/entry_cell_delegate.h"
+#include "app/entry/entry_cell_delegate.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -9,11 +9,11 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
-#include "entry/entry_grid_model.h"
-#include "ui/cell_grid.h"
-#include "ui/frozen_split.h"
-#include "ui/input_guard.h"
-#include "ui/widget_text.h"
+#include "app/entry/entry_grid_model.h"
+#include "app/ui/cell_grid.h"
+#include "app/ui/frozen_split.h"
+#include "app/ui/input_guard.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

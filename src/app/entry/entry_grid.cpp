@@ -1,11 +1,11 @@
-#include "entry/entry_grid.h"
+#include "app/entry/entry_grid.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyle>
 
-#include "model/structures.h"
-#include "ui/widget_text.h"
+#include "core/model/structures.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

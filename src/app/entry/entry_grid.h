@@ -4,10 +4,10 @@
 // form says, and a number too wide for its column held in its open cell (EntryCellDelegate).
 #include <functional>
 
-#include "entry/entry_cell_delegate.h"
-#include "entry/entry_grid_model.h"
-#include "model/form.h"
-#include "ui/cell_grid.h"
+#include "app/entry/entry_cell_delegate.h"
+#include "app/entry/entry_grid_model.h"
+#include "core/model/form.h"
+#include "app/ui/cell_grid.h"
 
 namespace velm::app {
 

@@ -1,12 +1,12 @@
-#include "entry/entry_grid_model.h"
+#include "app/entry/entry_grid_model.h"
 
 #include <QColor>
 
-#include "base/text.h"
-#include "dbf/decimal.h"
-#include "dbf/table.h"
-#include "entry/school_rows.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/dbf/decimal.h"
+#include "core/dbf/table.h"
+#include "core/entry/school_rows.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

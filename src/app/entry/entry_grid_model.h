@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "model/form.h"
+#include "core/model/form.h"
 
 namespace velm::dbf {
 class Table;

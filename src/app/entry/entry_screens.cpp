@@ -1,4 +1,4 @@
-#include "entry/entry_screens.h"
+#include "app/entry/entry_screens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,25 +17,25 @@
 #include <cctype>
 #include <set>
 
-#include "base/text.h"
-#include "entry/choice.h"
-#include "entry/subtotal.h"
-#include "model/flags.h"
-#include "model/picklists.h"
-#include "model/structures.h"
-#include "ui/app_context.h"
-#include "ui/browse_window.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/caption_band.h"
-#include "ui/frozen_split.h"
-#include "ui/input_guard.h"
-#include "ui/registry.h"
-#include "ui/short_menu.h"
-#include "shell/main_window.h"
-#include "ui/wait_window.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/entry/choice.h"
+#include "core/entry/subtotal.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
+#include "app/ui/app_context.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/caption_band.h"
+#include "app/ui/frozen_split.h"
+#include "app/ui/input_guard.h"
+#include "app/ui/registry.h"
+#include "app/ui/short_menu.h"
+#include "app/shell/main_window.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "exchange/common.h"
-#include "ui/drop_list.h"
-#include "ui/screen.h"
+#include "core/exchange/common.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/screen.h"
 
 class QLabel;
 class QLineEdit;

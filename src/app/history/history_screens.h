@@ -5,8 +5,8 @@
 #include <QString>
 #include <vector>
 
-#include "ui/buffered_view.h"
-#include "ui/screen.h"
+#include "app/ui/buffered_view.h"
+#include "app/ui/screen.h"
 
 class QButtonGroup;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "maintenance/area_choice_screen.h"
+#include "app/maintenance/area_choice_screen.h"
 
 #include <algorithm>
 
@@ -11,16 +11,16 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "base/text.h"
-#include "dbf/table.h"
-#include "maintenance/screen_parts.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "ui/app_context.h"
-#include "ui/drop_list.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "app/maintenance/screen_parts.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "app/ui/app_context.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

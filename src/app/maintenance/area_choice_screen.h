@@ -1,7 +1,7 @@
 #pragma once
 // delsdxzpx: the level and the areas of the training edition's one-area deletion, each choice
 // written into flagzp1 the moment it is made.
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "maintenance/chosen_tables_screen.h"
+#include "app/maintenance/chosen_tables_screen.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "exchange/common.h"
-#include "maintenance/screen_parts.h"
-#include "maintenance/deletion.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/multi_select_list.h"
-#include "ui/operation.h"
+#include "core/exchange/common.h"
+#include "app/maintenance/screen_parts.h"
+#include "core/maintenance/deletion.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/multi_select_list.h"
+#include "app/ui/operation.h"
 
 namespace velm::app {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "maintenance/confirm_screen.h"
+#include "app/maintenance/confirm_screen.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -7,10 +7,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
 
 namespace velm::app {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "maintenance/screen_parts.h"
-#include "ui/registry.h"
-#include "ui/screen.h"
+#include "app/maintenance/screen_parts.h"
+#include "app/ui/registry.h"
+#include "app/ui/screen.h"
 
 class QButtonGroup;
 class QPushButton;

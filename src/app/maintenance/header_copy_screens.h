@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "maintenance/pick_list_screen.h"
+#include "app/maintenance/pick_list_screen.h"
 
 class QLineEdit;
 class QPushButton;

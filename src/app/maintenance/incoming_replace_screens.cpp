@@ -1,4 +1,4 @@
-#include "maintenance/incoming_replace_screens.h"
+#include "app/maintenance/incoming_replace_screens.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,15 +13,15 @@
 #include <optional>
 #include <string>
 
-#include "maintenance/replace.h"
-#include "maintenance/replace_screen.h"
-#include "maintenance/screen_parts.h"
-#include "model/run_context.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/widget_text.h"
+#include "core/maintenance/replace.h"
+#include "app/maintenance/replace_screen.h"
+#include "app/maintenance/screen_parts.h"
+#include "core/model/run_context.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

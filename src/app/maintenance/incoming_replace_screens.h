@@ -2,7 +2,7 @@
 // The replacements that take typed codes: the single code in an incoming folder (repx10js) and
 // the first N digits of many codes, in the database (repx10pl) or in an incoming folder
 // (repx10pljs). The checks are core's; a missing file is told in a window that waits.
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 class QLabel;
 class QLineEdit;

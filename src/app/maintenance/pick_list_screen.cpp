@@ -1,10 +1,10 @@
-#include "maintenance/pick_list_screen.h"
+#include "app/maintenance/pick_list_screen.h"
 
-#include "base/text.h"
-#include "model/flags.h"
-#include "ui/app_context.h"
-#include "ui/code_pick_list.h"
-#include "ui/operation.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "app/ui/app_context.h"
+#include "app/ui/code_pick_list.h"
+#include "app/ui/operation.h"
 
 namespace velm::app {
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the maintenance screens over a code pick list share (code replacement, header copy,
 // one-school deletion): the list, loaded and preset with the code chosen last.
-#include "model/picklists.h"
-#include "ui/screen.h"
+#include "core/model/picklists.h"
+#include "app/ui/screen.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "maintenance/redundant_screen.h"
+#include "app/maintenance/redundant_screen.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -7,18 +7,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "maintenance/redundant.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/printing.h"
-#include "ui/wait_window.h"
-#include "ui/window_host.h"
-#include "ui/widget_text.h"
+#include "core/maintenance/redundant.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/printing.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The redundant-code report screen zzddm: the report's lines, "打印", "退出" and the deletion of
 // the listed codes, after which the detection runs again and the screen shows the new report.
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 class QPlainTextEdit;
 class QPushButton;

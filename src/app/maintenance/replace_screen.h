@@ -4,7 +4,7 @@
 // typed, "置换" and "返回". One class over descriptor rows; the checks are core's.
 #include <QString>
 
-#include "maintenance/pick_list_screen.h"
+#include "app/maintenance/pick_list_screen.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "maintenance/school_deletion_screen.h"
+#include "app/maintenance/school_deletion_screen.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -7,17 +7,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "base/text.h"
-#include "maintenance/screen_parts.h"
-#include "maintenance/deletion.h"
-#include "model/flags.h"
-#include "model/run_context.h"
-#include "ui/app_context.h"
-#include "ui/code_pick_list.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "app/maintenance/screen_parts.h"
+#include "core/maintenance/deletion.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
+#include "app/ui/app_context.h"
+#include "app/ui/code_pick_list.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -3,8 +3,8 @@
 // (preset on focus with the school chosen last), three scopes, "确定" and "返回".
 #include <QString>
 
-#include "maintenance/pick_list_screen.h"
-#include "ui/registry.h"
+#include "app/maintenance/pick_list_screen.h"
+#include "app/ui/registry.h"
 
 class QButtonGroup;
 class QPushButton;

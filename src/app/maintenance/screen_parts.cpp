@@ -1,4 +1,4 @@
-#include "maintenance/screen_parts.h"
+#include "app/maintenance/screen_parts.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "maintenance/table_viewer.h"
+#include "app/maintenance/table_viewer.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,16 +8,16 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "base/error.h"
-#include "dbf/table.h"
-#include "maintenance/viewers.h"
-#include "shell/tools.h"
-#include "ui/app_context.h"
-#include "ui/browse_window.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
-#include "ui/widget_text.h"
+#include "core/base/error.h"
+#include "core/dbf/table.h"
+#include "core/maintenance/viewers.h"
+#include "app/shell/tools.h"
+#include "app/ui/app_context.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 class QLabel;
 class QListWidget;

@@ -1,14 +1,14 @@
-#include "print/blank_form_screen.h"
+#include "app/print/blank_form_screen.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "base/text.h"
-#include "print/batches.h"
-#include "print/print_batches.h"
-#include "ui/choice_screen.h"
-#include "ui/registry.h"
+#include "core/base/text.h"
+#include "core/print/batches.h"
+#include "app/print/print_batches.h"
+#include "app/ui/choice_screen.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

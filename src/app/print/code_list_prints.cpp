@@ -1,20 +1,20 @@
-#include "print/code_list_prints.h"
+#include "app/print/code_list_prints.h"
 
 #include <optional>
 
-#include "base/error.h"
-#include "dbf/table.h"
-#include "model/run_context.h"
-#include "print/code_lists.h"
-#include "print/layout.h"
-#include "print/list_layout.h"
-#include "print/work_tables.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/printing.h"
-#include "ui/registry.h"
+#include "core/base/error.h"
+#include "core/dbf/table.h"
+#include "core/model/run_context.h"
+#include "core/print/code_lists.h"
+#include "core/print/layout.h"
+#include "core/print/list_layout.h"
+#include "core/print/work_tables.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/printing.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

@@ -1,16 +1,16 @@
-#include "print/form_prints.h"
+#include "app/print/form_prints.h"
 
-#include "base/text.h"
-#include "model/flags.h"
-#include "model/form.h"
-#include "model/run_context.h"
-#include "print/fillers.h"
-#include "print/layout.h"
-#include "print/render.h"
-#include "ui/app_context.h"
-#include "ui/operation.h"
-#include "ui/printing.h"
-#include "ui/registry.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/form.h"
+#include "core/model/run_context.h"
+#include "core/print/fillers.h"
+#include "core/print/layout.h"
+#include "core/print/render.h"
+#include "app/ui/app_context.h"
+#include "app/ui/operation.h"
+#include "app/ui/printing.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

@@ -3,8 +3,8 @@
 // direct runs, to the printer.
 #include <string>
 
-#include "print/document.h"
-#include "print/fill_result.h"
+#include "core/print/document.h"
+#include "core/print/fill_result.h"
 
 namespace velm::app {
 

@@ -1,10 +1,10 @@
-#include "print/glyph_runs.h"
+#include "app/print/glyph_runs.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QString>
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 

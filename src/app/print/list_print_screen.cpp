@@ -1,16 +1,16 @@
-#include "print/list_print_screen.h"
+#include "app/print/list_print_screen.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "exchange/common.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/multi_select_list.h"
-#include "ui/operation.h"
+#include "core/exchange/common.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/multi_select_list.h"
+#include "app/ui/operation.h"
 
 namespace velm::app {
 

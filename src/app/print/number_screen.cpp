@@ -1,4 +1,4 @@
-#include "print/number_screen.h"
+#include "app/print/number_screen.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -10,14 +10,14 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "base/text.h"
-#include "model/flags.h"
-#include "print/transcription_prints.h"
-#include "ui/app_context.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/print/transcription_prints.h"
+#include "app/ui/app_context.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -4,8 +4,8 @@
 // unit under work; no table changes, the prints leave the all-zero records out by the choice.
 #include <string>
 
-#include "model/edition.h"
-#include "ui/screen.h"
+#include "core/model/edition.h"
+#include "app/ui/screen.h"
 
 class QLineEdit;
 class QPushButton;

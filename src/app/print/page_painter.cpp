@@ -1,4 +1,4 @@
-#include "print/page_painter.h"
+#include "app/print/page_painter.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -7,9 +7,9 @@
 #include <QPen>
 #include <QPrinter>
 
-#include "base/text.h"
-#include "print/glyph_runs.h"
-#include "ui/printing.h"
+#include "core/base/text.h"
+#include "app/print/glyph_runs.h"
+#include "app/ui/printing.h"
 
 namespace velm::app {
 

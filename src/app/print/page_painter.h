@@ -2,7 +2,7 @@
 // Draws a document laid out in core on a printer, a PDF printer or a preview's printer.
 #include <cstddef>
 
-#include "print/document.h"
+#include "core/print/document.h"
 
 class QPrinter;
 

@@ -1,19 +1,19 @@
-#include "print/page_print_screen.h"
+#include "app/print/page_print_screen.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "model/run_context.h"
-#include "print/fillers.h"
-#include "print/form_prints.h"
-#include "print/print_output.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/multi_select_list.h"
-#include "ui/printing.h"
-#include "ui/registry.h"
+#include "core/base/error.h"
+#include "core/model/run_context.h"
+#include "core/print/fillers.h"
+#include "app/print/form_prints.h"
+#include "app/print/print_output.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/multi_select_list.h"
+#include "app/ui/printing.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

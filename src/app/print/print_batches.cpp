@@ -1,19 +1,19 @@
-#include "print/print_batches.h"
+#include "app/print/print_batches.h"
 
 #include <QStringList>
 #include <optional>
 
-#include "base/error.h"
-#include "print/batches.h"
-#include "print/form_fills.h"
-#include "print/form_prints.h"
-#include "print/print_output.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/printing.h"
-#include "ui/registry.h"
+#include "core/base/error.h"
+#include "core/print/batches.h"
+#include "core/print/form_fills.h"
+#include "app/print/form_prints.h"
+#include "app/print/print_output.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/printing.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

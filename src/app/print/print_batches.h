@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "print/batches.h"
+#include "core/print/batches.h"
 
 namespace velm::app {
 

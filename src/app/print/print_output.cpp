@@ -1,13 +1,13 @@
-#include "print/print_output.h"
+#include "app/print/print_output.h"
 
 #include <QObject>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/printing.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/printing.h"
 
 namespace velm::app {
 namespace {

@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
-#include "print/document.h"
-#include "print/page_painter.h"
+#include "core/print/document.h"
+#include "app/print/page_painter.h"
 
 namespace velm::app {
 

@@ -1,9 +1,9 @@
-#include "print/selection_screen.h"
+#include "app/print/selection_screen.h"
 
-#include "model/flags.h"
-#include "print/print_batches.h"
-#include "ui/app_context.h"
-#include "ui/registry.h"
+#include "core/model/flags.h"
+#include "app/print/print_batches.h"
+#include "app/ui/app_context.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

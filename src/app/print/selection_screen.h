@@ -2,8 +2,8 @@
 // The table-selection print screens (prz1tabn, prze1tab, prj1tabn, przgtabn, prjgtabn, prjdtabn,
 // their direct twins and the training ones): one screen over a descriptor. "确定" prints the
 // chosen entries in list order, each as its batch prints it.
-#include "print/list_print_screen.h"
-#include "print/selections.h"
+#include "app/print/list_print_screen.h"
+#include "core/print/selections.h"
 
 namespace velm::app {
 

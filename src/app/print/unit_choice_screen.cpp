@@ -1,21 +1,21 @@
-#include "print/unit_choice_screen.h"
+#include "app/print/unit_choice_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/drop_list.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -2,8 +2,8 @@
 // "选择学校代码" of the print pads (dmprdax, dmprdaxzp) and "选择单位代码" (dmprdafzp): the unit the
 // one-school prints print. "确定" records a unit the register holds, or says it does not, and
 // leaves the screen either way.
-#include "print/unit_choice.h"
-#include "ui/screen.h"
+#include "core/print/unit_choice.h"
+#include "app/ui/screen.h"
 
 class QPushButton;
 

@@ -1,17 +1,17 @@
-#include "print/with_data_screen.h"
+#include "app/print/with_data_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "print/print_batches.h"
-#include "print/with_data.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
+#include "app/print/print_batches.h"
+#include "core/print/with_data.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

@@ -1,11 +1,11 @@
-#include "shell/edition_choice.h"
+#include "app/shell/edition_choice.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/pictures.h"
+#include "app/ui/pictures.h"
 
 namespace velm::app {
 

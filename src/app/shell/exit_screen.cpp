@@ -1,4 +1,4 @@
-#include "shell/exit_screen.h"
+#include "app/shell/exit_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "ui/pictures.h"
+#include "app/ui/pictures.h"
 
 namespace velm::app {
 

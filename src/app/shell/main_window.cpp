@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "app/shell/main_window.h"
 
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -12,8 +12,8 @@
 #include <QShortcut>
 #include <algorithm>
 
-#include "model/shipped.h"
-#include "ui/pictures.h"
+#include "core/model/shipped.h"
+#include "app/ui/pictures.h"
 
 namespace velm::app {
 

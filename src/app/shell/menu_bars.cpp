@@ -1,20 +1,20 @@
-#include "shell/menu_bars.h"
+#include "app/shell/menu_bars.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "model/picklists.h"
-#include "base/text.h"
-#include "shell/main_window.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
-#include "ui/widget_text.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/base/text.h"
+#include "app/shell/main_window.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <string>
 
-#include "model/menus.h"
+#include "core/model/menus.h"
 
 class QMenu;
 class QAction;

@@ -1,4 +1,4 @@
-#include "shell/setup_screen.h"
+#include "app/shell/setup_screen.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -12,16 +12,16 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "base/text.h"
-#include "shell/main_window.h"
-#include "shell/shell.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/drop_list.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/pictures.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/pictures.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 namespace {

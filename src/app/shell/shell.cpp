@@ -1,4 +1,4 @@
-#include "shell/shell.h"
+#include "app/shell/shell.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -7,15 +7,15 @@
 #include <QStatusBar>
 #include <QStringList>
 
-#include "history/basic_list_template.h"
-#include "model/installer.h"
-#include "spreadsheet/template_install.h"
-#include "shell/edition_choice.h"
-#include "shell/exit_screen.h"
-#include "shell/main_window.h"
-#include "ui/dialogs.h"
-#include "ui/help.h"
-#include "ui/operation.h"
+#include "core/history/basic_list_template.h"
+#include "core/model/installer.h"
+#include "core/spreadsheet/template_install.h"
+#include "app/shell/edition_choice.h"
+#include "app/shell/exit_screen.h"
+#include "app/shell/main_window.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/help.h"
+#include "app/ui/operation.h"
 
 namespace velm::app {
 

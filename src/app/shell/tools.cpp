@@ -1,4 +1,4 @@
-#include "shell/tools.h"
+#include "app/shell/tools.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,18 +20,18 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "base/text.h"
-#include "model/tools.h"
-#include "shell/main_window.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/pictures.h"
-#include "ui/printing.h"
-#include "ui/wait_window.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/base/text.h"
+#include "core/model/tools.h"
+#include "app/shell/main_window.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/pictures.h"
+#include "app/ui/printing.h"
+#include "app/ui/wait_window.h"
 
 namespace velm::app {
 ToolScreen::ToolScreen(AppContext& ctx, const QString& caption, QWidget* parent)

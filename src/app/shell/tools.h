@@ -3,7 +3,7 @@
 // and the wait for removable media.
 #include <QString>
 
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 class QLineEdit;
 class QPushButton;

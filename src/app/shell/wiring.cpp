@@ -1,9 +1,9 @@
-#include "shell/wiring.h"
+#include "app/shell/wiring.h"
 
-#include "shell/menu_bars.h"
-#include "shell/setup_screen.h"
-#include "shell/shell.h"
-#include "ui/registry.h"
+#include "app/shell/menu_bars.h"
+#include "app/shell/setup_screen.h"
+#include "app/shell/shell.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "spreadsheet/chosen_import_screen.h"
+#include "app/spreadsheet/chosen_import_screen.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -8,21 +8,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "exchange/common.h"
-#include "exchange/exchange_screens.h"
-#include "model/app_settings.h"
-#include "model/run_context.h"
-#include "spreadsheet/base_import.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/multi_select_list.h"
-#include "ui/operation.h"
-#include "ui/pictures.h"
-#include "ui/registry.h"
-#include "ui/wait_window.h"
-#include "ui/window_host.h"
-#include "ui/widget_text.h"
+#include "core/exchange/common.h"
+#include "app/exchange/exchange_screens.h"
+#include "core/model/app_settings.h"
+#include "core/model/run_context.h"
+#include "core/spreadsheet/base_import.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/multi_select_list.h"
+#include "app/ui/operation.h"
+#include "app/ui/pictures.h"
+#include "app/ui/registry.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,17 +1,17 @@
-#include "spreadsheet/first_page_print.h"
+#include "app/spreadsheet/first_page_print.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "dbf/table.h"
-#include "print/batches.h"
-#include "print/fillers.h"
-#include "print/form_prints.h"
-#include "print/layout.h"
-#include "print/print_output.h"
-#include "print/work_tables.h"
-#include "ui/app_context.h"
-#include "ui/printing.h"
+#include "core/base/error.h"
+#include "core/dbf/table.h"
+#include "core/print/batches.h"
+#include "core/print/fillers.h"
+#include "app/print/form_prints.h"
+#include "core/print/layout.h"
+#include "app/print/print_output.h"
+#include "core/print/work_tables.h"
+#include "app/ui/app_context.h"
+#include "app/ui/printing.h"
 
 namespace velm::app {
 

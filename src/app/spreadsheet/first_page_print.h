@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <string>
 
-#include "model/run_context.h"
-#include "print/document.h"
+#include "core/model/run_context.h"
+#include "core/print/document.h"
 
 namespace velm::print {
 struct PrintBatchDesc;

@@ -1,17 +1,17 @@
-#include "spreadsheet/header_run.h"
+#include "app/spreadsheet/header_run.h"
 
 #include <optional>
 
-#include "base/text.h"
-#include "exchange/exchange_screens.h"
-#include "model/flags.h"
-#include "spreadsheet/first_page_print.h"
-#include "spreadsheet/header_export.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "app/exchange/exchange_screens.h"
+#include "core/model/flags.h"
+#include "app/spreadsheet/first_page_print.h"
+#include "core/spreadsheet/header_export.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -1,15 +1,15 @@
-#include "training/county_generation.h"
+#include "app/training/county_generation.h"
 
-#include "aggregate/definition.h"
-#include "base/text.h"
-#include "model/flags.h"
-#include "transcribe/training_summary.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/choice_screen.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/aggregate/definition.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/transcribe/training_summary.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/choice_screen.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

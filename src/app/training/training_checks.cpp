@@ -1,10 +1,10 @@
-#include "training/training_checks.h"
+#include "app/training/training_checks.h"
 
-#include "checks/programs.h"
-#include "training/check_runs.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/registry.h"
+#include "core/checks/programs.h"
+#include "core/training/check_runs.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

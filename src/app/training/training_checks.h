@@ -2,7 +2,7 @@
 // The check screens and check items of the training edition: checkxzp1, checkxzp1_nj, checkfzp1,
 // the one-unit screens dmcheckxzp and dmcheckfzp, the summary check run chkzpzall and the check
 // programs by name (the register code checks of the menus, the entry screens' check keys).
-#include "checks/check_screens.h"
+#include "app/checks/check_screens.h"
 
 namespace velm::app {
 

@@ -1,11 +1,11 @@
-#include "training/training_summaries.h"
+#include "app/training/training_summaries.h"
 
-#include "aggregate/generate.h"
-#include "aggregate/generation.h"
-#include "base/text.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/registry.h"
+#include "core/aggregate/generate.h"
+#include "app/aggregate/generation.h"
+#include "core/base/text.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

@@ -1,20 +1,20 @@
-#include "transcribe/base_transcription.h"
+#include "app/transcribe/base_transcription.h"
 
 #include <functional>
 
-#include "base/text.h"
-#include "model/flags.h"
-#include "transcribe/base_run.h"
-#include "transcribe/base_tables.h"
-#include "transcribe/county_run.h"
-#include "transcribe/training_summary.h"
-#include "ui/app_context.h"
-#include "ui/batch.h"
-#include "ui/choice_screen.h"
-#include "ui/flag_choice_screen.h"
-#include "ui/operation.h"
-#include "ui/registry.h"
-#include "ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/transcribe/base_run.h"
+#include "core/transcribe/base_tables.h"
+#include "core/transcribe/county_run.h"
+#include "core/transcribe/training_summary.h"
+#include "app/ui/app_context.h"
+#include "app/ui/batch.h"
+#include "app/ui/choice_screen.h"
+#include "app/ui/flag_choice_screen.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
 
 namespace velm::app {
 

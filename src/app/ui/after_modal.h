@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 namespace velm::app {
 

@@ -4,7 +4,7 @@
 // tables the entry screens of a chain hold.
 #include <memory>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::entry {
 class EntryTables;

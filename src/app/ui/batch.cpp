@@ -1,11 +1,11 @@
-#include "ui/batch.h"
+#include "app/ui/batch.h"
 
-#include "ui/window_host.h"
-#include "ui/report_viewer.h"
-#include "ui/app_context.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/wait_window.h"
+#include "app/ui/window_host.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/app_context.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/wait_window.h"
 
 namespace velm::app {
 void runSteps(AppContext& ctx, const QString& picture, const QString& waitText,

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model/installation.h"
-#include "model/report.h"
-#include "model/run_context.h"
+#include "core/model/installation.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "ui/browse_window.h"
+#include "app/ui/browse_window.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/window_host.h"
-#include "ui/app_context.h"
+#include "app/ui/window_host.h"
+#include "app/ui/app_context.h"
 
 namespace velm::app {
 

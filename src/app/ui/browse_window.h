@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dbf/table.h"
-#include "ui/screen.h"
-#include "ui/table_browse_model.h"
+#include "core/dbf/table.h"
+#include "app/ui/screen.h"
+#include "app/ui/table_browse_model.h"
 
 class QTableView;
 

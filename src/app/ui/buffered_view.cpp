@@ -1,9 +1,9 @@
-#include "ui/buffered_view.h"
+#include "app/ui/buffered_view.h"
 
-#include "base/text.h"
-#include "model/structures.h"
-#include "ui/dialogs.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "model/installation.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
 
 namespace velm::app {
 

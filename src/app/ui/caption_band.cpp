@@ -1,4 +1,4 @@
-#include "ui/caption_band.h"
+#include "app/ui/caption_band.h"
 
 #include <QHeaderView>
 #include <QPainter>

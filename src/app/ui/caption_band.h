@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "model/form.h"
+#include "core/model/form.h"
 
 class QTableView;
 

@@ -1,4 +1,4 @@
-#include "ui/cell_grid.h"
+#include "app/ui/cell_grid.h"
 
 #include <QApplication>
 #include <QHeaderView>

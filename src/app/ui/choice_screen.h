@@ -4,9 +4,9 @@
 // screen stays; otherwise the screen closes and the descriptor's program runs with the chosen
 // entry's code (the program opens its viewer, whose exit clears the menu lock). "返回" closes
 // the screen and clears the lock.
-#include "ui/choice_screen_def.h"
-#include "ui/drop_list.h"
-#include "ui/screen.h"
+#include "app/ui/choice_screen_def.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/screen.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "ui/code_pick_list.h"
+#include "app/ui/code_pick_list.h"
 
 #include <algorithm>
 
@@ -10,9 +10,9 @@
 #include <QStylePainter>
 #include <QTableView>
 
-#include "base/text.h"
-#include "model/structures.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

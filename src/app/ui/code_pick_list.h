@@ -1,9 +1,9 @@
 #pragma once
-#include "ui/drop_list.h"
+#include "app/ui/drop_list.h"
 #include <string>
 
-#include "model/installation.h"
-#include "model/picklists.h"
+#include "core/model/installation.h"
+#include "core/model/picklists.h"
 
 class QStandardItemModel;
 

@@ -1,8 +1,8 @@
-#include "ui/dialog_service.h"
+#include "app/ui/dialog_service.h"
 
 #include <QPrintPreviewDialog>
 
-#include "ui/after_modal.h"
+#include "app/ui/after_modal.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "ui/drop_list.h"
+#include "app/ui/drop_list.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

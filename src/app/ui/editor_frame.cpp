@@ -1,4 +1,4 @@
-#include "ui/editor_frame.h"
+#include "app/ui/editor_frame.h"
 
 #include <algorithm>
 
@@ -17,21 +17,21 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "model/tools.h"
-#include "ui/app_context.h"
-#include "ui/cell_grid.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/pictures.h"
-#include "ui/registry.h"
-#include "ui/short_menu.h"
-#include "ui/wait_window.h"
-#include "ui/window_host.h"
-#include "ui/widget_text.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/model/tools.h"
+#include "app/ui/app_context.h"
+#include "app/ui/cell_grid.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/pictures.h"
+#include "app/ui/registry.h"
+#include "app/ui/short_menu.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

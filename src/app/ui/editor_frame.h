@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "dbf/table.h"
-#include "ui/browse_window.h"
-#include "ui/button_def.h"
-#include "ui/buffered_view.h"
-#include "ui/code_pick_list.h"
-#include "ui/input_guard.h"
-#include "ui/screen.h"
+#include "core/dbf/table.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/button_def.h"
+#include "app/ui/buffered_view.h"
+#include "app/ui/code_pick_list.h"
+#include "app/ui/input_guard.h"
+#include "app/ui/screen.h"
 
 class QAbstractButton;
 class QPlainTextEdit;

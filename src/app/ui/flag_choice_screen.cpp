@@ -1,15 +1,15 @@
-#include "ui/flag_choice_screen.h"
+#include "app/ui/flag_choice_screen.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/flags.h"
-#include "ui/app_context.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "app/ui/app_context.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
 
 namespace velm::app {
 

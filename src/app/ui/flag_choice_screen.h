@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/flag_choice_def.h"
-#include "ui/screen.h"
+#include "app/ui/flag_choice_def.h"
+#include "app/ui/screen.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "ui/frozen_split.h"
+#include "app/ui/frozen_split.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -6,7 +6,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
-#include "ui/caption_band.h"
+#include "app/ui/caption_band.h"
 
 namespace velm::app {
 

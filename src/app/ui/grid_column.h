@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <string>
 
-#include "ui/input_guard.h"
+#include "app/ui/input_guard.h"
 
 namespace velm::app {
 

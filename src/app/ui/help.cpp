@@ -1,4 +1,4 @@
-#include "ui/help.h"
+#include "app/ui/help.h"
 
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -7,10 +7,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "ui/window_host.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/pictures.h"
+#include "app/ui/window_host.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/pictures.h"
 
 namespace velm::app {
 

@@ -4,8 +4,8 @@
 // missing from the installation is shown from the copy shipped with the program.
 #include <QString>
 
-#include "ui/help_browser.h"
-#include "ui/screen.h"
+#include "app/ui/help_browser.h"
+#include "app/ui/screen.h"
 
 namespace velm::app {
 

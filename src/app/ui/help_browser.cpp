@@ -1,10 +1,10 @@
-#include "ui/help_browser.h"
+#include "app/ui/help_browser.h"
 
 #include <QFile>
 #include <QUrl>
 
-#include "model/shipped.h"
-#include "ui/pictures.h"
+#include "core/model/shipped.h"
+#include "app/ui/pictures.h"
 
 namespace velm::app {
 

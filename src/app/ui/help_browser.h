@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTextBrowser>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::app {
 

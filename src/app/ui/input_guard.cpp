@@ -1,4 +1,4 @@
-#include "ui/input_guard.h"
+#include "app/ui/input_guard.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -6,8 +6,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
-#include "base/text.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "ui/menu_lock.h"
+#include "app/ui/menu_lock.h"
 
 namespace velm::app {
 

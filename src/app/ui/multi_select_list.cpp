@@ -1,4 +1,4 @@
-#include "ui/multi_select_list.h"
+#include "app/ui/multi_select_list.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
-#include "ui/operation.h"
+#include "app/ui/operation.h"
 
 #include <QMdiArea>
 #include <QtGlobal>
 #include <exception>
 
-#include "base/error.h"
-#include "ui/window_host.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
+#include "core/base/error.h"
+#include "app/ui/window_host.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
 
 namespace velm::app {
 

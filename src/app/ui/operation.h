@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::app {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 class QPushButton;
 class QWidget;

@@ -1,15 +1,15 @@
-#include "ui/printing.h"
+#include "app/ui/printing.h"
 
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPrinter>
 
-#include "base/text.h"
-#include "model/app_settings.h"
-#include "print/print_output.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
+#include "core/base/text.h"
+#include "core/model/app_settings.h"
+#include "app/print/print_output.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
 
 namespace velm::app {
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "print/document.h"
-#include "print/listing.h"
+#include "core/print/document.h"
+#include "core/print/listing.h"
 
 class QFont;
 class QPrinter;

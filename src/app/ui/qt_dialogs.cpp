@@ -1,4 +1,4 @@
-#include "ui/qt_dialogs.h"
+#include "app/ui/qt_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QSpacerItem>
 #include <QTranslator>
 
-#include "ui/after_modal.h"
+#include "app/ui/after_modal.h"
 
 namespace velm::app {
 

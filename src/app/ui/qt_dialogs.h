@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/dialog_service.h"
+#include "app/ui/dialog_service.h"
 
 namespace velm::app {
 

@@ -1,12 +1,12 @@
-#include "ui/record_cell_delegate.h"
+#include "app/ui/record_cell_delegate.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "ui/cell_grid.h"
-#include "ui/input_guard.h"
-#include "ui/record_grid_model.h"
+#include "app/ui/cell_grid.h"
+#include "app/ui/input_guard.h"
+#include "app/ui/record_grid_model.h"
 
 namespace velm::app {
 

@@ -1,7 +1,7 @@
-#include "ui/record_grid.h"
+#include "app/ui/record_grid.h"
 
-#include "ui/record_cell_delegate.h"
-#include "ui/record_grid_model.h"
+#include "app/ui/record_cell_delegate.h"
+#include "app/ui/record_grid_model.h"
 
 namespace velm::app {
 

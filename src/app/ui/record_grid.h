@@ -5,8 +5,8 @@
 // widths, no row header (no deletion marks), greyed while read-only.
 #include <vector>
 
-#include "ui/cell_grid.h"
-#include "ui/grid_column.h"
+#include "app/ui/cell_grid.h"
+#include "app/ui/grid_column.h"
 
 namespace velm::app {
 

@@ -1,11 +1,11 @@
-#include "ui/record_grid_model.h"
+#include "app/ui/record_grid_model.h"
 
 #include <QColor>
 #include <QPalette>
 
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "ui/widget_text.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

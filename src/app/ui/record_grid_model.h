@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/grid_column.h"
+#include "app/ui/grid_column.h"
 
 namespace velm::dbf {
 class EditBuffer;

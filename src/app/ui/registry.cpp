@@ -1,11 +1,11 @@
-#include "ui/registry.h"
+#include "app/ui/registry.h"
 
-#include "base/text.h"
-#include "model/setup.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
+#include "core/base/text.h"
+#include "core/model/setup.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
 
 namespace velm::app {
 

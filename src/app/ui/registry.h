@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model/edition.h"
-#include "model/installation.h"
-#include "ui/invocation.h"
+#include "core/model/edition.h"
+#include "core/model/installation.h"
+#include "app/ui/invocation.h"
 
 namespace velm::app {
 
@@ -51,4 +51,4 @@ void registerAll();
 
 }  // namespace velm::app
 
-#include "ui/scoped_opener.h"
+#include "app/ui/scoped_opener.h"

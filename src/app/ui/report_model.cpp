@@ -1,9 +1,9 @@
-#include "ui/report_model.h"
+#include "app/ui/report_model.h"
 
 #include <QSize>
 #include <algorithm>
 
-#include "ui/widget_text.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

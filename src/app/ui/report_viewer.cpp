@@ -1,4 +1,4 @@
-#include "ui/report_viewer.h"
+#include "app/ui/report_viewer.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -10,15 +10,15 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "model/flags.h"
-#include "base/text.h"
-#include "ui/window_host.h"
-#include "ui/app_context.h"
-#include "ui/menu_lock.h"
-#include "ui/operation.h"
-#include "ui/pictures.h"
-#include "ui/printing.h"
-#include "ui/registry.h"
+#include "core/model/flags.h"
+#include "core/base/text.h"
+#include "app/ui/window_host.h"
+#include "app/ui/app_context.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/pictures.h"
+#include "app/ui/printing.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

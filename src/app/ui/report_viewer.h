@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "model/report.h"
-#include "ui/report_model.h"
-#include "ui/viewer_go_on.h"
-#include "ui/screen.h"
+#include "core/model/report.h"
+#include "app/ui/report_model.h"
+#include "app/ui/viewer_go_on.h"
+#include "app/ui/screen.h"
 
 class QListView;
 class QPushButton;

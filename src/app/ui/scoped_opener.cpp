@@ -1,6 +1,6 @@
-#include "ui/scoped_opener.h"
+#include "app/ui/scoped_opener.h"
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 

@@ -2,7 +2,7 @@
 // A test's stand-in for a registered opener, undone when it goes.
 #include <string>
 
-#include "ui/registry.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "ui/screen.h"
+#include "app/ui/screen.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,8 +18,8 @@
 #include <vector>
 #include <QTimer>
 
-#include "ui/window_host.h"
-#include "ui/app_context.h"
+#include "app/ui/window_host.h"
+#include "app/ui/app_context.h"
 #include <QStyleOptionTitleBar>
 
 namespace velm::app {

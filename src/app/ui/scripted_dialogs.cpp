@@ -1,4 +1,4 @@
-#include "ui/scripted_dialogs.h"
+#include "app/ui/scripted_dialogs.h"
 
 #include <QPrintPreviewDialog>
 

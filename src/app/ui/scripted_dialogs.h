@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/dialog_service.h"
+#include "app/ui/dialog_service.h"
 
 namespace velm::app {
 

@@ -1,4 +1,4 @@
-#include "ui/short_menu.h"
+#include "app/ui/short_menu.h"
 
 #include <QAction>
 #include <QApplication>

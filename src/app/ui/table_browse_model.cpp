@@ -1,9 +1,9 @@
-#include "ui/table_browse_model.h"
+#include "app/ui/table_browse_model.h"
 
 #include <algorithm>
 
-#include "base/text.h"
-#include "ui/widget_text.h"
+#include "core/base/text.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 class QLabel;
 class QProgressBar;

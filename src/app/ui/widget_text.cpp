@@ -1,6 +1,6 @@
-#include "ui/widget_text.h"
+#include "app/ui/widget_text.h"
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 

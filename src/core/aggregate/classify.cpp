@@ -1,4 +1,4 @@
-#include "aggregate/classify.h"
+#include "core/aggregate/classify.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "base/text.h"
-#include "dbf/decimal.h"
+#include "core/base/text.h"
+#include "core/dbf/decimal.h"
 
 namespace velm::aggregate {
 namespace {

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "aggregate/definition.h"
-#include "dbf/decimal.h"
-#include "dbf/table.h"
+#include "core/aggregate/definition.h"
+#include "core/dbf/decimal.h"
+#include "core/dbf/table.h"
 
 namespace velm::aggregate {
 

@@ -1,11 +1,11 @@
-#include "aggregate/definition.h"
+#include "core/aggregate/definition.h"
 
 #include <map>
 #include <sstream>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/model/shipped.h"
 
 namespace velm::aggregate {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/edition.h"
+#include "core/model/edition.h"
 
 namespace velm::aggregate {
 

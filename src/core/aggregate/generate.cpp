@@ -1,4 +1,4 @@
-#include "aggregate/generate.h"
+#include "core/aggregate/generate.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,15 +9,15 @@
 #include <thread>
 #include <unordered_map>
 
-#include "aggregate/classify.h"
-#include "aggregate/label_slots.h"
-#include "aggregate/school_list.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "base/workers.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/aggregate/classify.h"
+#include "core/aggregate/label_slots.h"
+#include "core/aggregate/school_list.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/base/workers.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::aggregate {
 namespace {

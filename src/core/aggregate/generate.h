@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "aggregate/definition.h"
-#include "model/run_context.h"
+#include "core/aggregate/definition.h"
+#include "core/model/run_context.h"
 
 namespace velm::aggregate {
 

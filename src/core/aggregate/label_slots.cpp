@@ -1,12 +1,12 @@
-#include "aggregate/label_slots.h"
+#include "core/aggregate/label_slots.h"
 
 #include <map>
 
-#include "aggregate/classify.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/edition.h"
+#include "core/aggregate/classify.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/edition.h"
 
 namespace velm::aggregate {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "aggregate/definition.h"
-#include "model/source_tables.h"
+#include "core/aggregate/definition.h"
+#include "core/model/source_tables.h"
 
 namespace velm::aggregate {
 

@@ -1,8 +1,8 @@
-#include "aggregate/school_list.h"
+#include "core/aggregate/school_list.h"
 
 #include <algorithm>
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::aggregate {
 

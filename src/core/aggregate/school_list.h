@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 namespace velm::aggregate {
 

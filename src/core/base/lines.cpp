@@ -1,4 +1,4 @@
-#include "base/lines.h"
+#include "core/base/lines.h"
 
 namespace velm::text {
 namespace {

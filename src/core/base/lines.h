@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::text {
 

@@ -1,4 +1,4 @@
-#include "base/trash.h"
+#include "core/base/trash.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
-#include "checks/compiled.h"
+#include "core/checks/compiled.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "checks/rule_set.h"
-#include "dbf/index.h"
-#include "dbf/table.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/checks/rule_set.h"
+#include "core/dbf/index.h"
+#include "core/dbf/table.h"
 
 namespace velm::checks {
 

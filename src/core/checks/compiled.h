@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "checks/expr.h"
+#include "core/checks/expr.h"
 
 namespace velm::checks {
 

@@ -1,4 +1,4 @@
-#include "checks/engine.h"
+#include "core/checks/engine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,14 +11,14 @@
 #include <set>
 #include <tuple>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "base/workers.h"
-#include "checks/compiled.h"
-#include "dbf/index.h"
-#include "model/area_filter.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/base/workers.h"
+#include "core/checks/compiled.h"
+#include "core/dbf/index.h"
+#include "core/model/area_filter.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::checks {
 

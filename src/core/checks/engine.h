@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "checks/rule_set.h"
-#include "dbf/table.h"
-#include "model/run_context.h"
-#include "model/source_tables.h"
+#include "core/checks/rule_set.h"
+#include "core/dbf/table.h"
+#include "core/model/run_context.h"
+#include "core/model/source_tables.h"
 
 namespace velm::checks {
 

@@ -1,8 +1,8 @@
-#include "checks/export.h"
+#include "core/checks/export.h"
 
-#include "base/text.h"
-#include "model/report.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/base/text.h"
+#include "core/model/report.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::checks {
 

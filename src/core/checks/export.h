@@ -2,7 +2,7 @@
 // The check-message export: the message report as a plain workbook "数据校验信息.xlsx".
 #include <filesystem>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::checks {
 

@@ -1,14 +1,14 @@
-#include "checks/expr.h"
+#include "core/checks/expr.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
-#include "base/error.h"
-#include "checks/compiled.h"
-#include "base/text.h"
-#include "dbf/index.h"
-#include "dbf/table.h"
+#include "core/base/error.h"
+#include "core/checks/compiled.h"
+#include "core/base/text.h"
+#include "core/dbf/index.h"
+#include "core/dbf/table.h"
 
 namespace velm::checks {
 

@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbf/decimal.h"
+#include "core/dbf/decimal.h"
 
 namespace velm::dbf {
 class Table;

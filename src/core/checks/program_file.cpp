@@ -1,10 +1,10 @@
-#include "checks/program_file.h"
+#include "core/checks/program_file.h"
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "checks/programs.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/checks/programs.h"
+#include "core/model/shipped.h"
 
 namespace velm::checks {
 namespace {

@@ -1,18 +1,18 @@
-#include "checks/programs.h"
+#include "core/checks/programs.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "checks/program_file.h"
-#include "dbf/index.h"
-#include "model/edition.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/checks/program_file.h"
+#include "core/dbf/index.h"
+#include "core/model/edition.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/model/shipped.h"
 
 namespace velm::checks {
 namespace {

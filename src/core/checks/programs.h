@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/engine.h"
+#include "core/checks/engine.h"
 
 namespace velm::checks {
 

@@ -1,13 +1,13 @@
-#include "checks/rule_set.h"
+#include "core/checks/rule_set.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
 
 namespace velm::checks {
 namespace {

@@ -64,7 +64,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/expr.h"
+#include "core/checks/expr.h"
 
 namespace velm::checks {
 

@@ -1,10 +1,10 @@
-#include "codes/code_editing.h"
+#include "core/codes/code_editing.h"
 
-#include "base/error.h"
-#include "model/edition.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/model/edition.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::codes {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "model/area_filter.h"
-#include "model/installation.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "core/model/area_filter.h"
+#include "core/model/installation.h"
 
 namespace velm::codes {
 

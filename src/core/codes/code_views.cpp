@@ -1,12 +1,12 @@
-#include "codes/code_views.h"
+#include "core/codes/code_views.h"
 
 #include <algorithm>
 
-#include "dbf/ops.h"
-#include "base/error.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/ops.h"
+#include "core/base/error.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::codes {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
-#include "print/listing.h"
-#include "model/installation.h"
+#include "core/dbf/table.h"
+#include "core/print/listing.h"
+#include "core/model/installation.h"
 
 namespace velm::codes {
 

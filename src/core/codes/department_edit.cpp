@@ -1,13 +1,13 @@
-#include "codes/department_edit.h"
+#include "core/codes/department_edit.h"
 
 #include <map>
 
-#include "base/error.h"
-#include "model/edition.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
-#include "codes/save_rules.h"
+#include "core/base/error.h"
+#include "core/model/edition.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
+#include "core/codes/save_rules.h"
 
 namespace velm::codes {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "codes/code_editing.h"
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "model/installation.h"
+#include "core/codes/code_editing.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
 
 namespace velm::codes {
 

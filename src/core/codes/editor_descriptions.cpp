@@ -1,12 +1,12 @@
-#include "codes/editor_descriptions.h"
+#include "core/codes/editor_descriptions.h"
 
 #include <algorithm>
 #include <charconv>
 #include <set>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/model/shipped.h"
 
 namespace velm::codes {
 

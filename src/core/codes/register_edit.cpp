@@ -1,17 +1,17 @@
-#include "codes/register_edit.h"
+#include "core/codes/register_edit.h"
 
 #include <map>
 #include <optional>
 #include <utility>
 
-#include "base/error.h"
-#include "model/flags.h"
-#include "model/picklists.h"
-#include "model/structures.h"
-#include "base/text.h"
-#include "codes/save_rules.h"
-#include "model/source_tables.h"
-#include "maintenance/walk_run.h"
+#include "core/base/error.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
+#include "core/codes/save_rules.h"
+#include "core/model/source_tables.h"
+#include "core/maintenance/walk_run.h"
 
 namespace velm::codes {
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "codes/code_editing.h"
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "model/installation.h"
-#include "model/run_context.h"
+#include "core/codes/code_editing.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
+#include "core/model/run_context.h"
 
 namespace velm::codes {
 

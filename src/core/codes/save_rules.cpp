@@ -1,8 +1,8 @@
-#include "codes/save_rules.h"
+#include "core/codes/save_rules.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
 
 namespace velm::codes {
 

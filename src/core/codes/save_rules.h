@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codes/code_editing.h"
+#include "core/codes/code_editing.h"
 
 namespace velm::codes {
 

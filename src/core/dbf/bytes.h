@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.h"
-#include "dbf/io.h"
+#include "core/base/error.h"
+#include "core/dbf/io.h"
 
 namespace velm::dbf::detail {
 

@@ -1,12 +1,12 @@
-#include "dbf/commit.h"
+#include "core/dbf/commit.h"
 
 #include <charconv>
 #include <set>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "dbf/bytes.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/dbf/bytes.h"
 
 namespace velm::dbf::detail {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 namespace velm::dbf::detail {
 

@@ -1,10 +1,10 @@
-#include "dbf/decimal.h"
+#include "core/dbf/decimal.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::dbf {
 namespace {

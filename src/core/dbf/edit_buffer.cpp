@@ -1,6 +1,6 @@
-#include "dbf/edit_buffer.h"
+#include "core/dbf/edit_buffer.h"
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::dbf {
 

@@ -1,11 +1,11 @@
 // Field access: typed reads and writes of one field of one row.
 #include <cstring>
 
-#include "dbf/memo_format.h"
-#include "dbf/table.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/bytes.h"
+#include "core/dbf/memo_format.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/bytes.h"
 
 namespace velm::dbf {
 

@@ -1,4 +1,4 @@
-#include "dbf/group_commit.h"
+#include "core/dbf/group_commit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,11 +8,11 @@
 #include <optional>
 #include <set>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "dbf/bytes.h"
-#include "dbf/lock.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/dbf/bytes.h"
+#include "core/dbf/lock.h"
 
 namespace velm::dbf::detail {
 

@@ -1,9 +1,9 @@
-#include "dbf/index.h"
+#include "core/dbf/index.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 

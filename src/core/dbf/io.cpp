@@ -1,4 +1,4 @@
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::dbf {
 namespace {

@@ -1,11 +1,11 @@
-#include "dbf/lock.h"
+#include "core/dbf/lock.h"
 
 #include <cerrno>
 #include <mutex>
 #include <set>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::dbf {
 

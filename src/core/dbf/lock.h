@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 namespace velm::dbf {
 

@@ -1,6 +1,6 @@
-#include "dbf/memo_format.h"
+#include "core/dbf/memo_format.h"
 
-#include "dbf/bytes.h"
+#include "core/dbf/bytes.h"
 
 namespace velm::dbf::detail {
 

@@ -1,13 +1,13 @@
-#include "dbf/ops.h"
+#include "core/dbf/ops.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "dbf/index.h"
-#include "base/error.h"
-#include "base/text.h"
+#include "core/dbf/index.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::dbf {
 namespace {

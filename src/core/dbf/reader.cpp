@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dbf/commit.h"
-#include "dbf/group_commit.h"
-#include "dbf/memo_format.h"
-#include "dbf/table.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/bytes.h"
+#include "core/dbf/commit.h"
+#include "core/dbf/group_commit.h"
+#include "core/dbf/memo_format.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/bytes.h"
 
 namespace velm::dbf {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "dbf/commit.h"
-#include "dbf/memo_format.h"
-#include "dbf/write_set.h"
-#include "dbf/table.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/bytes.h"
+#include "core/dbf/commit.h"
+#include "core/dbf/memo_format.h"
+#include "core/dbf/write_set.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/bytes.h"
 
 namespace velm::dbf {
 

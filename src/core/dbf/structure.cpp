@@ -1,7 +1,7 @@
-#include "dbf/structure.h"
+#include "core/dbf/structure.h"
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::dbf {
 

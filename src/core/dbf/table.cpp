@@ -1,11 +1,11 @@
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 #include <cstring>
 
-#include "dbf/index.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/bytes.h"
+#include "core/dbf/index.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/bytes.h"
 
 namespace velm::dbf {
 

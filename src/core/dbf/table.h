@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbf/decimal.h"
-#include "dbf/io.h"
-#include "dbf/lock.h"
-#include "dbf/record_buffer.h"
-#include "dbf/structure.h"
+#include "core/dbf/decimal.h"
+#include "core/dbf/io.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/record_buffer.h"
+#include "core/dbf/structure.h"
 
 namespace velm::dbf {
 

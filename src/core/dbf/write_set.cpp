@@ -1,14 +1,14 @@
-#include "dbf/write_set.h"
+#include "core/dbf/write_set.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
 
-#include "base/error.h"
-#include "dbf/bytes.h"
-#include "dbf/commit.h"
-#include "dbf/group_commit.h"
-#include "dbf/table.h"
+#include "core/base/error.h"
+#include "core/dbf/bytes.h"
+#include "core/dbf/commit.h"
+#include "core/dbf/group_commit.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 namespace velm::dbf {
 

@@ -1,9 +1,9 @@
-#include "entry/catalogues.h"
+#include "core/entry/catalogues.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/structures.h"
-#include "model/source_tables.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
+#include "core/model/source_tables.h"
 
 namespace velm::entry {
 

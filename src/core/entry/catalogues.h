@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/installation.h"
-#include "model/source_tables.h"
+#include "core/model/installation.h"
+#include "core/model/source_tables.h"
 
 namespace velm::entry {
 

@@ -1,9 +1,9 @@
-#include "entry/choice.h"
+#include "core/entry/choice.h"
 
 #include <map>
 
-#include "base/text.h"
-#include "model/flags.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
 
 namespace velm::entry {
 

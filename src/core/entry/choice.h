@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "entry/entry_tables.h"
-#include "model/edition.h"
-#include "model/form.h"
-#include "model/installation.h"
+#include "core/entry/entry_tables.h"
+#include "core/model/edition.h"
+#include "core/model/form.h"
+#include "core/model/installation.h"
 
 namespace velm::entry {
 

@@ -1,10 +1,10 @@
-#include "entry/entry_tables.h"
+#include "core/entry/entry_tables.h"
 
 #include <system_error>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
 
 namespace velm::entry {
 

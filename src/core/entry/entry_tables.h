@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbf/table.h"
-#include "model/installation.h"
-#include "model/source_tables.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
+#include "core/model/source_tables.h"
 
 namespace velm::entry {
 

@@ -1,12 +1,12 @@
-#include "entry/school_rows.h"
+#include "core/entry/school_rows.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "entry/catalogues.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/entry/catalogues.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::entry {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
-#include "entry/entry_tables.h"
-#include "model/form.h"
-#include "model/installation.h"
+#include "core/dbf/table.h"
+#include "core/entry/entry_tables.h"
+#include "core/model/form.h"
+#include "core/model/installation.h"
 
 namespace velm::entry {
 

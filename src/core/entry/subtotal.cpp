@@ -1,14 +1,14 @@
-#include "entry/subtotal.h"
+#include "core/entry/subtotal.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/decimal.h"
-#include "model/structures.h"
-#include "model/source_tables.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/decimal.h"
+#include "core/model/structures.h"
+#include "core/model/source_tables.h"
 
 namespace velm::entry {
 

@@ -6,7 +6,7 @@
 // they are, uncounted.
 #include <string>
 
-#include "entry/entry_tables.h"
+#include "core/entry/entry_tables.h"
 
 namespace velm::entry {
 

@@ -1,13 +1,13 @@
-#include "exchange/append.h"
+#include "core/exchange/append.h"
 
 #include <memory>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
-#include "dbf/ops.h"
-#include "exchange/receive.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/ops.h"
+#include "core/exchange/receive.h"
+#include "core/model/structures.h"
 
 namespace velm::exchange {
 

@@ -4,9 +4,9 @@
 // "810"; the message report holds only the tables not received.
 #include <string_view>
 
-#include "exchange/common.h"
-#include "exchange/descriptors.h"
-#include "model/run_context.h"
+#include "core/exchange/common.h"
+#include "core/exchange/descriptors.h"
+#include "core/model/run_context.h"
 
 namespace velm::exchange {
 

@@ -1,13 +1,13 @@
-#include "exchange/common.h"
+#include "core/exchange/common.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/ops.h"
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/ops.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::exchange {
 

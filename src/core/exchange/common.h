@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
-#include "model/installation.h"
-#include "model/user_scope.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
+#include "core/model/user_scope.h"
 
 namespace velm::exchange {
 

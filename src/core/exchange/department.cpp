@@ -1,12 +1,12 @@
-#include "exchange/department.h"
+#include "core/exchange/department.h"
 
 #include <unordered_map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
-#include "exchange/receive.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
+#include "core/exchange/receive.h"
+#include "core/model/structures.h"
 
 namespace velm::exchange {
 

@@ -3,9 +3,9 @@
 // code table, which gets only updates of its first record of a code and additions.
 #include <string_view>
 
-#include "exchange/common.h"
-#include "exchange/descriptors.h"
-#include "model/run_context.h"
+#include "core/exchange/common.h"
+#include "core/exchange/descriptors.h"
+#include "core/model/run_context.h"
 
 namespace velm::exchange {
 

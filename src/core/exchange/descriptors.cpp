@@ -1,8 +1,8 @@
-#include "exchange/descriptors.h"
+#include "core/exchange/descriptors.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
 
 namespace velm::exchange {
 

@@ -1,4 +1,4 @@
-#include "exchange/receive.h"
+#include "core/exchange/receive.h"
 
 #include <algorithm>
 #include <map>
@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
+#include "core/model/structures.h"
 
 namespace velm::exchange {
 
@@ -489,8 +489,8 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
 
 }  // namespace velm::exchange
 
-#include "model/flags.h"
-#include "model/source_tables.h"
+#include "core/model/flags.h"
+#include "core/model/source_tables.h"
 
 namespace velm::exchange {
 

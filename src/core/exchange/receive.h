@@ -5,9 +5,9 @@
 // and per-school lines in the message report. Each changed table is written once.
 #include <string_view>
 
-#include "exchange/common.h"
-#include "exchange/descriptors.h"
-#include "model/run_context.h"
+#include "core/exchange/common.h"
+#include "core/exchange/descriptors.h"
+#include "core/model/run_context.h"
 
 namespace velm::exchange {
 

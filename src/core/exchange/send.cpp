@@ -1,12 +1,12 @@
-#include "exchange/send.h"
+#include "core/exchange/send.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
-#include "dbf/ops.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "model/source_tables.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/ops.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/model/source_tables.h"
 
 namespace velm::exchange {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "exchange/common.h"
-#include "exchange/descriptors.h"
-#include "model/source_tables.h"
+#include "core/exchange/common.h"
+#include "core/exchange/descriptors.h"
+#include "core/model/source_tables.h"
 
 namespace velm::exchange {
 

@@ -1,14 +1,14 @@
-#include "history/basic_list.h"
+#include "core/history/basic_list.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "history/table_check.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/history/table_check.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::history {
 namespace {

@@ -3,7 +3,7 @@
 // particulars and key figures, and the group rows of the grouping chosen in flag1.level3
 // ("1" by sponsor class, "2" by school type), sorted into local\jbqk. Writes its title and any
 // failure into the message report; the list is replaced only by a complete run.
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::history {
 

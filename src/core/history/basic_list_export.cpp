@@ -1,12 +1,12 @@
-#include "history/basic_list_export.h"
+#include "core/history/basic_list_export.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "history/basic_list_template.h"
-#include "model/structures.h"
-#include "spreadsheet/header_layout.h"
-#include "spreadsheet/template_filler.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/history/basic_list_template.h"
+#include "core/model/structures.h"
+#include "core/spreadsheet/header_layout.h"
+#include "core/spreadsheet/template_filler.h"
 
 namespace velm::history {
 

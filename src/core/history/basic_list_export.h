@@ -6,8 +6,8 @@
 // complete, and goes to the trash.
 #include <filesystem>
 
-#include "exchange/common.h"
-#include "model/installation.h"
+#include "core/exchange/common.h"
+#include "core/model/installation.h"
 
 namespace velm::history {
 

@@ -1,9 +1,9 @@
-#include "history/basic_list_template.h"
+#include "core/history/basic_list_template.h"
 
 #include <system_error>
 
-#include "spreadsheet/header_template.h"
-#include "spreadsheet/template_install.h"
+#include "core/spreadsheet/header_template.h"
+#include "core/spreadsheet/template_install.h"
 
 namespace velm::history {
 

@@ -4,7 +4,7 @@
 // captions merged over their columns and the headings, the list's rows from row 7.
 #include <filesystem>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::history {
 

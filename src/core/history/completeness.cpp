@@ -1,12 +1,12 @@
-#include "history/completeness.h"
+#include "core/history/completeness.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_set>
 
-#include "base/text.h"
-#include "history/table_check.h"
-#include "model/structures.h"
+#include "core/base/text.h"
+#include "core/history/table_check.h"
+#include "core/model/structures.h"
 
 namespace velm::history {
 namespace {

@@ -1,11 +1,11 @@
-#include "history/listing.h"
+#include "core/history/listing.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "history/merge.h"
-#include "history/rate.h"
-#include "history/sections.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/history/merge.h"
+#include "core/history/rate.h"
+#include "core/history/sections.h"
+#include "core/model/structures.h"
 
 namespace velm::history {
 namespace {

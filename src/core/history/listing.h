@@ -5,7 +5,7 @@
 // both years by the rate rule.
 #include <string_view>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::history {
 

@@ -1,10 +1,10 @@
-#include "history/listing_export.h"
+#include "core/history/listing_export.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/structures.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/structures.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::history {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/common.h"
-#include "model/installation.h"
+#include "core/exchange/common.h"
+#include "core/model/installation.h"
 
 namespace velm::history {
 

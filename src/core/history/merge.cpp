@@ -1,14 +1,14 @@
-#include "history/merge.h"
+#include "core/history/merge.h"
 
 #include <algorithm>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "history/table_check.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/history/table_check.h"
+#include "core/model/structures.h"
 
 namespace velm::history {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dbf/decimal.h"
-#include "history/merge_descriptor.h"
-#include "model/run_context.h"
+#include "core/dbf/decimal.h"
+#include "core/history/merge_descriptor.h"
+#include "core/model/run_context.h"
 
 namespace velm::history {
 

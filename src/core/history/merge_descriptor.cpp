@@ -1,12 +1,12 @@
-#include "history/merge_descriptor.h"
+#include "core/history/merge_descriptor.h"
 
 #include <map>
 #include <mutex>
 #include <utility>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/model/shipped.h"
 
 namespace velm::history {
 namespace {

@@ -1,4 +1,4 @@
-#include "history/rate.h"
+#include "core/history/rate.h"
 
 namespace velm::history {
 namespace {

@@ -3,7 +3,7 @@
 // both year-on-year formats and the training comparison alike.
 #include <cstdint>
 
-#include "dbf/decimal.h"
+#include "core/dbf/decimal.h"
 
 namespace velm::history {
 

@@ -1,11 +1,11 @@
-#include "history/school_count.h"
+#include "core/history/school_count.h"
 
 #include <array>
 #include <unordered_map>
 
-#include "base/text.h"
-#include "history/table_check.h"
-#include "model/structures.h"
+#include "core/base/text.h"
+#include "core/history/table_check.h"
+#include "core/model/structures.h"
 
 namespace velm::history {
 namespace {

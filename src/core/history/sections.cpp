@@ -1,12 +1,12 @@
-#include "history/sections.h"
+#include "core/history/sections.h"
 
 #include <map>
 #include <mutex>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
 
 namespace velm::history {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/decimal.h"
-#include "history/merge.h"
+#include "core/dbf/decimal.h"
+#include "core/history/merge.h"
 
 namespace velm::history {
 

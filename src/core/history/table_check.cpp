@@ -1,6 +1,6 @@
-#include "history/table_check.h"
+#include "core/history/table_check.h"
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::history {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::history {
 

@@ -1,12 +1,12 @@
-#include "history/threshold_report.h"
+#include "core/history/threshold_report.h"
 
 #include <map>
 
-#include "base/text.h"
-#include "history/merge.h"
-#include "history/rate.h"
-#include "history/sections.h"
-#include "model/structures.h"
+#include "core/base/text.h"
+#include "core/history/merge.h"
+#include "core/history/rate.h"
+#include "core/history/sections.h"
+#include "core/model/structures.h"
 
 namespace velm::history {
 namespace {

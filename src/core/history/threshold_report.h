@@ -5,7 +5,7 @@
 // reaches a threshold of flag2 (a section per threshold that is not 0).
 #include <string_view>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::history {
 

@@ -1,13 +1,13 @@
-#include "maintenance/deletion.h"
+#include "core/maintenance/deletion.h"
 
 #include <map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/setup.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/setup.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "maintenance/walk_run.h"
-#include "model/installation.h"
-#include "model/run_context.h"
+#include "core/maintenance/walk_run.h"
+#include "core/model/installation.h"
+#include "core/model/run_context.h"
 
 namespace velm::maintenance {
 

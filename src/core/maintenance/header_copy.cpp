@@ -1,12 +1,12 @@
-#include "maintenance/header_copy.h"
+#include "core/maintenance/header_copy.h"
 
 #include <map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 

@@ -1,4 +1,4 @@
-#include "maintenance/redundant.h"
+#include "core/maintenance/redundant.h"
 
 #include <filesystem>
 #include <map>
@@ -7,10 +7,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 

@@ -4,7 +4,7 @@
 // local\zzddm; the deletion removes one register record per listed code.
 #include <cstddef>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::maintenance {
 

@@ -1,12 +1,12 @@
-#include "maintenance/replace.h"
+#include "core/maintenance/replace.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "exchange/common.h"
-#include "maintenance/walk.h"
-#include "maintenance/walk_run.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/exchange/common.h"
+#include "core/maintenance/walk.h"
+#include "core/maintenance/walk_run.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/edition.h"
-#include "model/run_context.h"
+#include "core/model/edition.h"
+#include "core/model/run_context.h"
 
 namespace velm::maintenance {
 

@@ -1,9 +1,9 @@
-#include "maintenance/viewers.h"
+#include "core/maintenance/viewers.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::maintenance {
 

@@ -1,11 +1,11 @@
-#include "maintenance/walk.h"
+#include "core/maintenance/walk.h"
 
 #include <utility>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
 
 namespace velm::maintenance {
 namespace {

@@ -1,15 +1,15 @@
-#include "maintenance/walk_run.h"
+#include "core/maintenance/walk_run.h"
 
 #include <set>
 #include <unordered_set>
 
-#include "base/error.h"
-#include "base/trash.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "exchange/common.h"
-#include "model/source_tables.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/trash.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/exchange/common.h"
+#include "core/model/source_tables.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 namespace {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "dbf/lock.h"
-#include "maintenance/walk.h"
-#include "model/run_context.h"
+#include "core/dbf/lock.h"
+#include "core/maintenance/walk.h"
+#include "core/model/run_context.h"
 
 namespace velm::maintenance {
 

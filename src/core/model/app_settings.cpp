@@ -1,4 +1,4 @@
-#include "model/app_settings.h"
+#include "core/model/app_settings.h"
 
 namespace velm::model {
 namespace {

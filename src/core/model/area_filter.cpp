@@ -1,7 +1,7 @@
-#include "model/area_filter.h"
+#include "core/model/area_filter.h"
 
-#include "base/text.h"
-#include "model/user_scope.h"
+#include "core/base/text.h"
+#include "core/model/user_scope.h"
 
 namespace velm::model {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/edition.h"
+#include "core/model/edition.h"
 
 namespace velm::model {
 

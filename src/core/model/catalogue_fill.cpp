@@ -1,8 +1,8 @@
-#include "model/catalogue_fill.h"
+#include "core/model/catalogue_fill.h"
 
-#include "base/text.h"
-#include "model/shipped.h"
-#include "model/structures.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
 
 namespace velm::model {
 

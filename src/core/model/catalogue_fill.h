@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::model {
 

@@ -1,6 +1,6 @@
-#include "model/edition.h"
+#include "core/model/edition.h"
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 

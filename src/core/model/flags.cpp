@@ -1,11 +1,11 @@
-#include "model/flags.h"
+#include "core/model/flags.h"
 
 #include <optional>
 
-#include "base/error.h"
-#include "dbf/decimal.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/dbf/decimal.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 

@@ -1,14 +1,14 @@
-#include "model/form.h"
+#include "core/model/form.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "model/shipped.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
 
 namespace velm::model {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/edition.h"
+#include "core/model/edition.h"
 
 namespace velm::model {
 

@@ -1,10 +1,10 @@
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 #include <cstdlib>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
 
 namespace velm::model {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
-#include "dbf/io.h"
+#include "core/base/error.h"
+#include "core/dbf/io.h"
 
 namespace velm::model {
 

@@ -1,20 +1,20 @@
-#include "model/installer.h"
+#include "core/model/installer.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 
-#include "dbf/table.h"
-#include "dbf/write_set.h"
-#include "base/error.h"
-#include "model/catalogue_fill.h"
-#include "model/flags.h"
-#include "model/picklists.h"
-#include "model/shipped.h"
-#include "model/structures.h"
-#include "print/work_tables.h"
-#include "base/text.h"
-#include "model/source_tables.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
+#include "core/base/error.h"
+#include "core/model/catalogue_fill.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
+#include "core/print/work_tables.h"
+#include "core/base/text.h"
+#include "core/model/source_tables.h"
 
 namespace velm::model {
 namespace {

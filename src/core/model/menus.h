@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/picklists.h"
+#include "core/model/picklists.h"
 
 namespace velm::model {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::model {
 

@@ -1,11 +1,11 @@
-#include "model/report.h"
+#include "core/model/report.h"
 
 #include <cstdint>
 #include <memory>
 
-#include "base/error.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
-#include "model/installation.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
 
 namespace velm::model {
 

@@ -1,4 +1,4 @@
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::model {
 

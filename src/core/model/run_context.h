@@ -7,11 +7,11 @@
 #include <optional>
 #include <string_view>
 
-#include "dbf/write_set.h"
-#include "model/installation.h"
-#include "model/report.h"
-#include "model/source_tables.h"
-#include "model/user_scope.h"
+#include "core/dbf/write_set.h"
+#include "core/model/installation.h"
+#include "core/model/report.h"
+#include "core/model/source_tables.h"
+#include "core/model/user_scope.h"
 
 namespace velm::model {
 

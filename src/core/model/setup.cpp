@@ -1,13 +1,13 @@
-#include "model/setup.h"
+#include "core/model/setup.h"
 
 #include <algorithm>
 
-#include "dbf/table.h"
-#include "base/error.h"
-#include "model/area_filter.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
+#include "core/model/area_filter.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 namespace {

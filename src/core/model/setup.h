@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/edition.h"
-#include "model/installation.h"
-#include "model/user_scope.h"
+#include "core/model/edition.h"
+#include "core/model/installation.h"
+#include "core/model/user_scope.h"
 
 namespace velm::model {
 

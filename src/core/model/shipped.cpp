@@ -1,7 +1,7 @@
-#include "model/shipped.h"
+#include "core/model/shipped.h"
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 

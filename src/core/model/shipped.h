@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/lines.h"
+#include "core/base/lines.h"
 
 namespace velm::model {
 

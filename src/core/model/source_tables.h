@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "dbf/table.h"
-#include "model/installation.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
 
 namespace velm::model {
 

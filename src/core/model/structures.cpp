@@ -1,12 +1,12 @@
-#include "model/structures.h"
+#include "core/model/structures.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "model/shipped.h"
-#include "base/text.h"
-#include "model/source_tables.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/model/shipped.h"
+#include "core/base/text.h"
+#include "core/model/source_tables.h"
 
 namespace velm::model {
 namespace {

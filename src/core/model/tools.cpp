@@ -1,11 +1,11 @@
-#include "model/tools.h"
+#include "core/model/tools.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "model/flags.h"
+#include "core/model/flags.h"
 
 namespace velm::model {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::model {
 

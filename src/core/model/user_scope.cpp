@@ -1,7 +1,7 @@
-#include "model/user_scope.h"
+#include "core/model/user_scope.h"
 
-#include "base/text.h"
-#include "model/flags.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
 
 namespace velm::model {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/area_filter.h"
-#include "model/edition.h"
+#include "core/model/area_filter.h"
+#include "core/model/edition.h"
 
 namespace velm::model {
 

@@ -1,18 +1,18 @@
-#include "print/batches.h"
+#include "core/print/batches.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/shipped.h"
-#include "print/fillers.h"
-#include "print/layout.h"
-#include "print/transcription_prints.h"
-#include "print/work_tables.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/shipped.h"
+#include "core/print/fillers.h"
+#include "core/print/layout.h"
+#include "core/print/transcription_prints.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/run_context.h"
-#include "print/fill_result.h"
+#include "core/model/run_context.h"
+#include "core/print/fill_result.h"
 
 namespace velm::print {
 

@@ -1,8 +1,8 @@
-#include "print/card_layout.h"
+#include "core/print/card_layout.h"
 
 #include <algorithm>
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::print {
 namespace {

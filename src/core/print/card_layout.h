@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dbf/table.h"
-#include "model/form.h"
-#include "print/document.h"
-#include "print/layout.h"
+#include "core/dbf/table.h"
+#include "core/model/form.h"
+#include "core/print/document.h"
+#include "core/print/layout.h"
 
 namespace velm::print {
 

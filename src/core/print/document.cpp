@@ -1,6 +1,6 @@
-#include "print/document.h"
+#include "core/print/document.h"
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::print {
 

@@ -1,14 +1,14 @@
-#include "print/fillers.h"
+#include "core/print/fillers.h"
 
 #include <optional>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/ops.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "print/work_tables.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/ops.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 namespace {

@@ -5,9 +5,9 @@
 // is named in the result, and the work table is left empty for it.
 #include <string_view>
 
-#include "model/edition.h"
-#include "model/run_context.h"
-#include "print/fill_result.h"
+#include "core/model/edition.h"
+#include "core/model/run_context.h"
+#include "core/print/fill_result.h"
 
 namespace velm::print {
 

@@ -1,8 +1,8 @@
-#include "print/form_fills.h"
+#include "core/print/form_fills.h"
 
 #include <algorithm>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::print {
 

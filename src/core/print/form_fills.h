@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "model/installation.h"
-#include "model/run_context.h"
-#include "print/batches.h"
-#include "print/fill_result.h"
+#include "core/model/installation.h"
+#include "core/model/run_context.h"
+#include "core/print/batches.h"
+#include "core/print/fill_result.h"
 
 namespace velm::print {
 

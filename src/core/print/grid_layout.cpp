@@ -1,9 +1,9 @@
-#include "print/grid_layout.h"
+#include "core/print/grid_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::print {
 namespace {

@@ -1,14 +1,14 @@
-#include "print/layout.h"
+#include "core/print/layout.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "model/form.h"
-#include "model/shipped.h"
-#include "model/structures.h"
-#include "print/work_tables.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/model/form.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/installation.h"
-#include "print/document.h"
+#include "core/model/installation.h"
+#include "core/print/document.h"
 
 namespace velm::print {
 

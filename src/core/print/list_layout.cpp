@@ -1,6 +1,6 @@
-#include "print/list_layout.h"
+#include "core/print/list_layout.h"
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::print {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The list kind of the report layouts: the layout's columns of its work table as a listing.
-#include "dbf/table.h"
-#include "print/layout.h"
-#include "print/listing.h"
+#include "core/dbf/table.h"
+#include "core/print/layout.h"
+#include "core/print/listing.h"
 
 namespace velm::print {
 

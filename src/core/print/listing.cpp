@@ -1,9 +1,9 @@
-#include "print/listing.h"
+#include "core/print/listing.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::print {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "print/document.h"
+#include "core/print/document.h"
 
 namespace velm::print {
 

@@ -1,18 +1,18 @@
-#include "print/render.h"
+#include "core/print/render.h"
 
 #include <optional>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/form.h"
-#include "print/card_layout.h"
-#include "print/grid_layout.h"
-#include "print/layout.h"
-#include "print/list_layout.h"
-#include "print/listing.h"
-#include "print/work_tables.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/form.h"
+#include "core/print/card_layout.h"
+#include "core/print/grid_layout.h"
+#include "core/print/layout.h"
+#include "core/print/list_layout.h"
+#include "core/print/listing.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 

@@ -4,9 +4,9 @@
 // has just written are laid out as it holds them; any other is read from its file.
 #include <string>
 
-#include "model/installation.h"
-#include "print/document.h"
-#include "print/fill_result.h"
+#include "core/model/installation.h"
+#include "core/print/document.h"
+#include "core/print/fill_result.h"
 
 namespace velm::print {
 

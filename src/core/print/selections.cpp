@@ -1,10 +1,10 @@
-#include "print/selections.h"
+#include "core/print/selections.h"
 
 #include <algorithm>
 #include <set>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::print {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/edition.h"
-#include "print/batches.h"
+#include "core/model/edition.h"
+#include "core/print/batches.h"
 
 namespace velm::print {
 

@@ -1,13 +1,13 @@
-#include "print/transcription_prints.h"
+#include "core/print/transcription_prints.h"
 
 #include <cctype>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/ops.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "print/work_tables.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/ops.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 namespace {

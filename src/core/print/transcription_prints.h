@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
-#include "model/edition.h"
-#include "model/run_context.h"
-#include "print/fill_result.h"
+#include "core/dbf/table.h"
+#include "core/model/edition.h"
+#include "core/model/run_context.h"
+#include "core/print/fill_result.h"
 
 namespace velm::print {
 

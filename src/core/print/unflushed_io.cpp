@@ -1,4 +1,4 @@
-#include "print/unflushed_io.h"
+#include "core/print/unflushed_io.h"
 
 namespace velm::print {
 namespace {

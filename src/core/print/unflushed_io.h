@@ -2,7 +2,7 @@
 // A file interface that passes every call on to another but never flushes: for the print work
 // tables, which are rebuilt before every print, so a crash loses nothing kept and waiting for
 // the disk buys nothing. Renames stay atomic, so a reader sees the old table or the new one.
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 namespace velm::print {
 

@@ -1,9 +1,9 @@
-#include "print/unit_choice.h"
+#include "core/print/unit_choice.h"
 
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::print {
 

@@ -3,8 +3,8 @@
 // the register by its whole code and, when there, recorded as the unit under work.
 #include <string_view>
 
-#include "model/edition.h"
-#include "model/installation.h"
+#include "core/model/edition.h"
+#include "core/model/installation.h"
 
 namespace velm::print {
 

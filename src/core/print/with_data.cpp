@@ -1,9 +1,9 @@
-#include "print/with_data.h"
+#include "core/print/with_data.h"
 
-#include "base/error.h"
-#include "dbf/table.h"
-#include "model/structures.h"
-#include "print/transcription_prints.h"
+#include "core/base/error.h"
+#include "core/dbf/table.h"
+#include "core/model/structures.h"
+#include "core/print/transcription_prints.h"
 
 namespace velm::print {
 

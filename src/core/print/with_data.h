@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/run_context.h"
-#include "print/batches.h"
+#include "core/model/run_context.h"
+#include "core/print/batches.h"
 
 namespace velm::print {
 

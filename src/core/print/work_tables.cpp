@@ -1,12 +1,12 @@
-#include "print/work_tables.h"
+#include "core/print/work_tables.h"
 
 #include <algorithm>
 #include <map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "print/unflushed_io.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/print/unflushed_io.h"
 
 namespace velm::print {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/installation.h"
-#include "model/structures.h"
-#include "print/fill_result.h"
+#include "core/model/installation.h"
+#include "core/model/structures.h"
+#include "core/print/fill_result.h"
 
 namespace velm::print {
 

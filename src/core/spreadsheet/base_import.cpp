@@ -1,18 +1,18 @@
-#include "spreadsheet/base_import.h"
+#include "core/spreadsheet/base_import.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/shipped.h"
-#include "model/structures.h"
-#include "model/user_scope.h"
-#include "spreadsheet/descriptor_text.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
+#include "core/model/user_scope.h"
+#include "core/spreadsheet/descriptor_text.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 

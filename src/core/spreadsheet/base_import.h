@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::spreadsheet {
 

@@ -1,4 +1,4 @@
-#include "spreadsheet/descriptor_text.h"
+#include "core/spreadsheet/descriptor_text.h"
 
 namespace velm::spreadsheet {
 

@@ -1,6 +1,6 @@
-#include "spreadsheet/file_commit.h"
+#include "core/spreadsheet/file_commit.h"
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::spreadsheet {
 

@@ -3,7 +3,7 @@
 // written beside the target, flushed and renamed over it, so a failure leaves the old file.
 #include <filesystem>
 
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 namespace velm::spreadsheet {
 

@@ -1,9 +1,9 @@
-#include "spreadsheet/header_layout.h"
+#include "core/spreadsheet/header_layout.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/shipped.h"
-#include "spreadsheet/descriptor_text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
+#include "core/spreadsheet/descriptor_text.h"
 
 namespace velm::spreadsheet {
 

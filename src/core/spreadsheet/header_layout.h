@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/structure.h"
+#include "core/dbf/structure.h"
 
 namespace velm::spreadsheet {
 

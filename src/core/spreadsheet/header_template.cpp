@@ -1,15 +1,15 @@
-#include "spreadsheet/header_template.h"
+#include "core/spreadsheet/header_template.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "aggregate/definition.h"
-#include "base/error.h"
-#include "model/form.h"
-#include "model/structures.h"
-#include "print/layout.h"
-#include "spreadsheet/header_layout.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/aggregate/definition.h"
+#include "core/base/error.h"
+#include "core/model/form.h"
+#include "core/model/structures.h"
+#include "core/print/layout.h"
+#include "core/spreadsheet/header_layout.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::spreadsheet {
 

@@ -1,18 +1,18 @@
-#include "spreadsheet/plain_export.h"
+#include "core/spreadsheet/plain_export.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "exchange/send.h"
-#include "model/flags.h"
-#include "model/shipped.h"
-#include "model/source_tables.h"
-#include "model/structures.h"
-#include "model/user_scope.h"
-#include "spreadsheet/descriptor_text.h"
-#include "spreadsheet/workbook_output.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/exchange/send.h"
+#include "core/model/flags.h"
+#include "core/model/shipped.h"
+#include "core/model/source_tables.h"
+#include "core/model/structures.h"
+#include "core/model/user_scope.h"
+#include "core/spreadsheet/descriptor_text.h"
+#include "core/spreadsheet/workbook_output.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::spreadsheet {
 

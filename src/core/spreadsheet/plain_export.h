@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
-#include "exchange/common.h"
-#include "model/installation.h"
+#include "core/dbf/table.h"
+#include "core/exchange/common.h"
+#include "core/model/installation.h"
 
 namespace velm::spreadsheet {
 

@@ -1,7 +1,7 @@
-#include "spreadsheet/report_export.h"
+#include "core/spreadsheet/report_export.h"
 
-#include "checks/export.h"
-#include "spreadsheet/workbook_output.h"
+#include "core/checks/export.h"
+#include "core/spreadsheet/workbook_output.h"
 
 namespace velm::spreadsheet {
 

@@ -4,8 +4,8 @@
 // file; Cancel: kept), and it goes to the trash only once the new one is complete.
 #include <filesystem>
 
-#include "exchange/common.h"
-#include "model/installation.h"
+#include "core/exchange/common.h"
+#include "core/model/installation.h"
 
 namespace velm::spreadsheet {
 

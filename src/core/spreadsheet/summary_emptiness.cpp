@@ -1,8 +1,8 @@
-#include "spreadsheet/summary_emptiness.h"
+#include "core/spreadsheet/summary_emptiness.h"
 
-#include "base/error.h"
-#include "model/shipped.h"
-#include "spreadsheet/descriptor_text.h"
+#include "core/base/error.h"
+#include "core/model/shipped.h"
+#include "core/spreadsheet/descriptor_text.h"
 
 namespace velm::spreadsheet {
 

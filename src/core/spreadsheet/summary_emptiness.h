@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 namespace velm::spreadsheet {
 

@@ -1,4 +1,4 @@
-#include "spreadsheet/template_filler.h"
+#include "core/spreadsheet/template_filler.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -9,9 +9,9 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "base/error.h"
-#include "spreadsheet/file_commit.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/base/error.h"
+#include "core/spreadsheet/file_commit.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 

@@ -1,9 +1,9 @@
-#include "spreadsheet/template_install.h"
+#include "core/spreadsheet/template_install.h"
 
-#include "dbf/io.h"
-#include "model/shipped.h"
-#include "spreadsheet/header_template.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/dbf/io.h"
+#include "core/model/shipped.h"
+#include "core/spreadsheet/header_template.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dbf/io.h"
-#include "model/installation.h"
+#include "core/dbf/io.h"
+#include "core/model/installation.h"
 
 namespace velm::spreadsheet {
 

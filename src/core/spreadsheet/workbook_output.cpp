@@ -1,6 +1,6 @@
-#include "spreadsheet/workbook_output.h"
+#include "core/spreadsheet/workbook_output.h"
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::spreadsheet {
 

@@ -4,8 +4,8 @@
 // the trash cannot be used; the host tells the user once).
 #include <filesystem>
 
-#include "exchange/common.h"
-#include "model/installation.h"
+#include "core/exchange/common.h"
+#include "core/model/installation.h"
 
 namespace velm::spreadsheet {
 

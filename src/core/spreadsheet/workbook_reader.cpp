@@ -1,8 +1,8 @@
-#include "spreadsheet/workbook_reader.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 #include <fstream>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::spreadsheet {
 

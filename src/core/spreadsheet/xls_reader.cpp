@@ -4,8 +4,8 @@
 
 #include <charconv>
 
-#include "base/error.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/base/error.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 

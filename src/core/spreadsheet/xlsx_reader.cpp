@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/error.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/base/error.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 

@@ -1,11 +1,11 @@
-#include "spreadsheet/xlsx_writer.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 #include <xlsxwriter.h>
 
 #include <unistd.h>
 
-#include "base/error.h"
-#include "spreadsheet/file_commit.h"
+#include "core/base/error.h"
+#include "core/spreadsheet/file_commit.h"
 
 namespace velm::spreadsheet {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/io.h"
+#include "core/dbf/io.h"
 
 namespace velm::spreadsheet {
 

@@ -1,11 +1,11 @@
-#include "training/check_runs.h"
+#include "core/training/check_runs.h"
 
-#include "base/text.h"
-#include "dbf/index.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/shipped.h"
-#include "model/structures.h"
+#include "core/base/text.h"
+#include "core/dbf/index.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
 
 namespace velm::training {
 namespace {

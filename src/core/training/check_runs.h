@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/engine.h"
-#include "checks/programs.h"
+#include "core/checks/engine.h"
+#include "core/checks/programs.h"
 
 namespace velm::training {
 

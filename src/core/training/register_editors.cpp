@@ -1,15 +1,15 @@
-#include "training/register_editors.h"
+#include "core/training/register_editors.h"
 
 #include <map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "codes/department_edit.h"
-#include "model/edition.h"
-#include "model/flags.h"
-#include "model/user_scope.h"
-#include "model/structures.h"
-#include "codes/save_rules.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/codes/department_edit.h"
+#include "core/model/edition.h"
+#include "core/model/flags.h"
+#include "core/model/user_scope.h"
+#include "core/model/structures.h"
+#include "core/codes/save_rules.h"
 
 namespace velm::training {
 

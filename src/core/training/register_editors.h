@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "codes/code_editing.h"
-#include "codes/register_edit.h"
-#include "dbf/edit_buffer.h"
-#include "model/area_filter.h"
-#include "model/installation.h"
-#include "model/run_context.h"
+#include "core/codes/code_editing.h"
+#include "core/codes/register_edit.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/model/area_filter.h"
+#include "core/model/installation.h"
+#include "core/model/run_context.h"
 
 namespace velm::training {
 

@@ -1,4 +1,4 @@
-#include "transcribe/base_run.h"
+#include "core/transcribe/base_run.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,18 +8,18 @@
 #include <optional>
 #include <unordered_map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/ops.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "transcribe/base_tables.h"
-#include "transcribe/checked_table.h"
-#include "transcribe/departments.h"
-#include "transcribe/fill_schools.h"
-#include "transcribe/result_group.h"
-#include "transcribe/row_copy.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/ops.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/transcribe/base_tables.h"
+#include "core/transcribe/checked_table.h"
+#include "core/transcribe/departments.h"
+#include "core/transcribe/fill_schools.h"
+#include "core/transcribe/result_group.h"
+#include "core/transcribe/row_copy.h"
 
 namespace velm::transcribe {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::transcribe {
 

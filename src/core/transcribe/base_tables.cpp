@@ -1,10 +1,10 @@
-#include "transcribe/base_tables.h"
+#include "core/transcribe/base_tables.h"
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "model/shipped.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
 
 namespace velm::transcribe {
 namespace {

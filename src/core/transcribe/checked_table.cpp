@@ -1,10 +1,10 @@
-#include "transcribe/checked_table.h"
+#include "core/transcribe/checked_table.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/flags.h"
-#include "model/source_tables.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/source_tables.h"
+#include "core/model/structures.h"
 
 namespace velm::transcribe {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dbf/table.h"
-#include "dbf/write_set.h"
-#include "model/installation.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
+#include "core/model/installation.h"
 
 namespace velm::transcribe {
 

@@ -1,18 +1,18 @@
-#include "transcribe/county_run.h"
+#include "core/transcribe/county_run.h"
 
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/ops.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "transcribe/checked_table.h"
-#include "transcribe/departments.h"
-#include "transcribe/result_group.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/ops.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/transcribe/checked_table.h"
+#include "core/transcribe/departments.h"
+#include "core/transcribe/result_group.h"
 
 namespace velm::transcribe {
 namespace {

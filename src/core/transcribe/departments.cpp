@@ -1,8 +1,8 @@
-#include "transcribe/departments.h"
+#include "core/transcribe/departments.h"
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
 
 namespace velm::transcribe {
 

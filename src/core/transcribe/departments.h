@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 namespace velm::transcribe {
 

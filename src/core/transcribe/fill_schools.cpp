@@ -1,11 +1,11 @@
-#include "transcribe/fill_schools.h"
+#include "core/transcribe/fill_schools.h"
 
 #include <optional>
 #include <unordered_set>
 
-#include "base/text.h"
-#include "model/structures.h"
-#include "transcribe/checked_table.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
+#include "core/transcribe/checked_table.h"
 
 namespace velm::transcribe {
 

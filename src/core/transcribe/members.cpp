@@ -1,11 +1,11 @@
-#include "transcribe/members.h"
+#include "core/transcribe/members.h"
 
 #include <sstream>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "model/shipped.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/model/shipped.h"
 
 namespace velm::transcribe {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "aggregate/definition.h"
+#include "core/aggregate/definition.h"
 
 namespace velm::transcribe {
 

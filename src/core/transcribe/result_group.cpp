@@ -1,8 +1,8 @@
-#include "transcribe/result_group.h"
+#include "core/transcribe/result_group.h"
 
-#include "dbf/lock.h"
-#include "model/structures.h"
-#include "transcribe/checked_table.h"
+#include "core/dbf/lock.h"
+#include "core/model/structures.h"
+#include "core/transcribe/checked_table.h"
 
 namespace velm::transcribe {
 

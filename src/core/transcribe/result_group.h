@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
-#include "dbf/table.h"
-#include "dbf/write_set.h"
-#include "model/installation.h"
+#include "core/base/error.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
+#include "core/model/installation.h"
 
 namespace velm::transcribe {
 

@@ -1,9 +1,9 @@
-#include "transcribe/row_copy.h"
+#include "core/transcribe/row_copy.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/text.h"
+#include "core/base/text.h"
 
 namespace velm::transcribe {
 

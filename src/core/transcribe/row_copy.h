@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 namespace velm::transcribe {
 

@@ -1,19 +1,19 @@
-#include "transcribe/training_summary.h"
+#include "core/transcribe/training_summary.h"
 
 #include <map>
 #include <optional>
 #include <unordered_map>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
-#include "dbf/table.h"
-#include "dbf/write_set.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "transcribe/checked_table.h"
-#include "transcribe/members.h"
-#include "transcribe/transcribe.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/transcribe/checked_table.h"
+#include "core/transcribe/members.h"
+#include "core/transcribe/transcribe.h"
 
 namespace velm::transcribe {
 namespace {

@@ -1,4 +1,4 @@
-#include "transcribe/transcribe.h"
+#include "core/transcribe/transcribe.h"
 
 #include <algorithm>
 #include <map>
@@ -6,17 +6,17 @@
 #include <optional>
 #include <utility>
 
-#include "aggregate/classify.h"
-#include "aggregate/label_slots.h"
-#include "aggregate/school_list.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "dbf/lock.h"
-#include "dbf/table.h"
-#include "dbf/write_set.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "transcribe/departments.h"
+#include "core/aggregate/classify.h"
+#include "core/aggregate/label_slots.h"
+#include "core/aggregate/school_list.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/transcribe/departments.h"
 
 namespace velm::transcribe {
 namespace {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/run_context.h"
-#include "transcribe/members.h"
+#include "core/model/run_context.h"
+#include "core/transcribe/members.h"
 
 namespace velm::transcribe {
 

@@ -1,4 +1,4 @@
-#include "aggregate/generation.h"
+#include "app/aggregate/generation.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,19 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "base/text.h"
-#include "model/flags.h"
-#include "model/report.h"
-#include "model/structures.h"
-#include "shell/main_window.h"
-#include "ui/report_viewer.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/choice_screen.h"
-#include "ui/drop_list.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
+#include "app/shell/main_window.h"
+#include "app/ui/report_viewer.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/choice_screen.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "codes/code_screens.h"
+#include "app/codes/code_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +12,21 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "dbf/table.h"
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "model/picklists.h"
-#include "model/structures.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "ui/report_viewer.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/browse_window.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "print/print_output.h"
-#include "ui/registry.h"
+#include "core/dbf/table.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "app/ui/report_viewer.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/print/print_output.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

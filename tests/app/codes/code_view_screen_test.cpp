@@ -1,4 +1,4 @@
-#include "codes/code_view_screen.h"
+#include "app/codes/code_view_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,17 @@
 #include <filesystem>
 
 #include "app/app_test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
 #include "app/print/pdf_text.h"
-#include "print/print_output.h"
-#include "ui/registry.h"
+#include "app/print/print_output.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

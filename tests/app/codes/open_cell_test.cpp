@@ -10,17 +10,17 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "codes/code_descriptor.h"
-#include "codes/code_screens.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "app/codes/code_descriptor.h"
+#include "app/codes/code_screens.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -1,6 +1,6 @@
 // The base-table chooser and row editor offscreen: the choice, seeding, typing, the keys, the
 // split, and the specialty table's naming and save.
-#include "entry/entry_screens.h"
+#include "app/entry/entry_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +22,23 @@
 #include <cstdlib>
 
 #include "app/app_test_support.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/picklists.h"
-#include "model/structures.h"
-#include "shell/edition_choice.h"
-#include "shell/main_window.h"
-#include "ui/report_viewer.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/browse_window.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/caption_band.h"
-#include "ui/frozen_split.h"
-#include "ui/input_guard.h"
-#include "ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
+#include "app/shell/edition_choice.h"
+#include "app/shell/main_window.h"
+#include "app/ui/report_viewer.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/caption_band.h"
+#include "app/ui/frozen_split.h"
+#include "app/ui/input_guard.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "history/history_screens.h"
+#include "app/history/history_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +11,21 @@
 
 #include "app/app_test_support.h"
 #include "core/test_support.h"
-#include "base/text.h"
-#include "history/basic_list.h"
-#include "history/basic_list_template.h"
-#include "model/run_context.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "shell/main_window.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/record_grid.h"
-#include "ui/record_grid_model.h"
-#include "ui/registry.h"
-#include "ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/history/basic_list.h"
+#include "core/history/basic_list_template.h"
+#include "core/model/run_context.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/record_grid.h"
+#include "app/ui/record_grid_model.h"
+#include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
 
 namespace velm::app {
 namespace {

@@ -1,17 +1,17 @@
 // F11 of an entry editor: the school's rows of its table printed through the form's layout.
-#include "print/form_prints.h"
+#include "app/print/form_prints.h"
 
 #include <gtest/gtest.h>
 
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
-#include "model/flags.h"
-#include "print/print_output.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/model/flags.h"
+#include "app/print/print_output.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -1,6 +1,6 @@
 // The painter draws a page's text as glyph runs: what it draws must show in the preview (which
 // records pages as pictures) as on paper, and read back from the PDF word for word.
-#include "print/page_painter.h"
+#include "app/print/page_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
-#include "base/text.h"
-#include "print/print_output.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
+#include "core/base/text.h"
+#include "app/print/print_output.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
 
 namespace velm::app {
 namespace {

@@ -5,14 +5,14 @@
 
 #include "app/app_test_support.h"
 #include "core/fault_io.h"
-#include "dbf/table.h"
-#include "print/print_batches.h"
-#include "print/print_output.h"
-#include "print/work_tables.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
+#include "core/dbf/table.h"
+#include "app/print/print_batches.h"
+#include "app/print/print_output.h"
+#include "core/print/work_tables.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
 
 namespace velm::app {
 namespace {

@@ -1,6 +1,6 @@
 // The menus' print batches as a user meets them: with a printer each layout is one job; without
 // one, one PDF of the batch in reports\ and a box saying where.
-#include "print/print_batches.h"
+#include "app/print/print_batches.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
-#include "base/text.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "print/print_output.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "app/print/print_output.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

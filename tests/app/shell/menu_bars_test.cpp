@@ -1,4 +1,4 @@
-#include "shell/menu_bars.h"
+#include "app/shell/menu_bars.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,17 @@
 #include <QPushButton>
 
 #include "app/app_test_support.h"
-#include "dbf/table.h"
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "ui/report_viewer.h"
-#include "shell/setup_screen.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/dbf/table.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "app/ui/report_viewer.h"
+#include "app/shell/setup_screen.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

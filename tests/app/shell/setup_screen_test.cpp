@@ -1,4 +1,4 @@
-#include "shell/setup_screen.h"
+#include "app/shell/setup_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
 
 namespace velm::app {
 namespace {

@@ -1,5 +1,5 @@
-#include "shell/shell.h"
-#include "shell/wiring.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <QUrl>
 
 #include "app/app_test_support.h"
-#include "base/error.h"
-#include "ui/dialogs.h"
+#include "core/base/error.h"
+#include "app/ui/dialogs.h"
 
 namespace velm::app {
 namespace {

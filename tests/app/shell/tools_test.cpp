@@ -1,4 +1,4 @@
-#include "shell/tools.h"
+#include "app/shell/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <QTimer>
 
 #include "app/app_test_support.h"
-#include "model/flags.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/short_menu.h"
+#include "core/model/flags.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/short_menu.h"
 
 namespace velm::app {
 namespace {

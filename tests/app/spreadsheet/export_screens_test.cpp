@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "app/spreadsheet/sheet_screen_fixture.h"
-#include "exchange/exchange_screens.h"
-#include "model/flags.h"
-#include "model/report.h"
-#include "print/print_output.h"
-#include "ui/drop_list.h"
+#include "app/exchange/exchange_screens.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "app/print/print_output.h"
+#include "app/ui/drop_list.h"
 
 namespace velm::app {
 namespace {

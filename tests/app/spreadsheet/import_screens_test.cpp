@@ -8,13 +8,13 @@
 #include <filesystem>
 
 #include "app/spreadsheet/sheet_screen_fixture.h"
-#include "exchange/exchange_screens.h"
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "spreadsheet/chosen_import_screen.h"
-#include "spreadsheet/plain_export.h"
-#include "ui/multi_select_list.h"
-#include "ui/report_viewer.h"
+#include "app/exchange/exchange_screens.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "app/spreadsheet/chosen_import_screen.h"
+#include "core/spreadsheet/plain_export.h"
+#include "app/ui/multi_select_list.h"
+#include "app/ui/report_viewer.h"
 
 namespace velm::app {
 namespace {

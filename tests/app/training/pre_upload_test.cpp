@@ -10,18 +10,18 @@
 #include <map>
 
 #include "app/app_test_support.h"
-#include "base/text.h"
-#include "exchange/exchange_screens.h"
-#include "model/flags.h"
-#include "model/report.h"
-#include "model/structures.h"
-#include "shell/main_window.h"
-#include "ui/report_viewer.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/base/text.h"
+#include "app/exchange/exchange_screens.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
+#include "app/shell/main_window.h"
+#include "app/ui/report_viewer.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "transcribe/base_transcription.h"
+#include "app/transcribe/base_transcription.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,18 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "base/text.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "shell/main_window.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/choice_screen.h"
-#include "ui/dialogs.h"
-#include "ui/flag_choice_screen.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
-#include "ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/choice_screen.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/flag_choice_screen.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
 
 namespace velm::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/dialogs.h"
+#include "app/ui/dialogs.h"
 
 #include <gtest/gtest.h>
 

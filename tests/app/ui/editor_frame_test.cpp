@@ -8,14 +8,14 @@
 #include <QMdiSubWindow>
 
 #include "app/app_test_support.h"
-#include "entry/entry_screens.h"
-#include "model/flags.h"
-#include "shell/main_window.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "app/entry/entry_screens.h"
+#include "core/model/flags.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -10,16 +10,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "aggregate/generation.h"
-#include "ui/choice_screen.h"
+#include "app/aggregate/generation.h"
+#include "app/ui/choice_screen.h"
 #include "app/app_test_support.h"
-#include "model/flags.h"
-#include "shell/setup_screen.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/model/flags.h"
+#include "app/shell/setup_screen.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

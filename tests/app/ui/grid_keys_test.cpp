@@ -12,17 +12,17 @@
 
 #include "app/app_test_support.h"
 #include "app/codes/training_records.h"
-#include "codes/code_screens.h"
-#include "entry/entry_screens.h"
-#include "model/flags.h"
-#include "model/picklists.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/cell_grid.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/record_grid_model.h"
-#include "ui/registry.h"
+#include "app/codes/code_screens.h"
+#include "app/entry/entry_screens.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/cell_grid.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/record_grid_model.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

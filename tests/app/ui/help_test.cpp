@@ -1,5 +1,5 @@
 // F1 and the help pad open the help pages in a window of the application.
-#include "ui/help.h"
+#include "app/ui/help.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "app/app_test_support.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/registry.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

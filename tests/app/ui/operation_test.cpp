@@ -1,4 +1,4 @@
-#include "ui/operation.h"
+#include "app/ui/operation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "app/app_test_support.h"
-#include "base/error.h"
-#include "shell/main_window.h"
-#include "ui/app_context.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
+#include "core/base/error.h"
+#include "app/shell/main_window.h"
+#include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
 
 namespace velm::app {
 namespace {

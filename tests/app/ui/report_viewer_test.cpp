@@ -1,4 +1,4 @@
-#include "ui/report_viewer.h"
+#include "app/ui/report_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "model/flags.h"
-#include "model/report.h"
-#include "base/text.h"
-#include "shell/shell.h"
-#include "shell/wiring.h"
-#include "ui/dialogs.h"
-#include "ui/menu_lock.h"
-#include "ui/registry.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/base/text.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/wait_window.h"
+#include "app/ui/wait_window.h"
 
 #include <gtest/gtest.h>
 

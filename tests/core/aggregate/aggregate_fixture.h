@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "core/fresh_installation.h"
-#include "aggregate/generate.h"
-#include "base/text.h"
+#include "core/aggregate/generate.h"
+#include "core/base/text.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 namespace velm::aggregate::testing {
 

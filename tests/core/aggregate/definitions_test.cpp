@@ -1,4 +1,4 @@
-#include "aggregate/definition.h"
+#include "core/aggregate/definition.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/error.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/model/structures.h"
 
 namespace velm::aggregate {
 namespace {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "aggregate/classify.h"
-#include "aggregate/definition.h"
+#include "core/aggregate/classify.h"
+#include "core/aggregate/definition.h"
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
 
 #include "core/aggregate/aggregate_fixture.h"
-#include "dbf/ops.h"
+#include "core/dbf/ops.h"
 
 namespace velm::aggregate::testing {
 namespace {

@@ -2,17 +2,17 @@
 // summary tables are then all old or all new, and tables left old are named in the report.
 #include <gtest/gtest.h>
 
-#include "aggregate/definition.h"
-#include "aggregate/generate.h"
-#include "base/error.h"
-#include "base/text.h"
+#include "core/aggregate/definition.h"
+#include "core/aggregate/generate.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/report.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
 
 namespace velm::aggregate {
 namespace {

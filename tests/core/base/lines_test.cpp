@@ -1,4 +1,4 @@
-#include "base/lines.h"
+#include "core/base/lines.h"
 
 #include <gtest/gtest.h>
 

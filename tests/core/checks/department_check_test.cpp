@@ -1,5 +1,5 @@
 #include "core/fresh_installation.h"
-#include "checks/programs.h"
+#include "core/checks/programs.h"
 #include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/report.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::codes {
 namespace {

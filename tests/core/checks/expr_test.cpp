@@ -1,16 +1,16 @@
 // The expression language of the check rules, one case a line: the expression, the row it
 // reads, and the value it gives or the error it raises.
-#include "checks/expr.h"
+#include "core/checks/expr.h"
 
-#include "checks/compiled.h"
-#include "checks/rule_set.h"
+#include "core/checks/compiled.h"
+#include "core/checks/rule_set.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "base/lines.h"
-#include "base/text.h"
-#include "dbf/table.h"
+#include "core/base/error.h"
+#include "core/base/lines.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
 
 namespace velm::checks {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::checks::test {
 namespace {

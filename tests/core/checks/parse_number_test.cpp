@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "checks/compiled.h"
-#include "checks/expr.h"
+#include "core/checks/compiled.h"
+#include "core/checks/expr.h"
 
 namespace velm::checks {
 namespace {

@@ -1,11 +1,11 @@
 // The check programs and batches of data/checks/programs.txt.
-#include "checks/program_file.h"
+#include "core/checks/program_file.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "checks/programs.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/checks/programs.h"
 
 namespace velm::checks {
 namespace {

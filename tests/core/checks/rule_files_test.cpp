@@ -1,9 +1,9 @@
 // Every shipped rule file compiles; faults in a rule file name the file and the line.
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "checks/programs.h"
-#include "checks/rule_set.h"
+#include "core/base/error.h"
+#include "core/checks/programs.h"
+#include "core/checks/rule_set.h"
 
 namespace velm::checks {
 namespace {

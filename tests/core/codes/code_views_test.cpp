@@ -1,5 +1,5 @@
 #include "core/fresh_installation.h"
-#include "codes/code_views.h"
+#include "core/codes/code_views.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "base/error.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::codes {
 namespace {

@@ -1,5 +1,5 @@
 #include "core/fresh_installation.h"
-#include "codes/department_edit.h"
+#include "core/codes/department_edit.h"
 #include "core/codes/run_helper.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "codes/code_editing.h"
+#include "core/codes/code_editing.h"
 #include "core/test_support.h"
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "base/error.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::codes {
 namespace {

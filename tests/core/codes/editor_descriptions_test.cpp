@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "base/error.h"
-#include "codes/editor_descriptions.h"
+#include "core/base/error.h"
+#include "core/codes/editor_descriptions.h"
 
 namespace velm::codes {
 namespace {

@@ -3,7 +3,7 @@
 // saves its report at the end of the statement, as a batch does at its end.
 #include <exception>
 
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 namespace velm::codes {
 
@@ -20,7 +20,7 @@ struct OneRun {
 
 #include <string_view>
 
-#include "model/area_filter.h"
+#include "core/model/area_filter.h"
 
 namespace velm::codes {
 

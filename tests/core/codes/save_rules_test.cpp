@@ -1,9 +1,9 @@
 // The rows of the editors' save-step rules.
-#include "codes/save_rules.h"
+#include "core/codes/save_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::codes {
 namespace {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 namespace {

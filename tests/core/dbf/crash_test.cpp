@@ -11,9 +11,9 @@
 
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "base/error.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
 
 namespace velm::dbf {
 namespace {

@@ -1,11 +1,11 @@
-#include "dbf/decimal.h"
+#include "core/dbf/decimal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::dbf {
 namespace {

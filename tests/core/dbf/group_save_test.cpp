@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/lock.h"
-#include "dbf/table.h"
-#include "dbf/write_set.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
 
 namespace velm::dbf {
 namespace {

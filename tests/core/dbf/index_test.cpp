@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "dbf/index.h"
-#include "dbf/table.h"
+#include "core/base/error.h"
+#include "core/dbf/index.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 namespace {

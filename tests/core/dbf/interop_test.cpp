@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "base/text.h"
+#include "core/dbf/table.h"
+#include "core/base/text.h"
 
 namespace velm::dbf {
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 namespace {

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/test_support.h"
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 namespace {

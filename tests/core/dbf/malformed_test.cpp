@@ -11,9 +11,9 @@
 
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "base/error.h"
-#include "base/text.h"
+#include "core/dbf/table.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 #include <cerrno>
 

@@ -1,12 +1,12 @@
-#include "dbf/table.h"
+#include "core/dbf/table.h"
 
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "dbf/edit_buffer.h"
-#include "dbf/index.h"
-#include "dbf/ops.h"
-#include "base/error.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/index.h"
+#include "core/dbf/ops.h"
+#include "core/base/error.h"
 
 namespace velm::dbf {
 namespace {

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "entry/choice.h"
-#include "entry/entry_tables.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/entry/choice.h"
+#include "core/entry/entry_tables.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::entry {
 namespace {

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "core/fresh_installation.h"
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "entry/catalogues.h"
-#include "entry/choice.h"
-#include "entry/entry_tables.h"
-#include "entry/school_rows.h"
-#include "entry/subtotal.h"
-#include "model/flags.h"
-#include "model/form.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/entry/catalogues.h"
+#include "core/entry/choice.h"
+#include "core/entry/entry_tables.h"
+#include "core/entry/school_rows.h"
+#include "core/entry/subtotal.h"
+#include "core/model/flags.h"
+#include "core/model/form.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::entry {
 namespace {

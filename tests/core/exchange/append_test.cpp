@@ -1,9 +1,9 @@
-#include "exchange/append.h"
-#include "exchange/department.h"
+#include "core/exchange/append.h"
+#include "core/exchange/department.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/exchange/fixture.h"
 
 namespace velm::exchange {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "exchange/common.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/report.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/table.h"
+#include "core/exchange/common.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::exchange::test {
 

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "core/exchange/fixture.h"
-#include "dbf/bytes.h"
-#include "exchange/receive.h"
+#include "core/dbf/bytes.h"
+#include "core/exchange/receive.h"
 
 namespace velm::exchange {
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "core/exchange/fixture.h"
-#include "exchange/receive.h"
-#include "exchange/send.h"
+#include "core/exchange/receive.h"
+#include "core/exchange/send.h"
 
 namespace velm::exchange {
 namespace {

@@ -1,4 +1,4 @@
-#include "exchange/receive.h"
+#include "core/exchange/receive.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <random>
 #include <set>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/exchange/fixture.h"
 #include "core/fault_io.h"
-#include "dbf/lock.h"
-#include "dbf/write_set.h"
-#include "dbf/ops.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/write_set.h"
+#include "core/dbf/ops.h"
 
 namespace velm::exchange {
 namespace {

@@ -1,12 +1,12 @@
-#include "exchange/send.h"
+#include "core/exchange/send.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "base/error.h"
-#include "dbf/ops.h"
-#include "model/app_settings.h"
+#include "core/base/error.h"
+#include "core/dbf/ops.h"
+#include "core/model/app_settings.h"
 #include "core/exchange/fixture.h"
 
 namespace velm::exchange {

@@ -4,11 +4,11 @@
 #include <map>
 
 #include "core/history/history_fixture.h"
-#include "history/basic_list.h"
-#include "history/basic_list_export.h"
-#include "history/basic_list_template.h"
-#include "spreadsheet/workbook_reader.h"
-#include "model/flags.h"
+#include "core/history/basic_list.h"
+#include "core/history/basic_list_export.h"
+#include "core/history/basic_list_template.h"
+#include "core/spreadsheet/workbook_reader.h"
+#include "core/model/flags.h"
 
 namespace velm::history::test {
 namespace {

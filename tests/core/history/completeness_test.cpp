@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/history/history_fixture.h"
-#include "history/completeness.h"
-#include "history/school_count.h"
+#include "core/history/completeness.h"
+#include "core/history/school_count.h"
 
 namespace velm::history::test {
 namespace {

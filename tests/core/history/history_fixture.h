@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "exchange/common.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/exchange/common.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 namespace velm::history::test {
 

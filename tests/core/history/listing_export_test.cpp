@@ -1,4 +1,4 @@
-#include "history/listing_export.h"
+#include "core/history/listing_export.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::history {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/history/history_fixture.h"
-#include "history/listing.h"
-#include "history/merge.h"
-#include "history/threshold_report.h"
-#include "model/flags.h"
+#include "core/history/listing.h"
+#include "core/history/merge.h"
+#include "core/history/threshold_report.h"
+#include "core/model/flags.h"
 
 namespace velm::history::test {
 namespace {

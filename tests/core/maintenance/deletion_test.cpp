@@ -1,16 +1,16 @@
-#include "maintenance/deletion.h"
+#include "core/maintenance/deletion.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/maintenance/walk_fixture.h"
 #include "core/test_support.h"
-#include "maintenance/header_copy.h"
-#include "model/flags.h"
-#include "model/run_context.h"
+#include "core/maintenance/header_copy.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
 
 namespace velm::maintenance {
 namespace {

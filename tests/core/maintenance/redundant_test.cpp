@@ -1,17 +1,17 @@
-#include "maintenance/redundant.h"
+#include "core/maintenance/redundant.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/report.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 namespace {

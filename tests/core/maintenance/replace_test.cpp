@@ -1,4 +1,4 @@
-#include "maintenance/replace.h"
+#include "core/maintenance/replace.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/maintenance/walk_fixture.h"
-#include "model/flags.h"
-#include "model/run_context.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
 
 namespace velm::maintenance {
 namespace {

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/fault_io.h"
 #include "core/maintenance/walk_fixture.h"
 #include "core/test_support.h"
-#include "dbf/group_commit.h"
-#include "dbf/write_set.h"
-#include "maintenance/walk.h"
-#include "maintenance/walk_run.h"
-#include "model/run_context.h"
+#include "core/dbf/group_commit.h"
+#include "core/dbf/write_set.h"
+#include "core/maintenance/walk.h"
+#include "core/maintenance/walk_run.h"
+#include "core/model/run_context.h"
 
 namespace velm::maintenance {
 namespace {

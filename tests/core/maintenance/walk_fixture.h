@@ -11,10 +11,10 @@
 
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "dbf/write_set.h"
-#include "model/installation.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
+#include "core/model/installation.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 

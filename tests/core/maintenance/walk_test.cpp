@@ -1,4 +1,4 @@
-#include "maintenance/walk_run.h"
+#include "core/maintenance/walk_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/maintenance/walk_fixture.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "maintenance/walk.h"
-#include "model/run_context.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/maintenance/walk.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 
 namespace velm::maintenance {
 namespace {

@@ -1,10 +1,10 @@
-#include "model/area_filter.h"
+#include "core/model/area_filter.h"
 
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "model/flags.h"
-#include "model/installer.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
 
 namespace velm::model {
 namespace {

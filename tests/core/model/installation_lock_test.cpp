@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/lock.h"
-#include "dbf/table.h"
-#include "model/installation.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/table.h"
+#include "core/model/installation.h"
 
 namespace velm::model {
 namespace {

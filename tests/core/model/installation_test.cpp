@@ -1,4 +1,4 @@
-#include "model/installation.h"
+#include "core/model/installation.h"
 
 #include <gtest/gtest.h>
 

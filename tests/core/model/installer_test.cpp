@@ -1,4 +1,4 @@
-#include "model/installer.h"
+#include "core/model/installer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/index.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/index.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 namespace {

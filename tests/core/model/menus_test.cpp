@@ -1,11 +1,11 @@
-#include "model/menus.h"
+#include "core/model/menus.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace velm::model {
 namespace {

@@ -1,13 +1,13 @@
-#include "model/picklists.h"
+#include "core/model/picklists.h"
 
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
-#include "base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
+#include "core/base/text.h"
 #include <filesystem>
 
 namespace velm::model {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/fault_io.h"
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "model/report.h"
-#include "model/structures.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
 
 namespace velm::model {
 namespace {

@@ -1,10 +1,10 @@
-#include "model/report.h"
+#include "core/model/report.h"
 
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "model/installer.h"
-#include "base/text.h"
+#include "core/model/installer.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 namespace {

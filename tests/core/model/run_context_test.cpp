@@ -1,11 +1,11 @@
-#include "model/run_context.h"
+#include "core/model/run_context.h"
 
 #include <gtest/gtest.h>
 
-#include "checks/programs.h"
+#include "core/checks/programs.h"
 #include "core/test_support.h"
-#include "model/installer.h"
-#include "base/text.h"
+#include "core/model/installer.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <fstream>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::model {
 namespace {

@@ -1,12 +1,12 @@
-#include "model/setup.h"
+#include "core/model/setup.h"
 
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::model {
 namespace {

@@ -1,12 +1,12 @@
-#include "model/source_tables.h"
+#include "core/model/source_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "core/test_support.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::model {
 namespace {

@@ -1,9 +1,9 @@
-#include "model/structures.h"
+#include "core/model/structures.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 
 namespace velm::model {
 namespace {

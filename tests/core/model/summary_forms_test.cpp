@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "aggregate/definition.h"
-#include "base/error.h"
-#include "base/text.h"
-#include "model/form.h"
+#include "core/aggregate/definition.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/form.h"
 
 namespace velm::model {
 namespace {

@@ -1,11 +1,11 @@
-#include "model/tools.h"
+#include "core/model/tools.h"
 
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "model/app_settings.h"
-#include "model/flags.h"
-#include "model/installer.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
 
 namespace velm::model {
 namespace {

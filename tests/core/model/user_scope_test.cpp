@@ -1,11 +1,11 @@
-#include "model/user_scope.h"
+#include "core/model/user_scope.h"
 
 #include <gtest/gtest.h>
 
 #include "core/test_support.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/run_context.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/run_context.h"
 
 namespace velm::model {
 namespace {

@@ -1,9 +1,9 @@
-#include "print/batches.h"
+#include "core/print/batches.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "print/layout.h"
+#include "core/base/error.h"
+#include "core/print/layout.h"
 
 namespace velm::print {
 namespace {

@@ -1,10 +1,10 @@
-#include "print/card_layout.h"
+#include "core/print/card_layout.h"
 
 #include <gtest/gtest.h>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/test_support.h"
-#include "print/work_tables.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 namespace {

@@ -1,14 +1,14 @@
-#include "print/code_lists.h"
+#include "core/print/code_lists.h"
 
 #include <gtest/gtest.h>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
-#include "print/work_tables.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 namespace {

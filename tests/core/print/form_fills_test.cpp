@@ -1,12 +1,12 @@
-#include "print/form_fills.h"
+#include "core/print/form_fills.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/structures.h"
 
 namespace velm::print {
 namespace {

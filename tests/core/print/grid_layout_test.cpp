@@ -1,10 +1,10 @@
-#include "print/grid_layout.h"
+#include "core/print/grid_layout.h"
 
 #include <gtest/gtest.h>
 
-#include "base/text.h"
-#include "print/layout.h"
-#include "print/work_tables.h"
+#include "core/base/text.h"
+#include "core/print/layout.h"
+#include "core/print/work_tables.h"
 
 namespace velm::print {
 namespace {

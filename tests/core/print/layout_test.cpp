@@ -1,17 +1,17 @@
-#include "print/layout.h"
+#include "core/print/layout.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/menus.h"
-#include "model/structures.h"
-#include "print/code_lists.h"
-#include "print/list_layout.h"
+#include "core/dbf/table.h"
+#include "core/model/menus.h"
+#include "core/model/structures.h"
+#include "core/print/code_lists.h"
+#include "core/print/list_layout.h"
 
 namespace velm::print {
 namespace {

@@ -1,11 +1,11 @@
-#include "print/listing.h"
+#include "core/print/listing.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/test_support.h"
 
 namespace velm::print {

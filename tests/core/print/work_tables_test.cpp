@@ -1,11 +1,11 @@
-#include "print/work_tables.h"
+#include "core/print/work_tables.h"
 
 #include <gtest/gtest.h>
 
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/installer.h"
+#include "core/dbf/table.h"
+#include "core/model/installer.h"
 
 namespace velm::print {
 namespace {

@@ -1,14 +1,14 @@
-#include "spreadsheet/base_import.h"
+#include "core/spreadsheet/base_import.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/spreadsheet/sheet_test_support.h"
-#include "model/report.h"
-#include "spreadsheet/plain_export.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/model/report.h"
+#include "core/spreadsheet/plain_export.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::spreadsheet {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/fault_io.h"
 #include "core/spreadsheet/sheet_test_support.h"
-#include "spreadsheet/header_export.h"
-#include "spreadsheet/plain_export.h"
+#include "core/spreadsheet/header_export.h"
+#include "core/spreadsheet/plain_export.h"
 
 namespace velm::spreadsheet {
 namespace {

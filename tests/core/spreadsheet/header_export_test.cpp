@@ -1,13 +1,13 @@
-#include "spreadsheet/header_export.h"
+#include "core/spreadsheet/header_export.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/spreadsheet/sheet_test_support.h"
-#include "spreadsheet/template_install.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/spreadsheet/template_install.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 namespace {

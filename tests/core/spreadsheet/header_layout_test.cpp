@@ -1,10 +1,10 @@
-#include "spreadsheet/header_layout.h"
+#include "core/spreadsheet/header_layout.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "model/shipped.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/model/shipped.h"
+#include "core/model/structures.h"
 
 namespace velm::spreadsheet {
 namespace {

@@ -1,4 +1,4 @@
-#include "spreadsheet/header_template.h"
+#include "core/spreadsheet/header_template.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include "core/test_support.h"
 #include "core/spreadsheet/sheet_test_support.h"
 #include "core/fresh_installation.h"
-#include "model/shipped.h"
-#include "spreadsheet/header_layout.h"
-#include "spreadsheet/template_install.h"
-#include "spreadsheet/workbook_reader.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/model/shipped.h"
+#include "core/spreadsheet/header_layout.h"
+#include "core/spreadsheet/template_install.h"
+#include "core/spreadsheet/workbook_reader.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::spreadsheet {
 namespace {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <fstream>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/spreadsheet/sheet_test_support.h"
 #include "core/test_support.h"
-#include "spreadsheet/header_export.h"
-#include "spreadsheet/plain_export.h"
+#include "core/spreadsheet/header_export.h"
+#include "core/spreadsheet/plain_export.h"
 
 namespace velm::spreadsheet {
 namespace {

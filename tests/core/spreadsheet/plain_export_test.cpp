@@ -1,12 +1,12 @@
-#include "spreadsheet/plain_export.h"
+#include "core/spreadsheet/plain_export.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/spreadsheet/sheet_test_support.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
 namespace {

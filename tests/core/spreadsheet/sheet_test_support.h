@@ -8,7 +8,7 @@
 
 #include "core/exchange/fixture.h"
 #include "core/fresh_installation.h"
-#include "spreadsheet/workbook_reader.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::test {
 

@@ -1,15 +1,15 @@
-#include "spreadsheet/template_filler.h"
+#include "core/spreadsheet/template_filler.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/test_support.h"
 #include "core/spreadsheet/sheet_test_support.h"
-#include "spreadsheet/header_template.h"
-#include "spreadsheet/workbook_reader.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/spreadsheet/header_template.h"
+#include "core/spreadsheet/workbook_reader.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::spreadsheet {
 namespace {

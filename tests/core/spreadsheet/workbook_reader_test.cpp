@@ -1,4 +1,4 @@
-#include "spreadsheet/workbook_reader.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/test_support.h"
-#include "spreadsheet/xlsx_writer.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::spreadsheet {
 namespace {

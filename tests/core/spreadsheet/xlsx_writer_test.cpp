@@ -1,4 +1,4 @@
-#include "spreadsheet/xlsx_writer.h"
+#include "core/spreadsheet/xlsx_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
 

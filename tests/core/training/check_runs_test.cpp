@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "core/checks/check_fixture.h"
-#include "training/check_runs.h"
+#include "core/training/check_runs.h"
 
 namespace velm::checks::test {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <set>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/exchange/fixture.h"
 #include "core/fault_io.h"
-#include "exchange/receive.h"
-#include "exchange/send.h"
-#include "model/run_context.h"
+#include "core/exchange/receive.h"
+#include "core/exchange/send.h"
+#include "core/model/run_context.h"
 
 namespace velm::exchange {
 namespace {

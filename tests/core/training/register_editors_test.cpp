@@ -1,6 +1,6 @@
 // The training registers' editors: the save steps, the choosers' code tests by level, the
 // hand-overs, and the replacement and deletion of a code across the variant's tables.
-#include "training/register_editors.h"
+#include "core/training/register_editors.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "codes/department_edit.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/codes/department_edit.h"
 #include "core/codes/run_helper.h"
 #include "core/fault_io.h"
 #include "core/fresh_installation.h"
 #include "core/test_support.h"
-#include "dbf/edit_buffer.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/structures.h"
+#include "core/dbf/edit_buffer.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::training {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <map>
 
-#include "base/text.h"
+#include "core/base/text.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/area_filter.h"
-#include "model/edition.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/area_filter.h"
+#include "core/model/edition.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 
 namespace velm::training::test {
 namespace {

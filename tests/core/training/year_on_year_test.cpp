@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/history/history_fixture.h"
-#include "history/listing.h"
+#include "core/history/listing.h"
 
 namespace velm::history::test {
 namespace {

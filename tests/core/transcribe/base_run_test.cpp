@@ -1,12 +1,12 @@
-#include "transcribe/base_run.h"
+#include "core/transcribe/base_run.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "core/aggregate/aggregate_fixture.h"
-#include "transcribe/base_tables.h"
-#include "transcribe/row_copy.h"
+#include "core/transcribe/base_tables.h"
+#include "core/transcribe/row_copy.h"
 
 namespace velm::transcribe {
 namespace {

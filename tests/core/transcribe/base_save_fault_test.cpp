@@ -2,17 +2,17 @@
 // or all new, and a batch that kept them old says so in the report.
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/report.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
 #include "core/transcribe/fault_rounds.h"
-#include "transcribe/base_run.h"
+#include "core/transcribe/base_run.h"
 
 namespace velm::transcribe {
 namespace {

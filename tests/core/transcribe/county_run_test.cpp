@@ -1,5 +1,5 @@
 // The training edition's summary transcription over the county base tables.
-#include "transcribe/county_run.h"
+#include "core/transcribe/county_run.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // tables, made to fail in turn: their tables are then all old or all new.
 #include <gtest/gtest.h>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "dbf/table.h"
-#include "model/flags.h"
-#include "model/installer.h"
-#include "model/structures.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/installer.h"
+#include "core/model/structures.h"
 #include "core/transcribe/fault_rounds.h"
-#include "transcribe/county_run.h"
-#include "transcribe/training_summary.h"
+#include "core/transcribe/county_run.h"
+#include "core/transcribe/training_summary.h"
 
 namespace velm::transcribe {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "base/text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "model/report.h"
-#include "dbf/table.h"
-#include "model/structures.h"
+#include "core/model/report.h"
+#include "core/dbf/table.h"
+#include "core/model/structures.h"
 
 namespace velm::transcribe::testing {
 

@@ -1,4 +1,4 @@
-#include "transcribe/members.h"
+#include "core/transcribe/members.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/error.h"
-#include "base/text.h"
-#include "model/structures.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
 
 namespace velm::transcribe {
 namespace {

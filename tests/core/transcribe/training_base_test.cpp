@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/aggregate/aggregate_fixture.h"
-#include "transcribe/base_run.h"
+#include "core/transcribe/base_run.h"
 
 namespace velm::transcribe {
 namespace {

@@ -1,13 +1,13 @@
 // The training edition's summary transcription over school base tables and the county tables
 // built from them.
-#include "transcribe/training_summary.h"
+#include "core/transcribe/training_summary.h"
 
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "core/aggregate/aggregate_fixture.h"
-#include "dbf/lock.h"
+#include "core/dbf/lock.h"
 
 namespace velm::transcribe {
 namespace {

@@ -1,9 +1,9 @@
-#include "transcribe/transcribe.h"
+#include "core/transcribe/transcribe.h"
 
 #include <gtest/gtest.h>
 
 #include "core/aggregate/aggregate_fixture.h"
-#include "dbf/lock.h"
+#include "core/dbf/lock.h"
 
 namespace velm::transcribe {
 namespace {
