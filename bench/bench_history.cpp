@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "country/bench_support.h"
+#include "country/quiet_host.h"
 #include "country/last_year.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
@@ -26,6 +27,7 @@
 using namespace velm;
 using velm::bench::Clock;
 using velm::bench::since;
+using velm::bench::QuietHost;
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,18 +76,6 @@ void measure(const char* what, const model::Installation& inst, const std::vecto
   if (report) std::printf("   %zu report lines", model::readReport(inst).size());
   std::printf("\n");
 }
-
-class QuietHost : public exchange::Host {
- public:
-  Answer askYesNoCancel(const std::string&) override { return Answer::Yes; }
-  bool askYesNo(const std::string&) override { return true; }
-  bool moveToTrash(const fs::path& p) override {
-    fs::remove(p);
-    return true;
-  }
-  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
-  void wait(const std::string&) override {}
-};
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "core/aggregate/generate.h"
 #include "core/base/text.h"
 #include "country/bench_support.h"
+#include "country/quiet_host.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
 #include "core/model/flags.h"
@@ -31,6 +32,7 @@
 using namespace velm;
 using velm::bench::Clock;
 using velm::bench::since;
+using velm::bench::QuietHost;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,19 +47,6 @@ double peakMb() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
-
-// Answers every question with Yes and removes what goes to the trash.
-class QuietHost : public exchange::Host {
- public:
-  Answer askYesNoCancel(const std::string&) override { return Answer::Yes; }
-  bool askYesNo(const std::string&) override { return true; }
-  bool moveToTrash(const fs::path& p) override {
-    fs::remove(p);
-    return true;
-  }
-  std::optional<std::uint64_t> freeSpace(const fs::path&) override { return std::nullopt; }
-  void wait(const std::string&) override {}
-};
 
 // A table's cells in memory: per record, a text (UTF-8) or a number per field.
 using CellValue = std::variant<std::string, double>;
