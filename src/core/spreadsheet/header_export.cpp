@@ -260,19 +260,29 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     };
     const fs::path target = folder / (out + code + ".xlsx");
     try {
-      fillTemplate(templ, WorkbookOutput::fresh(target), layout->textColumns, rows, io);
+      fillTemplate(templ, WorkbookOutput::fresh(target), layout->textColumns, rows, output.io());
       output.replace(target);
       res.written.push_back(target.filename().string());
     } catch (const Error& err) {
       output.drop(target);
       if (err.kind() == Error::Kind::Malformed) host.notice(inst.shown(err));
       res.skipped.push_back(table);
-      sources.release(table);
-      continue;
     }
     sources.release(table);
-    if (written) written(code);
   }
+  // The workbooks in place; a table whose workbook could not be put there keeps its old one.
+  for (const fs::path& target : output.finish()) {
+    const std::string name = target.filename().string();
+    res.written.erase(std::find(res.written.begin(), res.written.end(), name));
+    const std::string code = name.substr(out.size(), name.size() - out.size() - 5);
+    res.skipped.push_back(e.transcription ? "gl" + code : code);
+  }
+  auto place = [&](const std::string& table) {
+    const std::string code = e.transcription ? table.substr(2) : table;
+    return std::find(tables.begin(), tables.end(), code) - tables.begin();
+  };
+  std::stable_sort(res.skipped.begin(), res.skipped.end(),
+                   [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
   // The earlier workbooks the question allowed to go and that were not written again, except
   // those of the tables that failed (an old workbook is kept rather than lost).
   for (const std::string& c : res.deletion) {
@@ -281,7 +291,9 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     if (has(res.written, p.filename().string()) || has(res.skipped, table) || !io.exists(p)) continue;
     output.discard(p);
   }
-  output.finish();
+  // Page 1 of each workbook in place goes to the printer.
+  if (written)
+    for (const std::string& name : res.written) written(name.substr(out.size(), name.size() - out.size() - 5));
 }
 
 // The wait text while the workbooks are written.

@@ -214,9 +214,9 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
       }
       keep = [&t, key, &scope](std::size_t r) { return scope->keeps(t.raw(r, key)); };
     }
-    // Written complete beside the old workbook; the old one goes only then.
+    // Written complete beside the old workbook; the old one goes only once all are written.
     try {
-      writePlainWorkbook(t, WorkbookOutput::fresh(target), keep, rowsPerSheet, io);
+      writePlainWorkbook(t, WorkbookOutput::fresh(target), keep, rowsPerSheet, output.io());
       output.replace(target);
       res.written.push_back(target.filename().string());
     } catch (const Error&) {
@@ -225,7 +225,15 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
     }
     sources.release(table);
   }
-  output.finish();
+  for (const fs::path& target : output.finish()) {
+    const std::string name = target.filename().string();
+    res.written.erase(std::find(res.written.begin(), res.written.end(), name));
+    res.skipped.push_back(target.stem().string());
+  }
+  // The tables not written in the walk's order.
+  auto place = [&](const std::string& table) { return std::find(tables.begin(), tables.end(), table) - tables.begin(); };
+  std::stable_sort(res.skipped.begin(), res.skipped.end(),
+                   [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
   return res;
 }
 
