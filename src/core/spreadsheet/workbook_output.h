@@ -42,10 +42,8 @@ class WorkbookOutput {
   std::vector<fs::path> finish();
 
  private:
-  class DeferredIo;
-
   dbf::Io& io_;
-  std::unique_ptr<DeferredIo> deferred_;
+  std::unique_ptr<dbf::Io> deferred_;  // the real one, its flushes left out
   fs::path folder_;
   exchange::Host& host_;
   bool removable_;
