@@ -9,6 +9,7 @@
 #include "core/model/shipped.h"
 #include "core/model/source_tables.h"
 #include "core/model/structures.h"
+#include "core/model/user_scope.h"
 #include "core/spreadsheet/descriptor_text.h"
 #include "core/spreadsheet/header_layout.h"
 #include "core/spreadsheet/summary_emptiness.h"
@@ -140,7 +141,7 @@ const HeaderExport& headerExport(std::string_view name) {
 
 std::optional<std::string> headerGate(const model::Installation& inst, const HeaderExport& e) {
   if (e.runs.empty() && e.refused.empty()) return std::nullopt;  // every level runs
-  const std::string level(text::trim(model::readFlag(inst, e.settings, "level1")));
+  const std::string level = model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings)).levelCode;
   if (!e.runs.empty() && level == e.runs) return std::nullopt;
   if (has(e.refused, level)) return levelWord(level) + "没有此功能！";
   if (e.runs.empty() && level.size() == 1 && level[0] >= '1' && level[0] <= '4') return std::nullopt;
@@ -174,9 +175,11 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
   const std::uint32_t sheetRows = maxRows > 0 ? maxRows : XlsxWriter::kMaxRow + 1;
   // The scope of the filters, read once.
   std::string school, county;
-  if (e.filter == HeaderExport::Filter::School) school = text::trim(model::readFlag(inst, e.settings, "xxdm"));
-  if (e.filter == HeaderExport::Filter::County)
-    county = std::string(text::trim(model::readFlag(inst, e.settings, "dist3"))).substr(0, 6);
+  if (e.filter != HeaderExport::Filter::None) {
+    const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings));
+    if (e.filter == HeaderExport::Filter::School) school = text::trim(scope.school);
+    else county = std::string(text::trim(scope.areas[2])).substr(0, 6);
+  }
   model::SourceTables sources(inst);
   for (const std::string& code : tables) {
     const std::string table = e.transcription ? "gl" + code : code;
