@@ -1,7 +1,7 @@
 #include "core/history/merge.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -31,10 +31,29 @@ std::size_t declaredWidth(const std::string& table, const std::string& field, st
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-struct ViewHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
+// A row code of up to seven bytes as one number, its length in the top byte, so that codes
+// are compared at once; 0 for a longer code, compared as text.
+std::uint64_t rowKey(std::string_view s) {
+  if (s.size() > 7) return 0;
+  std::uint64_t k = static_cast<std::uint64_t>(s.size()) << 56;
+  for (std::size_t i = 0; i < s.size(); ++i) k |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+  return k;
+}
+
+// A figure cell. Digits right-aligned, as nearly every cell holds them, are read directly;
+// anything else (a sign, decimals, blanks, no number) as the table engine reads it.
+bool figureValue(std::string_view s, Decimal& out) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i == s.size() || s.size() - i > 18) return Decimal::tryParse(s, out);
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return Decimal::tryParse(s, out);
+    v = v * 10 + (s[i] - '0');
+  }
+  out = Decimal(v, 0);
+  return true;
+}
 
 class Merger {
  public:
@@ -52,6 +71,9 @@ class Merger {
   }
 
   MergeResult run() {
+    // Every table is read before the first is tested, the reads side by side on helper threads.
+    for (int y : {ThisYear, LastYear})
+      for (const TestedTable& t : d_.tests[y]) ctx_.sources().prefetch(d_.folder[y] + "\\" + t.table);
     // The presence tests: this year's, last year's, then those of tables tested late.
     std::vector<std::string> late;
     for (int y : {ThisYear, LastYear})
@@ -64,8 +86,7 @@ class Merger {
       }
     for (const std::string& t : late)
       if (!usable(LastYear, t, d_.missingLate)) return std::move(out_);
-    for (int y : {ThisYear, LastYear}) list(static_cast<Year>(y));
-    for (int y : {ThisYear, LastYear}) figures(static_cast<Year>(y));
+    for (int y : {ThisYear, LastYear}) read(static_cast<Year>(y));
     for (int y : {ThisYear, LastYear}) count(static_cast<Year>(y));
     return std::move(out_);
   }
@@ -98,32 +119,145 @@ class Merger {
     return text::padRight(t.text(r, f), codeWidth_);
   }
 
-  // The year's school list, first row of a code wins, merged into the records.
-  void list(Year y) {
-    struct Entry {
-      std::string code, name, sponsor, type;
-    };
+  struct Take {
+    int figure, field, column;
+    bool summed;
+  };
+  // The figures a table gives, by the row code they are read from: a few codes, looked up by
+  // comparing them in turn.
+  struct RowTakes {
+    std::string row;
+    std::uint64_t key;
+    std::vector<Take> takes;
+  };
+  using Takes = std::vector<RowTakes>;
+
+  Takes takesOf(const dbf::Table& t, const std::string& name) const {
+    Takes byRow;
+    const std::vector<int> numeric = numericFields(t);
+    for (int i : used_) {
+      const FigurePair& f = d_.figures[static_cast<std::size_t>(i)];
+      if (f.table != name) continue;
+      const int field = t.field(f.column);
+      const int column = static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
+      for (const std::string& r : f.rows) {
+        auto at = std::find_if(byRow.begin(), byRow.end(), [&](const RowTakes& k) { return k.row == r; });
+        if (at == byRow.end()) at = byRow.insert(byRow.end(), RowTakes{r, rowKey(r), {}});
+        at->takes.push_back({i, field, column, f.summed});
+      }
+    }
+    return byRow;
+  }
+
+  static const std::vector<Take>* takesFor(const Takes& byRow, std::string_view row) {
+    const std::uint64_t key = rowKey(row);
+    for (const RowTakes& k : byRow)
+      if (key ? k.key == key : k.row == row) return &k.takes;
+    return nullptr;
+  }
+
+  // A year's figures by school code, gathered while the school list is still being read; each
+  // code meets its record once the list is complete. No two codes of a year share a record, so
+  // this gives what adding into the records row by row gives.
+  struct Gathered {
+    std::unordered_map<std::string, std::size_t> slotOf;
+    std::vector<std::string> codes;
+    std::vector<std::vector<Decimal>> figures;
+    // The number lines of each figure table, with the slot of their school.
+    std::vector<std::vector<std::pair<std::size_t, std::string>>> lines;
+  };
+
+  struct Entry {
+    std::string code, name, sponsor, type;
+  };
+
+  // One pass over a table of a year: its school list rows (`l`, or none) and its figure rows
+  // (`takes`, lines into `lines`) together.
+  void pass(Year y, const std::string& name, const ListTable* l, const Takes& takes,
+            std::vector<Entry>& entries, std::unordered_map<std::string, std::size_t>& seen, Gathered& g,
+            std::vector<std::pair<std::size_t, std::string>>* lines) {
+    const dbf::Table& t = table(y, name);
+    const int fc = t.field(d_.codeField), fb = t.field(d_.rowCodeField);
+    const int fn = l ? t.field(d_.nameField) : -1;
+    const int fs = !l || d_.sponsorField.empty() ? -1 : t.field(d_.sponsorField);
+    const int ft = !l || d_.typeField.empty() ? -1 : t.field(d_.typeField);
+    auto textOf = [&](std::size_t r, int f) { return f < 0 ? std::string_view() : t.text(r, f); };
+    const std::uint64_t head = rowKey(d_.headRow);
+    // A school's rows stand together: the stored code of the row listed last, and of the
+    // figure row read last, whose slot is looked up once for the rows after it.
+    std::string_view listed, read;
+    bool anyListed = false, anyRead = false;
+    std::string c;
+    std::size_t slot = 0;
+    t.forEachLive([&](std::size_t r) {
+      const std::string_view row = t.text(r, fb);
+      if (l && (l->everyRow || (head ? rowKey(row) == head : row == d_.headRow))) {
+        const std::string_view stored = t.text(r, fc);
+        if (!anyListed || stored != listed) {
+          listed = stored, anyListed = true;
+          std::string lc = code(t, r, fc);
+          if (seen.try_emplace(lc, entries.size()).second)
+            entries.push_back({std::move(lc), text::padRight(t.text(r, fn), nameWidth_),
+                               text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
+        }
+      }
+      if (!lines) return;
+      const std::vector<Take>* k = takesFor(takes, row);
+      if (!k) return;
+      if (const std::string_view stored = t.text(r, fc); !anyRead || stored != read) {
+        read = stored, anyRead = true;
+        c = code(t, r, fc);
+        auto [at, fresh] = g.slotOf.try_emplace(c, g.codes.size());
+        if (fresh) {
+          g.codes.push_back(c);
+          g.figures.emplace_back(d_.figures.size(), Decimal());
+        }
+        slot = at->second;
+      }
+      std::vector<Decimal>& cells = g.figures[slot];
+      for (const Take& tk : *k) {
+        Decimal v;
+        if (!figureValue(t.raw(r, tk.field), v)) {
+          v = Decimal();
+          lines->emplace_back(slot, name + text::fromUtf8("->学校(") + c + text::fromUtf8(")->编号(") +
+                                        std::string(row) + text::fromUtf8(")->列[") + std::to_string(tk.column) +
+                                        text::fromUtf8("]==>非数值,按0汇总"));
+        }
+        Decimal& cell = cells[static_cast<std::size_t>(tk.figure)];
+        cell = tk.summed ? cell + v : v;
+      }
+    });
+  }
+
+  // A year's tables, each read once: its school list (first row of a code wins) merged into
+  // the records, then its figures, each row matched by its code to this year's record, else
+  // (last year) to the record of last year's code.
+  void read(Year y) {
+    std::vector<std::string> figureTables;
+    for (int i : used_)
+      if (std::find(figureTables.begin(), figureTables.end(), d_.figures[static_cast<std::size_t>(i)].table) ==
+          figureTables.end())
+        figureTables.push_back(d_.figures[static_cast<std::size_t>(i)].table);
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> seen;
+    Gathered g;
+    g.lines.resize(figureTables.size());
+    std::vector<bool> figuresRead(figureTables.size(), false);
+    // The figures of a table are read in its first pass: as a list table, else by itself.
+    auto figuresOf = [&](const std::string& name) -> std::vector<std::pair<std::size_t, std::string>>* {
+      const std::size_t i =
+          static_cast<std::size_t>(std::find(figureTables.begin(), figureTables.end(), name) - figureTables.begin());
+      if (i == figureTables.size() || figuresRead[i]) return nullptr;
+      figuresRead[i] = true;
+      return &g.lines[i];
+    };
     for (const ListTable& l : d_.lists[y]) {
-      const dbf::Table& t = table(y, l.table);
-      const int fc = t.field(d_.codeField), fn = t.field(d_.nameField), fb = t.field(d_.rowCodeField);
-      const int fs = d_.sponsorField.empty() ? -1 : t.field(d_.sponsorField);
-      const int ft = d_.typeField.empty() ? -1 : t.field(d_.typeField);
-      auto textOf = [&](std::size_t r, int f) { return f < 0 ? std::string_view() : t.text(r, f); };
-      std::string_view last;  // the stored code of the row taken last: a school's rows stand together
-      bool any = false;
-      t.forEachLive([&](std::size_t r) {
-        if (!l.everyRow && t.text(r, fb) != d_.headRow) return;
-        const std::string_view stored = t.text(r, fc);
-        if (any && stored == last) return;
-        last = stored, any = true;
-        std::string c = code(t, r, fc);
-        if (!seen.try_emplace(c, entries.size()).second) return;
-        entries.push_back({std::move(c), text::padRight(t.text(r, fn), nameWidth_),
-                           text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
-      });
+      auto* lines = figuresOf(l.table);
+      pass(y, l.table, &l, lines ? takesOf(table(y, l.table), l.table) : Takes(), entries, seen, g, lines);
     }
+    for (const std::string& name : figureTables)
+      if (auto* lines = figuresOf(name)) pass(y, name, nullptr, takesOf(table(y, name), name), entries, seen, g, lines);
+
     if (d_.codeOrder)
       std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
     for (Entry& e : entries) {
@@ -149,62 +283,18 @@ class Merger {
       s.sponsor[y] = std::move(e.sponsor);
       s.type[y] = std::move(e.type);
     }
-  }
 
-  // The year's figures, table by table: each row matched by its code to this year's record,
-  // else (last year) to the record of last year's code.
-  void figures(Year y) {
-    std::vector<std::string> tables;
-    for (int i : used_)
-      if (std::find(tables.begin(), tables.end(), d_.figures[static_cast<std::size_t>(i)].table) == tables.end())
-        tables.push_back(d_.figures[static_cast<std::size_t>(i)].table);
-    for (const std::string& name : tables) {
-      const dbf::Table& t = table(y, name);
-      struct Take {
-        int figure, field, column;
-        bool summed;
-      };
-      std::unordered_map<std::string, std::vector<Take>, ViewHash, std::equal_to<>> byRow;
-      const std::vector<int> numeric = numericFields(t);
-      for (int i : used_) {
-        const FigurePair& f = d_.figures[static_cast<std::size_t>(i)];
-        if (f.table != name) continue;
-        const int field = t.field(f.column);
-        const int column = static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
-        for (const std::string& r : f.rows) byRow[r].push_back({i, field, column, f.summed});
-      }
-      const int fc = t.field(d_.codeField), fb = t.field(d_.rowCodeField);
-      // A school's rows stand together: its record is looked up once for them.
-      std::string_view last;
-      bool any = false;
-      std::string c;
-      std::size_t found = kNone;
-      t.forEachLive([&](std::size_t r) {
-        auto takes = byRow.find(t.text(r, fb));
-        if (takes == byRow.end()) return;
-        if (const std::string_view stored = t.text(r, fc); !any || stored != last) {
-          last = stored, any = true;
-          c = code(t, r, fc);
-          found = kNone;
-          if (auto at = byCode_[ThisYear].find(c); at != byCode_[ThisYear].end()) found = at->second;
-          else if (y == LastYear)
-            if (auto old = byCode_[LastYear].find(c); old != byCode_[LastYear].end()) found = old->second;
-        }
-        if (found == kNone) return;
-        MergedSchool& s = out_.schools[found];
-        for (const Take& k : takes->second) {
-          Decimal v;
-          if (!Decimal::tryParse(t.raw(r, k.field), v)) {
-            v = Decimal();
-            out_.numberLines.push_back({y, name + text::fromUtf8("->学校(") + c + text::fromUtf8(")->编号(") +
-                                               std::string(t.text(r, fb)) + text::fromUtf8(")->列[") +
-                                               std::to_string(k.column) + text::fromUtf8("]==>非数值,按0汇总")});
-          }
-          Decimal& cell = s.figures[y][static_cast<std::size_t>(k.figure)];
-          cell = k.summed ? cell + v : v;
-        }
-      });
+    std::vector<std::size_t> record(g.codes.size(), kNone);
+    for (std::size_t i = 0; i < g.codes.size(); ++i) {
+      if (auto at = byCode_[ThisYear].find(g.codes[i]); at != byCode_[ThisYear].end()) record[i] = at->second;
+      else if (y == LastYear)
+        if (auto old = byCode_[LastYear].find(g.codes[i]); old != byCode_[LastYear].end()) record[i] = old->second;
+      if (record[i] != kNone) out_.schools[record[i]].figures[y] = std::move(g.figures[i]);
     }
+    // A school matched to no record is read nowhere, its cells that held no number included.
+    for (auto& lines : g.lines)
+      for (auto& [slot, line] : lines)
+        if (record[slot] != kNone) out_.numberLines.push_back({y, std::move(line)});
   }
 
   static std::vector<int> numericFields(const dbf::Table& t) {
