@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <string_view>
 #include <unordered_map>
 
@@ -86,7 +87,14 @@ class Merger {
       }
     for (const std::string& t : late)
       if (!usable(LastYear, t, d_.missingLate)) return std::move(out_);
-    for (int y : {ThisYear, LastYear}) read(static_cast<Year>(y));
+    // The two years' passes run side by side (they share nothing they change), then meet the
+    // records in order: this year's first.
+    const std::vector<Pass> plans[2] = {plan(ThisYear), plan(LastYear)};
+    std::future<Gathered> before = std::async(std::launch::async, [this, &plans] { return gather(plans[LastYear]); });
+    Gathered now = gather(plans[ThisYear]);
+    Gathered last = before.get();
+    settle(ThisYear, now);
+    settle(LastYear, last);
     for (int y : {ThisYear, LastYear}) count(static_cast<Year>(y));
     return std::move(out_);
   }
@@ -115,12 +123,11 @@ class Merger {
     return f;
   }
 
-  std::string code(const dbf::Table& t, std::size_t r, int f) const {
-    return text::padRight(t.text(r, f), codeWidth_);
-  }
-
+  // A figure read from a cell of the row: its pair, its column among the table's numbers (as
+  // the lines name it) and the cell's place in the record.
   struct Take {
-    int figure, field, column;
+    int figure, column;
+    std::size_t offset, width;
     bool summed;
   };
   // The figures a table gives, by the row code they are read from: a few codes, looked up by
@@ -140,10 +147,11 @@ class Merger {
       if (f.table != name) continue;
       const int field = t.field(f.column);
       const int column = static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
+      const dbf::Field& fd = t.structure().field(field);
       for (const std::string& r : f.rows) {
         auto at = std::find_if(byRow.begin(), byRow.end(), [&](const RowTakes& k) { return k.row == r; });
         if (at == byRow.end()) at = byRow.insert(byRow.end(), RowTakes{r, rowKey(r), {}});
-        at->takes.push_back({i, field, column, f.summed});
+        at->takes.push_back({i, column, static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width), f.summed});
       }
     }
     return byRow;
@@ -156,10 +164,27 @@ class Merger {
     return nullptr;
   }
 
-  // A year's figures by school code, gathered while the school list is still being read; each
-  // code meets its record once the list is complete. No two codes of a year share a record, so
-  // this gives what adding into the records row by row gives.
+  // One pass over a table: its school-list rows when it gives the year's list, its figure rows
+  // when its figures are read here (they are read in the table's first pass).
+  struct Pass {
+    const dbf::Table* table;
+    std::string name;
+    const ListTable* list;  // or none
+    bool figures;
+    std::size_t lines;  // the table's place among the figure tables, whose lines it fills
+    Takes takes;
+  };
+
+  struct Entry {
+    std::string code, name, sponsor, type;
+  };
+
+  // What the passes over a year's tables gather before it meets the records: the school list
+  // (first row of a code wins) and the figures by school code. No two codes of a year share a
+  // record, so gathering by code gives what adding into the records row by row gives.
   struct Gathered {
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::size_t> seen;
     std::unordered_map<std::string, std::size_t> slotOf;
     std::vector<std::string> codes;
     std::vector<std::vector<Decimal>> figures;
@@ -167,22 +192,52 @@ class Merger {
     std::vector<std::vector<std::pair<std::size_t, std::string>>> lines;
   };
 
-  struct Entry {
-    std::string code, name, sponsor, type;
-  };
+  // The passes of a year, in order: its list tables, then the figure tables it does not list.
+  // The tables are taken from the run here, so that the passes touch nothing shared.
+  std::vector<Pass> plan(Year y) {
+    std::vector<std::string> figureTables;
+    for (int i : used_)
+      if (std::find(figureTables.begin(), figureTables.end(), d_.figures[static_cast<std::size_t>(i)].table) ==
+          figureTables.end())
+        figureTables.push_back(d_.figures[static_cast<std::size_t>(i)].table);
+    std::vector<bool> figuresRead(figureTables.size(), false);
+    std::vector<Pass> out;
+    auto add = [&](const std::string& name, const ListTable* l) {
+      const std::size_t i =
+          static_cast<std::size_t>(std::find(figureTables.begin(), figureTables.end(), name) - figureTables.begin());
+      const bool figures = i < figureTables.size() && !figuresRead[i];
+      if (!l && !figures) return;
+      if (figures) figuresRead[i] = true;
+      const dbf::Table& t = table(y, name);
+      out.push_back({&t, name, l, figures, i, figures ? takesOf(t, name) : Takes()});
+    };
+    for (const ListTable& l : d_.lists[y]) add(l.table, &l);
+    for (const std::string& name : figureTables) add(name, nullptr);
+    return out;
+  }
 
-  // One pass over a table of a year: its school list rows (`l`, or none) and its figure rows
-  // (`takes`, lines into `lines`) together.
-  void pass(Year y, const std::string& name, const ListTable* l, const Takes& takes,
-            std::vector<Entry>& entries, std::unordered_map<std::string, std::size_t>& seen, Gathered& g,
-            std::vector<std::pair<std::size_t, std::string>>* lines) {
-    const dbf::Table& t = table(y, name);
+  Gathered gather(const std::vector<Pass>& passes) const {
+    Gathered g;
+    g.lines.resize(passes.size());
+    for (const Pass& p : passes) pass(p, g);
+    return g;
+  }
+
+  void pass(const Pass& p, Gathered& g) const {
+    const dbf::Table& t = *p.table;
+    const ListTable* l = p.list;
     const int fc = t.field(d_.codeField), fb = t.field(d_.rowCodeField);
     const int fn = l ? t.field(d_.nameField) : -1;
     const int fs = !l || d_.sponsorField.empty() ? -1 : t.field(d_.sponsorField);
     const int ft = !l || d_.typeField.empty() ? -1 : t.field(d_.typeField);
     auto textOf = [&](std::size_t r, int f) { return f < 0 ? std::string_view() : t.text(r, f); };
+    // The code and row code are read from the record's bytes, as Table::text reads them.
+    const dbf::Field &codeField = t.structure().field(fc), &rowField = t.structure().field(fb);
+    auto textAt = [](std::string_view rec, const dbf::Field& f) {
+      return text::trimRight(rec.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)));
+    };
     const std::uint64_t head = rowKey(d_.headRow);
+    std::vector<std::pair<std::size_t, std::string>>* lines = p.figures ? &g.lines[p.lines] : nullptr;
     // A school's rows stand together: the stored code of the row listed last, and of the
     // figure row read last, whose slot is looked up once for the rows after it.
     std::string_view listed, read;
@@ -190,23 +245,24 @@ class Merger {
     std::string c;
     std::size_t slot = 0;
     t.forEachLive([&](std::size_t r) {
-      const std::string_view row = t.text(r, fb);
+      const std::string_view rec = t.record(r);
+      const std::string_view row = textAt(rec, rowField);
       if (l && (l->everyRow || (head ? rowKey(row) == head : row == d_.headRow))) {
-        const std::string_view stored = t.text(r, fc);
+        const std::string_view stored = textAt(rec, codeField);
         if (!anyListed || stored != listed) {
           listed = stored, anyListed = true;
-          std::string lc = code(t, r, fc);
-          if (seen.try_emplace(lc, entries.size()).second)
-            entries.push_back({std::move(lc), text::padRight(t.text(r, fn), nameWidth_),
-                               text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
+          std::string lc = text::padRight(stored, codeWidth_);
+          if (g.seen.try_emplace(lc, g.entries.size()).second)
+            g.entries.push_back({std::move(lc), text::padRight(t.text(r, fn), nameWidth_),
+                                 text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
         }
       }
       if (!lines) return;
-      const std::vector<Take>* k = takesFor(takes, row);
+      const std::vector<Take>* k = takesFor(p.takes, row);
       if (!k) return;
-      if (const std::string_view stored = t.text(r, fc); !anyRead || stored != read) {
+      if (const std::string_view stored = textAt(rec, codeField); !anyRead || stored != read) {
         read = stored, anyRead = true;
-        c = code(t, r, fc);
+        c = text::padRight(stored, codeWidth_);
         auto [at, fresh] = g.slotOf.try_emplace(c, g.codes.size());
         if (fresh) {
           g.codes.push_back(c);
@@ -217,9 +273,9 @@ class Merger {
       std::vector<Decimal>& cells = g.figures[slot];
       for (const Take& tk : *k) {
         Decimal v;
-        if (!figureValue(t.raw(r, tk.field), v)) {
+        if (!figureValue(rec.substr(tk.offset, tk.width), v)) {
           v = Decimal();
-          lines->emplace_back(slot, name + text::fromUtf8("->学校(") + c + text::fromUtf8(")->编号(") +
+          lines->emplace_back(slot, p.name + text::fromUtf8("->学校(") + c + text::fromUtf8(")->编号(") +
                                         std::string(row) + text::fromUtf8(")->列[") + std::to_string(tk.column) +
                                         text::fromUtf8("]==>非数值,按0汇总"));
         }
@@ -229,35 +285,10 @@ class Merger {
     });
   }
 
-  // A year's tables, each read once: its school list (first row of a code wins) merged into
-  // the records, then its figures, each row matched by its code to this year's record, else
-  // (last year) to the record of last year's code.
-  void read(Year y) {
-    std::vector<std::string> figureTables;
-    for (int i : used_)
-      if (std::find(figureTables.begin(), figureTables.end(), d_.figures[static_cast<std::size_t>(i)].table) ==
-          figureTables.end())
-        figureTables.push_back(d_.figures[static_cast<std::size_t>(i)].table);
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, std::size_t> seen;
-    Gathered g;
-    g.lines.resize(figureTables.size());
-    std::vector<bool> figuresRead(figureTables.size(), false);
-    // The figures of a table are read in its first pass: as a list table, else by itself.
-    auto figuresOf = [&](const std::string& name) -> std::vector<std::pair<std::size_t, std::string>>* {
-      const std::size_t i =
-          static_cast<std::size_t>(std::find(figureTables.begin(), figureTables.end(), name) - figureTables.begin());
-      if (i == figureTables.size() || figuresRead[i]) return nullptr;
-      figuresRead[i] = true;
-      return &g.lines[i];
-    };
-    for (const ListTable& l : d_.lists[y]) {
-      auto* lines = figuresOf(l.table);
-      pass(y, l.table, &l, lines ? takesOf(table(y, l.table), l.table) : Takes(), entries, seen, g, lines);
-    }
-    for (const std::string& name : figureTables)
-      if (auto* lines = figuresOf(name)) pass(y, name, nullptr, takesOf(table(y, name), name), entries, seen, g, lines);
-
+  // A year's school list merged into the records, then its figures, each code matched to this
+  // year's record, else (last year) to the record of last year's code.
+  void settle(Year y, Gathered& g) {
+    std::vector<Entry>& entries = g.entries;
     if (d_.codeOrder)
       std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
     for (Entry& e : entries) {
