@@ -114,7 +114,7 @@ class PairIndex {
 struct MergedRows {
   std::size_t first = 0;
   std::uint32_t count = 0;
-  std::vector<dbf::Decimal> sums;  // of the numeric source fields; only when count > 1
+  std::vector<dbf::Decimal> sums;  // of the summed source fields; only when count > 1
 };
 
 // One school line of a result table before it is written.
@@ -144,10 +144,9 @@ int unfitColumn(const dbf::Structure& decl, const BaseLayout& l, const std::vect
 }
 
 // The value column of the merged line first by school code and row code whose sum does not
-// fit; 0 when all fit.
-int firstUnfitMerged(const dbf::Table& s, const dbf::Structure& decl, const BaseLayout& l, const std::vector<int>& sumAt,
-                     const std::vector<MergedRows>& merged, int sKey, int sCode) {
-  const std::vector<int> nums = dbf::numericFields(s.structure());
+// fit; 0 when all fit. `nums` are the summed source fields.
+int firstUnfitMerged(const dbf::Table& s, const dbf::Structure& decl, const BaseLayout& l, const std::vector<int>& nums,
+                     const std::vector<int>& sumAt, const std::vector<MergedRows>& merged, int sKey, int sCode) {
   std::string cell, best;
   int column = 0;
   std::vector<dbf::Decimal> one(nums.size());
@@ -266,7 +265,14 @@ class BaseRuns {
       filter = [&](const dbf::Table& t, std::size_t r) { return text::trim(t.raw(r, sCode).substr(2)).empty(); };
     Numbering keys, schoolCodes;
     std::vector<std::uint32_t> keyOf(s.size(), kNone), schoolOf(filling ? s.size() : 0, kNone);
-    const std::vector<int> nums = dbf::numericFields(s.structure());
+    // The numeric source fields of the value columns, in source order: the only cells summed.
+    std::vector<int> nums;
+    for (int f : dbf::numericFields(s.structure()))
+      for (int v : l.values)
+        if (at(v) == f) {
+          nums.push_back(f);
+          break;
+        }
     auto column = [&](int srcField) {  // the value column (from 1) of a source field, 0 if none
       for (std::size_t j = 0; j < l.values.size(); ++j)
         if (at(l.values[j]) == srcField) return static_cast<int>(j + 1);
@@ -282,7 +288,7 @@ class BaseRuns {
           if (filling) schoolOf[r] = schoolCodes.id(t.raw(r, sKey));
           return k;
         },
-        filter,
+        nums, filter,
         [&](std::size_t r, int f) {
           const int j = column(f);
           if (!j) return;
@@ -434,7 +440,7 @@ class BaseRuns {
             if (const int f = decl.find("xxjbz"); f >= 0) putText(record, decl.field(f), school.xxjbz);
             putText(record, decl.field(l.rowCode), *line.zero);
             putText(record, decl.field(l.caption), school.xxmc);
-            out.setRecord(out.appendBlank(), record);
+            out.appendRecord(record);
           } else if (line.kind == Line::Row) {
             copy.append(out, line.row, RowCopy::Numbers::AsRead,
                         {{l.caption, s.raw(line.row, sName)}, {l.key, areaCode}, {l.name, areaName}});
@@ -448,7 +454,7 @@ class BaseRuns {
         }
       }
       if (unfit) {
-        const int j = firstUnfitMerged(s, decl, l, sumAt, merged, sKey, sCode);
+        const int j = firstUnfitMerged(s, decl, l, nums, sumAt, merged, sKey, sCode);
         return add(b.table() + "->列[" + std::to_string(j) + "]==>合计值超出字段宽度" + ending);
       }
       for (const std::string& line : later) add(line);

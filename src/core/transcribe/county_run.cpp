@@ -13,6 +13,7 @@
 #include "core/transcribe/checked_table.h"
 #include "core/transcribe/departments.h"
 #include "core/transcribe/result_group.h"
+#include "core/transcribe/row_copy.h"
 
 namespace velm::transcribe {
 namespace {
@@ -224,41 +225,55 @@ class CountyRuns {
     std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), lines.begin(), before);
 
     try {
+      // Each line's record is formed from its bytes and appended whole; the few fields that need
+      // the table's typed setters (another type than text or a summed number) are set after.
       dbf::Table out = ResultGroup::blank(target);
+      out.reserve(lines.size());
+      const std::string blankRecord(static_cast<std::size_t>(decl.recordLength()), ' ');
+      std::string record;
+      auto put = [&](int f, std::string_view gbk) { putText(record, decl.field(f), gbk); };
       for (const Line& line : lines) {
-        const std::size_t o = out.appendBlank();
+        record = blankRecord;
+        const dbf::KeyTotal* t = nullptr;
+        bool zeroUnfit = false;
         if (line.kind == Line::Zero) {
           const Department& d = departments_->all()[line.index];
-          out.setText(o, oAttr, d.sxcode);
-          out.setText(o, oCaption, text::trim(d.name));
-          if (oXz >= 0) out.setText(o, oXz, d.xz);
+          put(oAttr, d.sxcode);
+          put(oCaption, text::trim(d.name));
+          if (oXz >= 0) put(oXz, d.xz);
           for (const auto& z : zeros) {
-            if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
-            else out.setText(o, z.first, z.second);
+            if (z.second.empty()) zeroUnfit = true;
+            else put(z.first, z.second);
           }
         } else {
-          const dbf::KeyTotal& t = line.kind == Line::Total ? totals[line.index] : areas[line.index];
+          t = line.kind == Line::Total ? &totals[line.index] : &areas[line.index];
           const std::string& cells = (line.kind == Line::Total ? totalCells : areaCells)[line.index];
           for (const Copy& c : copies) {
             if (c.sum >= 0)
-              out.setText(o, c.to, std::string_view(cells).substr(at[static_cast<std::size_t>(c.sum)],
-                                                                   static_cast<std::size_t>(decl.field(c.to).width)));
-            else if (decl.field(c.to).type == 'C') out.setText(o, c.to, s.raw(t.first, c.from));
-            else out.setFrom(o, c.to, s, t.first, c.from);
+              put(c.to, std::string_view(cells).substr(at[static_cast<std::size_t>(c.sum)],
+                                                       static_cast<std::size_t>(decl.field(c.to).width)));
+            else if (decl.field(c.to).type == 'C') put(c.to, s.raw(t->first, c.from));
           }
           if (line.kind == Line::Total) {
-            out.setText(o, oCaption, s.raw(t.first, s.field("bhname")));
+            put(oCaption, s.raw(t->first, s.field("bhname")));
             if (own) {
-              out.setText(o, oName, text::trim(own->name));
-              out.setText(o, oAttr, own->sxcode);
+              put(oName, text::trim(own->name));
+              put(oAttr, own->sxcode);
             }
           } else {
-            out.setText(o, oCaption, names[line.index]);
-            out.setText(o, oAttr, s.raw(t.first, sAttr));
+            put(oCaption, names[line.index]);
+            put(oAttr, s.raw(t->first, sAttr));
           }
         }
-        out.setText(o, oCode, line.code);
-        out.setText(o, oBh, line.bh);
+        put(oCode, line.code);
+        put(oBh, line.bh);
+        const std::size_t o = out.appendRecord(record);
+        if (zeroUnfit)  // refused by the table with its own words
+          for (const auto& z : zeros)
+            if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
+        if (t)
+          for (const Copy& c : copies)
+            if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, t->first, c.from);
       }
       results_.write(std::move(out), target, ending);
     } catch (const Error& e) {
