@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kWidth = 12;  // unit and area codes
+const model::CodeScheme& kCodes = model::codeScheme(model::Edition::Training);
+const std::size_t kWidth = kCodes.codeWidth;  // unit and area codes
 
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool isNumeric(char t) { return t == 'N' || t == 'F'; }
@@ -29,7 +30,9 @@ std::string areaOf(std::string_view code, std::size_t prefix) {
   return code12(code).substr(0, prefix) + std::string(kWidth - prefix, '0');
 }
 
-std::string flag(const model::Installation& inst, const char* field) { return trimmedFlag(inst, "flagzp1", field); }
+std::string flag(const model::Installation& inst, const char* field) {
+  return trimmedFlag(inst, std::string(kCodes.settings).c_str(), field);
+}
 
 // Whether a department code is an area of the transcription level, by its digits.
 bool ofLevel(std::string_view c, const std::string& gllevel) {
@@ -54,8 +57,8 @@ class CountyRuns {
   explicit CountyRuns(model::RunContext& ctx)
       : ctx_(ctx),
         inst_(ctx.installation()),
-        level1_(flag(inst_, "level1")),
-        level2_(flag(inst_, "level2")),
+        scope_(runScope(ctx, model::Edition::Training)),
+        depth_(officeDepth(scope_)),
         gllevel_(flag(inst_, "gllevel")),
         results_(inst_) {}
 
@@ -64,9 +67,9 @@ class CountyRuns {
     ctx_.step(code);
     const std::string ending = "，" + target + "过录表未生成!.";
     auto fail = [&](const std::string& why) { add(why + ending); };
-    if (level2_ != "1") return fail("基表类别与本功能不符");
+    if (text::trim(scope_.kind) != "1") return fail("基表类别与本功能不符");
     if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4") return add("县级以上行政单位方可作过录表生成");
-    if (level1_ != "1" && level1_ != "2" && level1_ != "3" && level1_ != "4") return add("学校级用户没有此功能！");
+    if (depth_ < 0) return add("学校级用户没有此功能！");
 
     // Every file the run reads, before anything changes.
     const dbf::Structure& decl = model::tableDecl(target).structure;
@@ -181,10 +184,10 @@ class CountyRuns {
       add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     } else {
       const std::string first = areas.front().key.substr(bhWidth);
-      const std::size_t n = level1_ == "1" ? 0 : level1_ == "2" ? 2 : level1_ == "3" ? 4 : 6;
-      ownCode = areaOf(first, n);
+      ownCode = kCodes.areaOf(code12(first), depth_);
       own = departments_->find(ownCode);
-      const char* word = level1_ == "1" ? "国家级" : level1_ == "2" ? "省级" : level1_ == "3" ? "地市级" : "县级";
+      const char* const words[] = {"国家级", "省级", "地市级", "县级"};
+      const char* word = words[depth_];
       if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
     }
 
@@ -202,7 +205,7 @@ class CountyRuns {
       others.push_back({Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i});
     std::vector<std::string> rows;  // the catalogue's row codes, which zero lines point into
     if (own) {
-      const std::size_t inside = level1_ == "1" ? 0 : level1_ == "2" ? 2 : level1_ == "3" ? 4 : 6;
+      const std::size_t inside = static_cast<std::size_t>(depth_) * 2;
       const int cTab = cat->field("tabcode"), cBh = cat->field("bh");
       cat->forEachLive([&](std::size_t r) {
         if (text::trim(cat->raw(r, cTab)).substr(0, county.size()) == county)
@@ -297,7 +300,9 @@ class CountyRuns {
 
   model::RunContext& ctx_;
   const model::Installation& inst_;
-  std::string level1_, level2_, gllevel_;
+  model::UserScope scope_;
+  int depth_;  // of the user's office
+  std::string gllevel_;
   std::optional<Departments> departments_;
   ResultGroup results_;
 };
