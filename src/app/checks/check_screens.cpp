@@ -15,6 +15,7 @@
 #include "core/checks/programs.h"
 #include "core/dbf/index.h"
 #include "core/model/flags.h"
+#include "core/model/setup.h"
 #include "core/model/structures.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
@@ -184,7 +185,7 @@ bool CheckScreen::recordSchool() {
   bool ok = runOperation(ctx_, [&](Operation&) { found = family_.record(ctx_.installation, toGbk(code)); });
   if (!ok) return false;
   if (!found) {
-    ctx_.dialogs.information(QStringLiteral("您所设定的学校代码不存在，请在学校代码编辑中输入！"));
+    ctx_.dialogs.information(QString::fromUtf8(model::kSchoolNotFound));
     return false;
   }
   recorded_ = code;

@@ -7,8 +7,6 @@
 
 namespace velm::entry {
 
-const char* const kSchoolNotFound = "您所设定的学校代码不存在，请在学校代码编辑中输入！";
-
 std::string presetSchool(std::string_view level, std::string_view lastChosen,
                          std::string_view firstOfList, bool listEmpty,
                          const model::CodeScheme& scheme) {

@@ -36,7 +36,4 @@ bool chooseSchool(EntryTables& tables, std::string_view code, std::string_view b
 // when the form says so.
 bool chooseUnit(EntryTables& tables, std::string_view code, const model::FormDescription& form);
 
-// "您所设定的学校代码不存在，请在学校代码编辑中输入！"
-extern const char* const kSchoolNotFound;
-
 }  // namespace velm::entry

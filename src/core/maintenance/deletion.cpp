@@ -56,7 +56,7 @@ std::optional<std::string> chooseForDeletion(const model::Installation& inst, co
   const std::string code = text::trimmed(codeGbk);
   if (code.empty()) return std::string("请选择学校代码！");
   if (!registerHolds(inst, f.registerTable, f.keyField, code))
-    return std::string("您所设定的学校代码不存在，请在学校代码编辑中输入！");
+    return std::string(model::kSchoolNotFound);
   std::map<std::string, std::string> unit;
   for (const std::string& u : f.unitFields) unit[u] = code;
   model::writeFlagGroup(inst, {{f.unitRecord, unit}, {f.settings, {{f.keyField, code}}}});
@@ -139,10 +139,10 @@ std::optional<std::string> deleteOtherSchools(model::RunContext& run) {
   const std::string school = text::trimmed(scope.school);
   if (school.empty()) {
     if (auto r = model::currentSchoolRefusal(scope)) return r;
-    return std::string("您所设定的学校代码不存在，请在学校代码编辑中输入！");
+    return std::string(model::kSchoolNotFound);
   }
   if (!registerHolds(run.installation(), "zjj11", "xxdm", school))
-    return std::string("您所设定的学校代码不存在，请在学校代码编辑中输入！");
+    return std::string(model::kSchoolNotFound);
   runWalk(run, walk("delbxwcd"), codeArgs(school));
   return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/edition.h"
+#include "core/model/setup.h"
 
 namespace velm::model {
 
@@ -85,7 +86,7 @@ struct FormDescription {
   // Later visits write the register's header fields anew onto the unit's rows.
   bool restamp = true;
   // The lookup's message for a code the register does not hold.
-  std::string notFound = "您所设定的学校代码不存在，请在学校代码编辑中输入！";
+  std::string notFound = kSchoolNotFound;
 
   // The labels of the header boxes: code, name, and the further boxes (field, label, width in
   // pixels) after them.

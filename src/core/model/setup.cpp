@@ -200,6 +200,8 @@ std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition
                            "“学校基表代码编辑”中录入本校，再回到系统设定中选择本校。");
 }
 
+const char* const kSchoolNotFound = "您所设定的学校代码不存在，请在学校代码编辑中输入！";
+
 std::optional<std::string> currentSchoolRefusal(const Installation& inst, Edition e) {
   return currentSchoolRefusal(UserScope::read(inst, e));
 }

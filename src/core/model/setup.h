@@ -63,4 +63,8 @@ std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition
 std::optional<std::string> currentSchoolRefusal(const Installation& inst, Edition e);
 std::optional<std::string> currentSchoolRefusal(const UserScope& scope);
 
+// The refusal of a school code the register does not hold, where the user is sent to the
+// register editor: "您所设定的学校代码不存在，请在学校代码编辑中输入！".
+extern const char* const kSchoolNotFound;
+
 }  // namespace velm::model
