@@ -58,13 +58,6 @@ class ListingRecord {
   std::string rec_, cell_;
 };
 
-// Refuses a value that does not fit its field with the table's own words.
-[[noreturn]] void unfit(dbf::Table& out, int field, const Decimal& v) {
-  dbf::Table probe(out.structure());
-  probe.setNumber(probe.appendBlank(), field, v);
-  throw Error("数值超出字段宽度");  // not reached: setNumber refuses it
-}
-
 }  // namespace
 
 void writeListing(model::RunContext& ctx, std::string_view descriptor, std::string_view table) {
@@ -77,7 +70,11 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   auto put = [&](int field, const Decimal& v, int width, int decimals) {
     const dbf::Field& fd = out.structure().field(field);
     if (fd.type != 'N') rec.text(field, shown(v, width, decimals));
-    else if (!rec.number(field, v.rescaled(fd.decimals))) unfit(out, field, v.rescaled(fd.decimals));
+    else if (const Decimal n = v.rescaled(fd.decimals); !rec.number(field, n)) {
+      // Refused in the table's own words, as setNumber refuses a value wider than its field.
+      dbf::Table probe(out.structure());
+      probe.setNumber(probe.appendBlank(), field, n);
+    }
   };
   // The rows of one section start from one record holding its number and text.
   dbf::Table first(out.structure());
