@@ -51,7 +51,7 @@ class ListingRecord {
     std::memcpy(rec_.data() + fd.offset, cell_.data(), cell_.size());
     return true;
   }
-  void append(dbf::Table& out) const { out.setRecord(out.appendBlank(), rec_); }
+  void append(dbf::Table& out) const { out.appendRecord(rec_); }
 
  private:
   const dbf::Structure& s_;
