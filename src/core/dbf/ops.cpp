@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/dbf/cells.h"
 #include "core/dbf/index.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
@@ -44,13 +45,7 @@ bool isNumeric(char type) { return type == 'N' || type == 'F'; }
 // Gives the value exactly as Decimal::tryParse does. False for any other form, which the
 // caller reads through Decimal.
 bool plainNumber(const char* p, std::size_t n, std::int64_t& units, int& scale) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-  std::size_t i = 0;
-  for (std::uint64_t eight; i + 8 <= n; i += 8) {
-    std::memcpy(&eight, p + i, 8);
-    if (eight != kBlanks) break;
-  }
-  while (i < n && p[i] == ' ') ++i;
+  std::size_t i = leadingBlanks(p, n);
   if (i == n) {
     units = 0, scale = 0;
     return true;
