@@ -1,6 +1,6 @@
 // Checking and summarising a country, set against reading its data once and against SQLite:
 //
-//   bench_aggregate --root DIR [--seed S] [--schools N]
+//   bench_aggregate --root DIR [--seed S] [--schools N] [--only checks|generation]
 //
 // Makes the country once (bench_country's generator; a root holding the same seed and size is
 // reused), warms the cache, and prints, each step the best of three: reading the bytes of the
@@ -8,6 +8,8 @@
 // run, the generation of all summaries, the same aggregation over the tables in memory, and
 // SQLite's GROUP BY queries over the same rows in an in-memory database (its load printed, not
 // counted). SQLite's results must equal the summary tables cell by cell, else exit code 1.
+// With --only the one step runs alone (once, nothing else loaded), so GNU time's peak memory
+// is that step's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,17 +66,45 @@ int usage(const std::string& why) {
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
 void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
 
+// The check run or the generation alone, timed once: nothing else is loaded, so the process's
+// peak memory is the step's.
+int runOnly(const model::Installation& inst, const std::string& step) {
+  auto t = Clock::now();
+  {
+    model::RunContext ctx(inst);
+    if (step == "checks") {
+      checks::CheckRun run(ctx);
+      checks::checkAllTables(run, true);
+      ctx.saveReport();
+    } else {
+      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
+      aggregate::generateAll(ctx);
+    }
+  }
+  const double s = since(t);
+  std::printf("  %-60s %9.3f s\n", step == "checks" ? "check run alone" : "generation alone", s);
+  std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root;
+  std::string root, only;
   CountryConfig cfg;
-  if (std::string why = parseCountryOptions(argc, argv, root, cfg); !why.empty()) return usage(why);
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--only" && i + 1 < argc) only = argv[++i];
+    else args.push_back(argv[i]);
+  }
+  if (!only.empty() && only != "checks" && only != "generation") return usage("--only takes checks or generation");
+  if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
+    return usage(why);
   try {
     CountryLayout layout(cfg);
     if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
     model::Installation inst(root);
+    if (!only.empty()) return runOnly(inst, only);
     std::vector<fs::path> files;
     for (const std::string& t : baseTables()) files.push_back(model::tableFile(inst, t));
     fs::path memo = files.back();

@@ -17,6 +17,7 @@
 // checks' (the load before them holds one table at a time).
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -68,7 +69,18 @@ std::size_t readOnce(const model::Installation& inst, dbf::Decimal& sum) {
 struct Timing {
   double seconds;
   std::size_t lines;
+  std::uint64_t digest;  // of every report line, so two builds can be shown to write the same
 };
+
+// FNV-1a over the report's lines, each ended by a newline.
+std::uint64_t digestOf(const std::vector<std::string>& lines) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const std::string& l : lines) {
+    for (unsigned char c : l) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ '\n') * 1099511628211ull;
+  }
+  return h;
+}
 
 // Through the expression tree instead of the compiled rules (--interpret), for comparison.
 bool interpret = false;
@@ -84,7 +96,8 @@ Timing checkAll(const model::Installation& inst) {
   checks::checkAllTables(run, true);
   ctx.saveReport();
   double s = since(t);
-  return {s, model::readReport(inst).size() - 1};
+  const std::vector<std::string> lines = model::readReport(inst);
+  return {s, lines.size() - 1, digestOf(lines)};
 }
 
 // Gives the first n schools of the register another school type than their rows carry.
@@ -178,8 +191,9 @@ int main(int argc, char** argv) {
   double read = since(t0);
   Timing clean = checkAll(inst);
   std::printf("register + 18 base tables: %zu rows; load once %.3f s; all-tables check %.3f s; ratio %.2f; "
-              "%zu report lines (checksum %s)\n",
-              rows, read, clean.seconds, clean.seconds / read, clean.lines, sum.toString(0).c_str());
+              "%zu report lines (checksum %s, report digest %016llx)\n",
+              rows, read, clean.seconds, clean.seconds / read, clean.lines, sum.toString(0).c_str(),
+              static_cast<unsigned long long>(clean.digest));
   bench::printRatio("all-tables check", clean.seconds, limits);
   bench::printRatio("load once, every number decoded", read, limits);
   if (repeat > 1) {
@@ -199,8 +213,9 @@ int main(int argc, char** argv) {
 
   plantTypeMismatch(inst, faulty);
   Timing bad = checkAll(inst);
-  std::printf("with a school-type mismatch in %zu schools: all-tables check %.3f s; ratio %.2f; %zu report lines\n",
-              faulty, bad.seconds, bad.seconds / read, bad.lines);
+  std::printf("with a school-type mismatch in %zu schools: all-tables check %.3f s; ratio %.2f; %zu report lines "
+              "(digest %016llx)\n",
+              faulty, bad.seconds, bad.seconds / read, bad.lines, static_cast<unsigned long long>(bad.digest));
   bench::printRatio("all-tables check with the mismatch", bad.seconds, limits);
   fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
   if (exportLines) exportPastOneSheet(root);

@@ -90,6 +90,79 @@ TEST(CompiledRules, SchoolCountryCleanAndFaulty) {
   expectSameReports(inst, one, school, 1, "one school");
 }
 
+// The lines of the all-tables batch (or the one-school batch for `chosen`) after its title.
+std::vector<std::string> batchLines(const model::Installation& inst, const std::string& chosen, int workers) {
+  model::RunContext ctx(inst);
+  checks::CheckRun run(ctx);
+  run.workers = workers;
+  run.rowsPerPiece = 16;
+  if (chosen.empty()) {
+    checks::checkAllTables(run, true);
+  } else {
+    run.chosen = chosen;
+    checks::checkSchoolAllTables(run);
+  }
+  std::vector<std::string> lines = ctx.report().lines();
+  lines.erase(lines.begin());
+  return lines;
+}
+
+// The batch's programs one by one, each reading whole tables: the lines the batch must give.
+std::vector<std::string> wholeTableLines(const model::Installation& inst, const std::string& chosen) {
+  model::RunContext ctx(inst);
+  checks::CheckRun run(ctx);
+  if (!chosen.empty()) run.chosen = chosen;
+  ctx.report().start("title", 1);
+  for (const checks::TableEntry& e : checks::tableList()) checks::runCheck("chk" + e.code, run, false, chosen.empty());
+  std::vector<std::string> lines = ctx.report().lines();
+  lines.erase(lines.begin());
+  return lines;
+}
+
+// The batches hold a table that only later programs' seeks read as the part of it they read:
+// the report is the one of whole tables, on a faulty country, with a sought table missing, and
+// with a field a seek reads missing from its table.
+TEST(CompiledRules, BatchesOverSoughtPartsGiveTheWholeTablesLines) {
+  TempDir dir;
+  const fs::path root = dir / "country";
+  writeInstallation(root, CountryLayout(CountryConfig{7, 40}), AreaChoice{});
+  model::Installation inst(root);
+  std::vector<std::string> tables;
+  for (const checks::TableEntry& e : checks::tableList()) tables.push_back(e.code);
+  plantFaults(inst, tables, 17, 20);
+  dbf::Table reg = model::openTable(inst, "zjj11");
+  const std::string school(reg.text(reg.size() / 3, reg.field("xxdm")));
+  auto expectSame = [&](const std::string& what, std::size_t atLeast) {
+    for (const std::string& chosen : {std::string(), school}) {
+      const std::vector<std::string> want = wholeTableLines(inst, chosen);
+      EXPECT_GE(want.size(), chosen.empty() ? atLeast : 1) << what;
+      const std::string which = what + (chosen.empty() ? "" : ", one school");
+      expectSameLines(want, batchLines(inst, chosen, 1), which);
+      expectSameLines(want, batchLines(inst, chosen, 4), which + ", 4 workers");
+    }
+  };
+  expectSame("faulty country", 500);
+
+  // zjj36 reads T.x3 of zjj31's rows; without that field its seeks report it missing.
+  {
+    dbf::Table t = model::openTable(inst, "zjj31");
+    std::vector<dbf::FieldDecl> decls;
+    for (const dbf::FieldDecl& d : t.structure().decls())
+      if (d.name != "x3") decls.push_back(d);
+    // The stored bytes of the other fields, planted faults and deletion marks included.
+    dbf::Table without{dbf::Structure(decls)};
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      std::string rec(t.record(r).substr(0, 1));
+      for (const dbf::FieldDecl& d : decls) rec.append(t.raw(r, t.field(d.name)));
+      without.setRecord(without.appendBlank(), rec);
+    }
+    without.save(t.path());
+  }
+  expectSame("zjj31 without x3", 500);
+  fs::remove(model::tableFile(inst, "zjj33"));
+  expectSame("without zjj33", 500);
+}
+
 TEST(CompiledRules, TrainingCountryCleanAndFaulty) {
   TempDir dir;
   const fs::path root = dir / "training";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <memory>
@@ -472,17 +473,24 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
 
   // Each source table is read on a helper thread while the one before it is scanned: the reads
   // keep their order and never overlap each other or any other file work of the run. A table
-  // leaves the run's memory once it is scanned.
+  // leaves the run's memory once it is scanned. A table is read ahead only while the two held
+  // together take at most one and a half times the largest file's bytes, so the run holds
+  // less than its two largest tables.
   model::SourceTables& sources = ctx.sources();
+  std::vector<std::uint64_t> bytes;
+  for (const std::string& t : order) bytes.push_back(inst.io().info(model::tableFile(inst, t)).size);
+  const std::uint64_t largest = bytes.empty() ? 0 : *std::max_element(bytes.begin(), bytes.end());
+  auto readAhead = [&](std::size_t ti) { return bytes[ti] + bytes[ti + 1] <= largest + largest / 2; };
   if (!order.empty()) sources.prefetch(order[0]);
-  const std::size_t shares = static_cast<std::size_t>(workerCount(workers.count));
+  const int wanted = workers.count > 0 ? workers.count : std::getenv("VELM_WORKERS") ? 0 : 1;
+  const std::size_t shares = static_cast<std::size_t>(workerCount(wanted));
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
     const std::string& name = order[ti];
     ctx.step(name);
     ctx.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
     Loaded& st = loaded[name];
     const model::SourceTable& src = sources.open(name);
-    if (ti + 1 < order.size()) sources.prefetch(order[ti + 1]);
+    if (ti + 1 < order.size() && readAhead(ti)) sources.prefetch(order[ti + 1]);
     struct Release {
       model::SourceTables& sources;
       const std::string& name;

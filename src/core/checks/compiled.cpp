@@ -48,8 +48,10 @@ bool readNumber(const char* p, std::uint32_t width, int decimals, Decimal& out) 
   return parseNumber(std::string_view(p, width), out);
 }
 
-FieldPlace placeOf(const dbf::Table& t, int f) {
-  const dbf::Field& fd = t.structure().field(f);
+FieldPlace placeOf(const dbf::Table& t, int f) { return placeOf(t.structure(), f); }
+
+FieldPlace placeOf(const dbf::Structure& s, int f) {
+  const dbf::Field& fd = s.field(f);
   FieldPlace p;
   p.offset = static_cast<std::uint32_t>(fd.offset);
   p.width = static_cast<std::uint32_t>(fd.width);
@@ -554,6 +556,9 @@ class StatementCompiler {
       case Stmt::Kind::Seek: {
         // The key as a text (a number's text is empty, as the tree reads it).
         Frag key = st.cond.lower(l_);
+        SeekKeys& keys = out_.seekKeys[static_cast<std::size_t>(st.seek)];
+        if (!key.constant) keys.any = true;
+        else keys.keys.emplace(key.value.kind == Value::Kind::Text ? key.value.s : std::string_view());
         l_.materialize(key);
         code(key);
         out_.code.push_back(Ins{Op::Seek, st.seek, 0, site(st.text.get())});
@@ -593,6 +598,7 @@ class StatementCompiler {
 CompiledRules compileRules(const RuleSet& rs, const std::vector<FieldPlace>& rowFields,
                            const std::vector<FieldPlace>& regFields) {
   CompiledRules out;
+  out.seekKeys.resize(rs.seeks.size());
   StatementCompiler c(rs, out, rowFields, regFields);
   out.pre = c.block(rs.pre);
   out.afterRegister = c.block(rs.afterRegister);

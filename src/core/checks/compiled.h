@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/checks/expr.h"
+#include "core/checks/seek_tables.h"
+#include "core/dbf/structure.h"
 
 namespace velm::checks {
 
@@ -38,8 +40,9 @@ struct FieldPlace {
   int field = -1;        // index in the table, for memo reads
 };
 
-// The place of field `field` of a table.
+// The place of field `field` of a table, or of a structure.
 FieldPlace placeOf(const dbf::Table& t, int field);
+FieldPlace placeOf(const dbf::Structure& s, int field);
 
 enum class Op : std::uint8_t {
   Halt, PushConst, RowValue, FieldNum, FieldText, FieldAny, Var,
@@ -125,6 +128,7 @@ struct CompiledRules {
   std::vector<std::string> failures;
   std::vector<EmitSite> emits;
   int depth = 0;
+  std::vector<SeekKeys> seekKeys;  // by seek of the rule set
   // Entry points; -1 where the rule set has nothing there.
   int pre = -1, afterRegister = -1, inRow = -1, afterRange = -1, school = -1, rowIndex = -1, duplicateWhen = -1;
 };

@@ -63,8 +63,57 @@ const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
   return it->second.table;
 }
 
-void CheckTables::keepOnly(const std::set<std::string>& keep) {
+void CheckTables::planSeeks(std::map<std::string, SeekNeed, std::less<>> needs) {
+  needs_ = std::move(needs);
+  parts_.clear();
+}
+
+const CheckTables::Part& CheckTables::part(std::string_view name) {
+  auto it = parts_.find(name);
+  if (it != parts_.end()) return it->second;
+  const bool held = tables_.count(name) > 0;
+  Part p;
+  if (const dbf::Table* t = open(name, p.why)) {
+    const model::TableDecl& decl = model::tableDecl(name);
+    for (const model::TagDecl& d : decl.tags)
+      if (text::asciiLower(d.name) == text::asciiLower(decl.name))
+        p.table = soughtPart(*t, d.name, d.fields, needs_.find(name)->second);
+    p.whole = !p.table;
+  }
+  if (!held && !p.whole) {
+    tables_.erase(tables_.find(name));
+    sources_.release(name);
+  }
+  return parts_.emplace(std::string(name), std::move(p)).first->second;
+}
+
+const dbf::Table* CheckTables::openSeek(std::string_view name, std::string& why) {
+  if (!planned(name)) return open(name, why);
+  const Part& p = part(name);
+  if (p.whole) return open(name, why);
+  why = p.why;
+  return p.table ? &*p.table : nullptr;
+}
+
+void CheckTables::prepareSeeks(const std::set<std::string>& names) {
+  for (const std::string& name : names)
+    if (planned(name)) part(name);
+}
+
+void CheckTables::keepOnly(const std::set<std::string>& whole, const std::set<std::string>& sought) {
+  std::set<std::string> keep = whole;
+  for (const std::string& name : sought) {
+    if (!planned(name)) {
+      keep.insert(name);
+      continue;
+    }
+    // A table held whole gives its part before it goes, so it is not read again.
+    auto held = tables_.find(name);
+    if (!whole.count(name) && held != tables_.end() && held->second.table) part(name);
+    if (auto p = parts_.find(name); p != parts_.end() && p->second.whole) keep.insert(name);
+  }
   for (auto it = tables_.begin(); it != tables_.end();) it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
+  for (auto it = parts_.begin(); it != parts_.end();) it = sought.count(it->first) ? std::next(it) : parts_.erase(it);
   sources_.keepOnly(keep);
 }
 
@@ -693,7 +742,7 @@ class Program : public MachineHost {
     const SeekDecl& d = rs_.seeks[i];
     {
       std::string why;
-      const dbf::Table* other = run_.tables.open(d.table, why);
+      const dbf::Table* other = run_.tables.openSeek(d.table, why);
       if (!other) {
         seekFault_[i] = {d.table, why};
         seekState_[i] = 2;

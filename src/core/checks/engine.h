@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/checks/rule_set.h"
+#include "core/checks/seek_tables.h"
 #include "core/dbf/table.h"
 #include "core/model/run_context.h"
 #include "core/model/source_tables.h"
@@ -43,8 +44,17 @@ class CheckTables {
   }
   // "<folder>\<file> 不存在  无法校验" for a file name of the table's folder (GBK).
   std::string missingFileLine(std::string_view table, const std::string& file) const;
-  // Forgets the tables not named in `keep`, so a batch holds only what its later programs read.
-  void keepOnly(const std::set<std::string>& keep);
+  // What the run's seeks read of the tables they seek (seek_tables.h): such a table is held as
+  // that part of it alone once no program in hand reads it whole. Parts made before are let go.
+  void planSeeks(std::map<std::string, SeekNeed, std::less<>> needs);
+  // The table a seek reads: its sought part when the run planned it, else the table. A table
+  // read only to take its part leaves memory at once.
+  const dbf::Table* openSeek(std::string_view name, std::string& why);
+  // Makes the planned parts of these tables now, each table read and let go in turn.
+  void prepareSeeks(const std::set<std::string>& names);
+  // Forgets the tables not named in `whole` and the parts of those not named in `sought`, so a
+  // batch holds only what its later programs read; a table still sought keeps its part.
+  void keepOnly(const std::set<std::string>& whole, const std::set<std::string>& sought);
   const model::Installation& installation() const { return sources_.installation(); }
   // "<path> 缺少字段<name>  无法校验" (GBK).
   std::string missingFieldLine(std::string_view table, std::string_view field) const;
@@ -55,8 +65,18 @@ class CheckTables {
     std::string why;
     bool missing = false;
   };
+  struct Part {
+    std::optional<dbf::Table> table;
+    std::string why;
+    bool whole = false;  // the part can't be made: seeks read the whole table
+  };
+  const Part& part(std::string_view name);
+  bool planned(std::string_view name) const { return needs_.count(name) > 0; }
+
   model::SourceTables& sources_;
   std::map<std::string, Entry, std::less<>> tables_;
+  std::map<std::string, SeekNeed, std::less<>> needs_;
+  std::map<std::string, Part, std::less<>> parts_;
 };
 
 // One run of check programs: the run context (installation, message report, progress) and the

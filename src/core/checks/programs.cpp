@@ -36,19 +36,45 @@ const std::map<std::string, CheckProgram, std::less<>>& registry() {
   return r;
 }
 
-// The tables a program reads: its rule set's own, its register, its catalogue and those of
-// its seeks.
-void addTablesOf(std::string_view program, std::set<std::string>& out) {
-  for (const ProgramDecl& p : shippedPrograms().programs) {
-    if (p.name != program) continue;
-    const RuleSet* rs = shippedRuleSet(p.ruleSet);
-    if (!rs) return;
-    out.insert(rs->table);
-    if (!rs->registerTable.empty()) out.insert(rs->registerTable);
-    if (!rs->catalogue.empty()) out.insert(rs->catalogue);
-    for (const SeekDecl& s : rs->seeks) out.insert(s.table);
-    return;
-  }
+// The rule set a program runs; nullptr for a name the registry does not hold.
+const RuleSet* ruleSetOfProgram(std::string_view program) {
+  for (const ProgramDecl& p : shippedPrograms().programs)
+    if (p.name == program) return shippedRuleSet(p.ruleSet);
+  return nullptr;
+}
+
+// The tables a program reads whole (its rule set's own, its register and its catalogue) and
+// those its seeks read.
+void addTablesOf(std::string_view program, std::set<std::string>& whole, std::set<std::string>& sought) {
+  const RuleSet* rs = ruleSetOfProgram(program);
+  if (!rs) return;
+  whole.insert(rs->table);
+  if (!rs->registerTable.empty()) whole.insert(rs->registerTable);
+  if (!rs->catalogue.empty()) whole.insert(rs->catalogue);
+  for (const SeekDecl& s : rs->seeks) sought.insert(s.table);
+}
+
+// Plans the seeks of these programs, so the tables they seek are held as the parts read.
+void planSeeks(CheckRun& run, const std::vector<std::string_view>& programs) {
+  std::vector<const RuleSet*> sets;
+  for (std::string_view p : programs)
+    if (const RuleSet* rs = ruleSetOfProgram(p)) sets.push_back(rs);
+  run.tables.planSeeks(seekNeedsOf(sets));
+}
+
+// Makes the parts a program seeks before it reads its own table, so no table is read whole
+// beside it.
+void prepareSeeks(CheckRun& run, std::string_view program) {
+  std::set<std::string> whole, sought;
+  addTablesOf(program, whole, sought);
+  run.tables.prepareSeeks(sought);
+}
+
+// A program run alone, its seeks planned and prepared.
+void runAlone(CheckRun& run, const std::string& program, bool flag) {
+  planSeeks(run, {program});
+  prepareSeeks(run, program);
+  runCheck(program, run, true, flag);
 }
 
 }  // namespace
@@ -90,23 +116,26 @@ void runBatch(CheckRun& run, std::string_view name) {
   const auto shown = static_cast<std::size_t>(
       std::count_if(b.steps.begin(), b.steps.end(), [](const BatchStep& s) { return s.shown; }));
   std::size_t done = 0;
+  std::vector<std::string_view> programs;
+  for (const BatchStep& s : b.steps) programs.push_back(s.program);
+  planSeeks(run, programs);
   for (std::size_t i = 0; i < b.steps.size(); ++i) {
     const BatchStep& s = b.steps[i];
     if (s.shown) run.ctx.step(s.program.substr(3));
+    prepareSeeks(run, s.program);
     runCheck(s.program, run, false, s.flag);
     if (s.shown) run.ctx.fraction(double(++done) / double(shown));
-    // Each file is read once in the batch and leaves memory once no later program reads it.
-    std::set<std::string> later;
-    for (std::size_t j = i + 1; j < b.steps.size(); ++j) addTablesOf(b.steps[j].program, later);
-    run.tables.keepOnly(later);
+    // A table leaves memory once no later program reads it whole; one that later programs only
+    // seek stays as the part they read.
+    std::set<std::string> whole, sought;
+    for (std::size_t j = i + 1; j < b.steps.size(); ++j) addTablesOf(b.steps[j].program, whole, sought);
+    run.tables.keepOnly(whole, sought);
   }
 }
 
 void checkAllTables(CheckRun& run, bool institutionCodes) { runBatch(run, institutionCodes ? "all" : "all_nj"); }
 
-void checkOneTable(CheckRun& run, std::string_view code) {
-  runCheck("chk" + std::string(code), run, true, true);
-}
+void checkOneTable(CheckRun& run, std::string_view code) { runAlone(run, "chk" + std::string(code), true); }
 
 bool recordSchool(const model::Installation& inst, std::string_view code) {
   const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
@@ -122,9 +151,7 @@ bool recordSchool(const model::Installation& inst, std::string_view code) {
 
 void checkSchoolAllTables(CheckRun& run) { runBatch(run, "school"); }
 
-void checkSchoolOneTable(CheckRun& run, std::string_view code) {
-  runCheck("chk" + std::string(code), run, true, false);
-}
+void checkSchoolOneTable(CheckRun& run, std::string_view code) { runAlone(run, "chk" + std::string(code), false); }
 
 void preUploadCheck(CheckRun& run) { runBatch(run, "upload"); }
 

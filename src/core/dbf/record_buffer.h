@@ -66,23 +66,31 @@ class RecordBuffer {
   void clear() { size_ = 0; }
 
  private:
+  // A large buffer is a mapping of its own (`mapped` bytes), so its memory goes back to the
+  // system when it is freed; the allocator would keep it for later allocations.
   struct Free {
-    void operator()(char* p) const { std::free(p); }
+    Free() noexcept {}
+    explicit Free(std::size_t m) noexcept : mapped(m) {}
+    std::size_t mapped = 0;
+    void operator()(char* p) const {
+      if (mapped) ::munmap(p, mapped);
+      else std::free(p);
+    }
   };
   using Bytes = std::unique_ptr<char, Free>;
 
   static Bytes allocate(std::size_t n) {
     constexpr std::size_t kHuge = std::size_t{2} << 20;
-    void* p = nullptr;
     if (n >= 2 * kHuge) {
       const std::size_t len = (n + kHuge - 1) / kHuge * kHuge;
-      p = std::aligned_alloc(kHuge, len);
-      if (p) ::madvise(p, len, MADV_HUGEPAGE);  // a hint: without it the pages are small
-    } else {
-      p = std::malloc(std::max<std::size_t>(n, 1));
+      void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      ::madvise(p, len, MADV_HUGEPAGE);  // a hint: without it the pages are small
+      return Bytes(static_cast<char*>(p), Free{len});
     }
+    void* p = std::malloc(std::max<std::size_t>(n, 1));
     if (!p) throw std::bad_alloc();
-    return Bytes(static_cast<char*>(p));
+    return Bytes(static_cast<char*>(p), Free{});
   }
 
   Bytes bytes_;

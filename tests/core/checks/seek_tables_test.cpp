@@ -1,0 +1,85 @@
+// The part of a table that seeks read: the key fields and the fields read, the live rows in key
+// order (ties in stored order) whose row code begins with a key asked for.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/checks/seek_tables.h"
+#include "core/dbf/index.h"
+#include "core/dbf/table.h"
+
+namespace velm::checks {
+namespace {
+
+dbf::Table sample() {
+  dbf::Table t{dbf::Structure({{"xxdm", 'C', 4, 0}, {"memo1", 'C', 3, 0}, {"bh", 'C', 3, 0}, {"x1", 'N', 5, 1}})};
+  // Stored out of key order, a deleted row, a tie on the key (stored order holds), codes that
+  // begin with a key.
+  const std::vector<std::vector<std::string>> rows = {
+      {"0002", "aaa", "01", "1.5"}, {"0001", "bbb", "02", "2.0"}, {"0001", "ccc", "01", "3.0"},
+      {"0001", "ddd", "011", "4.0"}, {"0001", "eee", "01", "5.0"}, {"0002", "fff", "19", "6.0"},
+      {"0001", "ggg", "01", "7.0"}};
+  for (const auto& r : rows) {
+    const std::size_t row = t.appendBlank();
+    for (int f = 0; f < 4; ++f) t.setFromText(row, f, r[static_cast<std::size_t>(f)]);
+  }
+  t.setDeleted(4, true);
+  t.defineTag("t", {"xxdm", "bh"});
+  return t;
+}
+
+// The part's records as "xxdm|bh|x1" texts.
+std::vector<std::string> rowsOf(const dbf::Table& part) {
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < part.size(); ++r)
+    out.push_back(std::string(part.raw(r, part.field("xxdm"))) + "|" + std::string(part.raw(r, part.field("bh"))) +
+                  "|" + std::string(part.raw(r, part.field("x1"))));
+  return out;
+}
+
+TEST(SeekTables, ThePartHoldsTheRowsAKeyReachesInKeyOrder) {
+  const dbf::Table t = sample();
+  struct Case {
+    const char* name;
+    SeekNeed need;
+    std::vector<std::string> rows;
+  };
+  SeekNeed any;
+  any.keys.any = true;
+  SeekNeed blank;
+  blank.keys.keys = {""};
+  SeekNeed some;
+  some.keys.keys = {"01", "19"};
+  const std::vector<std::string> all = {"0001|01 |  3.0", "0001|01 |  7.0", "0001|011|  4.0", "0001|02 |  2.0",
+                                        "0002|01 |  1.5", "0002|19 |  6.0"};
+  const std::vector<Case> cases = {
+      {"a key known at run time", any, all},
+      {"an empty key", blank, all},
+      {"keys 01 and 19", some,
+       {"0001|01 |  3.0", "0001|01 |  7.0", "0001|011|  4.0", "0002|01 |  1.5", "0002|19 |  6.0"}},
+      {"no key", SeekNeed{}, {}},
+  };
+  for (const Case& c : cases) {
+    SeekNeed need = c.need;
+    need.fields = {"x1", "nosuch"};
+    const std::optional<dbf::Table> part = soughtPart(t, "t", {"xxdm", "bh"}, need);
+    ASSERT_TRUE(part) << c.name;
+    EXPECT_EQ(rowsOf(*part), c.rows) << c.name;
+    // Only the key fields and the fields read that the table has.
+    EXPECT_EQ(part->structure().fieldCount(), 3) << c.name;
+    EXPECT_EQ(part->tag("t").rows().size(), c.rows.size()) << c.name;
+  }
+}
+
+TEST(SeekTables, AMemoFieldReadKeepsTheWholeTable) {
+  dbf::Table t{dbf::Structure({{"xxdm", 'C', 4, 0}, {"bh", 'C', 2, 0}, {"x10", 'M', 10, 0}})};
+  t.defineTag("t", {"xxdm", "bh"});
+  SeekNeed need;
+  need.fields = {"x10"};
+  need.keys.any = true;
+  EXPECT_FALSE(soughtPart(t, "t", {"xxdm", "bh"}, need));
+}
+
+}  // namespace
+}  // namespace velm::checks
