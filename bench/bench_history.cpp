@@ -1,10 +1,17 @@
 // Completeness and year-on-year measurement on a generated country with last year's copies
 // (made once by the country generator, kept in the folder given): for each report, the time to
 // load its tables once with the table engine (every value column of every record decoded) and
-// the time of the report, with their ratio; then the export of the year-on-year listing.
+// the time of the report, with their ratio; then the export of the year-on-year listing. Each
+// time is the best of --repeat runs (3 unless told), printed with the load average after them
+// and a digest of what the report wrote, so two builds can be compared for equal outputs.
+// --only NAME runs that report alone (format-one, format-two, completeness, count, basic-list).
 //
-//   bench_history [--root DIR] [--schools N] [--seed S]
+//   bench_history [--root DIR] [--schools N] [--seed S] [--repeat N] [--only NAME]
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +27,7 @@
 #include "core/history/school_count.h"
 #include "core/history/threshold_report.h"
 #include "core/model/flags.h"
+#include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
@@ -62,19 +70,48 @@ std::vector<fs::path> files(const model::Installation& inst, const std::vector<s
   return out;
 }
 
-void measure(const char* what, const model::Installation& inst, const std::vector<fs::path>& tables,
-             void (*program)(model::RunContext&), bool report) {
-  const double once = readOnce(tables);
-  auto t = Clock::now();
-  {
-    model::RunContext ctx(inst);
-    program(ctx);
-    if (report) ctx.saveReport();
+// FNV-1a over the records of a table (the header, with its date of last update, left out).
+std::uint64_t digestOf(const fs::path& file) {
+  const std::string bytes = bench::readRaw(file);
+  const std::size_t header =
+      bytes.size() < 10 ? bytes.size() : static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = std::min(header, bytes.size()); i < bytes.size(); ++i)
+    h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+  return h;
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one;
+  in >> one;
+  return one.empty() ? "?" : one;
+}
+
+int gRepeats = 3;
+std::string gOnly;
+
+// The best of the repeats of reading the tables once and of the report, their ratio, the load
+// average after them and the digest of the table the report wrote.
+void measure(const char* name, const char* what, const model::Installation& inst, const std::vector<fs::path>& tables,
+             void (*program)(model::RunContext&), bool report, const char* written) {
+  if (!gOnly.empty() && gOnly != name) return;
+  double once = 1e300, s = 1e300;
+  for (int i = 0; i < gRepeats; ++i) {
+    once = std::min(once, readOnce(tables));
+    auto t = Clock::now();
+    {
+      model::RunContext ctx(inst);
+      program(ctx);
+      if (report) ctx.saveReport();
+    }
+    s = std::min(s, since(t));
   }
-  const double s = since(t);
-  std::printf("  %-34s %8.3f s   tables once %7.3f s   %6.2f x", what, s, once, s / once);
+  std::printf("  %-34s %8.3f s   tables once %7.3f s   %6.2f x   load %s", what, s, once, s / once,
+              loadAverage().c_str());
   if (report) std::printf("   %zu report lines", model::readReport(inst).size());
-  std::printf("\n");
+  std::printf("\n  %-34s %s digest %016llx\n", "", written,
+              static_cast<unsigned long long>(digestOf(model::tableFile(inst, written))));
 }
 
 }  // namespace
@@ -82,8 +119,17 @@ void measure(const char* what, const model::Installation& inst, const std::vecto
 int main(int argc, char** argv) {
   bench::CountryConfig cfg;
   std::string root = (fs::temp_directory_path() / "velm-bench-history").string();
-  if (argc > 1) {
-    if (std::string why = bench::parseCountryOptions(argc, argv, root, cfg); !why.empty()) {
+  // --repeat and --only are ours; the rest are the country's options.
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--repeat" && i + 1 < argc) gRepeats = std::max(1, std::atoi(argv[++i]));
+    else if (opt == "--only" && i + 1 < argc) gOnly = argv[++i];
+    else args.push_back(argv[i]);
+  }
+  if (args.size() > 1) {
+    if (std::string why = bench::parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg);
+        !why.empty()) {
       std::fprintf(stderr, "bench_history: %s\n", why.c_str());
       return 2;
     }
@@ -94,6 +140,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const model::Installation inst{fs::path(root)};
+    model::install(inst);  // a country made before the listing tables were shipped gets them now
     if (!fs::exists(inst.tablePath("上年数据", "zjj231"))) {
       auto t = Clock::now();
       const bench::LastYearStats st = bench::writeLastYear(root, cfg.seed);
@@ -102,21 +149,23 @@ int main(int argc, char** argv) {
     }
     model::writeFlags(inst, "flag1", {{"level3", "1"}});
     std::printf("%d schools\n", cfg.schools);
-    measure("format one (listing sndzzz)", inst, files(inst, kCompared, true),
-            [](model::RunContext& c) { history::writeListing(c); }, false);
-    std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "sndzzz").liveCount());
-    measure("format two (threshold report)", inst, files(inst, kCompared, true),
-            [](model::RunContext& c) { history::writeThresholdReport(c); }, true);
-    measure("completeness check", inst,
+    measure("format-one", "format one (listing sndzzz)", inst, files(inst, kCompared, true),
+            [](model::RunContext& c) { history::writeListing(c); }, false, "sndzzz");
+    if (gOnly.empty() || gOnly == "format-one")
+      std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "sndzzz").liveCount());
+    measure("format-two", "format two (threshold report)", inst, files(inst, kCompared, true),
+            [](model::RunContext& c) { history::writeThresholdReport(c); }, true, "xxerr1");
+    measure("completeness", "completeness check", inst,
             files(inst, {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32", "zjj33",
                          "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"}, false),
-            history::checkCompleteness, true);
-    measure("school count", inst, files(inst, {"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"}, false),
-            history::countSchools, true);
-    measure("basic list (by sponsor)", inst,
+            history::checkCompleteness, true, "xxerr1");
+    measure("count", "school count", inst, files(inst, {"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"}, false),
+            history::countSchools, true, "xxerr1");
+    measure("basic-list", "basic list (by sponsor)", inst,
             files(inst, {"zjj21", "zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj42", "zjj11", "zjj32", "zjj33",
                          "zjj35", "zjj412"}, false),
-            history::buildBasicList, true);
+            history::buildBasicList, true, "jbqk");
+    if (!gOnly.empty()) return 0;
     std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "jbqk").liveCount());
     const fs::path out = fs::path(root) / "xls";
     QuietHost host;

@@ -2,12 +2,16 @@
 // are read once, exported as plain workbooks and as header workbooks, and compared with
 // libxlsxwriter alone writing the same cells from memory (the floor). Then the 19 base tables are
 // exported as plain workbooks at country level and imported into an empty installation, against
-// reading them once. Aims: exports within 1.5x of the floor, the import within 10x of the read.
+// reading them once and against the same floor. Aims: exports within 1.5x of the floor, the import
+// within 10x of the read. Each export prints a digest of its workbooks' parts (the creation date
+// left out), so two builds can be shown to write the same workbooks.
 //
-//   bench_spreadsheet [--root DIR] [--schools N] [--seed S]
+//   bench_spreadsheet [--root DIR] [--schools N] [--seed S] [--part summary|base|all]
 #include <sys/resource.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <variant>
@@ -112,6 +116,42 @@ double floorWrite(const std::vector<TableCells>& tables, const fs::path& folder)
   return since(t);
 }
 
+// A digest of every .xlsx in `folder` (by name): each part's name and bytes but the creation date
+// (docProps/core.xml), which a plain workbook takes from the clock.
+std::uint64_t workbookDigest(const fs::path& folder) {
+  std::vector<fs::path> books;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".xlsx") books.push_back(e.path());
+  std::sort(books.begin(), books.end());
+  std::uint64_t h = 1469598103934665603ull;
+  auto feed = [&h](const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+  };
+  std::vector<char> buf(1 << 16);
+  for (const fs::path& b : books) {
+    const std::string name = b.filename().string();
+    feed(name.data(), name.size());
+    int err = 0;
+    zip_t* z = zip_open(b.c_str(), ZIP_RDONLY, &err);
+    if (!z) throw Error("cannot open " + b.string());
+    for (zip_int64_t i = 0, n = zip_get_num_entries(z, 0); i < n; ++i) {
+      const std::string part = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+      feed(part.data(), part.size());
+      if (part == "docProps/core.xml") continue;
+      zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+      if (!f) throw Error("cannot read " + b.string() + ":" + part);
+      for (zip_int64_t got; (got = zip_fread(f, buf.data(), buf.size())) > 0;) feed(buf.data(), static_cast<std::size_t>(got));
+      zip_fclose(f);
+    }
+    zip_discard(z);
+  }
+  return h;
+}
+
+void digestLine(const fs::path& folder) {
+  std::printf("    digest %016llx\n", static_cast<unsigned long long>(workbookDigest(folder)));
+}
+
 void line(const char* what, double seconds, double floor, double read) {
   std::printf("  %-44s %8.2f s", what, seconds);
   if (floor > 0) std::printf("   %5.2f x the floor", seconds / floor);
@@ -130,8 +170,16 @@ std::size_t rowCount(const std::vector<TableCells>& tables) {
 int main(int argc, char** argv) {
   bench::CountryConfig cfg;
   std::string root = (fs::temp_directory_path() / "velm-bench-spreadsheet").string();
-  if (argc > 1)
-    if (std::string why = bench::parseCountryOptions(argc, argv, root, cfg); !why.empty()) return usage(why);
+  std::string part = "all";
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--part" && i + 1 < argc) part = argv[++i];
+    else args.push_back(argv[i]);
+  }
+  if (part != "summary" && part != "base" && part != "all") return usage("bad option --part " + part);
+  if (args.size() > 1)
+    if (std::string why = bench::parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
+      return usage(why);
   try {
     if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) return usage(why);
     const model::Installation inst{fs::path(root)};
@@ -146,34 +194,42 @@ int main(int argc, char** argv) {
     QuietHost host;
     std::printf("%d schools\n", cfg.schools);
 
-    // The summary tables, generated first.
-    {
+    if (part != "base") {
+      // The summary tables, generated first.
+      {
+        auto t = Clock::now();
+        model::RunContext ctx(inst);
+        ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
+        aggregate::generateAll(ctx);
+        ctx.saveReport();
+        std::printf("summary generation %.2f s\n", since(t));
+      }
+      const spreadsheet::PlainExport& plainSummaries = spreadsheet::plainExport("excelallz");
+      const std::vector<std::string> summaries = spreadsheet::plainTables(inst, plainSummaries);
+      std::vector<TableCells> cells;
+      readTables(inst, summaries);  // warms the cache
+      const double readSummaries = readTables(inst, summaries);
+      readTables(inst, summaries, &cells);
+      const double floor = floorWrite(cells, out / "floor");
+      std::printf("%zu summary tables, %zu rows\n", summaries.size(), rowCount(cells));
+      line("reading them once", readSummaries, 0, 0);
+      line("libxlsxwriter alone from memory (the floor)", floor, 0, readSummaries);
       auto t = Clock::now();
-      model::RunContext ctx(inst);
-      ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
-      aggregate::generateAll(ctx);
-      ctx.saveReport();
-      std::printf("summary generation %.2f s\n", since(t));
+      spreadsheet::openPlainExport(inst, plainSummaries);
+      spreadsheet::PlainResult plain = spreadsheet::runPlainExport(inst, plainSummaries, out / "plain", host);
+      line("plain export (excelallz)", since(t), floor, readSummaries);
+      digestLine(out / "plain");
+      t = Clock::now();
+      spreadsheet::HeaderResult header =
+          spreadsheet::runHeaderExport(inst, spreadsheet::headerExport("excelzbt"), out / "header", host);
+      line("header export (excelzbt)", since(t), floor, readSummaries);
+      digestLine(out / "header");
+      std::printf("  %zu plain and %zu header workbooks\n", plain.written.size(), header.written.size());
     }
-    const spreadsheet::PlainExport& plainSummaries = spreadsheet::plainExport("excelallz");
-    const std::vector<std::string> summaries = spreadsheet::plainTables(inst, plainSummaries);
-    std::vector<TableCells> cells;
-    readTables(inst, summaries);  // warms the cache
-    const double readSummaries = readTables(inst, summaries);
-    readTables(inst, summaries, &cells);
-    const double floor = floorWrite(cells, out / "floor");
-    std::printf("%zu summary tables, %zu rows\n", summaries.size(), rowCount(cells));
-    line("reading them once", readSummaries, 0, 0);
-    line("libxlsxwriter alone from memory (the floor)", floor, 0, readSummaries);
-    auto t = Clock::now();
-    spreadsheet::openPlainExport(inst, plainSummaries);
-    spreadsheet::PlainResult plain = spreadsheet::runPlainExport(inst, plainSummaries, out / "plain", host);
-    line("plain export (excelallz)", since(t), floor, readSummaries);
-    t = Clock::now();
-    spreadsheet::HeaderResult header = spreadsheet::runHeaderExport(inst, spreadsheet::headerExport("excelzbt"), out / "header", host);
-    line("header export (excelzbt)", since(t), floor, readSummaries);
-    std::printf("  %zu plain and %zu header workbooks\n", plain.written.size(), header.written.size());
-    cells.clear();
+    if (part == "summary") {
+      std::printf("peak memory %.0f MB\n", peakMb());
+      return 0;
+    }
 
     // The base tables: exported at country level, then imported into an empty installation.
     const spreadsheet::PlainExport& plainBase = spreadsheet::plainExport("excelallj");
@@ -184,10 +240,19 @@ int main(int argc, char** argv) {
     for (const std::string& name : base) baseRows += model::openTable(inst, name).liveCount();
     std::printf("%zu base tables, %zu rows\n", base.size(), baseRows);
     line("reading them once", readBase, 0, 0);
-    t = Clock::now();
+    // The floor a table at a time, so that only one table's cells are held.
+    double baseFloor = 0;
+    for (const std::string& name : base) {
+      std::vector<TableCells> one;
+      readTables(inst, {name}, &one);
+      baseFloor += floorWrite(one, out / "floor");
+    }
+    line("libxlsxwriter alone from memory (the floor)", baseFloor, 0, readBase);
+    auto t = Clock::now();
     spreadsheet::openPlainExport(inst, plainBase);
     spreadsheet::runPlainExport(inst, plainBase, out / "base", host);
-    line("plain export (excelallj)", since(t), 0, readBase);
+    line("plain export (excelallj)", since(t), baseFloor, readBase);
+    digestLine(out / "base");
     const model::Installation empty{out / "empty"};
     model::install(empty);
     model::writeFlags(empty, "flag1", {{"level1", "1"}});

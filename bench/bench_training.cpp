@@ -8,7 +8,10 @@
 // in a copy of the installation (<root>-work), the summary transcriptions of both variants, the
 // base transcription and overlay, the county generation and the comparison with last year.
 //
-//   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R]
+//   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R] [--processing]
+//
+// --processing times the processing steps alone (the copy, the transcriptions, the county
+// generation and the comparison).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,12 +24,29 @@
 using namespace velm;
 namespace fs = std::filesystem;
 
+namespace {
+
+void printProcessing(const bench::TrainingFigures::Processing& p) {
+  std::printf("%-28s %9zu source rows %8.3f s   %.2f x stream   %.2f x readRaw   (%zu lines; stream %.3f s, "
+              "readRaw %.3f s; digest %016llx)\n",
+              p.name.c_str(), p.rows, p.run, p.stream > 0 ? p.run / p.stream : 0.0, p.raw > 0 ? p.run / p.raw : 0.0,
+              p.lines, p.stream, p.raw, static_cast<unsigned long long>(p.digest));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   bench::TrainingConfig cfg;
   fs::path root = fs::temp_directory_path() / "velm-bench-training";
   int repeats = 3;
+  bool processingOnly = false;
   for (int i = 1; i < argc; i += 2) {
     std::string opt = argv[i];
+    if (opt == "--processing") {
+      processingOnly = true;
+      --i;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "option %s needs a value\n", opt.c_str());
       return 2;
@@ -59,7 +79,13 @@ int main(int argc, char** argv) {
         std::printf("  %-7s %9zu rows %12ju bytes\n", s.name.c_str(), s.rows, s.bytes);
     }
     model::Installation inst(root);
-    bench::TrainingFigures f = bench::measureTraining(inst, repeats, 2000);
+    bench::TrainingFigures f;
+    if (processingOnly) {
+      bench::measureProcessing(inst, root.string() + "-work", repeats, f);
+      for (const auto& p : f.processing) printProcessing(p);
+      return 0;
+    }
+    f = bench::measureTraining(inst, repeats, 2000);
     std::printf("nine training tables: %zu rows, %.1f MB (best of %d)\n", f.rows, static_cast<double>(f.bytes) / 1e6,
                 repeats);
     std::printf("  read the bytes once, streamed%8.3f s   (the limit)\n", f.stream);
@@ -84,9 +110,7 @@ int main(int argc, char** argv) {
                   s.stream > 0 ? s.run / s.stream : 0.0, s.read > 0 ? s.run / s.read : 0.0);
     }
     bench::measureProcessing(inst, root.string() + "-work", repeats, f);
-    for (const auto& p : f.processing)
-      std::printf("%-28s %9zu source rows %8.3f s   %.2f x stream   (%zu lines; stream %.3f s)\n", p.name.c_str(),
-                  p.rows, p.run, p.stream > 0 ? p.run / p.stream : 0.0, p.lines, p.stream);
+    for (const auto& p : f.processing) printProcessing(p);
     return f.lines == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -68,17 +68,10 @@ Written writeOnce(const model::Installation& inst, const std::vector<std::string
   return w;
 }
 
-// FNV-1a over the records of the tables (the header, with its date of last update, left out).
 std::uint64_t digestOf(const model::Installation& inst, const std::vector<std::string>& tables) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (const std::string& t : tables) {
-    const std::string bytes = readRaw(model::tableFile(inst, t));
-    const std::size_t header =
-        bytes.size() < 10 ? bytes.size() : static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-    for (std::size_t i = std::min(header, bytes.size()); i < bytes.size(); ++i)
-      h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-  }
-  return h;
+  std::vector<fs::path> files;
+  for (const std::string& t : tables) files.push_back(model::tableFile(inst, t));
+  return recordDigest(files);
 }
 
 std::size_t recordsOf(const model::Installation& inst, const std::vector<std::string>& tables) {

@@ -118,6 +118,20 @@ inline void writeRaw(const std::filesystem::path& p, const std::string& bytes) {
   ::close(fd);
 }
 
+// FNV-1a over the records of table files (each header, with its date of last update, left
+// out), so two builds can be shown to write the same bytes.
+inline std::uint64_t recordDigest(const std::vector<std::filesystem::path>& files) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const std::filesystem::path& p : files) {
+    const std::string bytes = readRaw(p);
+    const std::size_t header =
+        bytes.size() < 10 ? bytes.size() : static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    for (std::size_t i = std::min(header, bytes.size()); i < bytes.size(); ++i)
+      h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+  }
+  return h;
+}
+
 // Makes the country in `root` unless it holds this seed and size already. Returns "" or why
 // the root cannot be used.
 inline std::string ensureCountry(const std::filesystem::path& root, const CountryConfig& cfg) {

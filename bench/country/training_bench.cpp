@@ -171,20 +171,21 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
     const char* name;
     const char* level2;  // the kind of base tables the program runs over
     std::vector<std::string> sources;
+    std::vector<std::string> results;
     std::function<void(model::RunContext&)> run;
   };
   using transcribe::BaseMode;
   const Step steps[] = {
-      {"gglzpz21/31 at gllevel 4", "2", {"zpxj21", "zpxj31"},
+      {"gglzpz21/31 at gllevel 4", "2", {"zpxj21", "zpxj31"}, {"glzpz21", "glzpz31"},
        [](model::RunContext& c) {
          transcribe::gglzpz(c, "zpz21", false, true);
          transcribe::gglzpz(c, "zpz31", false, true);
        }},
-      {"gglzpzal at gllevel 4", "1", {"zpfj21", "zpfj31"}, [](model::RunContext& c) { transcribe::gglzpzalAll(c); }},
-      {"base transcription", "2", {"zpxj21", "zpxj31"},
+      {"gglzpzal at gllevel 4", "1", {"zpfj21", "zpfj31"}, {"glzpz21", "glzpz31"}, [](model::RunContext& c) { transcribe::gglzpzalAll(c); }},
+      {"base transcription", "2", {"zpxj21", "zpxj31"}, {"glzpxj21", "glzpxj31"},
        [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Transcription); }},
-      {"base overlay", "2", {"zpxj21", "zpxj31"}, [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Overlay); }},
-      {"county generation", "2", {"zpxj21", "zpxj31"}, [](model::RunContext& c) { transcribe::generateCountyTables(c); }},
+      {"base overlay", "2", {"zpxj21", "zpxj31"}, {"glzpxj21", "glzpxj31"}, [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Overlay); }},
+      {"county generation", "2", {"zpxj21", "zpxj31"}, {"zpfj11", "zpfj21", "zpfj31"}, [](model::RunContext& c) { transcribe::generateCountyTables(c); }},
   };
   for (const Step& st : steps) {
     model::writeFlags(w, "flagzp1", {{"level1", "1"}, {"level2", st.level2}, {"gllevel", "4"}});
@@ -195,7 +196,9 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
       paths.push_back(model::tableFile(w, t));
       p.rows += model::openTable(w, t).liveCount();
     }
-    p.stream = measureReadLimits(paths, repeats).stream;
+    const ReadLimits limits = measureReadLimits(paths, repeats);
+    p.stream = limits.stream;
+    p.raw = limits.raw;
     p.run = best(repeats, [&] {
       model::RunContext ctx(w);
       ctx.report().start("bench", 0);
@@ -203,6 +206,9 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
       ctx.saveReport();
     });
     p.lines = model::readReport(w).size() - 1;
+    std::vector<fs::path> written;
+    for (const std::string& t : st.results) written.push_back(model::tableFile(w, t));
+    p.digest = recordDigest(written);
     f.processing.push_back(p);
   }
   // The comparison of the county units' head rows, this year's and last year's.
@@ -214,12 +220,15 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
     paths.push_back(w.tablePath("上年数据", t));
     p.rows += 2 * model::openTable(w, t).liveCount();
   }
-  p.stream = measureReadLimits(paths, repeats).stream;
+  const ReadLimits limits = measureReadLimits(paths, repeats);
+  p.stream = limits.stream;
+  p.raw = limits.raw;
   p.run = best(repeats, [&] {
     model::RunContext ctx(w);
     history::writeListing(ctx, "training", "sndzzpf");
   });
   p.lines = model::openTable(w, "sndzzpf").liveCount();
+  p.digest = recordDigest({model::tableFile(w, "sndzzpf")});
   f.processing.push_back(p);
 }
 

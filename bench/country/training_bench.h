@@ -48,8 +48,10 @@ struct TrainingFigures {
     std::string name;
     std::size_t rows = 0;         // source rows
     double stream = 0;            // seconds: the sources' bytes streamed once
+    double raw = 0;               // seconds: the sources read once by readRaw
     double run = 0;               // seconds
     std::size_t lines = 0;        // report lines, or rows of the listing
+    std::uint64_t digest = 0;     // of the records of the tables the step writes
   };
   std::vector<Processing> processing;
 };

@@ -50,8 +50,8 @@ inline const fs::path& templateFolder() {
     fs::remove_all(building, ec);
     fs::create_directories(building);
     model::install(model::Installation(building));
-    spreadsheet::installTemplates(model::Installation(building));
-    history::installBasicListTemplate(model::Installation(building));
+    const model::Installation built(building);
+    spreadsheet::installTemplates(built, {history::basicListPlacedTemplate(built)});
     fs::rename(building, ready);
     return ready;
   }();

@@ -26,8 +26,8 @@ TEST(FreshInstallation, ACopyIsAWholeInstallation) {
   installFresh(dir / "copy");
   model::Installation installed(dir / "installed");
   model::install(installed);
-  spreadsheet::installTemplates(installed);  // as every start does after the installer
-  history::installBasicListTemplate(installed);
+  // as every start does after the installer
+  spreadsheet::installTemplates(installed, {history::basicListPlacedTemplate(installed)});
   EXPECT_EQ(filesOf(dir / "copy"), filesOf(dir / "installed"));
   const model::InstallReport again = model::install(model::Installation(dir / "copy"));
   EXPECT_TRUE(again.createdFolders.empty());

@@ -1,6 +1,5 @@
 #include "app/exchange/exchange_screens.h"
 
-#include <QDir>
 #include <QFontDatabase>
 #include <QProgressBar>
 #include <algorithm>
@@ -44,6 +43,7 @@
 #include "app/ui/operation.h"
 #include "app/ui/pictures.h"
 #include "app/ui/registry.h"
+#include "app/ui/selection_buffer.h"
 #include "app/ui/wait_window.h"
 #include "app/ui/widget_text.h"
 
@@ -217,13 +217,6 @@ bool exporting(FolderKind k) {
 
 const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sendSet(d.set); }
 
-// The selection buffer list1: emptied, or holding exactly the given codes.
-void fillSelection(const model::Installation& inst, const QStringList& codes) {
-  std::vector<std::string> out;
-  for (const QString& c : codes) out.push_back(toUtf8(c));
-  exchange::saveSelection(inst, out);
-}
-
 }  // namespace
 
 FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const std::vector<std::string>& args,
@@ -239,8 +232,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
                                                     : QStringLiteral("graphics\\graph03.ico")));
   folder_ = new QLineEdit(this);
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  back_ = new QPushButton(QStringLiteral("返回(&R)"), this);
+  buttons_ = okBackRow(this);
   line_ = new QLabel(QString::fromUtf8(desc.line), this);
   line_->setWordWrap(true);
   auto* folderRow = new QHBoxLayout;
@@ -250,12 +242,6 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
                                   this));
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(browse_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(30);
-  buttons->addWidget(back_);
-  buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
 
   bool opened = runOperation(ctx_, [&](Operation&) {
@@ -264,7 +250,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
       case FolderKind::SendSet:
       case FolderKind::SendList:
         if (std::string l = exchange::openSend(inst, setOf(desc)); !l.empty()) line_->setText(fromUtf8(l));
-        if (desc.kind == FolderKind::SendList) fillSelection(inst, {});
+        if (desc.kind == FolderKind::SendList) exchange::saveSelection(inst, {});
         break;
       case FolderKind::ReceiveAll:
       case FolderKind::ReceiveOne:
@@ -300,7 +286,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     for (const std::string& c : setOf(desc).list) codes << fromUtf8(c);
     select_->setItems(codes);
     layout->addWidget(select_);
-    connect(select_, &MultiSelectList::selectionChanged, this, &FolderScreen::selectionChanged);
+    followSelection(ctx_, select_);
   }
   if (desc.kind == FolderKind::ReceiveOne || desc.kind == FolderKind::SingleExport) {
     layout->addWidget(new QLabel(desc.kind == FolderKind::SingleExport
@@ -344,7 +330,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
       layout->addWidget(new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
   }
   layout->addSpacing(12);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons_.layout);
   if (choice_) setTabOrder(choice_, folder_);
 
   connect(browse_, &QPushButton::clicked, this, [this] {
@@ -353,23 +339,17 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
                                   : sending(desc_.kind)                                    ? "上报"
                                                                                            : "接收")
             .string());
-    QString f = ctx_.dialogs.chooseFolder(QString(), start);
-    if (!f.isEmpty() && !f.endsWith(QDir::separator()) && !f.endsWith('/')) f += QDir::separator();
-    folder_->setText(f);
+    folder_->setText(ctx_.dialogs.chooseFolderForBox(QString(), start));
   });
-  connect(ok_, &QPushButton::clicked, this, &FolderScreen::accept);
-  connect(back_, &QPushButton::clicked, this, &FolderScreen::goBack);
+  connect(buttons_.ok, &QPushButton::clicked, this, &FolderScreen::accept);
+  connect(buttons_.back, &QPushButton::clicked, this, &FolderScreen::goBack);
   setMinimumWidth(desc.kind == FolderKind::SendList ? 560 : 520);
 }
 
 void FolderScreen::goBack() {
-  if (desc_.kind == FolderKind::SendList) runOperation(ctx_, [&](Operation&) { fillSelection(ctx_.installation, {}); });
+  if (desc_.kind == FolderKind::SendList) runOperation(ctx_, [&](Operation&) { exchange::saveSelection(ctx_.installation, {}); });
   ctx_.lock.clear();
   closeScreen();
-}
-
-void FolderScreen::selectionChanged(const QStringList& codes) {
-  runOperation(ctx_, [&](Operation&) { fillSelection(ctx_.installation, codes); });
 }
 
 bool FolderScreen::folderOk() {
@@ -441,7 +421,7 @@ void FolderScreen::send() {
   const bool askAll = desc_.kind != FolderKind::SendDepartment;
   runOperation(ctx, [&](Operation&) { exchange::writeSend(inst, plan, host, askAll); });
   if (list) {
-    runOperation(ctx, [&](Operation&) { fillSelection(inst, {}); });
+    runOperation(ctx, [&](Operation&) { exchange::saveSelection(inst, {}); });
     if (self) self->closeScreen();
   }
   ctx.lock.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/exchange/common.h"
+#include "app/ui/button_row.h"
 #include "app/ui/drop_list.h"
 #include "app/ui/screen.h"
 
@@ -69,8 +70,8 @@ class FolderScreen : public Screen {
 
   QLineEdit* folderBox() const { return folder_; }
   QPushButton* browseButton() const { return browse_; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* backButton() const { return back_; }
+  QPushButton* okButton() const { return buttons_.ok; }
+  QPushButton* backButton() const { return buttons_.back; }
   QLabel* lineLabel() const { return line_; }
   MultiSelectList* tableSelect() const { return select_; }
   DropList* tableChoice() const { return choice_; }
@@ -79,7 +80,6 @@ class FolderScreen : public Screen {
   void goBack();
 
  private:
-  void selectionChanged(const QStringList& codes);
   void send();
   void receive();
   void exportWorkbooks();
@@ -93,8 +93,7 @@ class FolderScreen : public Screen {
   QString deptTable_, deptWord_;
   QLineEdit* folder_ = nullptr;
   QPushButton* browse_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* back_ = nullptr;
+  OkBackRow buttons_;
   QLabel* line_ = nullptr;
   MultiSelectList* select_ = nullptr;
   DropList* choice_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/base/error.h"
 #include "core/base/text.h"
 #include "app/exchange/exchange_screens.h"
 #include "core/history/basic_list.h"
@@ -85,7 +86,9 @@ const std::vector<ListingScreenDesc>& listingScreens() {
 // ---------------------------------------------------------------------------------------------
 // The listing
 
-ListingScreen::ListingScreen(AppContext& ctx, const ListingScreenDesc& desc) : ctx_(ctx), desc_(desc) {
+ListingScreen::ListingScreen(AppContext& ctx, const ListingScreenDesc& desc)
+    : ctx_(ctx), desc_(desc), layout_(print::findLayout("p" + std::string(desc.table))) {
+  if (!layout_) throw Error("报表格式 p" + std::string(desc.table) + " 不存在");
   setWindowTitle(QStringLiteral("报告"));
   setObjectName(QString::fromLatin1(desc.name));
   view_.open(ctx.installation, desc.table);
@@ -127,9 +130,9 @@ bool ListingScreen::commit() {
 
 void ListingScreen::print() {
   if (!commit()) return;
-  // The listing as it stands, as plain text: the field names over the fields side by side at
-  // their widths, no caption line.
-  print::Listing l = print::fieldListing(view_.table(), "报告");
+  // The listing as it stands through its layout (the field names over the fields side by side
+  // at their widths), without the layout's caption line.
+  print::Listing l = print::listingOf(*layout_, view_.table());
   l.caption.clear();
   printListing(ctx_, l);
 }

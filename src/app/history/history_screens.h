@@ -12,6 +12,10 @@ class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 
+namespace velm::print {
+struct Layout;
+}
+
 namespace velm::app {
 
 struct AppContext;
@@ -47,6 +51,7 @@ class ListingScreen : public Screen {
 
   AppContext& ctx_;
   const ListingScreenDesc& desc_;
+  const print::Layout* layout_;  // "p" + the table
   BufferedView view_;
   RecordGrid* grid_;
 };

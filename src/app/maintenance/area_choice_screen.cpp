@@ -14,6 +14,7 @@
 #include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "app/maintenance/screen_parts.h"
+#include "app/ui/button_row.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
 #include "app/ui/app_context.h"

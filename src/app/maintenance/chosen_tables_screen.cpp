@@ -8,6 +8,8 @@
 
 #include "core/exchange/common.h"
 #include "app/maintenance/screen_parts.h"
+#include "app/ui/button_row.h"
+#include "app/ui/selection_buffer.h"
 #include "core/maintenance/deletion.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
@@ -34,11 +36,7 @@ ChosenTablesScreen::ChosenTablesScreen(AppContext& ctx, const ChosenTables& c) :
   setFocusProxy(tables_->list());
   // The selection buffer starts empty and holds what is chosen now.
   runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, {}); });
-  connect(tables_, &MultiSelectList::selectionChanged, this, [this](const QStringList& texts) {
-    std::vector<std::string> chosen;
-    for (const QString& t : texts) chosen.push_back(t.toStdString());
-    runOperation(ctx_, [&](Operation&) { exchange::saveSelection(ctx_.installation, chosen); });
-  });
+  followSelection(ctx_, tables_);
   connect(ok_, &QPushButton::clicked, this, &ChosenTablesScreen::confirm);
   connect(cancel_, &QPushButton::clicked, this, &ChosenTablesScreen::cancel);
 }

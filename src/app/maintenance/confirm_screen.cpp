@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"

@@ -13,6 +13,7 @@
 #include "core/base/text.h"
 #include "core/maintenance/header_copy.h"
 #include "app/maintenance/screen_parts.h"
+#include "app/ui/button_row.h"
 #include "core/model/flags.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"

@@ -16,6 +16,7 @@
 #include "core/maintenance/replace.h"
 #include "app/maintenance/replace_screen.h"
 #include "app/maintenance/screen_parts.h"
+#include "app/ui/button_row.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"

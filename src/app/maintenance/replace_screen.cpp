@@ -11,6 +11,7 @@
 #include "core/base/text.h"
 #include "core/maintenance/replace.h"
 #include "app/maintenance/screen_parts.h"
+#include "app/ui/button_row.h"
 #include "core/model/flags.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"

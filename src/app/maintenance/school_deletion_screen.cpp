@@ -9,6 +9,7 @@
 
 #include "core/base/text.h"
 #include "app/maintenance/screen_parts.h"
+#include "app/ui/button_row.h"
 #include "core/maintenance/deletion.h"
 #include "core/model/flags.h"
 #include "core/model/run_context.h"

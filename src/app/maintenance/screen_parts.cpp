@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 
 namespace velm::app {
 
@@ -16,22 +15,6 @@ void addWarnings(QBoxLayout* layout, QWidget* parent, const QStringList& lines) 
     label->setStyleSheet(QStringLiteral("color: #b00000;"));
     layout->addWidget(label);
   }
-}
-
-QPushButton* namedButton(const QString& caption, const char* name, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromUtf8(name));
-  return b;
-}
-
-QHBoxLayout* buttonRow(QPushButton* left, QPushButton* right) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addWidget(left);
-  row->addSpacing(30);
-  row->addWidget(right);
-  row->addStretch();
-  return row;
 }
 
 }  // namespace velm::app

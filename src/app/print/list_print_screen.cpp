@@ -1,16 +1,17 @@
 #include "app/print/list_print_screen.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/exchange/common.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/multi_select_list.h"
 #include "app/ui/operation.h"
+#include "app/ui/selection_buffer.h"
 
 namespace velm::app {
 
@@ -22,27 +23,15 @@ ListPrintScreen::ListPrintScreen(AppContext& ctx, const QString& caption, const 
   list_ = new MultiSelectList(prompt, this);
   list_->setItems(entries);
   list_->list()->setMinimumHeight(260);
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  ok_->setObjectName(QStringLiteral("ok"));
-  giveUp_ = new QPushButton(QStringLiteral("放弃(&X)"), this);
-  giveUp_->setObjectName(QStringLiteral("giveUp"));
+  ok_ = namedButton(QStringLiteral("确定(&Y)"), "ok", this);
+  giveUp_ = namedButton(QStringLiteral("放弃(&X)"), "giveUp", this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 18, 24, 16);
   layout->addWidget(list_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(30);
-  buttons->addWidget(giveUp_);
-  buttons->addStretch();
-  layout->addLayout(buttons);
+  layout->addLayout(buttonRow(ok_, giveUp_));
   setFocusProxy(list_);
   runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, {}); });
-  connect(list_, &MultiSelectList::selectionChanged, this, [this](const QStringList& texts) {
-    std::vector<std::string> codes;
-    for (const QString& t : texts) codes.push_back(t.toStdString());
-    runOperation(ctx_, [&](Operation&) { exchange::saveSelection(ctx_.installation, codes); });
-  });
+  followSelection(ctx_, list_);
   connect(ok_, &QPushButton::clicked, this, [this] { print(); });
   connect(giveUp_, &QPushButton::clicked, this, &ListPrintScreen::giveUp);
 }

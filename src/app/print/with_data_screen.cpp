@@ -1,6 +1,5 @@
 #include "app/print/with_data_screen.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include "core/print/with_data.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
+#include "app/ui/button_row.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
@@ -24,22 +24,13 @@ WithDataScreen::WithDataScreen(AppContext& ctx, print::BatchOutput output) : ctx
   layout->setSpacing(12);
   layout->addWidget(new QLabel(preview ? QStringLiteral("只预览打印有数据的综表") : QStringLiteral("只打印有数据的综表"), this));
   layout->addWidget(new QLabel(QStringLiteral("没有数据的综表不打印"), this));
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  ok_->setObjectName(QStringLiteral("ok"));
-  back_ = new QPushButton(QStringLiteral("返回(&N)"), this);
-  back_->setObjectName(QStringLiteral("back"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(30);
-  buttons->addWidget(back_);
-  buttons->addStretch();
+  buttons_ = okBackRow(this, QStringLiteral("返回(&N)"));
   layout->addSpacing(8);
-  layout->addLayout(buttons);
-  ok_->setDefault(true);
-  setFocusProxy(ok_);
-  connect(ok_, &QPushButton::clicked, this, &WithDataScreen::print);
-  connect(back_, &QPushButton::clicked, this, &WithDataScreen::back);
+  layout->addLayout(buttons_.layout);
+  buttons_.ok->setDefault(true);
+  setFocusProxy(buttons_.ok);
+  connect(buttons_.ok, &QPushButton::clicked, this, &WithDataScreen::print);
+  connect(buttons_.back, &QPushButton::clicked, this, &WithDataScreen::back);
 }
 
 void WithDataScreen::print() {

@@ -3,6 +3,7 @@
 // tables that hold data, one after another to the preview or the printer. Tables without data
 // are left out; nothing stored changes.
 #include "core/print/batches.h"
+#include "app/ui/button_row.h"
 #include "app/ui/screen.h"
 
 class QPushButton;
@@ -16,8 +17,8 @@ class WithDataScreen : public Screen {
   Q_OBJECT
  public:
   WithDataScreen(AppContext& ctx, print::BatchOutput output);
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* backButton() const { return back_; }
+  QPushButton* okButton() const { return buttons_.ok; }
+  QPushButton* backButton() const { return buttons_.back; }
 
  private:
   void print();
@@ -25,8 +26,7 @@ class WithDataScreen : public Screen {
 
   AppContext& ctx_;
   print::BatchOutput output_;
-  QPushButton* ok_;
-  QPushButton* back_;
+  OkBackRow buttons_;
 };
 
 void registerWithDataPrints(Registry& r);

@@ -48,8 +48,7 @@ bool Shell::start() {
         report = model::install(installation_);
         // The spreadsheet header templates: the missing ones and our own outdated ones.
         try {
-          spreadsheet::installTemplates(installation_);
-          history::installBasicListTemplate(installation_);
+          spreadsheet::installTemplates(installation_, {history::basicListPlacedTemplate(installation_)});
         } catch (const Error& e) {
           report.notices.push_back(installation_.shownFailure(e));
         }

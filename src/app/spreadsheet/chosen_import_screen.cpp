@@ -1,6 +1,5 @@
 #include "app/spreadsheet/chosen_import_screen.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,28 +13,19 @@
 #include "core/model/run_context.h"
 #include "core/spreadsheet/base_import.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/multi_select_list.h"
 #include "app/ui/operation.h"
 #include "app/ui/pictures.h"
 #include "app/ui/registry.h"
+#include "app/ui/selection_buffer.h"
 #include "app/ui/wait_window.h"
 #include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
-
-namespace {
-
-// The selection buffer list1: emptied, or holding exactly the given codes.
-void storeSelection(const model::Installation& inst, const QStringList& codes) {
-  std::vector<std::string> out;
-  for (const QString& c : codes) out.push_back(toUtf8(c));
-  exchange::saveSelection(inst, out);
-}
-
-}  // namespace
 
 ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseImport& imp, QWidget* parent)
     : Screen(parent), ctx_(ctx), imp_(imp) {
@@ -50,8 +40,7 @@ ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseI
   folder_ = new QLineEdit(this);
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
   browseSecond_ = new QPushButton(QStringLiteral("浏览..."), this);
-  ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
-  back_ = new QPushButton(QStringLiteral("返回(&R)"), this);
+  buttons_ = okBackRow(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(line_);
@@ -63,40 +52,28 @@ ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseI
   folderRow->addWidget(browseSecond_);
   layout->addLayout(folderRow);
   layout->addWidget(new QLabel(QStringLiteral("在按“确定”前，用户应关闭所有打开的Excel表。"), this));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addSpacing(30);
-  buttons->addWidget(back_);
-  buttons->addStretch();
   layout->addSpacing(8);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons_.layout);
 
   QString second;
   runOperation(ctx_, [&](Operation&) {
     line_->setText(fromUtf8(spreadsheet::importLine(ctx_.installation, imp_, true)));
-    storeSelection(ctx_.installation, {});
+    exchange::saveSelection(ctx_.installation, {});
     second = fromUtf8(model::AppSettings(ctx_.installation).get(kSecondFolderKey));
   });
   browseSecond_->setVisible(!second.isEmpty());
 
-  connect(select_, &MultiSelectList::selectionChanged, this, &ChosenImportScreen::selectionChanged);
+  followSelection(ctx_, select_);
   connect(browse_, &QPushButton::clicked, this,
           [this] { browseFrom(fromUtf8(ctx_.installation.resolve("xls").string())); });
   connect(browseSecond_, &QPushButton::clicked, this, [this, second] { browseFrom(second); });
-  connect(ok_, &QPushButton::clicked, this, &ChosenImportScreen::accept);
-  connect(back_, &QPushButton::clicked, this, &ChosenImportScreen::goBack);
+  connect(buttons_.ok, &QPushButton::clicked, this, &ChosenImportScreen::accept);
+  connect(buttons_.back, &QPushButton::clicked, this, &ChosenImportScreen::goBack);
   setMinimumWidth(560);
 }
 
 void ChosenImportScreen::browseFrom(const QString& start) {
-  QString f = ctx_.dialogs.chooseFolder(QString(), start);
-  if (!f.isEmpty() && !f.endsWith(QDir::separator()) && !f.endsWith('/')) f += QDir::separator();
-  folder_->setText(f);
-}
-
-void ChosenImportScreen::selectionChanged(const QStringList& codes) {
-  runOperation(ctx_, [&](Operation&) { storeSelection(ctx_.installation, codes); });
+  folder_->setText(ctx_.dialogs.chooseFolderForBox(QString(), start));
 }
 
 void ChosenImportScreen::goBack() {
@@ -155,7 +132,7 @@ void ChosenImportScreen::accept() {
   for (const std::string& l : res.lines)
     if (!l.empty()) skipped << fromUtf8(l);
   if (!skipped.isEmpty()) ctx_.dialogs.information(skipped.join('\n'));
-  runOperation(ctx_, [&](Operation&) { storeSelection(inst, {}); });
+  runOperation(ctx_, [&](Operation&) { exchange::saveSelection(inst, {}); });
   ExchangeHost host(ctx_);
   host.wait("装入完成！");
   ctx_.lock.clear();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/ui/button_row.h"
 #include "app/ui/screen.h"
 
 class QLabel;
@@ -35,12 +36,11 @@ class ChosenImportScreen : public Screen {
   QLineEdit* folderBox() const { return folder_; }
   QPushButton* browseButton() const { return browse_; }
   QPushButton* secondBrowseButton() const { return browseSecond_; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* backButton() const { return back_; }
+  QPushButton* okButton() const { return buttons_.ok; }
+  QPushButton* backButton() const { return buttons_.back; }
 
  private:
   void browseFrom(const QString& start);
-  void selectionChanged(const QStringList& codes);
   void accept();
   void goBack();
 
@@ -51,8 +51,7 @@ class ChosenImportScreen : public Screen {
   QLineEdit* folder_ = nullptr;
   QPushButton* browse_ = nullptr;
   QPushButton* browseSecond_ = nullptr;
-  QPushButton* ok_ = nullptr;
-  QPushButton* back_ = nullptr;
+  OkBackRow buttons_;
 };
 
 // Registers the chosen-table import screens of the three imports.

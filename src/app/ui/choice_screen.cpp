@@ -1,11 +1,11 @@
 #include "app/ui/choice_screen.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
@@ -28,8 +28,7 @@ ChoiceScreen::ChoiceScreen(AppContext& ctx, ChoiceScreenDef def) : ctx_(ctx), de
   prompt->setBuddy(list_);
   run_ = new QPushButton(def_.runCaption, this);
   run_->setObjectName(def_.runName);
-  back_ = new QPushButton(QStringLiteral("返回(&X)"), this);
-  back_->setObjectName(QStringLiteral("back"));
+  back_ = namedButton(QStringLiteral("返回(&X)"), "back", this);
   setContextMenuPolicy(Qt::NoContextMenu);
 
   auto* layout = new QVBoxLayout(this);
@@ -37,13 +36,7 @@ ChoiceScreen::ChoiceScreen(AppContext& ctx, ChoiceScreenDef def) : ctx_(ctx), de
   layout->setSpacing(14);
   layout->addWidget(prompt);
   layout->addWidget(list_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(run_);
-  buttons->addSpacing(30);
-  buttons->addWidget(back_);
-  buttons->addStretch();
-  layout->addLayout(buttons);
+  layout->addLayout(buttonRow(run_, back_));
   if (def_.startOnList) {
     setFocusProxy(list_);
   } else {

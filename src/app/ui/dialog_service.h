@@ -28,6 +28,8 @@ class Dialogs {
   virtual Answer question(const QString& text, Buttons buttons, Answer defaultAnswer) = 0;
   // A folder chosen by the user, or an empty text when the choice was cancelled.
   virtual QString chooseFolder(const QString& caption, const QString& startFolder) = 0;
+  // The chosen folder ending in a separator, as a folder box shows it; empty when cancelled.
+  QString chooseFolderForBox(const QString& caption, const QString& startFolder);
   // Shows a print preview until the user prints or closes it.
   virtual void printPreview(QPrintPreviewDialog& dialog);
 };

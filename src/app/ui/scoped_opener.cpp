@@ -14,6 +14,15 @@ ScopedOpener::ScopedOpener(const std::string& name, Opener open) : key_(text::as
   Registry::instance().add(name, std::move(open));
 }
 
+ScopedOpener::ScopedOpener(const std::string& name) : key_(text::asciiLower(name)) {
+  auto& map = Registry::instance().openers_;
+  auto it = map.find(key_);
+  if (it == map.end()) return;
+  had_ = true;
+  previous_ = std::move(it->second);
+  map.erase(it);
+}
+
 ScopedOpener::~ScopedOpener() {
   auto& map = Registry::instance().openers_;
   if (had_) map[key_] = previous_;

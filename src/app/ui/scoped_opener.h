@@ -1,5 +1,5 @@
 #pragma once
-// A test's stand-in for a registered opener, undone when it goes.
+// A test's stand-in for a registered opener (or its absence), undone when it goes.
 #include <string>
 
 #include "app/ui/registry.h"
@@ -11,6 +11,8 @@ namespace velm::app {
 class ScopedOpener {
  public:
   ScopedOpener(const std::string& name, Opener open);
+  // Takes the name's opener away while it lives, as if the operation were not provided.
+  explicit ScopedOpener(const std::string& name);
   ~ScopedOpener();
   ScopedOpener(const ScopedOpener&) = delete;
   ScopedOpener& operator=(const ScopedOpener&) = delete;

@@ -89,11 +89,27 @@ void Table::writeField(std::size_t row, int field, const char* bytes) {
   attachRow(row, field);
 }
 
+void Table::writeText(std::size_t row, int field, std::string_view v) {
+  checkRow(row);
+  touch();
+  const Field& f = structure_.field(field);
+  const std::size_t w = static_cast<std::size_t>(f.width);
+  char* at = rec(row) + f.offset;
+  if (v.empty() || std::memcmp(at, v.data(), v.size()) == 0) {
+    std::size_t i = v.size();
+    while (i < w && at[i] == ' ') ++i;
+    if (i == w) return;
+  }
+  detachRow(row, field);
+  if (!v.empty()) std::memmove(at, v.data(), v.size());  // the text may be a view of this same record
+  std::memset(at + v.size(), ' ', w - v.size());
+  attachRow(row, field);
+}
+
 void Table::setText(std::size_t row, int field, std::string_view gbk) {
   const Field& f = structure_.field(field);
   if (f.type == 'M') return setMemo(row, field, gbk);
-  std::string v = text::padRight(gbk, static_cast<std::size_t>(f.width));
-  writeField(row, field, v.data());
+  writeText(row, field, text::cut(gbk, static_cast<std::size_t>(f.width)));
 }
 
 void Table::setNumber(std::size_t row, int field, Decimal value) {

@@ -39,6 +39,76 @@ void sortRows(const Table& src, std::vector<std::size_t>& rows, const std::vecto
 
 bool isNumeric(char type) { return type == 'N' || type == 'F'; }
 
+// A numeric cell of the common form, read without Decimal's general parser: blanks, an
+// optional '-', digits, optionally a full stop and digits, nothing after; at most 18 digits.
+// Gives the value exactly as Decimal::tryParse does. False for any other form, which the
+// caller reads through Decimal.
+bool plainNumber(const char* p, std::size_t n, std::int64_t& units, int& scale) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  std::size_t i = 0;
+  for (std::uint64_t eight; i + 8 <= n; i += 8) {
+    std::memcpy(&eight, p + i, 8);
+    if (eight != kBlanks) break;
+  }
+  while (i < n && p[i] == ' ') ++i;
+  if (i == n) {
+    units = 0, scale = 0;
+    return true;
+  }
+  const bool negative = p[i] == '-';
+  if (negative) ++i;
+  const std::size_t first = i;
+  std::uint64_t v = 0;
+  for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i) v = v * 10 + d;
+  const std::size_t whole = i - first;
+  std::size_t decimals = 0;
+  if (i < n && p[i] == '.') {
+    const std::size_t from = ++i;
+    for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i) v = v * 10 + d;
+    decimals = i - from;
+  }
+  // 18 digits never overflow (the count is checked before the value is used).
+  if (i != n || whole + decimals == 0 || whole + decimals > 18) return false;
+  units = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+  scale = static_cast<int>(decimals);
+  return true;
+}
+
+// Where a summed field's cells lie in a record, and the field's decimals.
+struct SumCell {
+  std::size_t offset, width;
+  int decimals;
+};
+
+// An exact sum of cells, kept as an integer count of units of the field's decimals while every
+// cell fits that scale (the common case: no Decimal arithmetic per cell). It gives the value
+// and the scale (the largest of its cells') that adding the cells as Decimals in turn gives;
+// once a cell does not fit, it goes on as that Decimal sum.
+struct Sum {
+  std::int64_t units = 0;  // at the field's decimals
+  int scale = 0;           // the largest scale of a cell so far
+  bool exact = false;      // carried on in `decimal`
+  Decimal decimal;
+
+  // False when the cell must be added as a Decimal.
+  bool add(std::int64_t u, int s, int decimals) {
+    std::int64_t scaled;
+    if (exact || s > decimals || __builtin_mul_overflow(u, kPow10[decimals - s], &scaled) ||
+        __builtin_add_overflow(units, scaled, &scaled))
+      return false;
+    units = scaled;
+    scale = std::max(scale, s);
+    return true;
+  }
+  void addExact(Decimal v, int decimals) {
+    if (!exact) decimal = value(decimals), exact = true;
+    decimal += v;
+  }
+  Decimal value(int decimals) const {
+    return exact ? decimal : Decimal(units / kPow10[decimals - scale], scale);
+  }
+};
+
 Table copyRows(const Table& src, const std::vector<std::size_t>& rows) {
   Table out(src.structure());
   for (std::size_t r : rows) out.appendCopy(src, r);
@@ -94,24 +164,56 @@ std::vector<int> numericFields(const Structure& s) {
 
 std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const RowFilter& filter,
                                  const BadNumber& bad) {
-  const std::vector<int> nums = numericFields(src.structure());
+  return totalByKey(src, key, numericFields(src.structure()), filter, bad);
+}
+
+std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std::vector<int>& fields,
+                                 const RowFilter& filter, const BadNumber& bad) {
+  const std::size_t n = fields.size();
+  std::vector<SumCell> cells;
+  for (int f : fields) {
+    const Field& fd = src.structure().field(f);
+    cells.push_back({static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width),
+                     std::clamp(fd.decimals, 0, Decimal::kMaxScale)});
+  }
   std::vector<KeyTotal> out;
+  std::vector<Sum> sums;  // n per total
   std::unordered_map<std::string, std::size_t> at;
   src.forEachLive([&](std::size_t r) {
     if (filter && !filter(src, r)) return;
     std::string k = key(src, r);
     auto [it, fresh] = at.try_emplace(k, out.size());
-    if (fresh) out.push_back({std::move(k), r, std::vector<Decimal>(nums.size())});
-    KeyTotal& t = out[it->second];
-    for (std::size_t i = 0; i < nums.size(); ++i) {
+    if (fresh) {
+      out.push_back({std::move(k), r, {}});
+      sums.resize(sums.size() + n);
+    }
+    Sum* row = sums.data() + it->second * n;
+    const char* rec = src.record(r).data();
+    for (std::size_t i = 0; i < n; ++i) {
+      const SumCell& c = cells[i];
+      std::int64_t units;
+      int scale;
+      if (plainNumber(rec + c.offset, c.width, units, scale) && row[i].add(units, scale, c.decimals)) continue;
       Decimal v;
-      if (!bad) v = src.number(r, nums[i]);
-      else if (!Decimal::tryParse(src.raw(r, nums[i]), v)) bad(r, nums[i]), v = Decimal();
-      t.sums[i] += v;
+      if (!bad) v = src.number(r, fields[i]);
+      else if (!Decimal::tryParse(src.raw(r, fields[i]), v)) bad(r, fields[i]), v = Decimal();
+      row[i].addExact(v, c.decimals);
     }
   });
-  std::sort(out.begin(), out.end(), [](const KeyTotal& a, const KeyTotal& b) { return a.key < b.key; });
-  return out;
+  for (std::size_t t = 0; t < out.size(); ++t) {
+    out[t].sums.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out[t].sums.push_back(sums[t * n + i].value(cells[i].decimals));
+  }
+  // Ascending by key: an order of the totals' numbers, so the totals move once.
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto byKey = [&](std::size_t a, std::size_t b) { return out[a].key < out[b].key; };
+  if (std::is_sorted(order.begin(), order.end(), byKey)) return out;
+  std::sort(order.begin(), order.end(), byKey);
+  std::vector<KeyTotal> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 Table totalByKey(const Table& src, const std::vector<std::string>& keyFields,

@@ -92,6 +92,21 @@ std::size_t Table::appendBlank() {
   return count_++;
 }
 
+std::size_t Table::appendRecord(std::string_view bytes) {
+  const std::size_t rl = static_cast<std::size_t>(structure_.recordLength());
+  if (bytes.size() != rl) throw Error("记录长度不符");
+  touch();
+  const std::size_t at = data_.size();
+  // Bytes of this very table would move with a grown buffer: their place is found again.
+  const char* base = data_.data();
+  const bool own = base && bytes.data() >= base && bytes.data() < base + at;
+  const std::size_t from = own ? static_cast<std::size_t>(bytes.data() - base) : 0;
+  data_.resizeForOverwrite(at + rl);
+  std::memcpy(data_.data() + at, own ? data_.data() + from : bytes.data(), rl);
+  attachRow(count_, -1);
+  return count_++;
+}
+
 void Table::reserve(std::size_t rows) {
   data_.reserve(data_.size() + rows * static_cast<std::size_t>(structure_.recordLength()));
 }

@@ -151,6 +151,10 @@ class Table : private detail::TableState {
 
   // Appends a blank record; returns its row.
   std::size_t appendBlank();
+  // Appends a record given whole as its bytes (deletion flag first, the structure's record
+  // length), copied once: what appendBlank and setRecord leave, without the blank fill and the
+  // second copy. Throws velm::Error when the length differs. Returns its row.
+  std::size_t appendRecord(std::string_view bytes);
   // Room for `rows` more records, so that appending them moves no record already held.
   void reserve(std::size_t rows);
   // Appends a copy of a record of a table with the same structure.
@@ -203,6 +207,8 @@ class Table : private detail::TableState {
   void touch() { ++version_; }
   // Writes a field's bytes (its width of them) and keeps the built tags on that field in order.
   void writeField(std::size_t row, int field, const char* bytes);
+  // The same for a text no wider than the field, padded with blanks in place (no copy first).
+  void writeText(std::size_t row, int field, std::string_view cut);
   // Around a change of a row's bytes: the row leaves the built tags on `field` (every tag when
   // field is -1: the deletion flag or the whole record) and comes back in order after.
   void detachRow(std::size_t row, int field);

@@ -11,6 +11,10 @@ std::filesystem::path basicListTemplate(const model::Installation& inst) {
   return inst.resolve("help\\Excel表头\\jbqk.xlsx");
 }
 
+spreadsheet::PlacedTemplate basicListPlacedTemplate(const model::Installation& inst) {
+  return {basicListTemplate(inst), "jbqk"};
+}
+
 int basicListStartRow() { return spreadsheet::designTemplate("jbqk").startRow; }
 
 bool installBasicListTemplate(const model::Installation& inst) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/model/installation.h"
+#include "core/spreadsheet/template_install.h"
 
 namespace velm::history {
 
@@ -12,6 +13,8 @@ namespace velm::history {
 std::filesystem::path basicListTemplate(const model::Installation& inst);
 // The row (from 1) of the list's first row in the template.
 int basicListStartRow();
+// The template as the start installs it with the tables' header templates.
+spreadsheet::PlacedTemplate basicListPlacedTemplate(const model::Installation& inst);
 // Writes the template when it is missing, or when it carries our mark of an earlier design; an
 // office's own template (without our mark) stays. Returns whether it was written.
 bool installBasicListTemplate(const model::Installation& inst);

@@ -1,7 +1,8 @@
 #include "core/history/merge.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
+#include <future>
 #include <string_view>
 #include <unordered_map>
 
@@ -31,10 +32,29 @@ std::size_t declaredWidth(const std::string& table, const std::string& field, st
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-struct ViewHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
+// A row code of up to seven bytes as one number, its length in the top byte, so that codes
+// are compared at once; 0 for a longer code, compared as text.
+std::uint64_t rowKey(std::string_view s) {
+  if (s.size() > 7) return 0;
+  std::uint64_t k = static_cast<std::uint64_t>(s.size()) << 56;
+  for (std::size_t i = 0; i < s.size(); ++i) k |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+  return k;
+}
+
+// A figure cell. Digits right-aligned, as nearly every cell holds them, are read directly;
+// anything else (a sign, decimals, blanks, no number) as the table engine reads it.
+bool figureValue(std::string_view s, Decimal& out) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i == s.size() || s.size() - i > 18) return Decimal::tryParse(s, out);
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return Decimal::tryParse(s, out);
+    v = v * 10 + (s[i] - '0');
+  }
+  out = Decimal(v, 0);
+  return true;
+}
 
 class Merger {
  public:
@@ -52,6 +72,9 @@ class Merger {
   }
 
   MergeResult run() {
+    // Every table is read before the first is tested, the reads side by side on helper threads.
+    for (int y : {ThisYear, LastYear})
+      for (const TestedTable& t : d_.tests[y]) ctx_.sources().prefetch(d_.folder[y] + "\\" + t.table);
     // The presence tests: this year's, last year's, then those of tables tested late.
     std::vector<std::string> late;
     for (int y : {ThisYear, LastYear})
@@ -64,8 +87,14 @@ class Merger {
       }
     for (const std::string& t : late)
       if (!usable(LastYear, t, d_.missingLate)) return std::move(out_);
-    for (int y : {ThisYear, LastYear}) list(static_cast<Year>(y));
-    for (int y : {ThisYear, LastYear}) figures(static_cast<Year>(y));
+    // The two years' passes run side by side (they share nothing they change), then meet the
+    // records in order: this year's first.
+    const std::vector<Pass> plans[2] = {plan(ThisYear), plan(LastYear)};
+    std::future<Gathered> before = std::async(std::launch::async, [this, &plans] { return gather(plans[LastYear]); });
+    Gathered now = gather(plans[ThisYear]);
+    Gathered last = before.get();
+    settle(ThisYear, now);
+    settle(LastYear, last);
     for (int y : {ThisYear, LastYear}) count(static_cast<Year>(y));
     return std::move(out_);
   }
@@ -94,36 +123,172 @@ class Merger {
     return f;
   }
 
-  std::string code(const dbf::Table& t, std::size_t r, int f) const {
-    return text::padRight(t.text(r, f), codeWidth_);
+  // A figure read from a cell of the row: its pair, its column among the table's numbers (as
+  // the lines name it) and the cell's place in the record.
+  struct Take {
+    int figure, column;
+    std::size_t offset, width;
+    bool summed;
+  };
+  // The figures a table gives, by the row code they are read from: a few codes, looked up by
+  // comparing them in turn.
+  struct RowTakes {
+    std::string row;
+    std::uint64_t key;
+    std::vector<Take> takes;
+  };
+  using Takes = std::vector<RowTakes>;
+
+  Takes takesOf(const dbf::Table& t, const std::string& name) const {
+    Takes byRow;
+    const std::vector<int> numeric = numericFields(t);
+    for (int i : used_) {
+      const FigurePair& f = d_.figures[static_cast<std::size_t>(i)];
+      if (f.table != name) continue;
+      const int field = t.field(f.column);
+      const int column = static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
+      const dbf::Field& fd = t.structure().field(field);
+      for (const std::string& r : f.rows) {
+        auto at = std::find_if(byRow.begin(), byRow.end(), [&](const RowTakes& k) { return k.row == r; });
+        if (at == byRow.end()) at = byRow.insert(byRow.end(), RowTakes{r, rowKey(r), {}});
+        at->takes.push_back({i, column, static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width), f.summed});
+      }
+    }
+    return byRow;
   }
 
-  // The year's school list, first row of a code wins, merged into the records.
-  void list(Year y) {
-    struct Entry {
-      std::string code, name, sponsor, type;
-    };
+  static const std::vector<Take>* takesFor(const Takes& byRow, std::string_view row) {
+    const std::uint64_t key = rowKey(row);
+    for (const RowTakes& k : byRow)
+      if (key ? k.key == key : k.row == row) return &k.takes;
+    return nullptr;
+  }
+
+  // One pass over a table: its school-list rows when it gives the year's list, its figure rows
+  // when its figures are read here (they are read in the table's first pass).
+  struct Pass {
+    const dbf::Table* table;
+    std::string name;
+    const ListTable* list;  // or none
+    bool figures;
+    std::size_t lines;  // the table's place among the figure tables, whose lines it fills
+    Takes takes;
+  };
+
+  struct Entry {
+    std::string code, name, sponsor, type;
+  };
+
+  // What the passes over a year's tables gather before it meets the records: the school list
+  // (first row of a code wins) and the figures by school code. No two codes of a year share a
+  // record, so gathering by code gives what adding into the records row by row gives.
+  struct Gathered {
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> seen;
-    for (const ListTable& l : d_.lists[y]) {
-      const dbf::Table& t = table(y, l.table);
-      const int fc = t.field(d_.codeField), fn = t.field(d_.nameField), fb = t.field(d_.rowCodeField);
-      const int fs = d_.sponsorField.empty() ? -1 : t.field(d_.sponsorField);
-      const int ft = d_.typeField.empty() ? -1 : t.field(d_.typeField);
-      auto textOf = [&](std::size_t r, int f) { return f < 0 ? std::string_view() : t.text(r, f); };
-      std::string_view last;  // the stored code of the row taken last: a school's rows stand together
-      bool any = false;
-      t.forEachLive([&](std::size_t r) {
-        if (!l.everyRow && t.text(r, fb) != d_.headRow) return;
-        const std::string_view stored = t.text(r, fc);
-        if (any && stored == last) return;
-        last = stored, any = true;
-        std::string c = code(t, r, fc);
-        if (!seen.try_emplace(c, entries.size()).second) return;
-        entries.push_back({std::move(c), text::padRight(t.text(r, fn), nameWidth_),
-                           text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
-      });
-    }
+    std::unordered_map<std::string, std::size_t> slotOf;
+    std::vector<std::string> codes;
+    std::vector<std::vector<Decimal>> figures;
+    // The number lines of each figure table, with the slot of their school.
+    std::vector<std::vector<std::pair<std::size_t, std::string>>> lines;
+  };
+
+  // The passes of a year, in order: its list tables, then the figure tables it does not list.
+  // The tables are taken from the run here, so that the passes touch nothing shared.
+  std::vector<Pass> plan(Year y) {
+    std::vector<std::string> figureTables;
+    for (int i : used_)
+      if (std::find(figureTables.begin(), figureTables.end(), d_.figures[static_cast<std::size_t>(i)].table) ==
+          figureTables.end())
+        figureTables.push_back(d_.figures[static_cast<std::size_t>(i)].table);
+    std::vector<bool> figuresRead(figureTables.size(), false);
+    std::vector<Pass> out;
+    auto add = [&](const std::string& name, const ListTable* l) {
+      const std::size_t i =
+          static_cast<std::size_t>(std::find(figureTables.begin(), figureTables.end(), name) - figureTables.begin());
+      const bool figures = i < figureTables.size() && !figuresRead[i];
+      if (!l && !figures) return;
+      if (figures) figuresRead[i] = true;
+      const dbf::Table& t = table(y, name);
+      out.push_back({&t, name, l, figures, i, figures ? takesOf(t, name) : Takes()});
+    };
+    for (const ListTable& l : d_.lists[y]) add(l.table, &l);
+    for (const std::string& name : figureTables) add(name, nullptr);
+    return out;
+  }
+
+  Gathered gather(const std::vector<Pass>& passes) const {
+    Gathered g;
+    g.lines.resize(passes.size());
+    for (const Pass& p : passes) pass(p, g);
+    return g;
+  }
+
+  void pass(const Pass& p, Gathered& g) const {
+    const dbf::Table& t = *p.table;
+    const ListTable* l = p.list;
+    const int fc = t.field(d_.codeField), fb = t.field(d_.rowCodeField);
+    const int fn = l ? t.field(d_.nameField) : -1;
+    const int fs = !l || d_.sponsorField.empty() ? -1 : t.field(d_.sponsorField);
+    const int ft = !l || d_.typeField.empty() ? -1 : t.field(d_.typeField);
+    auto textOf = [&](std::size_t r, int f) { return f < 0 ? std::string_view() : t.text(r, f); };
+    // The code and row code are read from the record's bytes, as Table::text reads them.
+    const dbf::Field &codeField = t.structure().field(fc), &rowField = t.structure().field(fb);
+    auto textAt = [](std::string_view rec, const dbf::Field& f) {
+      return text::trimRight(rec.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)));
+    };
+    const std::uint64_t head = rowKey(d_.headRow);
+    std::vector<std::pair<std::size_t, std::string>>* lines = p.figures ? &g.lines[p.lines] : nullptr;
+    // A school's rows stand together: the stored code of the row listed last, and of the
+    // figure row read last, whose slot is looked up once for the rows after it.
+    std::string_view listed, read;
+    bool anyListed = false, anyRead = false;
+    std::string c;
+    std::size_t slot = 0;
+    t.forEachLive([&](std::size_t r) {
+      const std::string_view rec = t.record(r);
+      const std::string_view row = textAt(rec, rowField);
+      if (l && (l->everyRow || (head ? rowKey(row) == head : row == d_.headRow))) {
+        const std::string_view stored = textAt(rec, codeField);
+        if (!anyListed || stored != listed) {
+          listed = stored, anyListed = true;
+          std::string lc = text::padRight(stored, codeWidth_);
+          if (g.seen.try_emplace(lc, g.entries.size()).second)
+            g.entries.push_back({std::move(lc), text::padRight(t.text(r, fn), nameWidth_),
+                                 text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
+        }
+      }
+      if (!lines) return;
+      const std::vector<Take>* k = takesFor(p.takes, row);
+      if (!k) return;
+      if (const std::string_view stored = textAt(rec, codeField); !anyRead || stored != read) {
+        read = stored, anyRead = true;
+        c = text::padRight(stored, codeWidth_);
+        auto [at, fresh] = g.slotOf.try_emplace(c, g.codes.size());
+        if (fresh) {
+          g.codes.push_back(c);
+          g.figures.emplace_back(d_.figures.size(), Decimal());
+        }
+        slot = at->second;
+      }
+      std::vector<Decimal>& cells = g.figures[slot];
+      for (const Take& tk : *k) {
+        Decimal v;
+        if (!figureValue(rec.substr(tk.offset, tk.width), v)) {
+          v = Decimal();
+          lines->emplace_back(slot, p.name + text::fromUtf8("->学校(") + c + text::fromUtf8(")->编号(") +
+                                        std::string(row) + text::fromUtf8(")->列[") + std::to_string(tk.column) +
+                                        text::fromUtf8("]==>非数值,按0汇总"));
+        }
+        Decimal& cell = cells[static_cast<std::size_t>(tk.figure)];
+        cell = tk.summed ? cell + v : v;
+      }
+    });
+  }
+
+  // A year's school list merged into the records, then its figures, each code matched to this
+  // year's record, else (last year) to the record of last year's code.
+  void settle(Year y, Gathered& g) {
+    std::vector<Entry>& entries = g.entries;
     if (d_.codeOrder)
       std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
     for (Entry& e : entries) {
@@ -149,62 +314,18 @@ class Merger {
       s.sponsor[y] = std::move(e.sponsor);
       s.type[y] = std::move(e.type);
     }
-  }
 
-  // The year's figures, table by table: each row matched by its code to this year's record,
-  // else (last year) to the record of last year's code.
-  void figures(Year y) {
-    std::vector<std::string> tables;
-    for (int i : used_)
-      if (std::find(tables.begin(), tables.end(), d_.figures[static_cast<std::size_t>(i)].table) == tables.end())
-        tables.push_back(d_.figures[static_cast<std::size_t>(i)].table);
-    for (const std::string& name : tables) {
-      const dbf::Table& t = table(y, name);
-      struct Take {
-        int figure, field, column;
-        bool summed;
-      };
-      std::unordered_map<std::string, std::vector<Take>, ViewHash, std::equal_to<>> byRow;
-      const std::vector<int> numeric = numericFields(t);
-      for (int i : used_) {
-        const FigurePair& f = d_.figures[static_cast<std::size_t>(i)];
-        if (f.table != name) continue;
-        const int field = t.field(f.column);
-        const int column = static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
-        for (const std::string& r : f.rows) byRow[r].push_back({i, field, column, f.summed});
-      }
-      const int fc = t.field(d_.codeField), fb = t.field(d_.rowCodeField);
-      // A school's rows stand together: its record is looked up once for them.
-      std::string_view last;
-      bool any = false;
-      std::string c;
-      std::size_t found = kNone;
-      t.forEachLive([&](std::size_t r) {
-        auto takes = byRow.find(t.text(r, fb));
-        if (takes == byRow.end()) return;
-        if (const std::string_view stored = t.text(r, fc); !any || stored != last) {
-          last = stored, any = true;
-          c = code(t, r, fc);
-          found = kNone;
-          if (auto at = byCode_[ThisYear].find(c); at != byCode_[ThisYear].end()) found = at->second;
-          else if (y == LastYear)
-            if (auto old = byCode_[LastYear].find(c); old != byCode_[LastYear].end()) found = old->second;
-        }
-        if (found == kNone) return;
-        MergedSchool& s = out_.schools[found];
-        for (const Take& k : takes->second) {
-          Decimal v;
-          if (!Decimal::tryParse(t.raw(r, k.field), v)) {
-            v = Decimal();
-            out_.numberLines.push_back({y, name + text::fromUtf8("->学校(") + c + text::fromUtf8(")->编号(") +
-                                               std::string(t.text(r, fb)) + text::fromUtf8(")->列[") +
-                                               std::to_string(k.column) + text::fromUtf8("]==>非数值,按0汇总")});
-          }
-          Decimal& cell = s.figures[y][static_cast<std::size_t>(k.figure)];
-          cell = k.summed ? cell + v : v;
-        }
-      });
+    std::vector<std::size_t> record(g.codes.size(), kNone);
+    for (std::size_t i = 0; i < g.codes.size(); ++i) {
+      if (auto at = byCode_[ThisYear].find(g.codes[i]); at != byCode_[ThisYear].end()) record[i] = at->second;
+      else if (y == LastYear)
+        if (auto old = byCode_[LastYear].find(g.codes[i]); old != byCode_[LastYear].end()) record[i] = old->second;
+      if (record[i] != kNone) out_.schools[record[i]].figures[y] = std::move(g.figures[i]);
     }
+    // A school matched to no record is read nowhere, its cells that held no number included.
+    for (auto& lines : g.lines)
+      for (auto& [slot, line] : lines)
+        if (record[slot] != kNone) out_.numberLines.push_back({y, std::move(line)});
   }
 
   static std::vector<int> numericFields(const dbf::Table& t) {

@@ -13,6 +13,8 @@ Decimal zeroAgainst(Decimal other) {
 
 Decimal absolute(Decimal d) { return d < Decimal() ? -d : d; }
 
+constexpr std::int64_t kSmall = 1000000000000LL;  // 10^12
+
 }  // namespace
 
 YearComparison compareYears(Decimal c, Decimal h) {
@@ -24,6 +26,17 @@ YearComparison compareYears(Decimal c, Decimal h) {
 }
 
 Decimal YearComparison::rate(int decimals) const {
+  // Both figures at one scale and small, as nearly all are: the same quotient in 64 bits,
+  // |difference| * 100 * 10^decimals staying below 10^18.
+  const std::int64_t d = difference.units(), h = lastYear.units();
+  if (difference.scale() == lastYear.scale() && decimals >= 0 && decimals <= 4 && h != 0 && d <= kSmall &&
+      d >= -kSmall) {
+    const std::int64_t num = d * 100 * dbf::kPow10[decimals];
+    std::int64_t q = num / h;
+    const std::int64_t r = num % h;
+    if ((r < 0 ? -r : r) * 2 >= (h < 0 ? -h : h)) q += (num < 0) != (h < 0) ? -1 : 1;
+    return Decimal(q, decimals);
+  }
   return Decimal::quotient(difference * 100, lastYear, decimals);
 }
 

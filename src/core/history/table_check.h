@@ -1,7 +1,7 @@
 #pragma once
 // Whether a table a report reads can be used: present, readable and holding the fields the
-// report reads. Otherwise the one line that stops the report: "<path> 不存在  无法检测", the
-// table engine's reason, or "<path> 结构不符  无法检测".
+// report reads. Otherwise the one line that stops the report: the run's line of a missing table
+// ("<path> 不存在  无法检测"), the table engine's reason, or "<path> 结构不符  无法检测".
 #include <string>
 #include <vector>
 

@@ -107,8 +107,8 @@ std::optional<std::string> clearChosen(model::RunContext& run, const DeletionFam
 
 // ---- Outside the user's scope ----
 
-std::optional<std::string> provincePrefix(const model::Installation& inst, model::Edition e) {
-  const std::string dist1 = model::readFlag(inst, model::codeScheme(e).settings, "dist1");
+std::optional<std::string> provincePrefix(const model::UserScope& scope) {
+  const std::string& dist1 = scope.areas[0];
   if (dist1.size() < 2) return std::nullopt;
   const std::string p = dist1.substr(0, 2);
   if (p < "11" || p > "65" || !std::isdigit(static_cast<unsigned char>(p[1]))) return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<std::string> provincePrefix(const model::Installation& inst, model
 
 std::optional<std::string> deleteOutsideProvince(model::RunContext& run, std::string_view walkName,
                                                  model::Edition e) {
-  const std::optional<std::string> p = provincePrefix(run.installation(), e);
+  const std::optional<std::string> p = provincePrefix(run.scope(e));
   if (!p) return std::string(kNoProvince);
   runWalk(run, walk(walkName), codeArgs(*p));
   return std::nullopt;
@@ -125,22 +125,22 @@ std::optional<std::string> deleteOutsideProvince(model::RunContext& run, std::st
 
 std::string outsideQuestion(const model::Installation& inst, std::string_view screen) {
   const model::Edition e = screen == "delbswzdzp" ? model::Edition::Training : model::Edition::School;
-  const std::string_view settings = model::codeScheme(e).settings;
-  if (screen == "delbswda") return text::toUtf8(model::readFlag(inst, settings, "dist1")) + " 以外的代码和数据？";
-  if (screen == "delbxwcd") return text::toUtf8(model::readFlag(inst, settings, "xxdm")) + " 以外的代码？";
-  const std::string dist1 = model::readFlag(inst, settings, "dist1");
-  return "本省（" + text::toUtf8(text::cut(dist1, 2)) +
-         text::toUtf8(text::trim(model::readFlag(inst, settings, "distna1"))) + "）以外的代码？";
+  const model::UserScope scope = model::UserScope::read(inst, e);
+  const std::string& dist1 = scope.areas[0];
+  if (screen == "delbswda") return text::toUtf8(dist1) + " 以外的代码和数据？";
+  if (screen == "delbxwcd") return text::toUtf8(scope.school) + " 以外的代码？";
+  return "本省（" + text::toUtf8(text::cut(dist1, 2)) + text::toUtf8(text::trim(scope.areaNames[0])) +
+         "）以外的代码？";
 }
 
 std::optional<std::string> deleteOtherSchools(model::RunContext& run) {
-  const model::Installation& inst = run.installation();
-  const std::string school = text::trimmed(model::readFlag(inst, "flag1", "xxdm"));
+  const model::UserScope& scope = run.scope(model::Edition::School);
+  const std::string school = text::trimmed(scope.school);
   if (school.empty()) {
-    if (auto r = model::currentSchoolRefusal(inst, model::Edition::School)) return r;
+    if (auto r = model::currentSchoolRefusal(scope)) return r;
     return std::string("您所设定的学校代码不存在，请在学校代码编辑中输入！");
   }
-  if (!registerHolds(inst, "zjj11", "xxdm", school))
+  if (!registerHolds(run.installation(), "zjj11", "xxdm", school))
     return std::string("您所设定的学校代码不存在，请在学校代码编辑中输入！");
   runWalk(run, walk("delbxwcd"), codeArgs(school));
   return std::nullopt;
@@ -148,8 +148,12 @@ std::optional<std::string> deleteOtherSchools(model::RunContext& run) {
 
 // ---- One area of the training edition ----
 
+// The choice is the one delsdxzpx recorded in the settings record (dellevel, deldist1 to
+// deldist3), not the user's own level and areas.
 std::optional<AreaChoice> areaChoice(const model::Installation& inst) {
-  const std::string level = text::trimmed(model::readFlag(inst, "flagzp1", "dellevel"));
+  const model::CodeScheme& scheme = model::codeScheme(model::Edition::Training);
+  const model::FlagRecord choice(inst, scheme.settings);
+  const std::string level = text::trimmed(choice.text("dellevel"));
   struct Level {
     const char* level;
     const char* field;
@@ -160,11 +164,10 @@ std::optional<AreaChoice> areaChoice(const model::Installation& inst) {
       {"2", "deldist1", 2, "省"}, {"3", "deldist2", 4, "地"}, {"4", "deldist3", 6, "县"}};
   for (const Level& l : levels) {
     if (level != l.level) continue;
-    const std::string code = model::readFlag(inst, "flagzp1", l.field);
+    const std::string code = choice.text(l.field);
     const std::string_view c = text::trim(code);
     // An area code of that level: its own digits not all zero, the rest zeros.
-    const std::size_t width = model::codeScheme(model::Edition::Training).codeWidth;
-    if (c.size() != width || c.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    if (c.size() != scheme.codeWidth || c.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     if (c.find_first_not_of('0', l.digits) != std::string_view::npos) return std::nullopt;
     if (c.substr(l.digits - 2, 2) == "00") return std::nullopt;
     return AreaChoice{code, l.digits, text::fromUtf8(l.word)};

@@ -58,7 +58,7 @@ std::optional<std::string> clearChosen(model::RunContext& run, const DeletionFam
 // ---- Outside the user's scope ----
 
 // The province prefix of the settings, or nothing when it is not a province ("11" to "65").
-std::optional<std::string> provincePrefix(const model::Installation& inst, model::Edition e);
+std::optional<std::string> provincePrefix(const model::UserScope& scope);
 extern const char* const kNoProvince;  // 学校(机构)行政辖区省级设定为空，请选择！
 
 // delbswda: every row outside the province, register and base tables. delbswzd, delbswzdzp:

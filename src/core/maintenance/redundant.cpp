@@ -10,6 +10,7 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/table.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 
 namespace velm::maintenance {
@@ -61,7 +62,7 @@ void detectRedundantCodes(model::RunContext& run) {
   report.start(text::fromUtf8("中职教育代码表中多余代码检测报告"), 30);
   const fs::path regPath = inst.tablePath("data", "zjj11");
   if (!inst.io().exists(regPath)) {
-    report.addUtf8(inst.displayPath(regPath) + " 不存在  无法校验");
+    report.addUtf8(model::missingLine(inst, regPath) + "  无法校验");
     run.saveReport();
     return;
   }
@@ -78,7 +79,7 @@ void detectRedundantCodes(model::RunContext& run) {
   for (const std::string& name : detectionTables()) {
     const fs::path p = inst.tablePath("data", name);
     if (!inst.io().exists(p)) {
-      report.addUtf8(inst.displayPath(p) + " 不存在  无法检测");
+      report.addUtf8(model::missingLine(inst, p) + "  无法检测");
       run.saveReport();
       return;
     }

@@ -153,7 +153,9 @@ dbf::Table migrated(const TableDecl& d, const dbf::Table& old, const std::vector
     if (o >= 0) copy.push_back({f, o});
   }
   std::vector<std::size_t> rows = old.live();
-  if (flag && rows.size() > 1) rows.resize(1);
+  // Only shrinks: erase() rather than resize(), which GCC 12 at -O3 takes for a growth that
+  // writes past the end (a false -Warray-bounds).
+  if (flag && rows.size() > 1) rows.erase(rows.begin() + 1, rows.end());
   for (std::size_t r : rows) {
     const std::size_t to = flag ? 0 : fresh.appendBlank();
     for (auto [f, o] : copy) fresh.setFrom(to, f, old, r, o);

@@ -201,7 +201,10 @@ std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition
 }
 
 std::optional<std::string> currentSchoolRefusal(const Installation& inst, Edition e) {
-  const UserScope scope = UserScope::read(inst, e);
+  return currentSchoolRefusal(UserScope::read(inst, e));
+}
+
+std::optional<std::string> currentSchoolRefusal(const UserScope& scope) {
   if (!scope.atSchool() || !text::trim(scope.school).empty()) return std::nullopt;
   return std::string("尚未选择本校(机构)：请先录入本校代码，再在系统设定中选择本校后进行此项操作。");
 }

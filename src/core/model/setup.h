@@ -61,5 +61,6 @@ std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition
 // For the operations that work on the current school (sending, receiving, exports, one
 // school's work): the refusal, naming what to do, while school level has no current school.
 std::optional<std::string> currentSchoolRefusal(const Installation& inst, Edition e);
+std::optional<std::string> currentSchoolRefusal(const UserScope& scope);
 
 }  // namespace velm::model

@@ -6,7 +6,8 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/table.h"
-#include "core/model/flags.h"
+#include "core/model/user_scope.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/print/work_tables.h"
 
@@ -59,21 +60,18 @@ struct AreaRule {
   }
 };
 
-AreaRule areaRule(const model::Installation& inst, const CodeListDesc& list) {
-  const model::CodeScheme& scheme = model::codeScheme(list.edition);
-  const std::string settings(scheme.settings);
-  const std::string level(text::trim(model::readFlag(inst, settings, "level1")));
+AreaRule areaRule(const model::UserScope& scope, const CodeListDesc& list) {
   AreaRule r;
-  if (level == scheme.schoolLevel) {
+  if (scope.atSchool()) {
     if (list.atSchoolLevel == AtSchoolLevel::Every) return r;
     if (list.atSchoolLevel == AtSchoolLevel::None) return {AreaRule::Kind::None, {}};
     r.kind = AreaRule::Kind::Prefix;
-    r.prefix = std::string(text::trim(model::readFlag(inst, settings, "xxdm")));
+    r.prefix = std::string(text::trim(scope.school));
     return r;
   }
-  const int depth = scheme.depthOf(level);
+  const int depth = scope.depth();
   if (depth <= 0) return r;  // the country (an unknown level lists every code too)
-  const std::string area = model::readFlag(inst, settings, "dist" + std::to_string(depth));
+  const std::string& area = scope.areas[static_cast<std::size_t>(depth - 1)];
   r.kind = AreaRule::Kind::Prefix;
   r.prefix = std::string(text::cut(area, static_cast<std::size_t>(2 * depth)));
   // A short area code selects nothing rather than everything.
@@ -111,14 +109,14 @@ FillResult fillCodeList(model::RunContext& run, const CodeListDesc& list) {
 
   const std::filesystem::path sourcePath = model::tableFile(inst, list.source);
   if (!inst.io().exists(sourcePath)) {
-    result.missed.push_back(inst.displayPath(sourcePath) + " 不存在");
+    result.missed.push_back(model::missingLine(inst, sourcePath));
     result.skip = true;
     writeWorkTable(inst, list.printTable, std::move(out), result);
     return result;
   }
   const dbf::Table src = dbf::Table::open(sourcePath, dbf::OpenMode::Shared, inst.io());
   const int code = src.field(list.codeField);
-  const AreaRule rule = areaRule(inst, list);
+  const AreaRule rule = areaRule(run.scope(list.edition), list);
 
   std::vector<std::size_t> rows;
   src.forEachLive([&](std::size_t r) {

@@ -7,6 +7,7 @@
 #include "core/dbf/ops.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/print/work_tables.h"
 
@@ -23,7 +24,7 @@ dbf::Table emptyWorkTable(std::string_view name) {
 std::optional<dbf::Table> openSource(const model::Installation& inst, std::string_view name, FillResult& result) {
   const std::filesystem::path p = model::tableFile(inst, name);
   if (!inst.io().exists(p)) {
-    result.missed.push_back(inst.displayPath(p) + " 不存在");
+    result.missed.push_back(model::missingLine(inst, p));
     return std::nullopt;
   }
   try {

@@ -15,8 +15,7 @@ void addRows(Listing& l, const dbf::Table& work, const std::vector<int>& fields)
   });
 }
 
-}  // namespace
-
+// A table as it stands: every field but memos, headed by its name; `title` (UTF-8) over it.
 Listing fieldListing(const dbf::Table& table, const std::string& title) {
   Listing l;
   l.title = title;
@@ -33,6 +32,8 @@ Listing fieldListing(const dbf::Table& table, const std::string& title) {
   addRows(l, table, fields);
   return l;
 }
+
+}  // namespace
 
 Listing listingOf(const Layout& layout, const dbf::Table& work) {
   if (layout.allFields) return fieldListing(work, layout.title.empty() ? layout.name : layout.title);

@@ -7,11 +7,8 @@
 namespace velm::print {
 
 // The rows of the work table (live ones, in stored order) under the layout's headings, the
-// layout's title over them; a column the table lacks is left out.
+// layout's title over them; a column the table lacks is left out. A layout of all fields lists
+// every field but memos side by side at its width, headed by the field's name.
 Listing listingOf(const Layout& layout, const dbf::Table& work);
-
-// A table as it stands: every field but memos side by side at its width, headed by the
-// field's name, one line a live row in stored order; `title` (UTF-8) over the heading.
-Listing fieldListing(const dbf::Table& table, const std::string& title);
 
 }  // namespace velm::print

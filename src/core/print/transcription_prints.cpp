@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/dbf/ops.h"
 #include "core/model/flags.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/print/work_tables.h"
 
@@ -115,7 +116,7 @@ std::size_t catalogueLines(model::RunContext& run, std::string_view code, model:
   const model::Installation& inst = run.installation();
   const std::filesystem::path p = model::tableFile(inst, model::codeScheme(edition).catalogue);
   if (!inst.io().exists(p)) {
-    result.missed.push_back(inst.displayPath(p) + " 不存在");
+    result.missed.push_back(model::missingLine(inst, p));
     return 0;
   }
   try {
@@ -145,7 +146,7 @@ FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::str
                                                                 : inst.tablePath("local", std::string(glTable));
   std::optional<dbf::Table> src;
   if (!inst.io().exists(p)) {
-    result.missed.push_back(inst.displayPath(p) + " 不存在");
+    result.missed.push_back(model::missingLine(inst, p));
   } else {
     try {
       src = dbf::Table::open(p, dbf::OpenMode::Shared, inst.io());

@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/dbf/table.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/print/transcription_prints.h"
 
@@ -22,7 +23,7 @@ FormsWithData summaryFormsWithData(model::RunContext& run) {
   for (const BatchForm& f : all->forms) {
     const std::filesystem::path p = model::tableFile(inst, f.args.at(0));
     if (!inst.io().exists(p)) {
-      out.missed.push_back(inst.displayPath(p) + " 不存在");
+      out.missed.push_back(model::missingLine(inst, p));
       continue;
     }
     try {

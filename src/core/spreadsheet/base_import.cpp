@@ -7,7 +7,6 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/table.h"
-#include "core/model/flags.h"
 #include "core/model/shipped.h"
 #include "core/model/structures.h"
 #include "core/model/user_scope.h"
@@ -72,16 +71,18 @@ struct LevelRows {
   }
 };
 
-LevelRows levelRows(const model::Installation& inst, const std::string& settings) {
-  auto flag = [&](const char* f) { return std::string(text::trim(model::readFlag(inst, settings, f))); };
+LevelRows levelRows(const model::UserScope& scope) {
   LevelRows r;
-  r.level = flag("level1");
-  if (r.level == "5" || r.level == "6") r.prefix = flag("xxdm");
-  else if (r.level == "4") r.prefix = flag("dist3").substr(0, 6);
-  else if (r.level == "3") r.prefix = flag("dist2").substr(0, 4);
-  else if (r.level == "2") r.prefix = flag("dist1").substr(0, 2);
+  r.level = scope.levelCode;
+  const int depth = scope.depth();
+  if (scope.atSchool()) r.prefix = text::trim(scope.school);
+  else if (depth >= 1)
+    r.prefix = std::string(text::trim(scope.areas[static_cast<std::size_t>(depth - 1)])).substr(0, static_cast<std::size_t>(depth) * 2);
   return r;
 }
+
+// A target table that is not there, as the run words it.
+const model::FailureWords kTargetMissing{"{path}  不存在  无法装入", "{reason}"};
 
 std::string columnName(std::size_t c) {
   std::string s;
@@ -153,13 +154,17 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
   // Every target first: each must exist and be lockable.
   std::vector<dbf::Table> targets;
   for (const std::string& code : tables) {
-    const fs::path p = model::tableFile(inst, code);
-    try {
-      if (!inst.io().exists(p)) throw Error("");
-      targets.push_back(model::openTable(inst, code, dbf::OpenMode::Exclusive));
-    } catch (const Error&) {
+    if (std::optional<std::string> missing = run.sources().absent(code, kTargetMissing)) {
       line("");
-      line(inst.displayPath(p) + "  不存在  无法装入");
+      line(*missing);
+      res.refused = true;
+      continue;
+    }
+    try {
+      targets.push_back(model::openTable(inst, code, dbf::OpenMode::Exclusive));
+    } catch (const Error& err) {
+      line("");
+      line(inst.shown(err) + "  无法装入");
       res.refused = true;
     }
   }
@@ -167,7 +172,7 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
     line("本次未装入任何表。");
     return res;
   }
-  const LevelRows rowsOf = levelRows(inst, imp.settings);
+  const LevelRows rowsOf = levelRows(run.scope(model::UserScope::editionOfSettings(imp.settings)));
   std::string shownFolder = folder.string();
   if (!shownFolder.empty() && shownFolder.back() != '/') shownFolder += '/';
   for (std::size_t i = 0; i < tables.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "core/model/shipped.h"
 #include "core/model/source_tables.h"
 #include "core/model/structures.h"
+#include "core/model/user_scope.h"
 #include "core/spreadsheet/descriptor_text.h"
 #include "core/spreadsheet/header_layout.h"
 #include "core/spreadsheet/summary_emptiness.h"
@@ -140,7 +141,7 @@ const HeaderExport& headerExport(std::string_view name) {
 
 std::optional<std::string> headerGate(const model::Installation& inst, const HeaderExport& e) {
   if (e.runs.empty() && e.refused.empty()) return std::nullopt;  // every level runs
-  const std::string level(text::trim(model::readFlag(inst, e.settings, "level1")));
+  const std::string level = model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings)).levelCode;
   if (!e.runs.empty() && level == e.runs) return std::nullopt;
   if (has(e.refused, level)) return levelWord(level) + "没有此功能！";
   if (e.runs.empty() && level.size() == 1 && level[0] >= '1' && level[0] <= '4') return std::nullopt;
@@ -174,9 +175,11 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
   const std::uint32_t sheetRows = maxRows > 0 ? maxRows : XlsxWriter::kMaxRow + 1;
   // The scope of the filters, read once.
   std::string school, county;
-  if (e.filter == HeaderExport::Filter::School) school = text::trim(model::readFlag(inst, e.settings, "xxdm"));
-  if (e.filter == HeaderExport::Filter::County)
-    county = std::string(text::trim(model::readFlag(inst, e.settings, "dist3"))).substr(0, 6);
+  if (e.filter != HeaderExport::Filter::None) {
+    const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings));
+    if (e.filter == HeaderExport::Filter::School) school = text::trim(scope.school);
+    else county = std::string(text::trim(scope.areas[2])).substr(0, 6);
+  }
   model::SourceTables sources(inst);
   for (const std::string& code : tables) {
     const std::string table = e.transcription ? "gl" + code : code;
@@ -260,19 +263,29 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     };
     const fs::path target = folder / (out + code + ".xlsx");
     try {
-      fillTemplate(templ, WorkbookOutput::fresh(target), layout->textColumns, rows, io);
+      fillTemplate(templ, WorkbookOutput::fresh(target), layout->textColumns, rows, output.io());
       output.replace(target);
       res.written.push_back(target.filename().string());
     } catch (const Error& err) {
       output.drop(target);
       if (err.kind() == Error::Kind::Malformed) host.notice(inst.shown(err));
       res.skipped.push_back(table);
-      sources.release(table);
-      continue;
     }
     sources.release(table);
-    if (written) written(code);
   }
+  // The workbooks in place; a table whose workbook could not be put there keeps its old one.
+  for (const fs::path& target : output.finish()) {
+    const std::string name = target.filename().string();
+    res.written.erase(std::find(res.written.begin(), res.written.end(), name));
+    const std::string code = name.substr(out.size(), name.size() - out.size() - 5);
+    res.skipped.push_back(e.transcription ? "gl" + code : code);
+  }
+  auto place = [&](const std::string& table) {
+    const std::string code = e.transcription ? table.substr(2) : table;
+    return std::find(tables.begin(), tables.end(), code) - tables.begin();
+  };
+  std::stable_sort(res.skipped.begin(), res.skipped.end(),
+                   [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
   // The earlier workbooks the question allowed to go and that were not written again, except
   // those of the tables that failed (an old workbook is kept rather than lost).
   for (const std::string& c : res.deletion) {
@@ -281,7 +294,9 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     if (has(res.written, p.filename().string()) || has(res.skipped, table) || !io.exists(p)) continue;
     output.discard(p);
   }
-  output.finish();
+  // Page 1 of each workbook in place goes to the printer.
+  if (written)
+    for (const std::string& name : res.written) written(name.substr(out.size(), name.size() - out.size() - 5));
 }
 
 // The wait text while the workbooks are written.

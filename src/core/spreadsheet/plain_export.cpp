@@ -1,9 +1,12 @@
 #include "core/spreadsheet/plain_export.h"
 
 #include <algorithm>
+#include <exception>
+#include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/exchange/send.h"
 #include "core/model/flags.h"
 #include "core/model/shipped.h"
@@ -11,6 +14,7 @@
 #include "core/model/structures.h"
 #include "core/model/user_scope.h"
 #include "core/spreadsheet/descriptor_text.h"
+#include "core/spreadsheet/parallel_jobs.h"
 #include "core/spreadsheet/workbook_output.h"
 #include "core/spreadsheet/xlsx_writer.h"
 
@@ -124,11 +128,37 @@ std::vector<std::string> plainTables(const model::Installation& inst, const Plai
   return out;
 }
 
+namespace {
+
+// A column's texts as UTF-8: names, captions and codes repeat from record to record, so each
+// distinct value is converted once (up to a bound, then the memory starts afresh).
+class ColumnTexts {
+ public:
+  std::string_view utf8(std::string_view gbk) {
+    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return gbk;
+    auto it = seen_.find(gbk);
+    if (it != seen_.end()) return it->second;
+    if (seen_.size() >= kBound) seen_.clear();
+    return seen_.emplace(std::string(gbk), text::toUtf8(gbk)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kBound = 4096;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> seen_;
+};
+
+}  // namespace
+
 void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::function<bool(std::size_t)>& keep,
                         std::uint32_t rowsPerSheet, dbf::Io& io) {
   const dbf::Structure& s = t.structure();
   std::vector<std::string> names;
   for (const dbf::Field& f : s.fields()) names.push_back(f.name);
+  std::vector<ColumnTexts> columns(static_cast<std::size_t>(s.fieldCount()));
   PlainWorkbook w(target, names, rowsPerSheet, io);
   t.forEachLive([&](std::size_t r) {
     if (keep && !keep(r)) return;
@@ -147,7 +177,7 @@ void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::
           if (!t.isBlank(r, f)) w.text(col, t.logical(r, f) ? "T" : "F");
           break;
         default:
-          if (std::string_view v = t.text(r, f); !v.empty()) w.text(col, text::toUtf8(v));
+          if (std::string_view v = t.text(r, f); !v.empty()) w.text(col, columns[static_cast<std::size_t>(f)].utf8(v));
           break;
       }
     }
@@ -182,50 +212,71 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
         break;
     }
   }
-  // "Yes" replaces each workbook as its new one is complete; a table that fails keeps its old one.
+  // "Yes" replaces each workbook once the new ones are complete; a table that fails keeps its old one.
   WorkbookOutput output(inst, folder, host);
   // The scope the screen stored when it opened.
   std::optional<ScopeFilter> scope;
   if (!e.key.empty())
     scope.emplace(std::string(text::trim(model::readFlag(inst, e.selection, "sendbs"))),
                   std::string(text::trim(model::readFlag(inst, e.selection, "sendname"))));
-  model::SourceTables sources(inst);
-  for (const std::string& table : tables) {
+  // The questions first, in the walk's order.
+  std::vector<std::string> chosen;
+  for (const std::string& table : tables)
+    if (!confirmEach || !io.exists(fileOf(table)) || host.askYesNo(exchange::replaceQuestion(inst, fileOf(table))))
+      chosen.push_back(table);
+  // Then the workbooks side by side, each written complete beside its old one from its table,
+  // read for it alone and freed once written.
+  std::vector<char> done(chosen.size(), 0);
+  std::vector<std::exception_ptr> errors(chosen.size());
+  dbf::Io& beside = output.io();
+  runJobs(chosen.size(), static_cast<std::size_t>(workerCount(0)), [&](std::size_t i) {
+    const std::string& table = chosen[i];
     const fs::path target = fileOf(table);
-    if (confirmEach && io.exists(target) && !host.askYesNo(exchange::replaceQuestion(inst, target))) continue;
-    const model::SourceTable* src = nullptr;
     try {
-      src = &sources.open(table);
-    } catch (const Error&) {
-      src = nullptr;
-    }
-    if (!src || !src->ok()) {
-      res.skipped.push_back(table);
-      continue;
-    }
-    const dbf::Table& t = *src->table;
-    std::function<bool(std::size_t)> keep;
-    if (scope) {
-      const int key = t.findField(e.key);
-      if (key < 0) {
-        res.skipped.push_back(table);
-        sources.release(table);
-        continue;
+      model::SourceTables sources(inst);
+      const model::SourceTable* src = nullptr;
+      try {
+        src = &sources.open(table);
+      } catch (const Error&) {
+        return;
       }
-      keep = [&t, key, &scope](std::size_t r) { return scope->keeps(t.raw(r, key)); };
-    }
-    // Written complete beside the old workbook; the old one goes only then.
-    try {
-      writePlainWorkbook(t, WorkbookOutput::fresh(target), keep, rowsPerSheet, io);
-      output.replace(target);
-      res.written.push_back(target.filename().string());
+      if (!src->ok()) return;
+      const dbf::Table& t = *src->table;
+      std::function<bool(std::size_t)> keep;
+      if (scope) {
+        const int key = t.findField(e.key);
+        if (key < 0) return;
+        keep = [&t, key, &scope](std::size_t r) { return scope->keeps(t.raw(r, key)); };
+      }
+      writePlainWorkbook(t, WorkbookOutput::fresh(target), keep, rowsPerSheet, beside);
+      done[i] = 1;
     } catch (const Error&) {
       output.drop(target);
-      res.skipped.push_back(table);
+    } catch (...) {
+      output.drop(target);
+      errors[i] = std::current_exception();
     }
-    sources.release(table);
+  });
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (!done[i]) {
+      res.skipped.push_back(chosen[i]);
+      continue;
+    }
+    output.replace(fileOf(chosen[i]));
+    res.written.push_back(fileOf(chosen[i]).filename().string());
   }
-  output.finish();
+  // A failure that is not a file's (memory ran out) ends the run; the new workbooks go.
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+  for (const fs::path& target : output.finish()) {
+    const std::string name = target.filename().string();
+    res.written.erase(std::find(res.written.begin(), res.written.end(), name));
+    res.skipped.push_back(target.stem().string());
+  }
+  // The tables not written in the walk's order.
+  auto place = [&](const std::string& table) { return std::find(tables.begin(), tables.end(), table) - tables.begin(); };
+  std::stable_sort(res.skipped.begin(), res.skipped.end(),
+                   [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
   return res;
 }
 

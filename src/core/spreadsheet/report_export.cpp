@@ -1,5 +1,6 @@
 #include "core/spreadsheet/report_export.h"
 
+#include "core/base/error.h"
 #include "core/checks/export.h"
 #include "core/spreadsheet/workbook_output.h"
 
@@ -26,7 +27,7 @@ bool exportCheckMessages(const model::Installation& inst, const std::filesystem:
     output.drop(target);
     throw;
   }
-  output.finish();
+  if (!output.finish().empty()) throw Error::atPath(target, " 写入失败", Error::Kind::Io);
   return true;
 }
 

@@ -50,7 +50,7 @@ bool installTemplate(const fs::path& p, const TemplateDesign& d, dbf::Io& io) {
   return true;
 }
 
-std::vector<std::string> installTemplates(const model::Installation& inst) {
+std::vector<std::string> installTemplates(const model::Installation& inst, const std::vector<PlacedTemplate>& more) {
   std::vector<std::string> written;
   dbf::Io& io = inst.io();
   const fs::path stampFile = inst.resolve("help\\bttemplates.txt");
@@ -62,6 +62,12 @@ std::vector<std::string> installTemplates(const model::Installation& inst) {
     const fs::path p = templateFile(inst, table);
     if (same && io.exists(p)) continue;
     if (installTemplate(p, designTemplate(table), io)) written.push_back("help/bt" + table + ".xlsx");
+  }
+  for (const PlacedTemplate& t : more) {
+    if (same && io.exists(t.file)) continue;
+    fs::create_directories(t.file.parent_path(), ec);
+    if (installTemplate(t.file, designTemplate(t.design), io))
+      written.push_back(t.file.lexically_relative(inst.root()).generic_string());
   }
   if (!same) {
     auto out = io.create(stampFile);

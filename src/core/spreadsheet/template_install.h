@@ -20,7 +20,14 @@ struct TemplateDesign;
 // Writes one template when it is missing or carries our mark of another design; returns
 // whether it was written.
 bool installTemplate(const fs::path& p, const TemplateDesign& d, dbf::Io& io);
-// Writes the missing and the outdated templates; returns their file names ("help/btzjj21.xlsx").
-std::vector<std::string> installTemplates(const model::Installation& inst);
+// A template kept elsewhere than help\bt<tabcode>.xlsx (the basic list's), by its design's name.
+struct PlacedTemplate {
+  fs::path file;
+  std::string design;
+};
+// Writes the missing and the outdated templates, the tables' and `more`, under one stamp of the
+// data they are designed from; returns their file names from the root ("help/btzjj21.xlsx").
+std::vector<std::string> installTemplates(const model::Installation& inst,
+                                          const std::vector<PlacedTemplate>& more = {});
 
 }  // namespace velm::spreadsheet

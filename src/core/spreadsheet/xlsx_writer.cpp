@@ -18,6 +18,7 @@ struct XlsxWriter::Impl {
   lxw_format* headingFormat = nullptr;
   lxw_format* titleFormat = nullptr;
   std::string comment;
+  std::string cell;  // a text cell's bytes with their terminating zero, reused from cell to cell
   bool failed = false;
 };
 
@@ -62,8 +63,8 @@ void XlsxWriter::addSheet(std::string_view name) {
 void XlsxWriter::text(std::uint32_t row, std::uint16_t col, std::string_view utf8) {
   if (!impl_->sheet) addSheet("Sheet1");
   if (!impl_->sheet) return;
-  if (worksheet_write_string(impl_->sheet, row, col, std::string(utf8).c_str(), impl_->textFormat) !=
-      LXW_NO_ERROR)
+  impl_->cell.assign(utf8);  // the library keeps a copy of its own
+  if (worksheet_write_string(impl_->sheet, row, col, impl_->cell.c_str(), impl_->textFormat) != LXW_NO_ERROR)
     impl_->failed = true;
 }
 

@@ -30,23 +30,17 @@ std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 
 // What the editions' base-table runs differ in.
 struct Family {
-  const char* flags;        // the settings record
-  const char* departments;  // the department code table
-  std::size_t codeWidth;    // of school and area codes
+  model::Edition edition;   // its settings record, department code table and code width
   bool grouped;             // the grouping code djgllevel chooses the groups; else by row code
   const char* kind;         // the level2 the run needs; null: none
-  const char* levelRefusal;  // level1 outside "1" to "4"
-  const char* prefecture;    // the level word of level1 "3"
+  const char* levelRefusal;  // a level other than an office's
+  const char* prefecture;    // the level word of a prefecture
   const char* missingArea;   // the line's head when the user's area lacks a department record
   bool emptyByRows;          // "表中无数据" when the source has no rows; else when its first code is blank
 };
 
-const Family kSchool{"flag1", "xxjdm", 10, true, nullptr, "学校级用户无需使用该功能", "地级", "请在行政辖区代码库中输入[", false};
-const Family kTraining{"flagzp1", "xxjdmzp", 12, false, "2", "学校级用户没有此功能！", "地市级", "请在主管代码库中输入[", true};
-
-std::string flag(const model::Installation& inst, const char* table, const char* field) {
-  return trimmedFlag(inst, table, field);
-}
+const Family kSchool{model::Edition::School, true, nullptr, "学校级用户无需使用该功能", "地级", "请在行政辖区代码库中输入[", false};
+const Family kTraining{model::Edition::Training, false, "2", "学校级用户没有此功能！", "地市级", "请在主管代码库中输入[", true};
 
 // The table naming the groups of a grouping: code -> trimmed name of its first stored row.
 struct Names {
@@ -114,7 +108,7 @@ class PairIndex {
 struct MergedRows {
   std::size_t first = 0;
   std::uint32_t count = 0;
-  std::vector<dbf::Decimal> sums;  // of the numeric source fields; only when count > 1
+  std::vector<dbf::Decimal> sums;  // of the summed source fields; only when count > 1
 };
 
 // One school line of a result table before it is written.
@@ -144,10 +138,9 @@ int unfitColumn(const dbf::Structure& decl, const BaseLayout& l, const std::vect
 }
 
 // The value column of the merged line first by school code and row code whose sum does not
-// fit; 0 when all fit.
-int firstUnfitMerged(const dbf::Table& s, const dbf::Structure& decl, const BaseLayout& l, const std::vector<int>& sumAt,
-                     const std::vector<MergedRows>& merged, int sKey, int sCode) {
-  const std::vector<int> nums = dbf::numericFields(s.structure());
+// fit; 0 when all fit. `nums` are the summed source fields.
+int firstUnfitMerged(const dbf::Table& s, const dbf::Structure& decl, const BaseLayout& l, const std::vector<int>& nums,
+                     const std::vector<int>& sumAt, const std::vector<MergedRows>& merged, int sKey, int sCode) {
   std::string cell, best;
   int column = 0;
   std::vector<dbf::Decimal> one(nums.size());
@@ -183,17 +176,18 @@ class BaseRuns {
         family_(family),
         fill_(fill),
         inst_(ctx.installation()),
-        level1_(flag(inst_, family.flags, "level1")),
-        level2_(family.kind ? flag(inst_, family.flags, "level2") : std::string()),
-        grouping_(family.grouped ? flag(inst_, family.flags, "djgllevel") : std::string("1")),
+        codes_(model::codeScheme(family.edition)),
+        scope_(runScope(ctx, family.edition)),
+        depth_(officeDepth(scope_)),
+        grouping_(family.grouped ? trimmedFlag(inst_, std::string(codes_.settings).c_str(), "djgllevel") : std::string("1")),
         results_(inst_) {}
 
   void run(const BaseTable& b, BaseMode mode) {
     ctx_.step(b.code);
     const std::string ending = "，" + b.table() + ".dbf 未生成!.";
     auto fail = [&](const std::string& whyUtf8) { add(whyUtf8 + ending); };
-    if (family_.kind && level2_ != family_.kind) return add("基表类别与本功能不符" + ending);
-    if (level1_ != "1" && level1_ != "2" && level1_ != "3" && level1_ != "4") return add(family_.levelRefusal);
+    if (family_.kind && text::trim(scope_.kind) != family_.kind) return add("基表类别与本功能不符" + ending);
+    if (depth_ < 0) return add(family_.levelRefusal);
     if (grouping_ != "1" && grouping_ != "2" && grouping_ != "3") return add("请先选择按何种代码过录(迭加)！");
 
     // Every file the run reads, before anything changes.
@@ -249,7 +243,7 @@ class BaseRuns {
     const bool specialty = b.variant == Variant::Specialty;
 
     // The reference school of the area stamp: the first stored row's.
-    const std::size_t w = family_.codeWidth;
+    const std::size_t w = codes_.codeWidth;
     std::string reference(w, ' ');
     bool empty = true;
     for (std::size_t r = 0; r < s.size(); ++r)
@@ -266,7 +260,14 @@ class BaseRuns {
       filter = [&](const dbf::Table& t, std::size_t r) { return text::trim(t.raw(r, sCode).substr(2)).empty(); };
     Numbering keys, schoolCodes;
     std::vector<std::uint32_t> keyOf(s.size(), kNone), schoolOf(filling ? s.size() : 0, kNone);
-    const std::vector<int> nums = dbf::numericFields(s.structure());
+    // The numeric source fields of the value columns, in source order: the only cells summed.
+    std::vector<int> nums;
+    for (int f : dbf::numericFields(s.structure()))
+      for (int v : l.values)
+        if (at(v) == f) {
+          nums.push_back(f);
+          break;
+        }
     auto column = [&](int srcField) {  // the value column (from 1) of a source field, 0 if none
       for (std::size_t j = 0; j < l.values.size(); ++j)
         if (at(l.values[j]) == srcField) return static_cast<int>(j + 1);
@@ -282,7 +283,7 @@ class BaseRuns {
           if (filling) schoolOf[r] = schoolCodes.id(t.raw(r, sKey));
           return k;
         },
-        filter,
+        nums, filter,
         [&](std::size_t r, int f) {
           const int j = column(f);
           if (!j) return;
@@ -434,7 +435,7 @@ class BaseRuns {
             if (const int f = decl.find("xxjbz"); f >= 0) putText(record, decl.field(f), school.xxjbz);
             putText(record, decl.field(l.rowCode), *line.zero);
             putText(record, decl.field(l.caption), school.xxmc);
-            out.setRecord(out.appendBlank(), record);
+            out.appendRecord(record);
           } else if (line.kind == Line::Row) {
             copy.append(out, line.row, RowCopy::Numbers::AsRead,
                         {{l.caption, s.raw(line.row, sName)}, {l.key, areaCode}, {l.name, areaName}});
@@ -448,7 +449,7 @@ class BaseRuns {
         }
       }
       if (unfit) {
-        const int j = firstUnfitMerged(s, decl, l, sumAt, merged, sKey, sCode);
+        const int j = firstUnfitMerged(s, decl, l, nums, sumAt, merged, sKey, sCode);
         return add(b.table() + "->列[" + std::to_string(j) + "]==>合计值超出字段宽度" + ending);
       }
       for (const std::string& line : later) add(line);
@@ -499,19 +500,15 @@ class BaseRuns {
   // line added to `lines`, when the department code table lacks it.
   const Department* stampOf(const std::string& reference, bool empty, const fs::path& srcPath,
                             std::vector<std::string>& lines) {
-    const std::size_t w = family_.codeWidth;
-    if (!departments_) departments_.emplace(inst_, family_.departments, w);
-    std::string area, word;
-    auto cut = [&](std::size_t n) { return reference.substr(0, n) + std::string(w - n, '0'); };
-    if (level1_ == "1") area = std::string(w, '0'), word = "国家级";
-    else if (level1_ == "2") area = cut(2), word = "省级";
-    else if (level1_ == "3") area = cut(4), word = family_.prefecture;
-    else area = cut(6), word = "县级";
+    if (!departments_) departments_.emplace(inst_, codes_.departments, codes_.codeWidth);
+    const std::string area = codes_.areaOf(reference, depth_);
+    const char* const words[] = {"国家级", "省级", family_.prefecture, "县级"};
+    const char* word = words[depth_];
     if (const Department* d = departments_->find(area)) return d;
     if (family_.emptyByRows ? empty : reference.compare(0, 2, "  ") == 0)
       lines.push_back(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     else
-      lines.push_back(family_.missingArea + word + " ]代码及相关信息方可生成正确表!.");
+      lines.push_back(std::string(family_.missingArea) + word + " ]代码及相关信息方可生成正确表!.");
     return nullptr;
   }
 
@@ -519,7 +516,10 @@ class BaseRuns {
   const Family& family_;
   bool fill_;
   const model::Installation& inst_;
-  std::string level1_, level2_, grouping_;
+  const model::CodeScheme& codes_;
+  model::UserScope scope_;
+  int depth_;  // of the user's office
+  std::string grouping_;
   std::optional<Names> names_;
   std::optional<Departments> departments_;
   std::optional<FillSchools> fillSchools_;

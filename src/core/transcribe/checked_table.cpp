@@ -84,4 +84,16 @@ std::string trimmedFlag(const model::Installation& inst, const char* table, cons
   }
 }
 
+model::UserScope runScope(model::RunContext& ctx, model::Edition edition) {
+  try {
+    return ctx.scope(edition);
+  } catch (const Error&) {
+    model::UserScope none;
+    none.edition = edition;
+    return none;
+  }
+}
+
+int officeDepth(const model::UserScope& scope) { return scope.atSchool() ? -1 : scope.depth(); }
+
 }  // namespace velm::transcribe

@@ -11,6 +11,8 @@
 #include "core/dbf/table.h"
 #include "core/dbf/write_set.h"
 #include "core/model/installation.h"
+#include "core/model/run_context.h"
+#include "core/model/user_scope.h"
 
 namespace velm::transcribe {
 
@@ -32,5 +34,12 @@ std::string commitGroup(dbf::WriteSet& writes, const model::Installation& inst,
 
 // A field of a settings record, trimmed; empty when the record can't be read.
 std::string trimmedFlag(const model::Installation& inst, const char* table, const char* field);
+
+// The user's scope in an edition, read once for the run; when the settings record can't be
+// read, a scope of no known level, which every run refuses as it refuses a school's.
+model::UserScope runScope(model::RunContext& ctx, model::Edition edition);
+// The depth of an office above the school level (0 country, 1 province, 2 prefecture, 3
+// county); -1 for a school, an institution or an unknown level.
+int officeDepth(const model::UserScope& scope);
 
 }  // namespace velm::transcribe

@@ -13,13 +13,15 @@
 #include "core/transcribe/checked_table.h"
 #include "core/transcribe/departments.h"
 #include "core/transcribe/result_group.h"
+#include "core/transcribe/row_copy.h"
 
 namespace velm::transcribe {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kWidth = 12;  // unit and area codes
+const model::CodeScheme& kCodes = model::codeScheme(model::Edition::Training);
+const std::size_t kWidth = kCodes.codeWidth;  // unit and area codes
 
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool isNumeric(char t) { return t == 'N' || t == 'F'; }
@@ -28,7 +30,9 @@ std::string areaOf(std::string_view code, std::size_t prefix) {
   return code12(code).substr(0, prefix) + std::string(kWidth - prefix, '0');
 }
 
-std::string flag(const model::Installation& inst, const char* field) { return trimmedFlag(inst, "flagzp1", field); }
+std::string flag(const model::Installation& inst, const char* field) {
+  return trimmedFlag(inst, std::string(kCodes.settings).c_str(), field);
+}
 
 // Whether a department code is an area of the transcription level, by its digits.
 bool ofLevel(std::string_view c, const std::string& gllevel) {
@@ -53,8 +57,8 @@ class CountyRuns {
   explicit CountyRuns(model::RunContext& ctx)
       : ctx_(ctx),
         inst_(ctx.installation()),
-        level1_(flag(inst_, "level1")),
-        level2_(flag(inst_, "level2")),
+        scope_(runScope(ctx, model::Edition::Training)),
+        depth_(officeDepth(scope_)),
         gllevel_(flag(inst_, "gllevel")),
         results_(inst_) {}
 
@@ -63,9 +67,9 @@ class CountyRuns {
     ctx_.step(code);
     const std::string ending = "，" + target + "过录表未生成!.";
     auto fail = [&](const std::string& why) { add(why + ending); };
-    if (level2_ != "1") return fail("基表类别与本功能不符");
+    if (text::trim(scope_.kind) != "1") return fail("基表类别与本功能不符");
     if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4") return add("县级以上行政单位方可作过录表生成");
-    if (level1_ != "1" && level1_ != "2" && level1_ != "3" && level1_ != "4") return add("学校级用户没有此功能！");
+    if (depth_ < 0) return add("学校级用户没有此功能！");
 
     // Every file the run reads, before anything changes.
     const dbf::Structure& decl = model::tableDecl(target).structure;
@@ -180,10 +184,10 @@ class CountyRuns {
       add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     } else {
       const std::string first = areas.front().key.substr(bhWidth);
-      const std::size_t n = level1_ == "1" ? 0 : level1_ == "2" ? 2 : level1_ == "3" ? 4 : 6;
-      ownCode = areaOf(first, n);
+      ownCode = kCodes.areaOf(code12(first), depth_);
       own = departments_->find(ownCode);
-      const char* word = level1_ == "1" ? "国家级" : level1_ == "2" ? "省级" : level1_ == "3" ? "地市级" : "县级";
+      const char* const words[] = {"国家级", "省级", "地市级", "县级"};
+      const char* word = words[depth_];
       if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
     }
 
@@ -201,7 +205,7 @@ class CountyRuns {
       others.push_back({Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i});
     std::vector<std::string> rows;  // the catalogue's row codes, which zero lines point into
     if (own) {
-      const std::size_t inside = level1_ == "1" ? 0 : level1_ == "2" ? 2 : level1_ == "3" ? 4 : 6;
+      const std::size_t inside = static_cast<std::size_t>(depth_) * 2;
       const int cTab = cat->field("tabcode"), cBh = cat->field("bh");
       cat->forEachLive([&](std::size_t r) {
         if (text::trim(cat->raw(r, cTab)).substr(0, county.size()) == county)
@@ -224,41 +228,55 @@ class CountyRuns {
     std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), lines.begin(), before);
 
     try {
+      // Each line's record is formed from its bytes and appended whole; the few fields that need
+      // the table's typed setters (another type than text or a summed number) are set after.
       dbf::Table out = ResultGroup::blank(target);
+      out.reserve(lines.size());
+      const std::string blankRecord(static_cast<std::size_t>(decl.recordLength()), ' ');
+      std::string record;
+      auto put = [&](int f, std::string_view gbk) { putText(record, decl.field(f), gbk); };
       for (const Line& line : lines) {
-        const std::size_t o = out.appendBlank();
+        record = blankRecord;
+        const dbf::KeyTotal* t = nullptr;
+        bool zeroUnfit = false;
         if (line.kind == Line::Zero) {
           const Department& d = departments_->all()[line.index];
-          out.setText(o, oAttr, d.sxcode);
-          out.setText(o, oCaption, text::trim(d.name));
-          if (oXz >= 0) out.setText(o, oXz, d.xz);
+          put(oAttr, d.sxcode);
+          put(oCaption, text::trim(d.name));
+          if (oXz >= 0) put(oXz, d.xz);
           for (const auto& z : zeros) {
-            if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
-            else out.setText(o, z.first, z.second);
+            if (z.second.empty()) zeroUnfit = true;
+            else put(z.first, z.second);
           }
         } else {
-          const dbf::KeyTotal& t = line.kind == Line::Total ? totals[line.index] : areas[line.index];
+          t = line.kind == Line::Total ? &totals[line.index] : &areas[line.index];
           const std::string& cells = (line.kind == Line::Total ? totalCells : areaCells)[line.index];
           for (const Copy& c : copies) {
             if (c.sum >= 0)
-              out.setText(o, c.to, std::string_view(cells).substr(at[static_cast<std::size_t>(c.sum)],
-                                                                   static_cast<std::size_t>(decl.field(c.to).width)));
-            else if (decl.field(c.to).type == 'C') out.setText(o, c.to, s.raw(t.first, c.from));
-            else out.setFrom(o, c.to, s, t.first, c.from);
+              put(c.to, std::string_view(cells).substr(at[static_cast<std::size_t>(c.sum)],
+                                                       static_cast<std::size_t>(decl.field(c.to).width)));
+            else if (decl.field(c.to).type == 'C') put(c.to, s.raw(t->first, c.from));
           }
           if (line.kind == Line::Total) {
-            out.setText(o, oCaption, s.raw(t.first, s.field("bhname")));
+            put(oCaption, s.raw(t->first, s.field("bhname")));
             if (own) {
-              out.setText(o, oName, text::trim(own->name));
-              out.setText(o, oAttr, own->sxcode);
+              put(oName, text::trim(own->name));
+              put(oAttr, own->sxcode);
             }
           } else {
-            out.setText(o, oCaption, names[line.index]);
-            out.setText(o, oAttr, s.raw(t.first, sAttr));
+            put(oCaption, names[line.index]);
+            put(oAttr, s.raw(t->first, sAttr));
           }
         }
-        out.setText(o, oCode, line.code);
-        out.setText(o, oBh, line.bh);
+        put(oCode, line.code);
+        put(oBh, line.bh);
+        const std::size_t o = out.appendRecord(record);
+        if (zeroUnfit)  // refused by the table with its own words
+          for (const auto& z : zeros)
+            if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
+        if (t)
+          for (const Copy& c : copies)
+            if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, t->first, c.from);
       }
       results_.write(std::move(out), target, ending);
     } catch (const Error& e) {
@@ -282,7 +300,9 @@ class CountyRuns {
 
   model::RunContext& ctx_;
   const model::Installation& inst_;
-  std::string level1_, level2_, gllevel_;
+  model::UserScope scope_;
+  int depth_;  // of the user's office
+  std::string gllevel_;
   std::optional<Departments> departments_;
   ResultGroup results_;
 };

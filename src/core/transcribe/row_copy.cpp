@@ -1,6 +1,7 @@
 #include "core/transcribe/row_copy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/base/text.h"
@@ -10,6 +11,12 @@ namespace velm::transcribe {
 bool formattedNumber(std::string_view s, int decimals) {
   std::size_t i = 0;
   const std::size_t n = s.size();
+  // Cells are mostly blanks: eight at a time.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  for (std::uint64_t eight; i + 8 <= n; i += 8) {
+    std::memcpy(&eight, s.data() + i, 8);
+    if (eight != kBlanks) break;
+  }
   while (i < n && s[i] == ' ') ++i;
   if (i == n) return false;  // blank reads as 0, written "0"
   const bool negative = s[i] == '-';
@@ -55,7 +62,7 @@ RowCopy::RowCopy(const dbf::Structure& out, const dbf::Table& src, const std::ve
 void putText(std::string& record, const dbf::Field& f, std::string_view gbk) {
   const std::string_view v = text::cut(gbk, static_cast<std::size_t>(f.width));
   char* at = record.data() + f.offset;
-  std::memcpy(at, v.data(), v.size());
+  if (!v.empty()) std::memcpy(at, v.data(), v.size());
   std::memset(at + v.size(), ' ', static_cast<std::size_t>(f.width) - v.size());
 }
 
@@ -96,8 +103,7 @@ std::optional<std::size_t> RowCopy::append(dbf::Table& out, std::size_t row, Num
     }
   }
   for (const Text& t : texts) putText(record_, out_.field(t.field), t.gbk);
-  const std::size_t o = out.appendBlank();
-  out.setRecord(o, record_);
+  const std::size_t o = out.appendRecord(record_);
   for (const auto& [field, value] : slow_) out.setNumber(o, field, value);
   for (const Copy& c : others_) out.setFrom(o, c.out, src_, row, c.src);
   return o;

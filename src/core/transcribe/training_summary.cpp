@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kWidth = 12;
+const model::CodeScheme& kCodes = model::codeScheme(model::Edition::Training);
+const std::size_t kWidth = kCodes.codeWidth;
 
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool isNumeric(char t) { return t == 'N' || t == 'F'; }
@@ -28,7 +29,10 @@ std::string areaOf(std::string_view code, std::size_t prefix) {
   return text::padRight(text::cut(code, kWidth), kWidth).substr(0, prefix) + std::string(kWidth - prefix, '0');
 }
 
-std::string flag(const model::Installation& inst, const char* field) { return trimmedFlag(inst, "flagzp1", field); }
+// The kind of base tables the user works over (level2): "1" county, "2" school base tables.
+std::string baseKind(model::RunContext& ctx) {
+  return std::string(text::trim(runScope(ctx, model::Edition::Training).kind));
+}
 
 // A summary table's source and its county table (the catalogue rows' code).
 struct TableKind {
@@ -72,7 +76,7 @@ class Runs {
   explicit Runs(model::RunContext& ctx)
       : ctx_(ctx),
         inst_(ctx.installation()),
-        level2_(flag(inst_, "level2")) {}
+        level2_(baseKind(ctx)) {}
 
   // Reads and checks what a run needs; false with its lines when it can't run. `strict`:
   // refusals are errors (the county batch), not lines.
@@ -245,7 +249,7 @@ void gglzpz11(model::RunContext& ctx, bool provFlag) {
 void generateCountyTables(model::RunContext& ctx) {
   const std::vector<const Member*> tables{&member("zpz21", Kind::County), &member("zpz31", Kind::County)};
   Runs runs(ctx);
-  if (flag(ctx.installation(), "level2") != "2") {
+  if (baseKind(ctx) != "2") {
     // Not over school base tables: each program says so and nothing changes.
     runs.runRegister(false);
     runs.finish(false);

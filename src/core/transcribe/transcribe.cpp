@@ -16,6 +16,7 @@
 #include "core/dbf/write_set.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
+#include "core/transcribe/checked_table.h"
 #include "core/transcribe/departments.h"
 
 namespace velm::transcribe {
@@ -33,27 +34,29 @@ std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool blank(std::string_view s) { return text::trim(s).empty(); }
 bool isSchools(const aggregate::Source& s) { return s.table == "schools"; }
 
-// The settings a run reads once from its edition's record: the transcription level, the
-// current school, the user level and (training) the kind of base tables.
+// The settings a run reads once: the transcription level from its edition's record; the
+// current school, the depth of the user's office (-1: none) and (training) the kind of base
+// tables from the user's scope.
 struct Settings {
-  std::string gllevel, xxdm, level1, level2;
+  std::string gllevel, xxdm, level2;
+  int depth = -1;
 };
 
-Settings readSettings(const model::Installation& inst, const char* table) {
+Settings readSettings(model::RunContext& ctx, model::Edition edition) {
   Settings s;
-  auto read = [&](const char* field) {
-    try {
-      return model::readFlag(inst, table, field);
-    } catch (const Error&) {
-      return std::string();
-    }
-  };
-  s.gllevel = std::string(text::trim(read("gllevel")));
-  s.xxdm = read("xxdm");
-  s.level1 = std::string(text::trim(read("level1")));
-  s.level2 = std::string(text::trim(read("level2")));
+  try {
+    s.gllevel = std::string(text::trim(model::readFlag(ctx.installation(), model::codeScheme(edition).settings, "gllevel")));
+  } catch (const Error&) {
+  }
+  const model::UserScope scope = runScope(ctx, edition);
+  s.xxdm = scope.school;
+  s.depth = officeDepth(scope);
+  s.level2 = std::string(text::trim(scope.kind));
   return s;
 }
+
+// The level words of the offices, by depth.
+constexpr const char* kLevelWords[] = {"国家级", "省级", "地市级", "县级"};
 
 // A group's key (its code's first `prefix` characters padded to ten) as a twelve-digit area.
 std::string area12(const std::string& key, std::size_t prefix) {
@@ -101,14 +104,12 @@ std::vector<int> outputDecimals(const aggregate::Definition& d) {
   return dec;
 }
 
-// The reporting unit's code of the user level for a school code, and the level's word (UTF-8).
-bool unitCode(const std::string& level1, const std::string& lastCode, std::string& key, std::string& word) {
-  const std::string c = text::padRight(lastCode, 10);
-  if (level1 == "1") key = "0000000000", word = "国家级";
-  else if (level1 == "2") key = c.substr(0, 2) + "00000000", word = "省级";
-  else if (level1 == "3") key = c.substr(0, 4) + "000000", word = "地市级";
-  else if (level1 == "4") key = c.substr(0, 6) + "0000", word = "县级";
-  else return false;
+// The reporting unit's code of the user's office for a school code, and the level's word (UTF-8).
+bool unitCode(int depth, const std::string& lastCode, std::string& key, std::string& word) {
+  if (depth < 0) return false;
+  const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
+  key = codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth);
+  word = kLevelWords[depth];
   return true;
 }
 
@@ -122,7 +123,7 @@ class Plan {
         training_(!members.empty() && members.front()->kind != Kind::School),
         county_(!members.empty() && members.front()->kind == Kind::County),
         allOrNothing_(allOrNothing),
-        settings_(readSettings(inst_, training_ ? "flagzp1" : "flag1")) {
+        settings_(readSettings(ctx, training_ ? model::Edition::Training : model::Edition::School)) {
     jobs_.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) jobs_[i].member = members[i];
   }
@@ -479,11 +480,11 @@ class Plan {
   // The training header: the user level's area of the last row's code in xxjdmzp, with its
   // line when it is missing or has no attribute code; none at school level.
   void stampTraining(Job& j, const std::string& lastCode, std::string& code, std::string& name, std::string& attr) {
-    const std::string& l = settings_.level1;
-    const std::size_t n = l == "1" ? 0 : l == "2" ? 2 : l == "3" ? 4 : 6;
-    const char* word = l == "1" ? "国家级" : l == "2" ? "省级" : l == "3" ? "地市级" : "县级";
-    if (l != "1" && l != "2" && l != "3" && l != "4") return;
-    const Department* dep = departments_->find(area12(text::padRight(lastCode, 12), n));
+    const int depth = settings_.depth;
+    if (depth < 0) return;
+    const model::CodeScheme& codes = model::codeScheme(model::Edition::Training);
+    const char* word = kLevelWords[depth];
+    const Department* dep = departments_->find(codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth));
     const std::string missing = std::string("请在主管代码表中输入[") + word + " ]代码及相关信息方可生成正确综表!.";
     if (!dep) {
       j.out.push_back(gbk(blank(lastCode) ? j.member->emptyLine : missing));
@@ -497,7 +498,7 @@ class Plan {
   // null with its line (GBK) in `line` when there is none (no line at another level).
   const Department* reportingUnit(const Member& m, const std::string& lastCode, std::string& line) const {
     std::string key, word;
-    if (!unitCode(settings_.level1, lastCode, key, word)) return nullptr;
+    if (!unitCode(settings_.depth, lastCode, key, word)) return nullptr;
     if (const Department* dep = departments_->find(key)) return dep;
     line = blank(lastCode) ? gbk(m.emptyLine) : gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!.");
     return nullptr;

@@ -61,27 +61,22 @@ TEST_F(MenuTest, PadsButHelpAreDisabledWhileTheLockIsSet) {
   for (QAction* pad : pads) EXPECT_TRUE(pad->isEnabled()) << pad->text().toStdString();
 }
 
-// The captions leading to the first action item whose operation is not registered.
-bool unregisteredItem(const std::vector<model::MenuItem>& items, QStringList& path) {
-  for (const model::MenuItem& i : items) {
-    path << QString::fromStdString(i.caption);
-    if (i.kind == model::MenuKind::Action && !i.action.empty() && !Registry::instance().has(i.action)) return true;
-    if (unregisteredItem(i.children, path)) return true;
-    path.removeLast();
-  }
-  return false;
-}
-
 TEST_F(MenuTest, AnItemWithoutItsOperationIsShownDisabled) {
-  QStringList path;
-  if (!unregisteredItem(menu->table().pads, path)) GTEST_SKIP() << "every item has its operation";
-  QAction* a = menu->find(path);
-  ASSERT_TRUE(a) << path.join('/').toStdString();
-  EXPECT_FALSE(a->isEnabled());
-  EXPECT_EQ(a->toolTip(), "尚未提供");
-  QAction* check = menu->find({"代码管理", "学校代码管理", "学校代码校验"});
-  ASSERT_TRUE(check);
-  EXPECT_TRUE(check->isEnabled());
+  const QStringList edit = {"代码管理", "学校代码管理", "学校代码编辑"};
+  ASSERT_TRUE(menu->find(edit)->isEnabled());
+  {
+    ScopedOpener gone(item({"代码管理", "学校代码管理", "学校代码编辑"}).action);
+    EditionMenu without(shell->context(), "velm");
+    QAction* a = without.find(edit);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_EQ(a->toolTip(), "尚未提供");
+    QAction* check = without.find({"代码管理", "学校代码管理", "学校代码校验"});
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isEnabled());
+  }
+  EditionMenu again(shell->context(), "velm");
+  EXPECT_TRUE(again.find(edit)->isEnabled()) << "the operation is back once the test's absence ends";
 }
 
 TEST_F(MenuTest, TheWebLinkIsHiddenWhileItHasNoAddress) {

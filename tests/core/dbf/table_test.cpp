@@ -209,6 +209,33 @@ TEST(Index, SeeksExactAndPartialKeysAndScansInKeyOrder) {
   EXPECT_EQ(t.tag("zjj").rows().front(), 3u);
 }
 
+TEST(Table, RecordsAppendedFromBytesAndTextsWrittenInPlaceKeepTagsInOrder) {
+  Table t(schoolRows());
+  addRow(t, "1101020002", gbk("乙校").c_str(), "02", 1, "0.5");
+  t.defineTag("zjj", {"xxdm", "bh"});
+  EXPECT_EQ(t.tag("zjj").rows(), (std::vector<std::size_t>{0}));
+  // A record given whole lands as appendBlank and setRecord leave it, and in the built tag.
+  Table twin(schoolRows());
+  addRow(twin, "1101010001", gbk("甲校").c_str(), "01", 7, "1.25");
+  EXPECT_EQ(t.appendRecord(twin.record(0)), 1u);
+  EXPECT_EQ(t.record(1), twin.record(0));
+  EXPECT_EQ(t.tag("zjj").rows(), (std::vector<std::size_t>{1, 0}));
+  EXPECT_THROW(t.appendRecord(twin.record(0).substr(1)), Error);
+  EXPECT_EQ(t.size(), 2u);
+  // A table's own record, appended while its buffer grows, is copied from where it now lies.
+  for (int i = 0; i < 2000; ++i) t.appendRecord(t.record(0));
+  EXPECT_EQ(t.record(2001), t.record(0));
+  EXPECT_EQ(t.tag("zjj").rows().size(), 2002u);
+  // A text is cut, padded in place, and may be a view of the same record.
+  t.setText(1, t.field("xxmc"), gbk("一二三四五六七八九十甲"));
+  EXPECT_EQ(t.raw(1, t.field("xxmc")), gbk("一二三四五六七八九十"));
+  t.setText(1, t.field("xxmc"), t.raw(1, t.field("xxmc")).substr(4));
+  EXPECT_EQ(t.raw(1, t.field("xxmc")), gbk("三四五六七八九十") + "    ");
+  t.setText(0, t.field("xxdm"), "1001");
+  EXPECT_EQ(t.raw(0, t.field("xxdm")), "1001      ");
+  EXPECT_EQ(t.tag("zjj").rows().front(), 0u);
+}
+
 TEST(EditBuffer, TracksUncommittedRowsAndRevertsThem) {
   TempDir dir;
   Table base(schoolRows());

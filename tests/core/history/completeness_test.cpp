@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/history/history_fixture.h"
 #include "core/history/completeness.h"
 #include "core/history/school_count.h"
@@ -78,12 +80,20 @@ TEST_F(Completeness, MissingSchoolsPerTableGolden) {
   EXPECT_EQ(run(checkCompleteness), expected);
 }
 
-TEST_F(Completeness, AMissingTableStopsTheCheck) {
+TEST_F(Completeness, AMissingOrDamagedTableStopsTheCheck) {
   add("data", "zjj21", {specialty(k1, "学校甲", "01")});
   fs::remove(file("data", "zjj22"));
-  EXPECT_EQ(run(checkCompleteness),
-            (Lines{std::string(40, ' ') + "《中等职业教育（学校）基层统计报表》数据完整性检测报告",
-                   "\\Velmarcorine\\data\\zjj22.dbf 不存在  无法检测"}));
+  const std::string title = std::string(40, ' ') + "《中等职业教育（学校）基层统计报表》数据完整性检测报告";
+  EXPECT_EQ(run(checkCompleteness), (Lines{title, "\\Velmarcorine\\data\\zjj22.dbf 不存在  无法检测"}));
+  // A damaged table: the engine's reason, naming the file, in place of 不存在.
+  { std::ofstream(file("data", "zjj22"), std::ios::binary | std::ios::trunc) << "not a table"; }
+  const Lines lines = run(checkCompleteness);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("\\Velmarcorine\\data\\zjj22.dbf", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].find("不存在"), std::string::npos) << lines[1];
+  const std::string tail = "  无法检测";
+  ASSERT_GT(lines[1].size(), tail.size());
+  EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail);
 }
 
 TEST_F(Completeness, SchoolCount) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/base/error.h"
+
 namespace velm::history {
 namespace {
 
@@ -46,6 +50,32 @@ TEST(YearComparison, RuleCases) {
     EXPECT_EQ(y.rate(0).toString(0), k.rate0);
     EXPECT_EQ(y.reaches(k.threshold), k.reaches);
   }
+}
+
+// The value as text, or how it failed.
+template <class F>
+std::string shownOrError(F f) {
+  try {
+    return f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+}
+
+// The rate is the exact quotient (c - h) * 100 / h, rounded half away from zero, whatever the
+// signs, scales and sizes of the figures; a rate too large for an exact number is refused.
+TEST(YearComparison, RateIsTheExactQuotient) {
+  const char* figures[] = {"1", "3", "7", "-7", "8", "-16", "0.5", "2.25", "-0.33", "999999", "1234567.89",
+                           "999999999999", "-1000000000001", "123456789012345"};
+  for (const char* c : figures)
+    for (const char* h : figures) {
+      const YearComparison y = compareYears(d(c), d(h));
+      for (int decimals = 0; decimals <= 6; ++decimals) {
+        SCOPED_TRACE(std::string(c) + " against " + h + " at " + std::to_string(decimals));
+        EXPECT_EQ(shownOrError([&] { return y.rate(decimals).toString(decimals); }),
+                  shownOrError([&] { return Decimal::quotient(y.difference * 100, y.lastYear, decimals).toString(decimals); }));
+      }
+    }
 }
 
 }  // namespace

@@ -186,6 +186,19 @@ TEST_F(YearOnYear, AFieldHoldingNoNumberCountsZeroWithALine) {
   EXPECT_EQ(rows[14], "18|" + kA + "|学校甲|在校生数|1|130|129.00|12900.0000");
 }
 
+// The lines come table by table in the order the figures name the tables (zjj36 before zjj31),
+// and a cell of a school in no list gives none.
+TEST_F(YearOnYear, NumberLinesFollowTheFiguresAndSkipUnlistedSchools) {
+  add("data", "zjj36", {row("1101010007", "学校庚", "74", "911", "02")});
+  poke("data", "zjj36", 1, "x1", "abc");
+  poke("data", "zjj31", 0, "x1", "abc");
+  poke("data", "zjj36", 0, "x15", "1-2");
+  const Lines rows = runListing();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2], "|||zjj36->学校(" + kA + ")->编号(01)->列[15]==>非数值,按0汇总||非数值||");
+  EXPECT_EQ(rows.back(), "|||zjj31->学校(" + kB + ")->编号(01)->列[1]==>非数值,按0汇总||非数值||");
+}
+
 // Format two reports each cell that held no number, last year's under its folder, before its
 // sections; the cell counts 0 there.
 TEST_F(YearOnYear, TheReportNamesEachFieldHoldingNoNumber) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,22 +69,23 @@ TEST_F(DeletionFixture, ClearingByScopeAndChosenTables) {
 }
 
 TEST_F(DeletionFixture, OutsideTheProvinceOrTheSchool) {
-  model::RunContext run(inst);
-  EXPECT_EQ(deleteOutsideProvince(run, "delbswda", model::Edition::School), kNoProvince);
+  // Each operation is a run of its own, reading the settings as they stand.
+  auto run = [&] { return std::make_unique<model::RunContext>(inst); };
+  EXPECT_EQ(deleteOutsideProvince(*run(), "delbswda", model::Edition::School), kNoProvince);
   EXPECT_EQ(letters("zjj21"), "ABC_SA");
   model::writeFlags(inst, "flag1", {{"dist1", "1100000000"}, {"distna1", gbk("北京市")}});
   EXPECT_EQ(outsideQuestion(inst, "delbswda"), "1100000000 以外的代码和数据？");
   EXPECT_EQ(outsideQuestion(inst, "delbswzd"), "本省（11北京市）以外的代码？");
-  EXPECT_EQ(deleteOutsideProvince(run, "delbswda", model::Edition::School), std::nullopt);
+  EXPECT_EQ(deleteOutsideProvince(*run(), "delbswda", model::Edition::School), std::nullopt);
   EXPECT_EQ(letters("zjj21"), "ABSA");
   EXPECT_EQ(letters("zjj11"), "ABSA");
 
-  EXPECT_NE(deleteOtherSchools(run), std::nullopt) << "no current school";
+  EXPECT_NE(deleteOtherSchools(*run()), std::nullopt) << "no current school";
   model::writeFlags(inst, "flag1", {{"xxdm", "1101050007"}});
-  EXPECT_EQ(deleteOtherSchools(run), "您所设定的学校代码不存在，请在学校代码编辑中输入！");
+  EXPECT_EQ(deleteOtherSchools(*run()), "您所设定的学校代码不存在，请在学校代码编辑中输入！");
   EXPECT_EQ(letters("zjj11"), "ABSA");
   model::writeFlags(inst, "flag1", {{"xxdm", code('B')}});
-  EXPECT_EQ(deleteOtherSchools(run), std::nullopt);
+  EXPECT_EQ(deleteOtherSchools(*run()), std::nullopt);
   EXPECT_EQ(letters("zjj11"), "B");
   EXPECT_EQ(letters("zjj21"), "ABSA");
 }

@@ -129,5 +129,19 @@ TEST_F(BaseImportTest, AMissingTargetLoadsNothing) {
   EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
 }
 
+TEST_F(BaseImportTest, ATargetInUseLoadsNothingAndSaysWhy) {
+  book("zjj21.xlsx", "zjj21", {{{"xxdm", "1101010009"}}});
+  dbf::Table held = model::openTable(inst, "zjj22", dbf::OpenMode::Exclusive);
+  ImportResult r = run({"zjj21", "zjj22"});
+  EXPECT_TRUE(r.refused);
+  const std::vector<std::string> lines = report();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("\\Velmarcorine\\data\\zjj22.dbf", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].find("不存在"), std::string::npos) << "the table is there: " << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - std::string("  无法装入").size()), "  无法装入");
+  EXPECT_EQ(lines[2], "本次未装入任何表。");
+  EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
+}
+
 }  // namespace
 }  // namespace velm::spreadsheet

@@ -1,5 +1,7 @@
-// A failed rename while an export puts a workbook in place: the old workbook stays where it was
-// (or, where it could go to the trash, in the trash) and no half-written file is left beside it.
+// Failures while an export puts its workbooks in place: a workbook whose writing, flush or
+// rename fails keeps its old workbook (or, where it went to the trash, has it there), the others
+// are written, and no file is left beside any of them. A crash during the flushes replaces
+// nothing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,53 +16,111 @@ namespace {
 
 using exchange::test::ScriptHost;
 
+struct ExportKind {
+  const char* name;
+  bool header;
+};
+constexpr ExportKind kKinds[] = {{"excelallz", false}, {"excelzbt", true}};
+
 struct ExportFaults : test::InstalledTest {
-  std::string contents(const fs::path& p) {
+  void SetUp() override {
+    test::InstalledTest::SetUp();
+    model::writeFlags(inst, "flag1", {{"level1", "1"}});
+  }
+  static std::string contents(const fs::path& p) {
     std::ifstream in(p);
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
-  bool leftBeside(const std::string& name) {
-    for (const auto& e : fs::directory_iterator(out))
-      if (e.path().filename().string().rfind(name + ".", 0) == 0) return true;
-    return false;
+  // The table behind each workbook the export writes.
+  std::map<std::string, std::string> workbooks(const ExportKind& x) {
+    std::map<std::string, std::string> out;
+    if (x.header)
+      for (const std::string& c : headerTables(inst, headerExport(x.name))) out["d" + c + ".xlsx"] = c;
+    else
+      for (const std::string& t : plainTables(inst, plainExport(x.name))) out[t + ".xlsx"] = t;
+    return out;
+  }
+  // A folder holding an old workbook under every name; the export is told to replace them all.
+  std::string run(const ExportKind& x, test::FaultIo& io, ScriptHost& host) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const auto& w : workbooks(x)) std::ofstream(out / w.first) << "old";
+    model::Installation faulty(inst.root(), io);
+    host.allAnswers = {exchange::Host::Answer::Yes};  // plain: every workbook
+    host.fileAnswers = {true};                         // header: OK
+    return x.header ? runHeaderExport(faulty, headerExport(x.name), out, host).closing()
+                    : runPlainExport(faulty, plainExport(x.name), out, host).closing();
   }
 };
 
-TEST_F(ExportFaults, AFailedRenameKeepsTheOldWorkbook) {
-  model::writeFlags(inst, "flag1", {{"level1", "1"}});
-  const struct {
-    const char* name;
-    const char* file;
-    bool header;
-  } exports[] = {{"excelallz", "zjz11.xlsx", false}, {"excelzbt", "dzjz11.xlsx", true}};
-  for (const auto& x : exports) {
-    for (int n : {1, 2}) {
+TEST_F(ExportFaults, AFailedStepKeepsThatTablesOldWorkbookAndLeavesNothingBeside) {
+  for (const ExportKind& x : kKinds) {
+    const std::map<std::string, std::string> books = workbooks(x);
+    const int n = static_cast<int>(books.size());
+    // Unarmed: every workbook is flushed once, beside its name, and the folder once.
+    test::FaultIo counting;
+    ScriptHost quiet;
+    ASSERT_EQ(run(x, counting, quiet), "完成！") << x.name;
+    EXPECT_EQ(counting.calls(test::Op::Flush), n);
+    EXPECT_EQ(counting.calls(test::Op::SyncDir), 1);
+    const int renames = counting.calls(test::Op::Rename);  // into the beside name, then into place
+
+    const struct {
+      test::Op op;
+      int n;
+    } faults[] = {{test::Op::Create, 1}, {test::Op::Write, 1},          {test::Op::Flush, 1},
+                  {test::Op::Flush, n},  {test::Op::Rename, renames - n + 1}, {test::Op::Rename, renames}};
+    for (const auto& f : faults) {
       for (bool trashWorks : {false, true}) {
-        SCOPED_TRACE(std::string(x.name) + " rename " + std::to_string(n) + (trashWorks ? " trash" : ""));
-        fs::remove_all(out);
-        fs::create_directories(out);
-        { std::ofstream(out / x.file) << "old"; }
+        if (trashWorks && f.op != test::Op::Rename) continue;  // the trash is used just before the rename
+        SCOPED_TRACE(std::string(x.name) + " " + test::opName(f.op) + " " + std::to_string(f.n) +
+                     (trashWorks ? " trash" : ""));
         test::FaultIo io;
-        model::Installation faulty(inst.root(), io);
         ScriptHost host;
         host.trashWorks = trashWorks;
-        host.fileAnswers = {true, true};  // header: OK; plain: the file question after No
-        host.allAnswers = {exchange::Host::Answer::No};
-        io.arm(test::Op::Rename, n, false);
-        std::string closing;
-        if (x.header) closing = runHeaderExport(faulty, headerExport(x.name), out, host).closing();
-        else closing = runPlainExport(faulty, plainExport(x.name), out, host).closing();
+        io.arm(f.op, f.n, false);
+        const std::string closing = run(x, io, host);
         ASSERT_TRUE(io.fired());
-        EXPECT_EQ(closing, "下列表未传送：zjz11");
-        if (trashWorks && fs::exists(out / x.file) == false) {
-          EXPECT_EQ(host.trashed, std::vector<fs::path>{out / x.file}) << "kept in the trash";
-        } else {
-          EXPECT_EQ(contents(out / x.file), "old");
+        const std::string lead = "下列表未传送：";
+        ASSERT_EQ(closing.rfind(lead, 0), 0u) << closing;
+        const std::string failed = closing.substr(lead.size());
+        std::string failedBook;
+        for (const auto& w : books)
+          if (w.second == failed) failedBook = w.first;
+        ASSERT_FALSE(failedBook.empty()) << "one table named: " << failed;
+        for (const auto& w : books) {
+          const fs::path p = out / w.first;
+          if (w.first != failedBook) {
+            EXPECT_NE(contents(p), "old") << w.first << " written";
+            EXPECT_TRUE(fs::exists(p)) << w.first;
+          } else if (fs::exists(p)) {
+            EXPECT_EQ(contents(p), "old");
+          } else {
+            EXPECT_TRUE(std::find(host.trashed.begin(), host.trashed.end(), p) != host.trashed.end())
+                << "kept in the trash";
+          }
         }
-        EXPECT_FALSE(leftBeside(x.file));
-        EXPECT_TRUE(fs::exists(out / (x.header ? "dzjz12.xlsx" : "zjz12.xlsx"))) << "the run goes on";
+        for (const auto& e : fs::directory_iterator(out))
+          EXPECT_EQ(e.path().extension(), ".xlsx") << "left beside: " << e.path().filename();
       }
     }
+  }
+}
+
+TEST_F(ExportFaults, ACrashWhileFlushingReplacesNoWorkbook) {
+  for (const ExportKind& x : kKinds) {
+    SCOPED_TRACE(x.name);
+    const int n = static_cast<int>(workbooks(x).size());
+    test::FaultIo io;
+    ScriptHost host;
+    host.trashWorks = false;
+    io.arm(test::Op::Flush, n, true);  // the last flush: every new workbook is written by then
+    try {
+      run(x, io, host);
+    } catch (const Error&) {
+    }
+    ASSERT_TRUE(io.fired());
+    for (const auto& w : workbooks(x)) EXPECT_EQ(contents(out / w.first), "old") << w.first;
   }
 }
 

@@ -99,5 +99,27 @@ TEST(HeaderTemplate, TheInstallerWritesMissingRenewsOursAndKeepsAnOfficesOwn) {
   EXPECT_TRUE(installTemplates(inst).empty());
 }
 
+// A template placed elsewhere (the basic list's) shares the stamp: a start whose data did not
+// change writes it only when it is missing.
+TEST(HeaderTemplate, APlacedTemplateIsRenewedUnderTheTablesStamp) {
+  test::TempDir dir;
+  model::Installation inst(dir.path());
+  test::installFresh(inst);
+  const PlacedTemplate placed{inst.resolve("help\\Excel表头\\jbqk.xlsx"), "jbqk"};
+  const std::vector<std::string> written = {"help/excel表头/jbqk.xlsx"};
+  ASSERT_TRUE(fs::exists(placed.file));
+  TemplateDesign old = designTemplate("jbqk");
+  old.headings[0].text = "旧标题";
+  writeTemplate(placed.file, old);
+  EXPECT_TRUE(installTemplates(inst, {placed}).empty());
+  EXPECT_TRUE(has(cellsOf(placed.file), "1A 旧标题"));
+  fs::remove(inst.resolve("help\\bttemplates.txt"));
+  EXPECT_EQ(installTemplates(inst, {placed}), written);
+  EXPECT_TRUE(has(cellsOf(placed.file), "1A 中职学校基本情况一览表"));
+  fs::remove(placed.file);
+  EXPECT_EQ(installTemplates(inst, {placed}), written);
+  EXPECT_TRUE(installTemplates(inst, {placed}).empty());
+}
+
 }  // namespace
 }  // namespace velm::spreadsheet
