@@ -4,6 +4,7 @@
 
 #include "core/dbf/ops.h"
 #include "core/base/error.h"
+#include "core/model/edition.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
 #include "core/base/text.h"
@@ -189,7 +190,7 @@ bool closeListing(const model::Installation& inst, const Listing& listing,
     case PrintRule::ProvinceChosen:
       return text::compare(listing.provinceCode, kAllProvincesCode) > 0;
     case PrintRule::CursorRegional:
-      return cursorRow && text::compare(text::cut(code, 2), kAllProvincesCode) > 0;
+      return cursorRow && text::compare(text::cut(code, model::CodeScheme::areaDigits(1)), kAllProvincesCode) > 0;
   }
   return false;
 }

@@ -101,7 +101,7 @@ std::optional<std::string> checkRegisterSave(const CodeValues& v) {
   static const FrameMessages frame{"学校代码为空，请输入学校代码！", "学校代码输入不完整，请补充！",
                                    "学校名称为空，请输入学校名称！"};
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
-  if (auto m = checkFrameRules(in("xxdm"), 10, in("xxmc"), frame)) return m;
+  if (auto m = checkFrameRules(in("xxdm"), model::codeScheme(model::Edition::School).codeWidth, in("xxmc"), frame)) return m;
   if (isDeletionName(in("xxmc"))) return std::nullopt;
   if (auto m = checkSaveRules("zjj11", v)) return m;
   const RegisterChoices c = resolveRegisterChoices(v);

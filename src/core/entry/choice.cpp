@@ -19,7 +19,7 @@ std::string presetSchool(std::string_view level, std::string_view lastChosen,
   const int depth = scheme.depthOf(lv);
   if (depth < 0) return first;
   if (depth == 0) return last;
-  const std::size_t digits = static_cast<std::size_t>(depth) * 2;
+  const std::size_t digits = model::CodeScheme::areaDigits(depth);
   if (last.size() >= digits && first.size() >= digits && last.compare(0, digits, first, 0, digits) == 0)
     return last;
   return first;

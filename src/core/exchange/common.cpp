@@ -76,7 +76,7 @@ std::string folderLine(std::string_view folderTextUtf8) {
 LevelFilter LevelFilter::fromScope(const model::UserScope& scope, std::string_view schoolLevel) {
   const int depth = scope.atSchool() ? 0 : scope.depth();
   std::string_view c = text::trim(depth >= 1 ? scope.ownArea() : scope.school);
-  const std::size_t n = depth >= 1 ? static_cast<std::size_t>(depth) * 2 : 0;
+  const std::size_t n = model::CodeScheme::areaDigits(depth);
   std::string prefix(n ? c.substr(0, n) : c);
   if (n && prefix.size() < n) prefix.clear();
   return fromPrefix(scope.levelCode, prefix, schoolLevel);

@@ -24,7 +24,7 @@ LevelFilter departmentFilter(const model::Installation& inst, const SendSet& set
   const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
   const int depth = scope.depth();
   if (scope.atSchool() || depth < 0) throw Error("学校级用户没有此功能！");
-  const std::size_t n = static_cast<std::size_t>(depth) * 2;
+  const std::size_t n = model::CodeScheme::areaDigits(depth);
   std::string prefix(text::trim(scope.ownArea()).substr(0, n));
   if (prefix.size() < n) prefix.clear();
   return LevelFilter::fromPrefix(scope.levelCode, prefix, "");
@@ -168,7 +168,7 @@ std::string openSend(const model::Installation& inst, const SendSet& set) {
   std::string ending = countyBase(set) ? "的全部县级基表" : "的全部基表";
   std::string line, name;
   auto area = [&](int d) {
-    name = u(scope.areas[static_cast<std::size_t>(d)]).substr(0, static_cast<std::size_t>(d + 1) * 2);
+    name = u(scope.areas[static_cast<std::size_t>(d)]).substr(0, model::CodeScheme::areaDigits(d + 1));
     return u(scope.areas[static_cast<std::size_t>(d)]) + u(scope.areaNames[static_cast<std::size_t>(d)]) + ending;
   };
   if (!set.schoolLevel.empty() && scope.atSchool()) {

@@ -109,8 +109,9 @@ std::optional<std::string> clearChosen(model::RunContext& run, const DeletionFam
 
 std::optional<std::string> provincePrefix(const model::UserScope& scope) {
   const std::string& dist1 = scope.areas[0];
-  if (dist1.size() < 2) return std::nullopt;
-  const std::string p = dist1.substr(0, 2);
+  const std::size_t digits = model::CodeScheme::areaDigits(1);
+  if (dist1.size() < digits) return std::nullopt;
+  const std::string p = dist1.substr(0, digits);
   if (p < "11" || p > "65" || !std::isdigit(static_cast<unsigned char>(p[1]))) return std::nullopt;
   return p;
 }
@@ -129,7 +130,7 @@ std::string outsideQuestion(const model::Installation& inst, std::string_view sc
   const std::string& dist1 = scope.areas[0];
   if (screen == "delbswda") return text::toUtf8(dist1) + " 以外的代码和数据？";
   if (screen == "delbxwcd") return text::toUtf8(scope.school) + " 以外的代码？";
-  return "本省（" + text::toUtf8(text::cut(dist1, 2)) + text::toUtf8(text::trim(scope.areaNames[0])) +
+  return "本省（" + text::toUtf8(text::cut(dist1, model::CodeScheme::areaDigits(1))) + text::toUtf8(text::trim(scope.areaNames[0])) +
          "）以外的代码？";
 }
 
@@ -161,7 +162,9 @@ std::optional<AreaChoice> areaChoice(const model::Installation& inst) {
     const char* word;
   };
   static const Level levels[] = {
-      {"2", "deldist1", 2, "省"}, {"3", "deldist2", 4, "地"}, {"4", "deldist3", 6, "县"}};
+      {"2", "deldist1", model::CodeScheme::areaDigits(1), "省"},
+      {"3", "deldist2", model::CodeScheme::areaDigits(2), "地"},
+      {"4", "deldist3", model::CodeScheme::areaDigits(3), "县"}};
   for (const Level& l : levels) {
     if (level != l.level) continue;
     const std::string code = choice.text(l.field);

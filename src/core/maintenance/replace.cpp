@@ -15,6 +15,10 @@ const char* const kIncomingFolderMissing = "目录不存在,请重新选择待�
 
 namespace {
 
+// The full code widths of the two editions' registers and department tables.
+std::size_t schoolWidth() { return model::codeScheme(model::Edition::School).codeWidth; }
+std::size_t trainingWidth() { return model::codeScheme(model::Edition::Training).codeWidth; }
+
 const HandOvers& schoolHandOvers() {
   static const HandOvers h = {{"flag1", {"xxdm"}},
                               {"xxflag1", {"xxdm", "combxxdm"}},
@@ -72,19 +76,19 @@ std::optional<Refusal> refusedAs(Focus focus, const std::vector<std::string>& re
 
 const CodeReplacement& codeReplacement(std::string_view screen) {
   static const std::vector<CodeReplacement> all = {
-      {"repx10", "zjj11", "xxdm", 10, "原10位学校代码为空，请选择！", "置换的学校代码位数不够，请输入！",
+      {"repx10", "zjj11", "xxdm", schoolWidth(), "原10位学校代码为空，请选择！", "置换的学校代码位数不够，请输入！",
        "置换的学校代码已存在，请重新输入！", schoolHandOvers()},
-      {"repx12zp", "zpxj11", "xxdm", 12, "原12位学校代码为空，请选择！", "置换的学校代码位数不够，请输入！",
+      {"repx12zp", "zpxj11", "xxdm", trainingWidth(), "原12位学校代码为空，请选择！", "置换的学校代码位数不够，请输入！",
        "置换的学校代码已存在，请重新输入！",
        {{"flagzp1", {"xxdm"}}, {"xxflagzp1", {"xxdm", "combxxdm"}}, {"xxdmzp1", {"chkxxdm", "delxxdm", "xxdm"}}}},
-      {"repf12zp", "zpfj11", "distcode", 12, "原12位单位代码为空，请选择！", "置换的单位代码位数不够，请输入！",
+      {"repf12zp", "zpfj11", "distcode", trainingWidth(), "原12位单位代码为空，请选择！", "置换的单位代码位数不够，请输入！",
        "置换的单位代码已存在，请重新输入！",
        {{"flagzp1", {"distcode"}},
         {"xxflagzp1", {"distcode", "combdist"}},
         {"xxdmzp1", {"chkdist", "deldist", "distcode"}}}},
-      {"repxxjdm", "xxjdm", "distcode", 10, "", "置换的单位代码位数不够，请输入！", "置换的单位代码已存在，请重新输入！",
+      {"repxxjdm", "xxjdm", "distcode", schoolWidth(), "", "置换的单位代码位数不够，请输入！", "置换的单位代码已存在，请重新输入！",
        {{"xxflag1", {"combdist"}}}},
-      {"repxxjdmzp", "xxjdmzp", "distcode", 12, "", "置换的单位代码位数不够，请输入！",
+      {"repxxjdmzp", "xxjdmzp", "distcode", trainingWidth(), "", "置换的单位代码位数不够，请输入！",
        "置换的单位代码已存在，请重新输入！", {{"xxflagzp1", {"combdist"}}}},
   };
   for (const CodeReplacement& r : all)
@@ -177,7 +181,7 @@ std::optional<Refusal> replaceCodeInFolder(model::RunContext& run, std::string_v
   fs::path folder;
   if (auto r = checkIncomingFolder(inst, folderText, folder)) return r;
   const std::string oldC = text::trimmed(oldCode), newC = text::trimmed(newCode);
-  if (oldC.size() < 10 || newC.size() < 10) return Refusal{"学校代码位数不够，请输入！", Focus::OldCode};
+  if (oldC.size() < schoolWidth() || newC.size() < schoolWidth()) return Refusal{"学校代码位数不够，请输入！", Focus::OldCode};
   std::optional<dbf::Table> reg = folderRegister(inst, folder);
   if (!reg) return Refusal{missingFileNotice(folder / "zjj11.dbf", folder), Focus::Stay, true};
   const std::string exists = "置换的学校代码已存在，请重新输入！";
@@ -201,7 +205,7 @@ std::optional<Refusal> replaceCodeInFolder(model::RunContext& run, std::string_v
 std::string prefixCaption(int n) { return "请输入原10位学校代码的前" + std::to_string(n) + "位"; }
 
 std::string prefixWarningLine(int n) {
-  return "前" + std::to_string(n) + "位，后" + std::to_string(10 - n) + "位保持不变";
+  return "前" + std::to_string(n) + "位，后" + std::to_string(static_cast<int>(schoolWidth()) - n) + "位保持不变";
 }
 
 std::optional<Refusal> replacePrefix(model::RunContext& run, int n, std::string_view oldPrefix,

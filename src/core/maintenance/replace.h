@@ -37,7 +37,7 @@ struct CodeReplacement {
   std::string walk;         // repx10, repx12zp, repf12zp, repxxjdm, repxxjdmzp
   std::string lookupTable;  // the table searched for the new code (zjj11, xxjdm, ...)
   std::string keyField;     // xxdm, distcode
-  std::size_t width = 10;
+  std::size_t width = model::codeScheme(model::Edition::School).codeWidth;
   std::string emptyOld;     // "" where an empty old code is no refusal (it matches nothing)
   std::string tooShort;
   std::string exists;

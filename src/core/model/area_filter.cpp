@@ -14,7 +14,7 @@ void AreaFilter::setArea(int depth, std::string_view area) {
   none_ = depth < 0;
   prefix_.clear();
   if (depth <= 0) return;
-  const std::size_t n = static_cast<std::size_t>(depth) * 2;
+  const std::size_t n = CodeScheme::areaDigits(depth);
   std::string_view code = text::trim(area);
   if (code.size() < n) {
     none_ = true;  // a blank or short area: nothing lies in it

@@ -45,7 +45,7 @@ class AreaFilter {
   int depth_ = -1;
   bool none_ = true;  // nothing can be selected
   std::string prefix_;
-  std::size_t codeWidth_ = 10;
+  std::size_t codeWidth_ = codeScheme(Edition::School).codeWidth;
 };
 
 }  // namespace velm::model

@@ -20,7 +20,7 @@ bool CodeScheme::namesArea(std::string_view code) const {
 }
 
 std::string CodeScheme::areaOf(std::string_view code, int depth) const {
-  std::size_t n = depth <= 0 ? 0 : static_cast<std::size_t>(depth > 3 ? 3 : depth) * 2;
+  const std::size_t n = areaDigits(depth);
   std::string out(code.substr(0, n < code.size() ? n : code.size()));
   out.resize(codeWidth, '0');
   return out;

@@ -33,6 +33,11 @@ struct CodeScheme {
   int depthOf(std::string_view level) const;
   // True when the code (trailing blanks aside) ends in the serial's zeros.
   bool namesArea(std::string_view code) const;
+  // The leading digits that name the area of a depth: 2, 4 or 6 (depths past 3 count as the
+  // county); 0 for the country.
+  static constexpr std::size_t areaDigits(int depth) {
+    return depth <= 0 ? 0 : static_cast<std::size_t>(depth > 3 ? 3 : depth) * 2;
+  }
   // The area of a code at a depth: its first 2, 4 or 6 digits padded with zeros to the full
   // width; depth 0 gives the country's all-zero code.
   std::string areaOf(std::string_view code, int depth) const;

@@ -8,6 +8,7 @@
 #include "core/dbf/write_set.h"
 #include "core/base/error.h"
 #include "core/model/catalogue_fill.h"
+#include "core/model/edition.h"
 #include "core/model/flags.h"
 #include "core/model/picklists.h"
 #include "core/model/shipped.h"
@@ -48,10 +49,13 @@ TextTable divisionTable(const TableDecl& d) {
     // Its name is a stand-in until the office enters its own.
     out.rows.push_back({std::string(static_cast<std::size_t>(f), '0'), "Ostrel"});
   }
+  // The list holds the school edition's codes: cut to a narrower field (dqdm1 keeps the county's
+  // digits), padded with zeros to the training edition's width.
+  const std::size_t listed = codeScheme(Edition::School).codeWidth, width = static_cast<std::size_t>(f);
   for (const auto& row : div.rows) {
     std::string c = row[static_cast<std::size_t>(code)];
-    if (six || f < 10) c = c.substr(0, static_cast<std::size_t>(six ? 6 : f));
-    if (f > 10) c += std::string(static_cast<std::size_t>(f - 10), '0');  // training codes
+    if (six || width < listed) c = c.substr(0, six ? CodeScheme::areaDigits(3) : width);
+    if (width > listed) c += std::string(width - listed, '0');
     std::vector<std::string> cells{c};
     if (out.columns.size() > 1) cells.push_back(row[static_cast<std::size_t>(name)]);
     out.rows.push_back(std::move(cells));

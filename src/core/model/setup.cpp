@@ -18,11 +18,11 @@ bool zerosFrom(std::string_view code, std::size_t from, std::size_t width) {
                      [](char c) { return c == '0'; });
 }
 
-// Department rows of a level: the code lies in `within`, is zero from `zeroFrom` on but not
-// from `notZeroFrom` on.
-std::vector<Entry> areas(const Installation& inst, Edition e, const AreaFilter& within,
-                         std::size_t zeroFrom, std::size_t notZeroFrom, bool sorted) {
+// Department rows of the areas of a depth (1 province, 2 prefecture, 3 county): the code lies
+// in `within`, is zero after the area's own digits but not after those of the area above.
+std::vector<Entry> areas(const Installation& inst, Edition e, int depth, const AreaFilter& within, bool sorted) {
   const CodeScheme& t = codeScheme(e);
+  const std::size_t zeroFrom = CodeScheme::areaDigits(depth), notZeroFrom = CodeScheme::areaDigits(depth - 1);
   dbf::Table dept = openTable(inst, t.departments);
   int code = dept.field("distcode"), name = dept.field("distname");
   std::vector<Entry> out;
@@ -41,15 +41,15 @@ std::vector<Entry> areas(const Installation& inst, Edition e, const AreaFilter& 
 }  // namespace
 
 std::vector<Entry> provinces(const Installation& inst, Edition e) {
-  return areas(inst, e, AreaFilter::everything(), 2, 0, false);
+  return areas(inst, e, 1, AreaFilter::everything(), false);
 }
 
 std::vector<Entry> prefectures(const Installation& inst, Edition e, std::string_view province) {
-  return areas(inst, e, AreaFilter::within(1, province), 4, 2, true);
+  return areas(inst, e, 2, AreaFilter::within(1, province), true);
 }
 
 std::vector<Entry> counties(const Installation& inst, Edition e, std::string_view prefecture) {
-  return areas(inst, e, AreaFilter::within(2, prefecture), 6, 4, true);
+  return areas(inst, e, 3, AreaFilter::within(2, prefecture), true);
 }
 
 std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view county) {

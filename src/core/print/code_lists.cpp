@@ -73,9 +73,10 @@ AreaRule areaRule(const model::UserScope& scope, const CodeListDesc& list) {
   if (depth <= 0) return r;  // the country (an unknown level lists every code too)
   const std::string& area = scope.areas[static_cast<std::size_t>(depth - 1)];
   r.kind = AreaRule::Kind::Prefix;
-  r.prefix = std::string(text::cut(area, static_cast<std::size_t>(2 * depth)));
+  const std::size_t digits = model::CodeScheme::areaDigits(depth);
+  r.prefix = std::string(text::cut(area, digits));
   // A short area code selects nothing rather than everything.
-  if (r.prefix.size() < static_cast<std::size_t>(2 * depth)) r.kind = AreaRule::Kind::None;
+  if (r.prefix.size() < digits) r.kind = AreaRule::Kind::None;
   return r;
 }
 
