@@ -70,17 +70,6 @@ std::vector<fs::path> files(const model::Installation& inst, const std::vector<s
   return out;
 }
 
-// FNV-1a over the records of a table (the header, with its date of last update, left out).
-std::uint64_t digestOf(const fs::path& file) {
-  const std::string bytes = bench::readRaw(file);
-  const std::size_t header =
-      bytes.size() < 10 ? bytes.size() : static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::size_t i = std::min(header, bytes.size()); i < bytes.size(); ++i)
-    h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-  return h;
-}
-
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
   std::string one;
@@ -111,7 +100,7 @@ void measure(const char* name, const char* what, const model::Installation& inst
               loadAverage().c_str());
   if (report) std::printf("   %zu report lines", model::readReport(inst).size());
   std::printf("\n  %-34s %s digest %016llx\n", "", written,
-              static_cast<unsigned long long>(digestOf(model::tableFile(inst, written))));
+              static_cast<unsigned long long>(bench::recordDigest({model::tableFile(inst, written)})));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // exported as plain workbooks at country level and imported into an empty installation, against
 // reading them once and against the same floor. Aims: exports within 1.5x of the floor, the import
 // within 10x of the read. Each export prints a digest of its workbooks' parts (the creation date
-// left out), so two builds can be shown to write the same workbooks.
+// left out) and the import one of the tables it wrote, so two builds can be shown to write the
+// same files.
 //
 //   bench_spreadsheet [--root DIR] [--schools N] [--seed S] [--part summary|base|all]
 #include <sys/resource.h>
@@ -152,6 +153,20 @@ void digestLine(const fs::path& folder) {
   std::printf("    digest %016llx\n", static_cast<unsigned long long>(workbookDigest(folder)));
 }
 
+// A digest of the tables' files (and their memo files) as they lie in an installation.
+void tableDigestLine(const model::Installation& inst, const std::vector<std::string>& tables) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const std::string& name : tables) {
+    fs::path p = model::tableFile(inst, name);
+    for (const fs::path& f : {p, fs::path(p).replace_extension(".fpt")}) {
+      if (!fs::exists(f)) continue;
+      const std::string bytes = inst.io().readAll(f);
+      for (char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+  }
+  std::printf("    digest %016llx\n", static_cast<unsigned long long>(h));
+}
+
 void line(const char* what, double seconds, double floor, double read) {
   std::printf("  %-44s %8.2f s", what, seconds);
   if (floor > 0) std::printf("   %5.2f x the floor", seconds / floor);
@@ -265,6 +280,7 @@ int main(int argc, char** argv) {
       ctx.saveReport();
     }
     line("import into an empty installation (recxlsqb)", since(t), 0, readBase);
+    tableDigestLine(empty, base);
     std::printf("  %zu tables loaded, %zu refused\n", imported.loaded.size(), imported.failed.size());
     std::printf("peak memory %.0f MB\n", peakMb());
   } catch (const std::exception& e) {

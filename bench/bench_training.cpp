@@ -26,11 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A step against reading its sources once (streamed, and by readRaw) plus writing its output once.
 void printProcessing(const bench::TrainingFigures::Processing& p) {
-  std::printf("%-28s %9zu source rows %8.3f s   %.2f x stream   %.2f x readRaw   (%zu lines; stream %.3f s, "
-              "readRaw %.3f s; digest %016llx)\n",
-              p.name.c_str(), p.rows, p.run, p.stream > 0 ? p.run / p.stream : 0.0, p.raw > 0 ? p.run / p.raw : 0.0,
-              p.lines, p.stream, p.raw, static_cast<unsigned long long>(p.digest));
+  auto x = [&](double read) { return read + p.write > 0 ? p.run / (read + p.write) : 0.0; };
+  std::printf("%-28s %9zu source rows %8.3f s   %.2f x (stream + write)   %.2f x (readRaw + write)   (%zu lines; "
+              "stream %.3f s, readRaw %.3f s, write %.3f s; digest %016llx)\n",
+              p.name.c_str(), p.rows, p.run, x(p.stream), x(p.raw), p.lines, p.stream, p.raw, p.write,
+              static_cast<unsigned long long>(p.digest));
 }
 
 }  // namespace

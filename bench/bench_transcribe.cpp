@@ -51,21 +51,10 @@ double peakMb() {
 }
 
 // The bytes of the tables, and the time to write them once to a scratch folder.
-struct Written {
-  std::uintmax_t bytes = 0;
-  double seconds = 0;
-};
 Written writeOnce(const model::Installation& inst, const std::vector<std::string>& tables, const fs::path& scratch) {
-  Written w;
-  std::vector<std::string> contents;
-  for (const std::string& t : tables) contents.push_back(readRaw(model::tableFile(inst, t)));
-  for (const std::string& c : contents) w.bytes += c.size();
-  fs::create_directories(scratch);
-  auto t = Clock::now();
-  for (std::size_t i = 0; i < contents.size(); ++i) writeRaw(scratch / (tables[i] + ".dbf"), contents[i]);
-  w.seconds = since(t);
-  fs::remove_all(scratch);
-  return w;
+  std::vector<fs::path> files;
+  for (const std::string& t : tables) files.push_back(model::tableFile(inst, t));
+  return bench::writeOnce(files, scratch);
 }
 
 std::uint64_t digestOf(const model::Installation& inst, const std::vector<std::string>& tables) {

@@ -118,6 +118,25 @@ inline void writeRaw(const std::filesystem::path& p, const std::string& bytes) {
   ::close(fd);
 }
 
+// The bytes of files and the time to write them once (written and flushed) to a scratch folder,
+// which is removed after: the limit a run's output is measured against.
+struct Written {
+  std::uintmax_t bytes = 0;
+  double seconds = 0;
+};
+inline Written writeOnce(const std::vector<std::filesystem::path>& files, const std::filesystem::path& scratch) {
+  Written w;
+  std::vector<std::string> contents;
+  for (const std::filesystem::path& f : files) contents.push_back(readRaw(f));
+  for (const std::string& c : contents) w.bytes += c.size();
+  std::filesystem::create_directories(scratch);
+  auto t = Clock::now();
+  for (std::size_t i = 0; i < contents.size(); ++i) writeRaw(scratch / files[i].filename(), contents[i]);
+  w.seconds = since(t);
+  std::filesystem::remove_all(scratch);
+  return w;
+}
+
 // FNV-1a over the records of table files (each header, with its date of last update, left
 // out), so two builds can be shown to write the same bytes.
 inline std::uint64_t recordDigest(const std::vector<std::filesystem::path>& files) {

@@ -209,6 +209,7 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
     std::vector<fs::path> written;
     for (const std::string& t : st.results) written.push_back(model::tableFile(w, t));
     p.digest = recordDigest(written);
+    p.write = writeOnce(written, work / "temp" / "bench_write").seconds;
     f.processing.push_back(p);
   }
   // The comparison of the county units' head rows, this year's and last year's.
@@ -229,6 +230,7 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
   });
   p.lines = model::openTable(w, "sndzzpf").liveCount();
   p.digest = recordDigest({model::tableFile(w, "sndzzpf")});
+  p.write = writeOnce({model::tableFile(w, "sndzzpf")}, work / "temp" / "bench_write").seconds;
   f.processing.push_back(p);
 }
 

@@ -49,6 +49,7 @@ struct TrainingFigures {
     std::size_t rows = 0;         // source rows
     double stream = 0;            // seconds: the sources' bytes streamed once
     double raw = 0;               // seconds: the sources read once by readRaw
+    double write = 0;             // seconds: the bytes of the tables the step writes, written once
     double run = 0;               // seconds
     std::size_t lines = 0;        // report lines, or rows of the listing
     std::uint64_t digest = 0;     // of the records of the tables the step writes

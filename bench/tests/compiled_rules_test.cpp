@@ -58,6 +58,26 @@ void expectSameReports(const model::Installation& inst, const std::vector<std::s
   expectSameLines(tree, reportOf(inst, programs, true, chosen, 3), what + ", tree on 3 workers");
 }
 
+// The codes of the checked tables, the register first.
+std::vector<std::string> listedTables() {
+  std::vector<std::string> tables;
+  for (const checks::TableEntry& e : checks::tableList()) tables.push_back(e.code);
+  return tables;
+}
+
+// A school of the register, `at` of the way down.
+std::string schoolOf(const model::Installation& inst, double at) {
+  dbf::Table reg = model::openTable(inst, "zjj11");
+  return std::string(reg.text(static_cast<std::size_t>(static_cast<double>(reg.size()) * at), reg.field("xxdm")));
+}
+
+// A country of 40 schools from `seed`, written under `dir`.
+fs::path schoolCountry(const TempDir& dir, std::uint64_t seed) {
+  const fs::path root = dir / "country";
+  writeInstallation(root, CountryLayout(CountryConfig{seed, 40}), AreaChoice{});
+  return root;
+}
+
 std::vector<std::string> schoolPrograms() {
   std::vector<std::string> p{"chkzjj11", "chkzjj11_nj", "chkxxjdm"};
   for (const checks::TableEntry& e : checks::tableList())
@@ -67,23 +87,18 @@ std::vector<std::string> schoolPrograms() {
 
 TEST(CompiledRules, SchoolCountryCleanAndFaulty) {
   TempDir dir;
-  const fs::path root = dir / "country";
-  writeInstallation(root, CountryLayout(CountryConfig{3, 40}), AreaChoice{});
-  model::Installation inst(root);
+  model::Installation inst(schoolCountry(dir, 3));
   const std::vector<std::string> programs = schoolPrograms();
   expectSameReports(inst, programs, "", 1, "clean country");
 
-  std::vector<std::string> tables;
-  for (const checks::TableEntry& e : checks::tableList()) tables.push_back(e.code);
-  plantFaults(inst, tables, 11, 25);
+  plantFaults(inst, listedTables(), 11, 25);
   expectSameReports(inst, programs, "", 500, "faulty country");
   // A table other tables seek is missing: its line is written once, at the first need.
   fs::remove(model::tableFile(inst, "zjj22"));
   expectSameReports(inst, programs, "", 500, "faulty country without zjj22");
 
   // The one-school programs over one school of the register.
-  dbf::Table reg = model::openTable(inst, "zjj11");
-  const std::string school(reg.text(reg.size() / 2, reg.field("xxdm")));
+  const std::string school = schoolOf(inst, 0.5);
   std::vector<std::string> one;
   for (const std::string& p : programs)
     if (p.rfind("chkzjj", 0) == 0 && p != "chkzjj11_nj") one.push_back("b" + p);
@@ -109,12 +124,9 @@ std::vector<std::string> batchLines(const model::Installation& inst, const std::
 
 // The batch's programs one by one, each reading whole tables: the lines the batch must give.
 std::vector<std::string> wholeTableLines(const model::Installation& inst, const std::string& chosen) {
-  model::RunContext ctx(inst);
-  checks::CheckRun run(ctx);
-  if (!chosen.empty()) run.chosen = chosen;
-  ctx.report().start("title", 1);
-  for (const checks::TableEntry& e : checks::tableList()) checks::runCheck("chk" + e.code, run, false, chosen.empty());
-  std::vector<std::string> lines = ctx.report().lines();
+  std::vector<std::string> programs;
+  for (const checks::TableEntry& e : checks::tableList()) programs.push_back((chosen.empty() ? "chk" : "bchk") + e.code);
+  std::vector<std::string> lines = reportOf(inst, programs, false, chosen);
   lines.erase(lines.begin());
   return lines;
 }
@@ -124,14 +136,9 @@ std::vector<std::string> wholeTableLines(const model::Installation& inst, const 
 // with a field a seek reads missing from its table.
 TEST(CompiledRules, BatchesOverSoughtPartsGiveTheWholeTablesLines) {
   TempDir dir;
-  const fs::path root = dir / "country";
-  writeInstallation(root, CountryLayout(CountryConfig{7, 40}), AreaChoice{});
-  model::Installation inst(root);
-  std::vector<std::string> tables;
-  for (const checks::TableEntry& e : checks::tableList()) tables.push_back(e.code);
-  plantFaults(inst, tables, 17, 20);
-  dbf::Table reg = model::openTable(inst, "zjj11");
-  const std::string school(reg.text(reg.size() / 3, reg.field("xxdm")));
+  model::Installation inst(schoolCountry(dir, 7));
+  plantFaults(inst, listedTables(), 17, 20);
+  const std::string school = schoolOf(inst, 1.0 / 3);
   auto expectSame = [&](const std::string& what, std::size_t atLeast) {
     for (const std::string& chosen : {std::string(), school}) {
       const std::vector<std::string> want = wholeTableLines(inst, chosen);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/base/error.h"
 #include "core/base/text.h"
@@ -121,11 +122,13 @@ std::string Decimal::toString(int decimals) const {
 
 bool Decimal::format(int width, int decimals, std::string& out) const {
   // toString's text, written from the end of a small buffer: no allocation but the cell's.
-  Decimal d;
-  try {
-    d = rescaled(decimals);
-  } catch (const Error&) {
-    return false;
+  Decimal d = *this;
+  if (scale_ != decimals || decimals < 0 || decimals > kMaxScale) {  // a sum mostly has its field's scale
+    try {
+      d = rescaled(decimals);
+    } catch (const Error&) {
+      return false;
+    }
   }
   char buf[48];
   char* const end = buf + sizeof buf;
@@ -151,8 +154,9 @@ bool Decimal::format(int width, int decimals, std::string& out) const {
     }
     --len;
   }
-  out.assign(static_cast<std::size_t>(width - len), ' ');
-  out.append(p, static_cast<std::size_t>(len));
+  out.resize(static_cast<std::size_t>(width));
+  std::memset(out.data(), ' ', static_cast<std::size_t>(width - len));
+  std::memcpy(out.data() + (width - len), p, static_cast<std::size_t>(len));
   return true;
 }
 

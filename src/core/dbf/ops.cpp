@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 
+#include "core/dbf/cells.h"
 #include "core/dbf/index.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
@@ -44,13 +45,7 @@ bool isNumeric(char type) { return type == 'N' || type == 'F'; }
 // Gives the value exactly as Decimal::tryParse does. False for any other form, which the
 // caller reads through Decimal.
 bool plainNumber(const char* p, std::size_t n, std::int64_t& units, int& scale) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-  std::size_t i = 0;
-  for (std::uint64_t eight; i + 8 <= n; i += 8) {
-    std::memcpy(&eight, p + i, 8);
-    if (eight != kBlanks) break;
-  }
-  while (i < n && p[i] == ' ') ++i;
+  std::size_t i = leadingBlanks(p, n);
   if (i == n) {
     units = 0, scale = 0;
     return true;
@@ -73,6 +68,41 @@ bool plainNumber(const char* p, std::size_t n, std::int64_t& units, int& scale) 
   scale = static_cast<int>(decimals);
   return true;
 }
+
+// The totals' numbers by their keys: open addressing over a power of two of slots, kept at most
+// half full, with each key's hash kept to tell keys apart and to grow without hashing again.
+// Many keys (a total per unit) cost no allocation each, as a node-based map's do.
+class KeyIndex {
+ public:
+  // The number of the total whose key is `k`, or totals.size() when there is none: the caller
+  // then appends it, and it is found from then on.
+  std::size_t numberOf(std::string_view k, const std::vector<KeyTotal>& totals) {
+    const std::size_t h = std::hash<std::string_view>()(k);
+    std::size_t at = h & mask_;
+    for (std::uint32_t t; (t = slots_[at]) != kEmpty; at = (at + 1) & mask_)
+      if (hashes_[t] == h && totals[t].key == k) return t;
+    const std::size_t fresh = totals.size();
+    slots_[at] = static_cast<std::uint32_t>(fresh);
+    hashes_.push_back(h);
+    if (2 * hashes_.size() > slots_.size()) grow();
+    return fresh;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  void grow() {
+    slots_.assign(2 * slots_.size(), kEmpty);
+    mask_ = slots_.size() - 1;
+    for (std::size_t t = 0; t < hashes_.size(); ++t) {
+      std::size_t at = hashes_[t] & mask_;
+      while (slots_[at] != kEmpty) at = (at + 1) & mask_;
+      slots_[at] = static_cast<std::uint32_t>(t);
+    }
+  }
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64, kEmpty);
+  std::size_t mask_ = 63;
+  std::vector<std::size_t> hashes_;  // by total number
+};
 
 // Where a summed field's cells lie in a record, and the field's decimals.
 struct SumCell {
@@ -178,16 +208,16 @@ std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std:
   }
   std::vector<KeyTotal> out;
   std::vector<Sum> sums;  // n per total
-  std::unordered_map<std::string, std::size_t> at;
+  KeyIndex at;
   src.forEachLive([&](std::size_t r) {
     if (filter && !filter(src, r)) return;
     std::string k = key(src, r);
-    auto [it, fresh] = at.try_emplace(k, out.size());
-    if (fresh) {
+    const std::size_t t = at.numberOf(k, out);
+    if (t == out.size()) {
       out.push_back({std::move(k), r, {}});
       sums.resize(sums.size() + n);
     }
-    Sum* row = sums.data() + it->second * n;
+    Sum* row = sums.data() + t * n;
     const char* rec = src.record(r).data();
     for (std::size_t i = 0; i < n; ++i) {
       const SumCell& c = cells[i];
@@ -205,9 +235,17 @@ std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std:
     for (std::size_t i = 0; i < n; ++i) out[t].sums.push_back(sums[t * n + i].value(cells[i].decimals));
   }
   // Ascending by key: an order of the totals' numbers, so the totals move once.
+  // Each key's first eight bytes as one number decide most comparisons.
   std::vector<std::size_t> order(out.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto byKey = [&](std::size_t a, std::size_t b) { return out[a].key < out[b].key; };
+  std::vector<std::uint64_t> head(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    for (std::size_t b = 0; b < 8; ++b)
+      head[i] = head[i] << 8 | (b < out[i].key.size() ? static_cast<unsigned char>(out[i].key[b]) : 0u);
+  }
+  auto byKey = [&](std::size_t a, std::size_t b) {
+    return head[a] != head[b] ? head[a] < head[b] : out[a].key < out[b].key;
+  };
   if (std::is_sorted(order.begin(), order.end(), byKey)) return out;
   std::sort(order.begin(), order.end(), byKey);
   std::vector<KeyTotal> sorted;

@@ -1,6 +1,7 @@
 #include "core/dbf/write_set.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "core/dbf/bytes.h"
 #include "core/dbf/commit.h"
 #include "core/dbf/group_commit.h"
+#include "core/dbf/record_buffer.h"
 #include "core/dbf/table.h"
 
 namespace velm::dbf {
@@ -68,19 +70,36 @@ NewFile writeBeside(Io& io, const fs::path& to, std::initializer_list<std::strin
   return f;
 }
 
-// Whether the file at `p` holds these bytes, the date of its last update aside.
+// Whether the first n bytes of a file, at `old`, are those of the parts laid end to end, bytes
+// 1 to 3 (the date of last update) aside.
+bool sameStart(const char* old, std::size_t n, std::initializer_list<std::string_view> parts) {
+  std::size_t at = 0;
+  for (std::string_view s : parts) {
+    if (at >= n) break;
+    const std::size_t end = std::min(n, at + s.size());
+    auto differ = [&](std::size_t from, std::size_t to) {  // file positions inside the part
+      return from < to && std::memcmp(old + from, s.data() + (from - at), to - from) != 0;
+    };
+    if (differ(at, std::min(end, std::max<std::size_t>(at, 1))) || differ(std::max<std::size_t>(at, 4), end))
+      return false;
+    at += s.size();
+  }
+  return true;
+}
+
+// Whether the file at `p` holds these bytes, the date of its last update aside. Its start is
+// read first, which tells most changed tables apart without reading them whole.
 bool holds(Io& io, const fs::path& p, std::initializer_list<std::string_view> parts) {
   std::uint64_t total = 0;
   for (std::string_view s : parts) total += s.size();
   if (!io.exists(p) || io.info(p).size != total) return false;
-  const std::string old = io.readAll(p);
-  if (old.size() != total) return false;
-  std::size_t at = 0;
-  for (std::string_view s : parts) {
-    for (std::size_t i = 0; i < s.size(); ++i, ++at)
-      if (old[at] != s[i] && !(at >= 1 && at <= 3)) return false;
+  RecordBuffer old;  // not filled before it is read into
+  for (const std::size_t n : {std::min<std::size_t>(total, std::size_t{64} << 10), static_cast<std::size_t>(total)}) {
+    old.resizeForOverwrite(n);
+    if (io.readInto(p, old.data(), n) != n || !sameStart(old.data(), n, parts)) return false;
+    if (n == total) break;
   }
-  return true;
+  return io.info(p).size == total;  // and it did not grow meanwhile
 }
 
 }  // namespace

@@ -51,19 +51,12 @@ class ListingRecord {
     std::memcpy(rec_.data() + fd.offset, cell_.data(), cell_.size());
     return true;
   }
-  void append(dbf::Table& out) const { out.setRecord(out.appendBlank(), rec_); }
+  void append(dbf::Table& out) const { out.appendRecord(rec_); }
 
  private:
   const dbf::Structure& s_;
   std::string rec_, cell_;
 };
-
-// Refuses a value that does not fit its field with the table's own words.
-[[noreturn]] void unfit(dbf::Table& out, int field, const Decimal& v) {
-  dbf::Table probe(out.structure());
-  probe.setNumber(probe.appendBlank(), field, v);
-  throw Error("数值超出字段宽度");  // not reached: setNumber refuses it
-}
 
 }  // namespace
 
@@ -77,7 +70,11 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   auto put = [&](int field, const Decimal& v, int width, int decimals) {
     const dbf::Field& fd = out.structure().field(field);
     if (fd.type != 'N') rec.text(field, shown(v, width, decimals));
-    else if (!rec.number(field, v.rescaled(fd.decimals))) unfit(out, field, v.rescaled(fd.decimals));
+    else if (const Decimal n = v.rescaled(fd.decimals); !rec.number(field, n)) {
+      // Refused in the table's own words, as setNumber refuses a value wider than its field.
+      dbf::Table probe(out.structure());
+      probe.setNumber(probe.appendBlank(), field, n);
+    }
   };
   // The rows of one section start from one record holding its number and text.
   dbf::Table first(out.structure());

@@ -1,76 +1,216 @@
 #include "core/model/report.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "core/base/error.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/base/text.h"
 
 namespace velm::model {
 
+namespace {
+
+// Blocks of about 1 MB: few enough allocations, and a report of a few lines stays small.
+constexpr std::size_t kBlockBytes = 1 << 20;
+
+std::uint64_t headerNumber(std::string_view head, std::size_t at, std::size_t bytes) {
+  std::uint64_t v = 0;
+  for (std::size_t i = bytes; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(head[at + i]);
+  return v;
+}
+
+void putNumber(std::string& head, std::size_t at, std::uint64_t v) {
+  for (std::size_t i = 0; i < 4; ++i) head[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+MessageReport::Rows::Rows(std::size_t recordLength)
+    : recordLength_(recordLength), perBlock_(std::max<std::size_t>(1, kBlockBytes / recordLength)) {}
+
+char* MessageReport::Rows::append() {
+  if (size_ == blocks_.size() * perBlock_)
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(perBlock_ * recordLength_));
+  char* r = blocks_.back().get() + (size_ % perBlock_) * recordLength_;
+  std::memset(r, ' ', recordLength_);
+  ++size_;
+  return r;
+}
+
+std::string_view MessageReport::Rows::record(std::size_t i) const {
+  return {blocks_[i / perBlock_].get() + (i % perBlock_) * recordLength_, recordLength_};
+}
+
+template <class F>
+void MessageReport::Rows::forEachRun(F&& f) const {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const std::size_t n = std::min(perBlock_, size_ - b * perBlock_);
+    f(std::string_view(blocks_[b].get(), n * recordLength_));
+  }
+}
+
+void MessageReport::Rows::clear() {
+  blocks_.clear();
+  size_ = 0;
+}
+
 MessageReport::MessageReport(const Installation& inst)
-    : table_(openTable(inst, "xxerr1", dbf::OpenMode::Exclusive)),
-      column_(table_.field("xx")),
+    : path_(tableFile(inst, "xxerr1")),
       io_(&inst.io()),
-      saved_(table_.size()) {}
+      structure_(tableDecl("xxerr1").structure),
+      column_(structure_.require("xx")),
+      added_(static_cast<std::size_t>(structure_.recordLength())) {
+  if (!io_->exists(path_)) throw Error(missingLine(inst, path_));
+  lock_.emplace(path_, *io_);
+  structure_ = dbf::Table::readStructure(path_, *io_);
+  column_ = structure_.require("xx");
+  added_ = Rows(static_cast<std::size_t>(structure_.recordLength()));
+  const std::string head = io_->readPrefix(path_, 12);
+  saved_ = static_cast<std::size_t>(headerNumber(head, 4, 4));
+  const std::uint64_t need = headerNumber(head, 8, 2) + saved_ * headerNumber(head, 10, 2);
+  // A memo column is written through the table, as is a short file, which its open refuses.
+  if (structure_.hasMemo() || io_->info(path_).size < need) stored();
+}
+
+dbf::Table& MessageReport::stored() {
+  if (!table_) {
+    table_.emplace(dbf::Table::open(path_, std::move(*lock_), *io_));
+    lock_.reset();
+    defineTags(*table_, tableDecl("xxerr1"));
+    structure_ = table_->structure();
+    if (rewrite_) table_->zap();
+    table_->reserve(added_.size());
+    for (std::size_t i = 0; i < added_.size(); ++i) table_->appendRecord(added_.record(i));
+    added_.clear();
+  }
+  return *table_;
+}
 
 void MessageReport::start(std::string_view title, int leadingSpaces) {
-  rewrite_ = true;
-  table_.zap();
+  clear();
   add(std::string(static_cast<std::size_t>(leadingSpaces), ' ') + std::string(title));
 }
 
 void MessageReport::clear() {
   rewrite_ = true;
-  table_.zap();
+  added_.clear();
+  if (table_) table_->zap();
 }
 
 void MessageReport::add(std::string_view line) {
   // One finding is one row: every row counts in a viewer's verdict.
-  const std::size_t width = static_cast<std::size_t>(table_.structure().field(column_).width);
-  table_.setText(table_.appendBlank(), column_, text::cut(line, width));
+  const dbf::Field& f = structure_.field(column_);
+  const std::string_view cut = text::cut(line, static_cast<std::size_t>(f.width));
+  if (table_) table_->setText(table_->appendBlank(), column_, cut);
+  else std::memcpy(added_.append() + f.offset, cut.data(), cut.size());
 }
 
 void MessageReport::addUtf8(std::string_view line) { add(text::fromUtf8(line)); }
 
-void MessageReport::blank() { table_.appendBlank(); }
+void MessageReport::blank() {
+  if (table_) table_->appendBlank();
+  else added_.append();
+}
 
 void MessageReport::save() {
-  if (rewrite_ || table_.structure().hasMemo() || !append()) table_.save();
-  saved_ = table_.size();
+  if (!table_ && !(rewrite_ ? rewrite() : append())) stored();
+  if (table_ && (rewrite_ || table_->structure().hasMemo() || !append())) table_->save();
+  saved_ = table_ ? table_->size() : (rewrite_ ? 0 : saved_) + added_.size();
+  added_.clear();
   rewrite_ = false;
 }
 
+std::size_t MessageReport::rowCount() {
+  if (!table_ && rewrite_) return added_.size();
+  return stored().liveCount();
+}
+
 bool MessageReport::append() {
-  const std::size_t rows = table_.size();
+  const std::size_t rows = table_ ? table_->size() : saved_ + added_.size();
   if (rows == saved_) return true;
-  const std::string head = io_->readPrefix(table_.path(), 12);
+  const std::string head = io_->readPrefix(path_, 12);
   if (head.size() < 12) return false;
-  auto number = [&](std::size_t at, std::size_t bytes) {
-    std::uint64_t v = 0;
-    for (std::size_t i = bytes; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(head[at + i]);
-    return v;
-  };
-  const std::uint64_t count = number(4, 4), headerLength = number(8, 2), recordLength = number(10, 2);
-  if (count != saved_ || recordLength != static_cast<std::uint64_t>(table_.structure().recordLength()))
-    return false;
-  std::string records;
-  for (std::size_t r = saved_; r < rows; ++r) records.append(table_.record(r));
-  records.push_back('\x1A');
+  const std::uint64_t count = headerNumber(head, 4, 4), headerLength = headerNumber(head, 8, 2),
+                      recordLength = headerNumber(head, 10, 2);
+  if (count != saved_ || recordLength != static_cast<std::uint64_t>(structure_.recordLength())) return false;
   std::string newCount(4, '\0');
-  for (std::size_t i = 0; i < 4; ++i) newCount[i] = static_cast<char>((rows >> (8 * i)) & 0xFF);
-  std::unique_ptr<dbf::OutFile> out = io_->openForUpdate(table_.path());
-  out->writeAt(headerLength + count * recordLength, records);
+  putNumber(newCount, 0, rows);
+  std::unique_ptr<dbf::OutFile> out = io_->openForUpdate(path_);
+  std::uint64_t at = headerLength + count * recordLength;
+  if (table_) {
+    std::string records;
+    for (std::size_t r = saved_; r < rows; ++r) records.append(table_->record(r));
+    out->writeAt(at, records);
+    at += records.size();
+  } else {
+    added_.forEachRun([&](std::string_view run) {
+      out->writeAt(at, run);
+      at += run.size();
+    });
+  }
+  out->writeAt(at, "\x1A");
   out->flush();
   out->writeAt(4, newCount);
   out->flush();
   return true;
 }
 
-std::vector<std::string> MessageReport::lines() const {
+bool MessageReport::rewrite() {
+  // The file's own header is kept, with today's date and the new count, when it is the plain
+  // header a save writes for this structure; any other is left to the table's save.
+  const std::string first = io_->readPrefix(path_, 32);
+  if (first.size() < 32) return false;
+  const std::size_t headerLength = static_cast<std::size_t>(headerNumber(first, 8, 2));
+  std::string head = io_->readPrefix(path_, headerLength);
+  if (head.size() != headerLength || head[0] != '\x03' ||
+      headerLength != 33 + 32 * static_cast<std::size_t>(structure_.fieldCount()) ||
+      headerNumber(head, 10, 2) != static_cast<std::uint64_t>(structure_.recordLength()) ||
+      head.back() != '\x0D')
+    return false;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  head[1] = static_cast<char>(tm.tm_year);
+  head[2] = static_cast<char>(tm.tm_mon + 1);
+  head[3] = static_cast<char>(tm.tm_mday);
+  putNumber(head, 4, added_.size());
+  fs::path tmp = path_;
+  tmp += ".tmp";
+  try {
+    std::unique_ptr<dbf::OutFile> out = io_->create(tmp);
+    out->write(head);
+    added_.forEachRun([&](std::string_view run) { out->write(run); });
+    out->write("\x1A");
+    out->flush();
+    out.reset();
+    io_->rename(tmp, path_);
+  } catch (...) {
+    try {
+      io_->remove(tmp);
+    } catch (...) {
+    }
+    throw;
+  }
+  io_->syncDir(path_.parent_path());
+  return true;
+}
+
+std::vector<std::string> MessageReport::lines() {
   std::vector<std::string> out;
-  table_.forEachLive([&](std::size_t r) { out.emplace_back(table_.text(r, column_)); });
+  if (!table_ && rewrite_) {
+    const dbf::Field& f = structure_.field(column_);
+    for (std::size_t i = 0; i < added_.size(); ++i)
+      out.emplace_back(text::trimRight(added_.record(i).substr(static_cast<std::size_t>(f.offset),
+                                                                static_cast<std::size_t>(f.width))));
+    return out;
+  }
+  const dbf::Table& t = stored();
+  t.forEachLive([&](std::size_t r) { out.emplace_back(t.text(r, column_)); });
   return out;
 }
 

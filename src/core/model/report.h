@@ -1,6 +1,7 @@
 #pragma once
 // The message report local\xxerr1: one text column, one line a row, the first row the title of
 // the batch that emptied it. Batches write it; the viewers add their verdict.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,14 @@ namespace velm::model {
 // counts in the verdict. Nothing is written until save(), which the destructor does not do: a
 // failed program leaves the report as it was.
 //
-// After start() a save rewrites the whole table; else it appends the rows added since the last
-// save in place: the records written and flushed, then the header's count, so a crash leaves
-// the old report or the old one with the new lines.
+// After start() a save rewrites the whole table (a new file beside, flushed, renamed over it);
+// else it appends the rows added since the last save in place: the records written and
+// flushed, then the header's count, so a crash leaves the old report or the old one with the
+// new lines.
+//
+// Memory stays at the new rows' own bytes: they are kept in fixed blocks that never move as
+// the report grows, and the stored rows are read only when asked for (rowCount() or lines()
+// before a start), never to be emptied.
 class MessageReport {
  public:
   explicit MessageReport(const Installation& inst);
@@ -32,19 +38,45 @@ class MessageReport {
   void blank();
   void save();
 
-  std::size_t rowCount() const { return table_.liveCount(); }
-  std::vector<std::string> lines() const;
+  std::size_t rowCount();
+  std::vector<std::string> lines();
 
  private:
+  // The rows added since the last save, each a whole record, in blocks that never move.
+  class Rows {
+   public:
+    explicit Rows(std::size_t recordLength);
+    char* append();  // a blank, live record
+    std::size_t size() const { return size_; }
+    std::string_view record(std::size_t i) const;
+    // Calls f(bytes) for the records in stored order, a block's run at a time.
+    template <class F>
+    void forEachRun(F&& f) const;
+    void clear();
+
+   private:
+    std::size_t recordLength_, perBlock_, size_ = 0;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+  };
+
+  // The stored rows, read on first use; the table then holds the lock.
+  dbf::Table& stored();
   // Writes the rows after `saved_` behind the stored ones; false when the file on disk is not
   // the one this report holds (then the caller rewrites it).
   bool append();
+  // Writes a new file of the added rows alone; false when the file's header is not one this
+  // report can keep (then the caller rewrites it through the table).
+  bool rewrite();
 
-  dbf::Table table_;
-  int column_;
+  fs::path path_;
   dbf::Io* io_;
-  std::size_t saved_;    // rows the file holds
+  dbf::Structure structure_;
+  int column_;
+  std::optional<dbf::TableLock> lock_;  // until the stored rows are read
+  std::optional<dbf::Table> table_;
+  std::size_t saved_;  // rows the file holds
   bool rewrite_ = false;
+  Rows added_;
 };
 
 // Starts a report on its own (empty + title) and saves it.

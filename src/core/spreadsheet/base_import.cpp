@@ -11,6 +11,7 @@
 #include "core/model/structures.h"
 #include "core/model/user_scope.h"
 #include "core/spreadsheet/descriptor_text.h"
+#include "core/spreadsheet/text_memo.h"
 #include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::spreadsheet {
@@ -90,8 +91,16 @@ std::string columnName(std::size_t c) {
   return s;
 }
 
+// A field's texts in GBK, or nothing for a text GBK cannot hold.
+using GbkMemo = TextMemo<std::optional<std::string>>;
+
+std::optional<std::string> gbkOf(std::string_view utf8) {
+  if (!text::representable(utf8)) return std::nullopt;
+  return text::fromUtf8(utf8);
+}
+
 // Puts one cell into a field of a new record; the fault, or empty.
-std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell) {
+std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell, GbkMemo& memo) {
   const dbf::Field& fd = t.structure().field(f);
   if (cell.kind == Cell::Kind::Empty) return {};
   try {
@@ -111,8 +120,9 @@ std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell) {
       value = std::to_string(static_cast<long long>(cell.number));
       if (value.size() < static_cast<std::size_t>(fd.width)) value.insert(0, static_cast<std::size_t>(fd.width) - value.size(), '0');
     }
-    if (!text::representable(value)) return "含有GBK不能表示的字符";
-    const std::string gbk = text::fromUtf8(value);
+    const std::optional<std::string>* converted = asciiOnly(value) ? nullptr : &memo.get(value, gbkOf);
+    if (converted && !*converted) return "含有GBK不能表示的字符";
+    const std::string& gbk = converted ? **converted : value;
     if (fd.type == 'M') t.setMemo(r, f, gbk);
     else if (fd.type == 'C') {
       if (gbk.size() > static_cast<std::size_t>(fd.width) && text::trimRight(gbk).size() > static_cast<std::size_t>(fd.width))
@@ -192,6 +202,7 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
     std::unordered_set<std::string> held;
     if (key >= 0) t.forEachLive([&](std::size_t r) { held.emplace(text::trimRight(t.raw(r, key))); });
     std::set<std::string> skippedSchools;
+    std::vector<GbkMemo> memos(static_cast<std::size_t>(t.structure().fieldCount()));
     const std::size_t before = t.size();
     std::string fault;
     try {
@@ -222,7 +233,8 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
           Cell keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : Cell{};
           // The code as it will be stored, for the filters.
           std::size_t r = t.appendBlank();
-          if (std::string why = key >= 0 ? putCell(t, r, key, keyCell) : ""; !why.empty()) {
+          if (std::string why = key >= 0 ? putCell(t, r, key, keyCell, memos[static_cast<std::size_t>(key)]) : "";
+              !why.empty()) {
             fault = "第" + std::to_string(row.index + 1) + "行" + columnName(keyCol) + "列(" + imp.key + ")：" + why;
             break;
           }
@@ -238,7 +250,8 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
           }
           for (std::size_t c = 0; c < row.cells.size() && c < fieldOf.size(); ++c) {
             if (fieldOf[c] < 0 || fieldOf[c] == key) continue;
-            if (std::string why = putCell(t, r, fieldOf[c], row.cells[c]); !why.empty()) {
+            if (std::string why = putCell(t, r, fieldOf[c], row.cells[c], memos[static_cast<std::size_t>(fieldOf[c])]);
+                !why.empty()) {
               fault = "第" + std::to_string(row.index + 1) + "行" + columnName(c) + "列(" +
                       t.structure().field(fieldOf[c]).name + ")：" + why;
               break;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/base/text.h"
@@ -15,6 +14,7 @@
 #include "core/model/user_scope.h"
 #include "core/spreadsheet/descriptor_text.h"
 #include "core/spreadsheet/parallel_jobs.h"
+#include "core/spreadsheet/text_memo.h"
 #include "core/spreadsheet/workbook_output.h"
 #include "core/spreadsheet/xlsx_writer.h"
 
@@ -128,37 +128,13 @@ std::vector<std::string> plainTables(const model::Installation& inst, const Plai
   return out;
 }
 
-namespace {
-
-// A column's texts as UTF-8: names, captions and codes repeat from record to record, so each
-// distinct value is converted once (up to a bound, then the memory starts afresh).
-class ColumnTexts {
- public:
-  std::string_view utf8(std::string_view gbk) {
-    if (std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return gbk;
-    auto it = seen_.find(gbk);
-    if (it != seen_.end()) return it->second;
-    if (seen_.size() >= kBound) seen_.clear();
-    return seen_.emplace(std::string(gbk), text::toUtf8(gbk)).first->second;
-  }
-
- private:
-  static constexpr std::size_t kBound = 4096;
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> seen_;
-};
-
-}  // namespace
-
 void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::function<bool(std::size_t)>& keep,
                         std::uint32_t rowsPerSheet, dbf::Io& io) {
   const dbf::Structure& s = t.structure();
   std::vector<std::string> names;
   for (const dbf::Field& f : s.fields()) names.push_back(f.name);
-  std::vector<ColumnTexts> columns(static_cast<std::size_t>(s.fieldCount()));
+  std::vector<TextMemo<std::string>> columns(static_cast<std::size_t>(s.fieldCount()));
+  auto utf8 = [](std::string_view gbk) { return text::toUtf8(gbk); };
   PlainWorkbook w(target, names, rowsPerSheet, io);
   t.forEachLive([&](std::size_t r) {
     if (keep && !keep(r)) return;
@@ -177,7 +153,8 @@ void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::
           if (!t.isBlank(r, f)) w.text(col, t.logical(r, f) ? "T" : "F");
           break;
         default:
-          if (std::string_view v = t.text(r, f); !v.empty()) w.text(col, columns[static_cast<std::size_t>(f)].utf8(v));
+          if (std::string_view v = t.text(r, f); !v.empty())
+            w.text(col, asciiOnly(v) ? v : std::string_view(columns[static_cast<std::size_t>(f)].get(v, utf8)));
           break;
       }
     }

@@ -144,7 +144,8 @@ class CountyRuns {
       copies.push_back({f, sf, isNumeric(decl.field(f).type) ? i : -1});
     }
     // Every total formatted once, in source field order, refused when it overflows its field;
-    // the cells are kept for the write. at[i] is where total i's cell starts in a line's cells.
+    // the cells are kept for the write, a line's after another's. at[i] is where total i's cell
+    // starts in a line's cells.
     std::vector<int> into(nums.size());
     std::vector<std::size_t> at(nums.size());
     std::size_t cellsWidth = 0;
@@ -153,12 +154,12 @@ class CountyRuns {
       at[i] = cellsWidth;
       if (into[i] >= 0) cellsWidth += static_cast<std::size_t>(decl.field(into[i]).width);
     }
-    std::vector<std::string> totalCells(totals.size()), areaCells(areas.size());
+    std::string totalCells, areaCells;
     std::string cell;
-    for (const std::vector<dbf::KeyTotal>* sums : {&totals, &areas})
+    for (const std::vector<dbf::KeyTotal>* sums : {&totals, &areas}) {
+      std::string& cells = sums == &totals ? totalCells : areaCells;
+      cells.reserve(sums->size() * cellsWidth);
       for (std::size_t k = 0; k < sums->size(); ++k) {
-        std::string& cells = (sums == &totals ? totalCells : areaCells)[k];
-        cells.reserve(cellsWidth);
         for (std::size_t i = 0; i < nums.size(); ++i) {
           if (into[i] < 0) continue;
           const dbf::Field& f = decl.field(into[i]);
@@ -167,9 +168,10 @@ class CountyRuns {
           cells += cell;
         }
       }
+    }
 
     // The areas' names, with a line for each area line whose area the department table lacks.
-    if (!departments_) departments_.emplace(inst_, "xxjdmzp", kWidth);
+    if (!departments_) departments_.emplace(inst_, kCodes.departments, kWidth);
     std::vector<std::string> names(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
       const std::string area = areas[i].key.substr(bhWidth);
@@ -250,10 +252,11 @@ class CountyRuns {
           }
         } else {
           t = line.kind == Line::Total ? &totals[line.index] : &areas[line.index];
-          const std::string& cells = (line.kind == Line::Total ? totalCells : areaCells)[line.index];
+          const std::string_view cells =
+              std::string_view(line.kind == Line::Total ? totalCells : areaCells).substr(line.index * cellsWidth, cellsWidth);
           for (const Copy& c : copies) {
             if (c.sum >= 0)
-              put(c.to, std::string_view(cells).substr(at[static_cast<std::size_t>(c.sum)],
+              put(c.to, cells.substr(at[static_cast<std::size_t>(c.sum)],
                                                        static_cast<std::size_t>(decl.field(c.to).width)));
             else if (decl.field(c.to).type == 'C') put(c.to, s.raw(t->first, c.from));
           }

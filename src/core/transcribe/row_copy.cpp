@@ -1,23 +1,16 @@
 #include "core/transcribe/row_copy.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "core/base/text.h"
+#include "core/dbf/cells.h"
 
 namespace velm::transcribe {
 
 bool formattedNumber(std::string_view s, int decimals) {
-  std::size_t i = 0;
   const std::size_t n = s.size();
-  // Cells are mostly blanks: eight at a time.
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-  for (std::uint64_t eight; i + 8 <= n; i += 8) {
-    std::memcpy(&eight, s.data() + i, 8);
-    if (eight != kBlanks) break;
-  }
-  while (i < n && s[i] == ' ') ++i;
+  std::size_t i = dbf::leadingBlanks(s.data(), n);
   if (i == n) return false;  // blank reads as 0, written "0"
   const bool negative = s[i] == '-';
   if (negative) ++i;

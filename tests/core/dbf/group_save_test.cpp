@@ -224,5 +224,36 @@ TEST(GroupSave, APendingGroupOverATableThisProgramHoldsIsFinishedByItsNextOpen) 
   EXPECT_FALSE(heldByThisProgram(a));
 }
 
+TEST(GroupSave, ATableOfTheSameSizeIsRewrittenForAnyByteButItsDate) {
+  TempDir dir;
+  const fs::path p = dir / "t.dbf";
+  seed(p, plain(), 3);
+  // Another date of last update alone: the table is not written again.
+  {
+    std::string bytes = systemIo().readAll(p);
+    bytes[1] = static_cast<char>(bytes[1] + 1);
+    auto out = systemIo().create(p);
+    out->write(bytes);
+    out->flush();
+  }
+  const auto before = systemIo().info(p);
+  {
+    WriteSet set(systemIo(), dir.path());
+    set.add(Table::open(p));
+    set.commit();
+  }
+  EXPECT_EQ(systemIo().info(p), before);
+  // A cell of the first or the last record changed, the size the same: the table is rewritten.
+  for (std::size_t row : {std::size_t{0}, std::size_t{2}}) {
+    SCOPED_TRACE(row);
+    Table t = Table::open(p);
+    t.setText(row, 0, "999");
+    WriteSet set(systemIo(), dir.path());
+    set.add(std::move(t));
+    set.commit();
+    EXPECT_EQ(Table::open(p).text(row, 0), "999");
+  }
+}
+
 }  // namespace
 }  // namespace velm::dbf

@@ -371,6 +371,9 @@ TEST(RowCopy, BytesMoveAsTheyStandOnlyWhenTheyAreTheirValueFormatted) {
       {"   12", 1, false},   {" 12.0", 0, false},    {"     ", 0, false}, {"12   ", 0, false},
       {"   +5", 0, false},   {" 1 2 ", 0, false},    {"  1a2", 0, false}, {"1234567890123456789", 0, false},
       {"123456789012345678", 0, true},
+      // Cells wider than eight bytes, their blanks read eight at a time.
+      {"          12", 0, true}, {"         012", 0, false}, {"            ", 0, false}, {"        1.50", 2, true},
+      {"                  -7", 0, true}, {"        12  ", 0, false},
   };
   for (const auto& c : cases) EXPECT_EQ(formattedNumber(c.bytes, c.decimals), c.formatted) << '"' << c.bytes << '"';
 }
