@@ -58,10 +58,7 @@ double best3(const std::function<void()>& f) {
   return best;
 }
 
-int usage(const std::string& why) {
-  std::fprintf(stderr, "bench_aggregate: %s\n", why.c_str());
-  return 2;
-}
+int usage(const std::string& why) { return bench::usage("bench_aggregate", why); }
 
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
 void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }

@@ -27,10 +27,7 @@ using namespace velm::bench;
 
 namespace {
 
-int usage(const std::string& why) {
-  std::fprintf(stderr, "bench_maintenance: %s\n", why.c_str());
-  return 2;
-}
+int usage(const std::string& why) { return bench::usage("bench_maintenance", why); }
 
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");

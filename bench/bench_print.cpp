@@ -39,16 +39,7 @@ using namespace velm::bench;
 
 namespace {
 
-int usage(const std::string& why) {
-  std::fprintf(stderr, "bench_print: %s\n", why.c_str());
-  return 2;
-}
-
-double peakMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
+int usage(const std::string& why) { return bench::usage("bench_print", why); }
 
 bool writePdf(const print::Document& doc, const fs::path& path) {
   QPrinter printer(QPrinter::HighResolution);

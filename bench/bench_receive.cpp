@@ -36,10 +36,7 @@ using namespace velm::bench;
 
 namespace {
 
-int usage(const std::string& why) {
-  std::fprintf(stderr, "bench_receive: %s\n", why.c_str());
-  return 2;
-}
+int usage(const std::string& why) { return bench::usage("bench_receive", why); }
 
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
 

@@ -37,21 +37,13 @@
 using namespace velm;
 using velm::bench::Clock;
 using velm::bench::since;
+using velm::bench::peakMb;
 using velm::bench::QuietHost;
 namespace fs = std::filesystem;
 
 namespace {
 
-int usage(const std::string& why) {
-  std::fprintf(stderr, "bench_spreadsheet: %s\n", why.c_str());
-  return 2;
-}
-
-double peakMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
+int usage(const std::string& why) { return bench::usage("bench_spreadsheet", why); }
 
 // A table's cells in memory: per record, a text (UTF-8) or a number per field.
 using CellValue = std::variant<std::string, double>;

@@ -36,19 +36,10 @@ using namespace velm::bench;
 
 namespace {
 
-int usage(const std::string& why) {
-  std::fprintf(stderr, "bench_transcribe: %s\n", why.c_str());
-  return 2;
-}
+int usage(const std::string& why) { return bench::usage("bench_transcribe", why); }
 
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
 void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
-
-double peakMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 // The bytes of the tables, and the time to write them once to a scratch folder.
 Written writeOnce(const model::Installation& inst, const std::vector<std::string>& tables, const fs::path& scratch) {

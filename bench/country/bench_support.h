@@ -2,6 +2,7 @@
 // What every benchmark program shares: a clock, the limits of reading the bytes once and raw
 // writes to compare the engine against, and the generated country made once and reused.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,19 @@
 namespace velm::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// A benchmark's refusal of its options: the reason on stderr, exit status 2.
+inline int usage(const char* program, const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+  return 2;
+}
+
+// The process's peak resident memory so far, in MB.
+inline double peakMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
 
 inline double since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();

@@ -39,6 +39,17 @@ double best(int repeats, F&& f) {
   return b;
 }
 
+// The read limits of a step's source tables; their live rows are added to rows.
+ReadLimits measureSources(const model::Installation& inst, const std::vector<std::string>& tables, int repeats,
+                          std::size_t& rows) {
+  std::vector<fs::path> paths;
+  for (const std::string& t : tables) {
+    paths.push_back(model::tableFile(inst, t));
+    rows += model::openTable(inst, t).liveCount();
+  }
+  return measureReadLimits(paths, repeats);
+}
+
 }  // namespace
 
 const std::vector<std::string>& trainingChecks() {
@@ -141,12 +152,7 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
   for (const auto& [list, sources] : lists) {
     TrainingFigures::Summary s;
     s.list = list;
-    std::vector<fs::path> paths;
-    for (const std::string& t : sources) {
-      paths.push_back(model::tableFile(inst, t));
-      s.rows += model::openTable(inst, t).liveCount();
-    }
-    const ReadLimits l = measureReadLimits(paths, repeats);
+    const ReadLimits l = measureSources(inst, sources, repeats, s.rows);
     s.stream = l.stream;
     s.read = l.raw;
     s.run = best(repeats, [&] {
@@ -191,12 +197,7 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
     model::writeFlags(w, "flagzp1", {{"level1", "1"}, {"level2", st.level2}, {"gllevel", "4"}});
     TrainingFigures::Processing p;
     p.name = st.name;
-    std::vector<fs::path> paths;
-    for (const std::string& t : st.sources) {
-      paths.push_back(model::tableFile(w, t));
-      p.rows += model::openTable(w, t).liveCount();
-    }
-    const ReadLimits limits = measureReadLimits(paths, repeats);
+    const ReadLimits limits = measureSources(w, st.sources, repeats, p.rows);
     p.stream = limits.stream;
     p.raw = limits.raw;
     p.run = best(repeats, [&] {
