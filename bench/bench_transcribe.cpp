@@ -137,6 +137,8 @@ void basePart(const model::Installation& inst, const std::string& root, const st
       const double tB = since(t);
       const std::string what = std::string(b.name) + ", djgllevel " + grouping;
       line(what.c_str(), tB);
+      // Before the write below reads the results whole: the first batch's figure is its own.
+      std::printf("  %-60s %9.0f MB\n", "  peak memory of the process so far", peakMb());
       Written w = writeOnce(inst, results, fs::path(root) / "temp" / "bench_write");
       std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  result tables",
                   static_cast<double>(w.bytes) / 1e6, recordsOf(inst, results), w.seconds);

@@ -54,6 +54,9 @@ struct Names {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+// The tables a transcription works on at once, each held whole with its result.
+constexpr std::size_t kHeldTables = 4;
+
 // Distinct byte strings numbered in the order first met.
 class Numbering {
  public:
@@ -300,9 +303,11 @@ class BaseRuns {
   void run(const std::vector<const BaseTable*>& tables, BaseMode mode, bool progress) {
     std::vector<Job> jobs(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) plan(jobs[i], *tables[i], mode);
-    // An overlay streams its sources and holds little; a transcription holds its source and its
-    // result, so it works one table at a time.
-    const std::size_t workers = mode == BaseMode::Overlay ? static_cast<std::size_t>(workerCount(0)) : 1;
+    // An overlay streams its sources and holds little: one table per worker. A transcription
+    // holds its source and its result until the result is written: a few tables at a time
+    // keep the CPU busy while the results are written, with memory for that few.
+    const std::size_t all = static_cast<std::size_t>(workerCount(0));
+    const std::size_t workers = mode == BaseMode::Overlay ? all : std::min(all, kHeldTables);
     runInOrder(
         jobs.size(), workers, workers, [&](std::size_t i) { work(jobs[i]); },
         [&](std::size_t i) {

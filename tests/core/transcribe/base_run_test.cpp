@@ -242,7 +242,7 @@ TEST_F(BaseRunTest, TheBatchRunsEveryTableBehindItsTitle) {
   EXPECT_EQ(result("glzjj42").size(), 0u);
 }
 
-TEST_F(BaseRunTest, AnOverlayBatchReportsItsTablesInBatchOrder) {
+TEST_F(BaseRunTest, ABatchReportsItsTablesInBatchOrder) {
   // The tables run side by side; their lines and results come out as when run one by one.
   threeSchools();
   badCell("zjj22", "1101010004", "01", 3);
@@ -256,19 +256,23 @@ TEST_F(BaseRunTest, AnOverlayBatchReportsItsTablesInBatchOrder) {
     f.seekp(static_cast<std::streamoff>(header));
     f.put('x');  // a damaged deletion flag
   }
-  {
-    model::RunContext ctx(inst);
-    gglzjjalAll(ctx, BaseMode::Overlay);
+  for (const BaseMode mode : {BaseMode::Overlay, BaseMode::Transcription}) {
+    SCOPED_TRACE(mode == BaseMode::Overlay ? "overlay" : "transcription");
+    {
+      model::RunContext ctx(inst);
+      gglzjjalAll(ctx, mode);
+    }
+    Lines got;  // without the lines of the tables left empty
+    for (const std::string& line : lines())
+      if (line.find("表中无数据") == std::string::npos) got.push_back(line);
+    EXPECT_EQ(got, (Lines{"zjj22->学校(1101010004)->编号(01)->列[3]==>非数值,按0汇总",
+                          "\\Velmarcorine\\data\\zjj31.dbf 不存在，glzjj31.dbf 未生成!.",
+                          "\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：第 1 条记录的删除标志不合法，glzjj35.dbf 未生成!.",
+                          "zjj42->学校(1101010004)->编号(01)->列[1]==>非数值,按0汇总"}));
+    EXPECT_EQ(result("glzjj42").size(), mode == BaseMode::Overlay ? 1u : 2u);
   }
-  Lines got;  // without the lines of the tables left empty
-  for (const std::string& line : lines())
-    if (line.find("表中无数据") == std::string::npos) got.push_back(line);
-  EXPECT_EQ(got, (Lines{"zjj22->学校(1101010004)->编号(01)->列[3]==>非数值,按0汇总",
-                            "\\Velmarcorine\\data\\zjj31.dbf 不存在，glzjj31.dbf 未生成!.",
-                            "\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：第 1 条记录的删除标志不合法，glzjj35.dbf 未生成!.",
-                            "zjj42->学校(1101010004)->编号(01)->列[1]==>非数值,按0汇总"}));
-  EXPECT_EQ(result("glzjj22"), (Lines{" 合计|111" + kArea, " 男|202" + kArea}));
-  EXPECT_EQ(result("glzjj42").size(), 1u);
+  EXPECT_EQ(result("glzjj22"), (Lines{" 合计|111" + kArea, "乙校|10" + kArea, "甲校|1" + kArea, "丙校|100" + kArea,
+                                      "|0" + kArea, " 男|202" + kArea, "甲校|2" + kArea, "丙校|200" + kArea}));
 }
 
 class FillTest : public BaseRunTest {
