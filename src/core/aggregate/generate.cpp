@@ -1,7 +1,6 @@
 #include "core/aggregate/generate.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <future>
 #include <map>
@@ -13,6 +12,7 @@
 #include "core/aggregate/classify.h"
 #include "core/aggregate/label_slots.h"
 #include "core/aggregate/school_list.h"
+#include "core/aggregate/table_pass.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/base/workers.h"
@@ -370,126 +370,12 @@ struct Feed {
   int source;
 };
 
-// Where a feed's rows go: the buckets and the lines of its source, the job's own or a block's.
-struct Target {
-  Buckets* buckets;
-  std::vector<std::string>* lines;
-};
-
-// Feeds the live rows from..to-1 of a table to every feed, in stored order, feed k adding into
-// targets[k]. Returns whether a value read was below zero.
-bool walkRows(const dbf::Table& t, const SourceReader& reader, const std::vector<Feed>& feeds,
-              const std::vector<Target>& targets, const std::string& name, std::size_t from, std::size_t to) {
-  // A filter mostly reads a header field (the school type), which stays the same over a
-  // school's rows: a feed's filter is tested again only when its field's bytes change.
-  std::vector<int> field(feeds.size());
-  std::vector<char> passes(feeds.size(), 1);
-  std::uint32_t fields = 0;
-  for (std::size_t k = 0; k < feeds.size(); ++k) {
-    field[k] = feeds[k].job->cls->filterField(feeds[k].source);
-    if (field[k] >= 0) fields |= 1u << field[k];
-  }
-  std::array<std::string_view, 5> last{};
-  bool first = true;
-  RowView row;
-  for (std::size_t r = from; r < to; ++r) {
-    if (t.isDeleted(r)) continue;
-    reader.read(r, row);
-    std::uint32_t changed = 0;
-    for (std::uint32_t f = fields; f; f &= f - 1) {
-      const int x = std::countr_zero(f);
-      const std::string_view v = rowField(row, x);
-      const std::string_view& was = last[static_cast<std::size_t>(x)];
-      bool same = !first && v.size() == was.size();
-      for (std::size_t i = 0; same && i < v.size(); ++i) same = v[i] == was[i];
-      if (!same) {
-        changed |= 1u << x;
-        last[static_cast<std::size_t>(x)] = v;
-      }
-    }
-    first = false;
-    for (std::size_t k = 0; k < feeds.size(); ++k) {
-      const Feed& f = feeds[k];
-      if (field[k] >= 0 && (changed >> field[k] & 1u)) passes[k] = f.job->cls->passes(f.source, row);
-      if (passes[k]) f.job->cls->addPassed(*targets[k].buckets, f.source, row, name, *targets[k].lines, true);
-    }
-  }
-  return row.negative;
-}
-
-// Feeds every live row of a table to its feeds. With more than one block the rows are cut into
-// consecutive blocks classified side by side, each into buckets and lines of its own, which are
-// then added to the jobs in block order, so every list (lines, codes, key codes) keeps the order
-// of one run. Sums in 64 bits may leave the range by one order of adding and not by another,
-// so the blocks are taken only where every value they added was at least zero and no sum left
-// the range; otherwise the table is fed again on one thread. A failure is the one one thread
-// meets first: the earliest block's, whose first failure is its earliest row's.
-void feedRows(const dbf::Table& t, const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name,
-              std::size_t blocks) {
-  auto oneRun = [&] {
-    std::vector<Target> targets;
-    for (const Feed& f : feeds) targets.push_back({&f.job->buckets, &f.job->lines[static_cast<std::size_t>(f.source)]});
-    walkRows(t, reader, feeds, targets, name, 0, t.size());
-  };
-  if (blocks <= 1) return oneRun();
-  std::vector<Job*> jobs;  // in order of first feed
-  std::vector<std::size_t> jobOf;
-  for (const Feed& f : feeds) {
-    auto at = std::find(jobs.begin(), jobs.end(), f.job);
-    jobOf.push_back(static_cast<std::size_t>(at - jobs.begin()));
-    if (at == jobs.end()) jobs.push_back(f.job);
-  }
-  struct Block {
-    std::vector<Buckets> buckets;                              // per job
-    std::vector<std::vector<std::vector<std::string>>> lines;  // per job, per source
-    bool negative = false;
-    std::exception_ptr error;
-  };
-  std::vector<Block> part(blocks);
-  auto work = [&](std::size_t b) {
-    Block& p = part[b];
-    try {
-      for (const Job* j : jobs) {
-        p.buckets.push_back(j->cls->emptyBuckets());
-        p.lines.emplace_back(j->lines.size());
-      }
-      std::vector<Target> targets;
-      for (std::size_t k = 0; k < feeds.size(); ++k)
-        targets.push_back({&p.buckets[jobOf[k]], &p.lines[jobOf[k]][static_cast<std::size_t>(feeds[k].source)]});
-      p.negative = walkRows(t, reader, feeds, targets, name, t.size() * b / blocks, t.size() * (b + 1) / blocks);
-    } catch (...) {
-      p.error = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t b = 1; b < blocks; ++b) helpers.emplace_back(work, b);
-  work(0);
-  for (std::thread& h : helpers) h.join();
-  for (Block& p : part)
-    if (p.error) std::rethrow_exception(p.error);
-  // The blocks' sums folded into the first block's, then checked against the jobs' own.
-  bool exact = true;
-  for (const Block& p : part) {
-    exact = exact && !p.negative;
-    for (const Buckets& b : p.buckets) exact = exact && !b.overflow;
-  }
-  for (std::size_t b = 1; b < blocks && exact; ++b)
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      exact = addBuckets(part[0].buckets[i], std::move(part[b].buckets[i])) && exact;
-      for (std::size_t s = 0; s < part[b].lines[i].size(); ++s) {
-        std::vector<std::string>& to = part[0].lines[i][s];
-        for (std::string& l : part[b].lines[i][s]) to.push_back(std::move(l));
-      }
-    }
-  for (std::size_t i = 0; i < jobs.size() && exact; ++i) exact = bucketsFit(jobs[i]->buckets, part[0].buckets[i]);
-  if (!exact) return oneRun();
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    addBuckets(jobs[i]->buckets, std::move(part[0].buckets[i]));
-    for (std::size_t s = 0; s < part[0].lines[i].size(); ++s) {
-      std::vector<std::string>& to = jobs[i]->lines[s];
-      for (std::string& l : part[0].lines[i][s]) to.push_back(std::move(l));
-    }
-  }
+// Feeds every live row of a table to its feeds, on `blocks` blocks side by side.
+void feedRows(const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name, std::size_t blocks) {
+  std::vector<TableFeed> to;
+  for (const Feed& f : feeds)
+    to.push_back({f.job->cls.get(), f.source, &f.job->buckets, &f.job->lines[static_cast<std::size_t>(f.source)]});
+  feedTable(reader, name, to, blocks);
 }
 
 void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers) {
@@ -590,8 +476,11 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
     for (const Feed& f : feeds)
       if (f.job->def->byCode()) f.job->sourceStructure.emplace(t->structure());
-    feedRows(*t, reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares);
-    if (wantSchools) schools.add(name, *t);
+    // The school list takes its rows on a helper thread while the definitions take theirs.
+    std::future<void> listed;
+    if (wantSchools) listed = std::async(std::launch::async, [&schools, &name, t] { schools.add(name, *t); });
+    feedRows(reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares);
+    if (listed.valid()) listed.get();
   }
   ctx.fraction(1.0);
 
