@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; k < srcs.size(); ++k)
         jobsByTable[srcs[k].table].push_back({&classifiers[i], static_cast<int>(k), &buckets[i]});
     }
-    // On the generation's workers (one block of rows each, side by side).
-    const auto blocks = static_cast<std::size_t>(workerCount(0));
+    // On the generation's workers (blocks of rows side by side).
+    const auto workers = static_cast<std::size_t>(workerCount(0));
     tMem = best3([&] {
       for (auto& b : buckets) b = aggregate::Buckets{};
       std::vector<std::string> lines;
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
           feeds.push_back({j.c, j.source, j.b, &lines});
         }
         reader.setNeeded(need);
-        aggregate::feedTable(reader, name, feeds, t.size() < aggregate::Workers{}.fewestRows ? 1 : blocks);
+        aggregate::feedTable(reader, name, feeds, t.size() < aggregate::Workers{}.fewestRows ? 1 : workers);
       }
       for (std::size_t i = 0; i < classifiers.size(); ++i) {
         std::vector<std::array<std::int64_t, aggregate::kMaxColumns + 1>> out;
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     });
     line("the same aggregation over the tables in memory", tMem);
     std::printf("  %-60s %9zu\n", "  definitions aggregated in memory", memDefs);
-    std::printf("  %-60s %9zu\n", "  workers", blocks);
+    std::printf("  %-60s %9zu\n", "  workers", workers);
 
     // SQLite over the same live rows.
     SqlitePeer peer;

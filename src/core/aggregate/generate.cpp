@@ -370,12 +370,13 @@ struct Feed {
   int source;
 };
 
-// Feeds every live row of a table to its feeds, on `blocks` blocks side by side.
-void feedRows(const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name, std::size_t blocks) {
+// Feeds every live row of a table to its feeds, on the workers side by side.
+void feedRows(const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name, std::size_t workers,
+              std::size_t blockRows) {
   std::vector<TableFeed> to;
   for (const Feed& f : feeds)
     to.push_back({f.job->cls.get(), f.source, &f.job->buckets, &f.job->lines[static_cast<std::size_t>(f.source)]});
-  feedTable(reader, name, to, blocks);
+  feedTable(reader, name, to, workers, blockRows);
 }
 
 void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers) {
@@ -479,7 +480,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     // The school list takes its rows on a helper thread while the definitions take theirs.
     std::future<void> listed;
     if (wantSchools) listed = std::async(std::launch::async, [&schools, &name, t] { schools.add(name, *t); });
-    feedRows(reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares);
+    feedRows(reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares, workers.blockRows);
     if (listed.valid()) listed.get();
   }
   ctx.fraction(1.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <exception>
 #include <thread>
@@ -67,7 +68,7 @@ std::vector<std::size_t> distinct(const std::vector<T*>& of, std::vector<T*>& ta
 }  // namespace
 
 void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
-               std::size_t blocks) {
+               std::size_t workers, std::size_t blockRows) {
   const std::size_t rows = reader.table().size();
   std::vector<Buckets*> sums;
   std::vector<std::vector<std::string>*> lines;
@@ -75,8 +76,12 @@ void feedTable(const SourceReader& reader, std::string_view name, const std::vec
     sums.push_back(f.buckets);
     lines.push_back(f.lines);
   }
-  blocks = std::clamp<std::size_t>(blocks, 1, std::max<std::size_t>(rows, 1));
-  if (blocks == 1) {
+  // About four blocks a worker, taken by the workers as they come free: a worker the machine
+  // holds up leaves its share to the others.
+  blockRows = std::max<std::size_t>({blockRows, 1, rows / (4 * std::max<std::size_t>(workers, 1)) + 1});
+  const std::size_t blocks = workers <= 1 ? 1 : (rows + blockRows - 1) / blockRows;
+  workers = std::min(workers, blocks);
+  if (blocks <= 1) {
     walkRows(reader, name, feeds, sums, lines, 0, rows);
     return;
   }
@@ -92,25 +97,28 @@ void feedTable(const SourceReader& reader, std::string_view name, const std::vec
     std::exception_ptr error;
   };
   std::vector<Block> part(blocks);
-  auto work = [&](std::size_t b) {
-    Block& p = part[b];
-    try {
-      for (const Classifier* c : classifierOf) p.sums.push_back(c->emptyBuckets());
-      p.lines.resize(lineTargets.size());
-      std::vector<Buckets*> s;
-      std::vector<std::vector<std::string>*> l;
-      for (std::size_t k = 0; k < feeds.size(); ++k) {
-        s.push_back(&p.sums[sumOf[k]]);
-        l.push_back(&p.lines[lineOf[k]]);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+      Block& p = part[b];
+      try {
+        for (const Classifier* c : classifierOf) p.sums.push_back(c->emptyBuckets());
+        p.lines.resize(lineTargets.size());
+        std::vector<Buckets*> s;
+        std::vector<std::vector<std::string>*> l;
+        for (std::size_t k = 0; k < feeds.size(); ++k) {
+          s.push_back(&p.sums[sumOf[k]]);
+          l.push_back(&p.lines[lineOf[k]]);
+        }
+        p.negative = walkRows(reader, name, feeds, s, l, b * blockRows, std::min(rows, (b + 1) * blockRows));
+      } catch (...) {
+        p.error = std::current_exception();
       }
-      p.negative = walkRows(reader, name, feeds, s, l, rows * b / blocks, rows * (b + 1) / blocks);
-    } catch (...) {
-      p.error = std::current_exception();
     }
   };
   std::vector<std::thread> helpers;
-  for (std::size_t b = 1; b < blocks; ++b) helpers.emplace_back(work, b);
-  work(0);
+  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work);
+  work();
   for (std::thread& h : helpers) h.join();
   for (Block& p : part)
     if (p.error) std::rethrow_exception(p.error);

@@ -23,11 +23,12 @@ struct TableFeed {
 };
 
 // Feeds every live row of the table that `reader` reads to every feed, row by row and feed by
-// feed in their order, on `blocks` blocks side by side (1: on the calling thread). Sums in 64
+// feed in their order, on `workers` side by side (1: on the calling thread) taking blocks of
+// at least `blockRows` rows, about four a worker. Sums in 64
 // bits may leave the range by one order of adding and not by another, so the blocks are taken
 // only where every value they read was at least zero and no sum left the range; otherwise the
 // table is fed again on the calling thread. A failure is the one one thread meets first.
 void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
-               std::size_t blocks);
+               std::size_t workers, std::size_t blockRows = 16384);
 
 }  // namespace velm::aggregate
