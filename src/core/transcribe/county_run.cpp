@@ -36,6 +36,24 @@ void appendArea(std::string& key, std::string_view code, std::size_t prefix) {
   key.append(kWidth - prefix, '0');
 }
 
+// A whole number right-aligned at the end of a cell of blanks, as Decimal::format writes it
+// without decimals; false (nothing written) when it does not fit.
+bool wholeNumber(std::int64_t units, char* cell, std::size_t width) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  std::uint64_t mag = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  do {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  if (units < 0) *--p = '-';
+  const auto len = static_cast<std::size_t>(end - p);
+  if (len > width) return false;
+  std::memcpy(cell + (width - len), p, len);
+  return true;
+}
+
 // Totals keyed by area and row code (in key order) laid out by row code, each code's areas in
 // order; `totals` gets one total per row code (key: the row code) summed over them.
 std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& byArea, std::vector<dbf::KeyTotal>& totals,
@@ -211,28 +229,29 @@ class CountyRuns {
     for (std::size_t i = 0; i < nums.size(); ++i)
       for (const auto& z : zeros)
         if (z.first == into[i] && !z.second.empty()) zeroCell[i] = &z.second;
-    std::string totalCells, areaCells;
-    totalCells.reserve(totals.size() * cellsWidth);
-    areaCells.reserve(areas.size() * cellsWidth);
+    std::string totalCells(totals.size() * cellsWidth, ' '), areaCells(areas.size() * cellsWidth, ' ');
     std::string cell;
-    // The column (from 1) of the first total that does not fit, else 0.
-    auto format = [&](const dbf::KeyTotal& t, std::string& cells) {
+    // Formats a line's totals into its cells; the column (from 1) of the first that does not
+    // fit, else 0.
+    auto format = [&](const dbf::KeyTotal& t, char* cells) {
       for (std::size_t i = 0; i < nums.size(); ++i) {
         if (into[i] < 0) continue;
         const dbf::Decimal& sum = t.sums[i];
+        char* to = cells + at[i];
         if (zeroCell[i] && sum.isZero()) {
-          cells += *zeroCell[i];
+          std::memcpy(to, zeroCell[i]->data(), zeroCell[i]->size());
           continue;
         }
         const dbf::Field& f = decl.field(into[i]);
+        if (f.decimals == 0 && sum.scale() == 0 && wholeNumber(sum.units(), to, static_cast<std::size_t>(f.width))) continue;
         if (!sum.format(f.width, f.decimals, cell)) return column(s, nums[i]);
-        cells += cell;
+        std::memcpy(to, cell.data(), cell.size());
       }
       return 0;
     };
     int unfit = 0;
-    for (std::size_t k = 0; k < totals.size() && !unfit; ++k) unfit = format(totals[k], totalCells);
-    for (std::size_t k = 0; k < areas.size() && !unfit; ++k) unfit = format(*areas[k], areaCells);
+    for (std::size_t k = 0; k < totals.size() && !unfit; ++k) unfit = format(totals[k], totalCells.data() + k * cellsWidth);
+    for (std::size_t k = 0; k < areas.size() && !unfit; ++k) unfit = format(*areas[k], areaCells.data() + k * cellsWidth);
     if (unfit) return add(target + "->列[" + std::to_string(unfit) + "]==>合计值超出字段宽度" + ending);
 
     // The areas' names, with a line for each area line whose area the department table lacks.
