@@ -9,10 +9,12 @@
 // transcriptions of both variants, the base transcription and overlay, the county generation and
 // the comparison with last year, each against reading its sources once plus writing its tables once.
 //
-//   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R] [--processing [--only STEP]]
+//   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R]
+//                  [--processing [--only STEP] [--gllevel 2|3|4]]
 //
 // --processing times the processing steps alone (the copy, the summaries, the transcriptions,
-// the county generation and the comparison); --only the steps whose name starts with STEP.
+// the county generation and the comparison); --only the steps whose name starts with STEP;
+// --gllevel the level the summary transcriptions list (4, the counties, unless given).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
   fs::path root = fs::temp_directory_path() / "velm-bench-training";
   int repeats = 3;
   bool processingOnly = false;
-  std::string only;
+  std::string only, gllevel = "4";
   for (int i = 1; i < argc; i += 2) {
     std::string opt = argv[i];
     if (opt == "--processing") {
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
     if (opt == "--root") root = val;
     else if (opt == "--only") only = val;
+    else if (opt == "--gllevel" && (val == "2" || val == "3" || val == "4")) gllevel = val;
     else if (opt == "--seed" && num) cfg.seed = n;
     else if (opt == "--institutions" && num && n >= 31 && n <= 200000) cfg.institutions = static_cast<int>(n);
     else if (opt == "--repeats" && num && n >= 1 && n <= 20) repeats = static_cast<int>(n);
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
     model::Installation inst(root);
     bench::TrainingFigures f;
     if (processingOnly) {
-      bench::measureProcessing(inst, root.string() + "-work", repeats, f, only);
+      bench::measureProcessing(inst, root.string() + "-work", repeats, f, only, gllevel);
       for (const auto& p : f.processing) printProcessing(p);
       return 0;
     }

@@ -167,7 +167,7 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
 }
 
 void measureProcessing(const model::Installation& inst, const fs::path& work, int repeats, TrainingFigures& f,
-                       const std::string& only) {
+                       const std::string& only, const std::string& gllevel) {
   fs::remove_all(work);
   fs::copy(inst.root(), work, fs::copy_options::recursive);
   const model::Installation w(work);
@@ -196,17 +196,19 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
     bothYears.push_back(model::tableFile(w, t));
     bothYears.push_back(w.tablePath("上年数据", t));
   }
+  const std::string byLevel = " at gllevel " + gllevel;
+  const std::string transcriptions[] = {"gglzpz21/31" + byLevel, "gglzpzal" + byLevel};
   const Step steps[] = {
       {"school-base summaries", "2", tables({"zpxj21", "zpxj31"}), tables({"zpz11", "zpz21", "zpz31"}),
        summaries("training-school")},
       {"county-base summaries", "1", tables({"zpfj11", "zpfj21", "zpfj31"}), tables({"zpz11", "zpz21", "zpz31"}),
        summaries("training-county")},
-      {"gglzpz21/31 at gllevel 4", "2", tables({"zpxj21", "zpxj31"}), tables({"glzpz21", "glzpz31"}),
+      {transcriptions[0].c_str(), "2", tables({"zpxj21", "zpxj31"}), tables({"glzpz21", "glzpz31"}),
        [](model::RunContext& c) {
          transcribe::gglzpz(c, "zpz21", false, true);
          transcribe::gglzpz(c, "zpz31", false, true);
        }},
-      {"gglzpzal at gllevel 4", "1", tables({"zpfj21", "zpfj31"}), tables({"glzpz21", "glzpz31"}),
+      {transcriptions[1].c_str(), "1", tables({"zpfj21", "zpfj31"}), tables({"glzpz21", "glzpz31"}),
        [](model::RunContext& c) { transcribe::gglzpzalAll(c); }},
       {"base transcription", "2", tables({"zpxj21", "zpxj31"}), tables({"glzpxj21", "glzpxj31"}),
        [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Transcription); }},
@@ -219,7 +221,7 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
   };
   for (const Step& st : steps) {
     if (std::string_view(st.name).substr(0, only.size()) != only) continue;
-    model::writeFlags(w, "flagzp1", {{"level1", "1"}, {"level2", st.level2}, {"gllevel", "4"}});
+    model::writeFlags(w, "flagzp1", {{"level1", "1"}, {"level2", st.level2}, {"gllevel", gllevel}});
     TrainingFigures::Processing p;
     p.name = st.name;
     for (const fs::path& s : st.sources) p.rows += dbf::Table::open(s).liveCount();

@@ -62,10 +62,10 @@ struct TrainingFigures {
 // as many lookups, over codes drawn with a fixed seed.
 TrainingFigures measureTraining(const model::Installation& inst, int repeats, int opens);
 // The processing figures, run in `work` (made anew as a copy of the installation): the steps
-// whose name starts with `only` (every step when empty). The write limit is the best of
-// `repeats` too.
+// whose name starts with `only` (every step when empty), the transcriptions at `gllevel`. The
+// write limit is the best of `repeats` too.
 void measureProcessing(const model::Installation& inst, const std::filesystem::path& work, int repeats,
-                       TrainingFigures& f, const std::string& only = {});
+                       TrainingFigures& f, const std::string& only = {}, const std::string& gllevel = "4");
 
 // Every check program of the training tables, in the order the benchmark runs them.
 const std::vector<std::string>& trainingChecks();
