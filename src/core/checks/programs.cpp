@@ -82,9 +82,9 @@ std::uintmax_t fileBytes(const model::Installation& inst, std::string_view table
   return ec ? 0 : n;
 }
 
-// What a batch may hold while it reads ahead: three quarters of its two largest tables, so the
-// table being walked and the next one read beside it, with the sought parts and the report,
-// stay within what the two largest tables take.
+// What a batch may hold while it reads ahead: half its two largest tables, so the table being
+// walked and the next one read beside it, with the sought parts and the report, stay within
+// what the two largest tables take.
 std::uintmax_t readAheadBudget(const model::Installation& inst, const std::vector<std::string_view>& programs) {
   std::set<std::string> whole, sought;
   for (std::string_view p : programs) addTablesOf(p, whole, sought);
@@ -95,7 +95,7 @@ std::uintmax_t readAheadBudget(const model::Installation& inst, const std::vecto
     if (n > first) second = std::exchange(first, n);
     else if (n > second) second = n;
   }
-  return (first + second) / 4 * 3;
+  return (first + second) / 2;
 }
 
 // The tables these programs seek, whose parts are cut from their files as they stream by.
