@@ -9,9 +9,10 @@
 //   bench_checks [--root DIR] [--schools N] [--seed S] [--faulty N] [--repeat N] [--interpret yes]
 //                [--workers N] [--export no]
 //
-// With --repeat N the load and the clean check run N times in turn and the best of each is
-// given beside the first load (on a loaded machine the best of several is the steadier
-// figure; the first load may read the files cold). With --interpret yes the rules run through
+// With --repeat N the load and each check run N times in turn and the best of each is given
+// beside the first (on a loaded machine the best of several is the steadier figure; the first
+// load may read the files cold), and the reads are measured again after the checks: the ratios
+// at the end take the best of every read of the run. With --interpret yes the rules run through
 // the expression tree instead of their compiled form; --workers N sets the check run's workers
 // (default: one per core); --export no leaves the export out, so GNU time's peak memory is the
 // checks' (the load before them holds one table at a time).
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
   fs::path memo = files.back();
   memo.replace_extension(".fpt");
   if (fs::exists(memo)) files.push_back(memo);
-  const bench::ReadLimits limits = bench::measureReadLimits(files);
+  std::printf("load average %s\n", bench::loadAverages().c_str());
+  bench::ReadLimits limits = bench::measureReadLimits(files);
   bench::printLimits(limits);
 
   dbf::Decimal sum;
@@ -196,6 +198,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(clean.digest));
   bench::printRatio("all-tables check", clean.seconds, limits);
   bench::printRatio("load once, every number decoded", read, limits);
+  double bestClean = clean.seconds;
   if (repeat > 1) {
     double bestRead = read, bestCheck = clean.seconds;
     for (int i = 1; i < repeat; ++i) {
@@ -205,6 +208,7 @@ int main(int argc, char** argv) {
       bestRead = std::min(bestRead, since(t));
       bestCheck = std::min(bestCheck, checkAll(inst).seconds);
     }
+    bestClean = bestCheck;
     std::printf("best of %d: load once %.3f s; all-tables check %.3f s; ratio %.2f\n", repeat, bestRead, bestCheck,
                 bestCheck / bestRead);
     bench::printRatio("all-tables check, best", bestCheck, limits);
@@ -217,7 +221,21 @@ int main(int argc, char** argv) {
               "(digest %016llx)\n",
               faulty, bad.seconds, bad.seconds / read, bad.lines, static_cast<unsigned long long>(bad.digest));
   bench::printRatio("all-tables check with the mismatch", bad.seconds, limits);
+  double bestBad = bad.seconds;
+  for (int i = 1; i < repeat; ++i) bestBad = std::min(bestBad, checkAll(inst).seconds);
   fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
+  if (repeat > 1) {
+    // The reads measured again after the checks: on a loaded machine the limit itself swings, and
+    // the best of all its runs is the honest one.
+    const bench::ReadLimits after = bench::measureReadLimits(files, repeat);
+    limits.stream = std::min(limits.stream, after.stream);
+    limits.raw = std::min(limits.raw, after.raw);
+    std::printf("best of %d with the mismatch: all-tables check %.3f s\n", repeat, bestBad);
+    std::printf("best over the run (load average %s):\n", bench::loadAverages().c_str());
+    bench::printLimits(limits);
+    bench::printRatio("all-tables check, best", bestClean, limits);
+    bench::printRatio("all-tables check with the mismatch, best", bestBad, limits);
+  }
   if (exportLines) exportPastOneSheet(root);
   return 0;
 }

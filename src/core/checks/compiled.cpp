@@ -313,6 +313,20 @@ Frag Lowering::binary(Op op, Frag a, Frag b) {
   return call(op, std::move(parts));
 }
 
+std::int32_t Lowering::operandOf(Frag& f) {
+  if (f.kind != Kind::Num) return -1;
+  if (f.constant) {
+    materialize(f);
+    return f.code[0].a < (1 << 24) ? (2 << 24 | f.code[0].a) : -1;
+  }
+  if (f.code.size() != 1) return -1;
+  const Ins& in = f.code[0];
+  // A value of the row the rule set has (others fail when read) or a cell of the sums.
+  if (in.op == Op::RowValue && in.a >= 0 && in.a < values && in.a < (1 << 24)) return in.a;
+  if (in.op == Op::SumCell && in.a >= 0 && in.a < (1 << 24)) return 1 << 24 | in.a;
+  return -1;
+}
+
 Frag Lowering::compare(int cmp, Frag a, Frag b) {
   Op op = Op::CmpAny;
   if (a.kind == b.kind && a.kind != Kind::Unknown)
@@ -322,6 +336,18 @@ Frag Lowering::compare(int cmp, Frag a, Frag b) {
     Frag both = join(parts, Ins{Op::Fail, 0}, Kind::Bool);
     both.code.pop_back();
     return fail("比较的两边类型不同", std::move(both));
+  }
+  if (op == Op::CmpNum && !(a.constant && b.constant)) {
+    // Two plain reads: one instruction.
+    Frag x = a, y = b;
+    const std::int32_t ox = operandOf(x), oy = operandOf(y);
+    if (ox >= 0 && oy >= 0) {
+      Frag f;
+      f.kind = Kind::Bool;
+      f.code = {Ins{Op::CmpVals, 0, cmp << 28 | ox, oy}};
+      f.depth = 1;
+      return f;
+    }
   }
   std::vector<Frag> parts{std::move(a), std::move(b)};
   return call(op, std::move(parts), cmp);
@@ -438,6 +464,7 @@ class StatementCompiler {
       : rs_(rs), out_(out) {
     l_.rowFields = &rowFields;
     l_.regFields = &regFields;
+    l_.values = rs.values;
     l_.sumRows = rs.sumRows;
     l_.sumCols = rs.sumCols;
     l_.consts = &out.consts;
@@ -488,6 +515,12 @@ class StatementCompiler {
       return -1;
     }
     always = -1;
+    if (f.code.size() == 1 && f.code[0].op == Op::CmpVals) {
+      // The comparison and the jump as one instruction.
+      out_.code.push_back(Ins{Op::CmpJump, 0, f.code[0].b, f.code[0].c});
+      out_.depth = std::max(out_.depth, 1);
+      return static_cast<int>(out_.code.size() - 1);
+    }
     code(f);
     out_.code.push_back(Ins{Op::JumpIfFalse});
     return static_cast<int>(out_.code.size() - 1);
@@ -647,6 +680,15 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
   const char* other = nullptr;
   const std::vector<FieldPlace>* otherPlaces = nullptr;
   const Scope& s = *scope;
+  // A number CmpVals reads in place.
+  auto operand = [&](std::int32_t o) -> const Decimal& {
+    const std::int32_t i = o & 0xFFFFFF;
+    switch ((o >> 24) & 0xF) {
+      case 0: return s.values[i];
+      case 1: return sumCells[i];
+      default: return rules_.consts[static_cast<std::size_t>(i)].n;
+    }
+  };
   for (;;) {
     const Ins& in = *pc++;
     switch (in.op) {
@@ -708,6 +750,12 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
         --sp;
         break;
       }
+      case Op::CmpVals:
+        putBool(sp++, compareResult(in.b >> 28, compareDecimals(operand(in.b), operand(in.c))));
+        break;
+      case Op::CmpJump:
+        if (!compareResult(in.b >> 28, compareDecimals(operand(in.b), operand(in.c)))) pc += in.a;
+        break;
       case Op::Jump: pc += in.a; break;
       case Op::JumpIfFalse:
         if (!(--sp)->b) pc += in.a;

@@ -51,7 +51,11 @@ enum class Op : std::uint8_t {
   Jump, JumpIfFalse, AndJump, OrJump,
   SumCell, Sum, RowSum, ColSum, Trim, RTrim, LTrim, SubText, Blank, Begins, Ends, Len, Chars,
   MemoLen, InCat, First, Digits, Code2, Column, Percent, Email, Wide, Chosen, Pick,
-  Emit, Seek, EndSeek, ForInit, ForNext
+  Emit, Seek, EndSeek, ForInit, ForNext,
+  // Two numbers read in place and compared (b: comparison << 28 | operand, c: operand; an
+  // operand is its kind << 24 | its index: 0 a value of the row, 1 a cell of the sums, 2 a
+  // constant), leaving the truth, or with CmpJump jumping by a when it is false.
+  CmpVals, CmpJump
 };
 
 // One instruction. Jumps are relative to the instruction after them.
@@ -100,6 +104,7 @@ class Lowering {
   // The bindings the lowering reads, set by the compiler.
   const std::vector<FieldPlace>* rowFields = nullptr;
   const std::vector<FieldPlace>* regFields = nullptr;
+  int values = 0;  // x1..x<values> of the row
   bool inSeek = false;
   int sumRows = 0, sumCols = 0;
   struct Bound {
@@ -118,6 +123,8 @@ class Lowering {
 
  private:
   Frag join(std::vector<Frag>& parts, Ins last, Kind kind);
+  // The operand of CmpVals that reads the number `f` gives, or -1 when f is not a plain read.
+  std::int32_t operandOf(Frag& f);
 };
 
 // The compiled blocks of one rule set for one run.

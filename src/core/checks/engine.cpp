@@ -63,14 +63,58 @@ const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
   return it->second.table;
 }
 
+std::string CheckTables::changedLine(std::string_view name) const {
+  model::SourceTable t;
+  t.path = sources_.installation().tablePath(model::tableDecl(name).folder, model::tableDecl(name).name);
+  t.problem = model::SourceTable::Problem::Unreadable;
+  t.reason = sources_.installation().displayPath(t.path) + " 在读取时正被其他程序改动，请稍后再试";
+  return text::fromUtf8(sources_.failureLine(t, checkWords()));
+}
+
+bool CheckTables::changed(std::string_view name, std::string& why) {
+  auto it = tables_.find(name);
+  if (it == tables_.end() || !it->second.table || it->second.table->fileUnchanged()) return false;
+  it->second.table = nullptr;
+  it->second.why = why = changedLine(name);
+  return true;
+}
+
 void CheckTables::planSeeks(std::map<std::string, SeekNeed, std::less<>> needs) {
+  cutting_.clear();
   needs_ = std::move(needs);
   parts_.clear();
+}
+
+void CheckTables::startParts(const std::set<std::string>& names) {
+  for (const std::string& name : names) {
+    auto need = needs_.find(name);
+    if (need == needs_.end() || parts_.count(name) || cutting_.count(name)) continue;
+    const model::TableDecl& decl = model::tableDecl(name);
+    const model::TagDecl* key = nullptr;
+    for (const model::TagDecl& d : decl.tags)
+      if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
+    if (!key) continue;
+    const model::Installation& inst = sources_.installation();
+    cutting_.emplace(name, std::async(std::launch::async,
+                                      [path = inst.tablePath(decl.folder, decl.name), &io = inst.io(),
+                                       tag = key->name, fields = key->fields, n = need->second] {
+                                        return streamedPart(path, io, tag, fields, n);
+                                      }));
+  }
 }
 
 const CheckTables::Part& CheckTables::part(std::string_view name) {
   auto it = parts_.find(name);
   if (it != parts_.end()) return it->second;
+  if (auto c = cutting_.find(name); c != cutting_.end()) {
+    std::optional<dbf::Table> cut = c->second.get();
+    cutting_.erase(c);
+    if (cut) {
+      Part p;
+      p.table = std::move(cut);
+      return parts_.emplace(std::string(name), std::move(p)).first->second;
+    }
+  }
   const bool held = tables_.count(name) > 0;
   Part p;
   if (const dbf::Table* t = open(name, p.why)) {
@@ -79,6 +123,11 @@ const CheckTables::Part& CheckTables::part(std::string_view name) {
       if (text::asciiLower(d.name) == text::asciiLower(decl.name))
         p.table = soughtPart(*t, d.name, d.fields, needs_.find(name)->second);
     p.whole = !p.table;
+    // A part cut from a file that changed meanwhile is not kept: the table is refused.
+    if (p.table && !t->fileUnchanged()) {
+      p.table.reset();
+      p.why = changedLine(name);
+    }
   }
   if (!held && !p.whole) {
     tables_.erase(tables_.find(name));
@@ -114,6 +163,7 @@ void CheckTables::keepOnly(const std::set<std::string>& whole, const std::set<st
   }
   for (auto it = tables_.begin(); it != tables_.end();) it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
   for (auto it = parts_.begin(); it != parts_.end();) it = sought.count(it->first) ? std::next(it) : parts_.erase(it);
+  for (auto it = cutting_.begin(); it != cutting_.end();) it = sought.count(it->first) ? std::next(it) : cutting_.erase(it);
   sources_.keepOnly(keep);
 }
 
@@ -385,6 +435,11 @@ class Program : public MachineHost {
       }
     }
     rows_ = &rows;
+    // Every table the walk may seek is opened now, so the run's tables are left alone while
+    // the rows are walked.
+    for (std::size_t i = 0; i < rs_.seeks.size(); ++i)
+      if (seekState_[i] == 0) seekOpen(i);
+    if (run_.beforeWalk) run_.beforeWalk();
     walkAll(begin, end);
   }
 
@@ -431,23 +486,21 @@ class Program : public MachineHost {
 
   // The rows on the run's workers, in pieces of whole schools, each piece walked by a copy of
   // this program into lines of its own; the pieces' lines go into the report in the order of
-  // the rows, so the report is the one a single walk writes.
+  // the rows, so the report is the one a single walk writes. A small table, or a run of one
+  // worker, is one piece walked on the calling thread.
   void walkAll(std::size_t begin, std::size_t end) {
     const std::size_t n = end - begin;
     const std::size_t workers = static_cast<std::size_t>(run_.workerCount());
     const std::size_t least = std::max<std::size_t>(1, run_.rowsPerPiece);
-    if (workers <= 1 || n < 2 * least) return walk(begin, end, true);
     std::vector<std::size_t> cuts{begin};
-    const std::size_t piece = std::max(least, n / (workers * 4));
-    for (std::size_t pos = begin + piece; pos < end; pos += piece) {
-      while (pos < end && sameBytes(codeAt(pos), codeAt(pos - 1))) ++pos;
-      if (pos < end) cuts.push_back(pos);
+    if (workers > 1 && n >= 2 * least) {
+      const std::size_t piece = std::max(least, n / (workers * 4));
+      for (std::size_t pos = begin + piece; pos < end; pos += piece) {
+        while (pos < end && sameBytes(codeAt(pos), codeAt(pos - 1))) ++pos;
+        if (pos < end) cuts.push_back(pos);
+      }
     }
     cuts.push_back(end);
-    if (cuts.size() <= 2) return walk(begin, end, true);
-    // The seeks' tables are opened here, before the workers read them.
-    for (std::size_t i = 0; i < rs_.seeks.size(); ++i)
-      if (seekState_[i] == 0) seekOpen(i);
 
     struct Piece {
       std::vector<std::pair<std::string, std::string>> lines;
@@ -455,6 +508,7 @@ class Program : public MachineHost {
       std::exception_ptr error;
     };
     std::vector<Piece> pieces(cuts.size() - 1);
+    const bool alone = pieces.size() == 1;
     std::atomic<std::size_t> next{0}, rowsDone{0};
     auto work = [&](bool progress) {
       for (std::size_t k; (k = next++) < pieces.size();) {
@@ -462,13 +516,13 @@ class Program : public MachineHost {
         w.out_ = &pieces[k].lines;
         w.bind();
         try {
-          w.walk(cuts[k], cuts[k + 1], false);
+          w.walk(cuts[k], cuts[k + 1], alone);
           pieces[k].stopped = w.stopped_;
         } catch (...) {
           pieces[k].error = std::current_exception();
         }
         rowsDone += cuts[k + 1] - cuts[k];
-        if (progress) run_.ctx.fraction(double(rowsDone.load()) / double(n));
+        if (progress && !alone) run_.ctx.fraction(double(rowsDone.load()) / double(n));
       }
     };
     std::vector<std::thread> helpers;
@@ -476,6 +530,8 @@ class Program : public MachineHost {
     work(true);
     for (std::thread& h : helpers) h.join();
 
+    // A table whose file changed while it was walked is refused, whatever was read of it.
+    if (std::string why; tablesChanged(why)) return add(why);
     for (Piece& p : pieces) {
       for (const auto& [line, once] : p.lines)
         if (once.empty() || reportedMissing_.insert(once).second) report_.add(line);
@@ -485,6 +541,16 @@ class Program : public MachineHost {
         return;
       }
     }
+  }
+
+  // Whether a table the walk read whole changed since it was read; `why` gets its line.
+  bool tablesChanged(std::string& why) {
+    if (!rs_.catalogue.empty() && run_.tables.changed(rs_.catalogue, why)) return true;
+    if (!rs_.registerTable.empty() && run_.tables.changed(rs_.registerTable, why)) return true;
+    if (run_.tables.changed(rs_.table, why)) return true;
+    for (const SeekDecl& d : rs_.seeks)
+      if (run_.tables.changed(d.table, why)) return true;
+    return false;
   }
 
   void school(std::size_t first, std::size_t last, Sums& sums) {

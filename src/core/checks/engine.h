@@ -9,6 +9,8 @@
 // placed after the range test and the duplicate test. After a school's last row it runs the
 // school's rules (per school, per column, cross-table seeks). Every line goes into the run's
 // message report.
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,7 +36,12 @@ namespace velm::checks {
 //                                   named is the table's with ".cdx", as the users know it
 class CheckTables {
  public:
-  explicit CheckTables(model::SourceTables& sources) : sources_(sources) {}
+  // The run's tables are mapped from their files where they can be: a check only reads them,
+  // and it tells a file changed under it by its stamp.
+  explicit CheckTables(model::SourceTables& sources) : sources_(sources) { sources_.mapFiles(true); }
+  ~CheckTables() { sources_.mapFiles(false); }
+  CheckTables(const CheckTables&) = delete;
+  CheckTables& operator=(const CheckTables&) = delete;
   // The table, or nullptr with `why` set to its line.
   const dbf::Table* open(std::string_view name, std::string& why);
   // True when the table's file was missing at its open.
@@ -50,12 +57,20 @@ class CheckTables {
   // The table a seek reads: its sought part when the run planned it, else the table. A table
   // read only to take its part leaves memory at once.
   const dbf::Table* openSeek(std::string_view name, std::string& why);
+  // Starts cutting the planned parts of these tables on helper threads, each from its file
+  // streamed once (streamedPart), so a later seek finds its part ready without the table ever
+  // held whole.
+  void startParts(const std::set<std::string>& names);
   // Makes the planned parts of these tables now, each table read and let go in turn.
   void prepareSeeks(const std::set<std::string>& names);
   // Forgets the tables not named in `whole` and the parts of those not named in `sought`, so a
   // batch holds only what its later programs read; a table still sought keeps its part.
   void keepOnly(const std::set<std::string>& whole, const std::set<std::string>& sought);
   const model::Installation& installation() const { return sources_.installation(); }
+  // True when the table is held and its file changed since it was read (its records may be
+  // mapped from the file, so what was read of it can't be trusted): the table is then refused
+  // from now on, as a file the engine refuses, and `why` gets its line.
+  bool changed(std::string_view name, std::string& why);
   // "<path> 缺少字段<name>  无法校验" (GBK).
   std::string missingFieldLine(std::string_view table, std::string_view field) const;
 
@@ -71,12 +86,14 @@ class CheckTables {
     bool whole = false;  // the part can't be made: seeks read the whole table
   };
   const Part& part(std::string_view name);
+  std::string changedLine(std::string_view name) const;
   bool planned(std::string_view name) const { return needs_.count(name) > 0; }
 
   model::SourceTables& sources_;
   std::map<std::string, Entry, std::less<>> tables_;
   std::map<std::string, SeekNeed, std::less<>> needs_;
   std::map<std::string, Part, std::less<>> parts_;
+  std::map<std::string, std::future<std::optional<dbf::Table>>, std::less<>> cutting_;
 };
 
 // One run of check programs: the run context (installation, message report, progress) and the
@@ -95,7 +112,11 @@ struct CheckRun {
   // on the calling thread. Unset, the environment's VELM_WORKERS decides.
   int workers = 0;
   // A table of fewer than twice this many rows is walked on the calling thread.
-  std::size_t rowsPerPiece = 4096;
+  std::size_t rowsPerPiece = 1024;
+  // Called by a program once it holds every table it reads, before it walks its rows: a batch
+  // reads the next program's tables meanwhile, since nothing else opens a table until the
+  // program returns.
+  std::function<void()> beforeWalk;
   int workerCount() const;
 };
 

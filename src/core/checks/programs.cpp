@@ -1,6 +1,9 @@
 #include "core/checks/programs.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
+#include <utility>
 #include <map>
 #include <set>
 
@@ -70,9 +73,54 @@ void prepareSeeks(CheckRun& run, std::string_view program) {
   run.tables.prepareSeeks(sought);
 }
 
+// The bytes of a table's file; 0 when it can't be told.
+std::uintmax_t fileBytes(const model::Installation& inst, std::string_view table) {
+  const model::TableDecl* decl = model::findTableDecl(table);
+  if (!decl) return 0;
+  std::error_code ec;
+  const std::uintmax_t n = std::filesystem::file_size(inst.tablePath(decl->folder, decl->name), ec);
+  return ec ? 0 : n;
+}
+
+// What a batch may hold while it reads ahead: half its two largest tables, so the table being
+// walked and the next one read beside it, with the sought parts and the report, stay within
+// what the two largest tables take.
+std::uintmax_t readAheadBudget(const model::Installation& inst, const std::vector<std::string_view>& programs) {
+  std::set<std::string> whole, sought;
+  for (std::string_view p : programs) addTablesOf(p, whole, sought);
+  whole.insert(sought.begin(), sought.end());
+  std::uintmax_t first = 0, second = 0;
+  for (const std::string& t : whole) {
+    const std::uintmax_t n = fileBytes(inst, t);
+    if (n > first) second = std::exchange(first, n);
+    else if (n > second) second = n;
+  }
+  return (first + second) / 2;
+}
+
+// The tables these programs seek, whose parts are cut from their files as they stream by.
+void startParts(CheckRun& run, const std::vector<std::string_view>& programs) {
+  std::set<std::string> whole, sought;
+  for (std::string_view p : programs) addTablesOf(p, whole, sought);
+  run.tables.startParts(sought);
+}
+
+// Everything a program reads, read before it runs: its sought parts (each table read and let
+// go in turn), then its catalogue, register and own table, as the program opens them.
+void readAhead(CheckRun& run, std::string_view program) {
+  const RuleSet* rs = ruleSetOfProgram(program);
+  if (!rs) return;
+  prepareSeeks(run, program);
+  std::string why;
+  if (!rs->catalogue.empty()) run.tables.open(rs->catalogue, why);
+  if (!rs->registerTable.empty()) run.tables.open(rs->registerTable, why);
+  run.tables.open(rs->table, why);
+}
+
 // A program run alone, its seeks planned and prepared.
 void runAlone(CheckRun& run, const std::string& program, bool flag) {
   planSeeks(run, {program});
+  startParts(run, {program});
   prepareSeeks(run, program);
   runCheck(program, run, true, flag);
 }
@@ -119,11 +167,42 @@ void runBatch(CheckRun& run, std::string_view name) {
   std::vector<std::string_view> programs;
   for (const BatchStep& s : b.steps) programs.push_back(s.program);
   planSeeks(run, programs);
+  const model::Installation& inst = run.ctx.installation();
+  const std::uintmax_t budget = readAheadBudget(inst, programs);
   for (std::size_t i = 0; i < b.steps.size(); ++i) {
     const BatchStep& s = b.steps[i];
     if (s.shown) run.ctx.step(s.program.substr(3));
+    // The parts this program and the next seek are cut on helpers meanwhile.
+    std::vector<std::string_view> soon{s.program};
+    if (i + 1 < b.steps.size()) soon.push_back(b.steps[i + 1].program);
+    startParts(run, soon);
+    // While this program walks its rows, a helper reads what the next one reads, when the two
+    // fit the budget. A failure there is left for the next program to meet in its turn.
+    std::future<void> ahead;
+    if (i + 1 < b.steps.size()) {
+      const RuleSet* rs = ruleSetOfProgram(s.program);
+      const std::string_view next = b.steps[i + 1].program;
+      const RuleSet* nextRs = ruleSetOfProgram(next);
+      if (rs && nextRs && fileBytes(inst, rs->table) + fileBytes(inst, nextRs->table) <= budget)
+        run.beforeWalk = [&run, &ahead, next] {
+          ahead = std::async(std::launch::async, [&run, next] {
+            try {
+              readAhead(run, next);
+            } catch (...) {
+            }
+          });
+        };
+    }
     prepareSeeks(run, s.program);
-    runCheck(s.program, run, false, s.flag);
+    try {
+      runCheck(s.program, run, false, s.flag);
+    } catch (...) {
+      run.beforeWalk = nullptr;
+      if (ahead.valid()) ahead.wait();
+      throw;
+    }
+    run.beforeWalk = nullptr;
+    if (ahead.valid()) ahead.get();
     if (s.shown) run.ctx.fraction(double(++done) / double(shown));
     // A table leaves memory once no later program reads it whole; one that later programs only
     // seek stays as the part they read.

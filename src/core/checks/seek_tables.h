@@ -45,4 +45,10 @@ std::map<std::string, SeekNeed, std::less<>> seekNeedsOf(const std::vector<const
 std::optional<dbf::Table> soughtPart(const dbf::Table& t, const std::string& tag,
                                      const std::vector<std::string>& keyFields, const SeekNeed& need);
 
+// The same part cut while the table's file is streamed once (dbf::streamRecords), without the
+// table in memory: the same rows, in the same key order, with the same bytes. Nothing when the
+// stream can't serve or a kept field is a memo: the caller then reads the table whole.
+std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::Io& io, const std::string& tag,
+                                       const std::vector<std::string>& keyFields, const SeekNeed& need);
+
 }  // namespace velm::checks

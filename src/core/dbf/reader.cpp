@@ -8,6 +8,7 @@
 
 #include "core/dbf/commit.h"
 #include "core/dbf/group_commit.h"
+#include "core/dbf/mapped_file.h"
 #include "core/dbf/memo_format.h"
 #include "core/dbf/table.h"
 #include "core/base/error.h"
@@ -446,7 +447,7 @@ Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
   return openLocked(path, std::move(lock), io);
 }
 
-Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io) {
+Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped) {
   // A commit left pending by an interrupted save is finished before reading, and only under
   // the table's exclusive lock: a shared open takes it for that moment, and is refused when
   // another holder has it (that holder may be saving right now).
@@ -464,7 +465,7 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
     stamp = stampOf(io, path);
     if (!stamp.info.exists) throw Error::atPath(path, " 不存在");
     refuseOversized(path, stamp.info.size);
-    TableReader::read(path, io, stamp.info.size, bytes, memo, memoKind);
+    if (!mapped || !mapFile(path, io, stamp.info.size, bytes)) TableReader::read(path, io, stamp.info.size, bytes, memo, memoKind);
     if (io.info(path) == stamp.info) break;
     if (attempt == 2)
       throw Error::atPath(path, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);

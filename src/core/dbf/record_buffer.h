@@ -15,6 +15,9 @@
 
 namespace velm::dbf {
 
+// Unmaps a file mapped by mapFile (mapped_file.h).
+void unmapFile(char* p, std::size_t length) noexcept;
+
 class RecordBuffer {
  public:
   RecordBuffer() = default;
@@ -33,6 +36,15 @@ class RecordBuffer {
     resizeForOverwrite(bytes.size());
     if (!bytes.empty()) std::memcpy(bytes_.get(), bytes.data(), bytes.size());
     return *this;
+  }
+
+  // Takes over a file mapped privately (mapped_file.h): `size` bytes readable from `p`, the
+  // mapping `length` bytes long, unmapped when the buffer lets go of it. Writes stay private.
+  static RecordBuffer adoptMapping(char* p, std::size_t size, std::size_t length) {
+    RecordBuffer b;
+    b.bytes_ = Bytes(p, Free{length, true});
+    b.size_ = b.capacity_ = size;
+    return b;
   }
 
   char* data() { return bytes_.get(); }
@@ -70,10 +82,12 @@ class RecordBuffer {
   // system when it is freed; the allocator would keep it for later allocations.
   struct Free {
     Free() noexcept {}
-    explicit Free(std::size_t m) noexcept : mapped(m) {}
+    explicit Free(std::size_t m, bool f = false) noexcept : mapped(m), file(f) {}
     std::size_t mapped = 0;
+    bool file = false;  // a mapped file, known to the guard of mapped files
     void operator()(char* p) const {
-      if (mapped) ::munmap(p, mapped);
+      if (file) unmapFile(p, mapped);
+      else if (mapped) ::munmap(p, mapped);
       else std::free(p);
     }
   };

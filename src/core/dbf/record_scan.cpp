@@ -56,8 +56,16 @@ bool scanStored(const fs::path& path, Io& io, const RecordSink& sink) {
 
 }  // namespace
 
+bool streamRecords(const fs::path& path, Io& io, const RecordSink& sink) {
+  try {
+    return scanStored(path, io, sink);
+  } catch (const Error&) {
+    return false;  // Table::open gives the reason when the caller reads the table
+  }
+}
+
 void scanRecords(const fs::path& path, Io& io, const RecordSink& sink) {
-  if (scanStored(path, io, sink)) return;
+  if (streamRecords(path, io, sink)) return;
   const Table t = Table::open(path, OpenMode::Shared, io);
   sink.begin(t.structure());
   t.forEachLive([&](std::size_t r) { sink.record(r, t.record(r)); });

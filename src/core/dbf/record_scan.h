@@ -25,4 +25,9 @@ struct RecordSink {
 // Throws velm::Error as Table::open does (shared).
 void scanRecords(const fs::path& path, Io& io, const RecordSink& sink);
 
+// The streamed read alone: false, never a throw, wherever scanRecords would read the file by
+// Table::open instead (records may have reached the sink by then). For a reader that has a
+// cheaper way of its own to read a table the stream can't serve.
+bool streamRecords(const fs::path& path, Io& io, const RecordSink& sink);
+
 }  // namespace velm::dbf

@@ -69,6 +69,10 @@ class Table : private detail::TableState {
   // Reads a table file. Exclusive mode holds an advisory lock until the table is destroyed
   // or `close()` is called. Throws velm::Error naming the file and the fault.
   static Table open(const fs::path& path, OpenMode mode = OpenMode::Shared, Io& io = systemIo());
+  // Opens a table without a lock for reading, its records mapped from the file where the file
+  // system allows it (mapped_file.h), else read as open() reads them. A file changed under the
+  // map is told by fileUnchanged(); a truncated one reads zeros past its end, never a fault.
+  static Table openMapped(const fs::path& path, Io& io = systemIo());
   // Opens a table whose lock the caller already holds; the table keeps it.
   static Table open(const fs::path& path, TableLock lock, Io& io = systemIo());
   // The structure of a table file, read from its header alone (the records are not read).
@@ -196,7 +200,7 @@ class Table : private detail::TableState {
 
  private:
   Table();
-  static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io);
+  static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped = false);
   char* rec(std::size_t row) {
     return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
   }

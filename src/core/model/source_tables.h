@@ -61,6 +61,9 @@ class SourceTables {
   // Starts reading a table not yet open on a helper thread; the next open() of it waits for the
   // read. The caller keeps such reads from overlapping its other file work.
   void prefetch(std::string_view name);
+  // Tables opened from now on have their records mapped from their files where the file
+  // system allows it (dbf::Table::openMapped), for a run that checks their stamps after use.
+  void mapFiles(bool on) { mapped_ = on; }
   // Forgets a table (a later open reads the file again), freeing its memory.
   void release(std::string_view name);
   // Forgets every table not named in `keep`.
@@ -84,11 +87,12 @@ class SourceTables {
     const TableDecl* decl = nullptr;
   };
   Where locate(std::string_view name) const;
-  static SourceTable read(const Installation& inst, const Where& w);
+  static SourceTable read(const Installation& inst, const Where& w, bool mapped);
 
   const Installation& inst_;
   std::map<std::string, SourceTable, std::less<>> tables_;
   std::map<std::string, std::future<SourceTable>, std::less<>> pending_;
+  bool mapped_ = false;
 };
 
 }  // namespace velm::model

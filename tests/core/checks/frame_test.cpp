@@ -2,7 +2,10 @@
 // rule set of zjj25 (no cross tables) and zjj24 (one cross table).
 #include "core/checks/check_fixture.h"
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "core/base/error.h"
 
@@ -63,6 +66,54 @@ TEST_F(Frame, MissingFilesAndFields) {
                     {"xxszd", 'C', 5, 0}, {"xxqhm", 'C', 6, 0}, {"x1", 'N', 10, 0}});
   dbf::Table::create(inst.tablePath("data", "zjj25"), s);
   EXPECT_EQ(run("chkzjj25"), Lines{"\\Velmarcorine\\data\\zjj25.dbf 缺少字段x2  无法校验"});
+}
+
+// The checked table's file cut short or rewritten in place by another program while its rows
+// are walked (its records may be mapped from the file): refused with the line of a file the
+// engine refuses, never a crash, nothing read from it reported.
+TEST_F(Frame, ATableChangedWhileItIsCheckedIsRefused) {
+  school();
+  std::vector<Fields> rows;
+  for (int i = 0; i < 400; ++i) rows.push_back(row(i % 2 ? "02" : "01", {{1, 1}, {2, 5}}, kSchool));
+  add("zjj25", rows);
+  const std::filesystem::path file = inst.tablePath("data", "zjj25");
+  const std::string bytes = dbf::systemIo().readAll(file);
+  std::string other = bytes;
+  for (std::size_t at = bytes.size() / 2; at + 1 < bytes.size(); at += 97) other[at] = '9';
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", [&] { std::filesystem::resize_file(file, 700); }},
+      {"rewritten in place",
+       [&] {
+         // Later than the file's time of writing can tell apart.
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << other;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; }
+    for (int workers : {1, 4}) {
+      {
+        model::RunContext ctx(inst);
+        CheckRun r(ctx);
+        r.workers = workers;
+        r.rowsPerPiece = 16;
+        r.beforeWalk = c.change;
+        runCheck("chkzjj25", r, true, true);
+        ctx.saveReport();
+      }
+      EXPECT_EQ(lines(1), Lines{"\\Velmarcorine\\data\\zjj25.dbf 文件已损坏  无法校验"}) << workers << " workers";
+      { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; }
+    }
+  }
+  // Unchanged, the same rows give their own lines.
+  const Lines unchanged = run("chkzjj25");
+  ASSERT_FALSE(unchanged.empty());
+  EXPECT_EQ(unchanged[0].rfind("zjj25->学校(" + kSchool + ")", 0), 0u);
 }
 
 TEST_F(Frame, ASchoolMissingFromTheRegisterIsSkippedAndTheNextIsChecked) {

@@ -1,6 +1,7 @@
 // The row loop's number reader gives what the table engine's reader gives, refusals included.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/checks/compiled.h"
@@ -21,6 +22,26 @@ TEST(ParseNumber, ReadsAsTheEnginesReader) {
     if (a && b) {
       EXPECT_EQ(fast.units(), engine.units()) << "[" << c << "]";
       EXPECT_EQ(fast.scale(), engine.scale()) << "[" << c << "]";
+    }
+  }
+}
+
+// Short fields of every shape near the digits' edges ('/' and ':' border '0' and '9'): the
+// reader of up to eight digits at once gives what the engine's reader gives.
+TEST(ParseNumber, ShortFieldsOfAnyShapeReadAsTheEnginesReader) {
+  const std::string alphabet = " -.0189/:";
+  std::uint64_t seed = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::string c;
+    const std::size_t width = 1 + (seed >> 60) % 10;
+    for (std::size_t k = 0; k < width; ++k) c += alphabet[(seed >> (4 * k)) % alphabet.size()];
+    dbf::Decimal fast, engine;
+    const bool a = parseNumber(c, fast), b = dbf::Decimal::tryParse(c, engine);
+    ASSERT_EQ(a, b) << "[" << c << "]";
+    if (a) {
+      ASSERT_EQ(fast.units(), engine.units()) << "[" << c << "]";
+      ASSERT_EQ(fast.scale(), engine.scale()) << "[" << c << "]";
     }
   }
 }

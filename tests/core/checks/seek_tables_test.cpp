@@ -1,5 +1,8 @@
 // The part of a table that seeks read: the key fields and the fields read, the live rows in key
 // order (ties in stored order) whose row code begins with a key asked for.
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "core/checks/seek_tables.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
+#include "core/test_support.h"
 
 namespace velm::checks {
 namespace {
@@ -29,10 +33,10 @@ dbf::Table sample() {
   return t;
 }
 
-// The part's records as "xxdm|bh|x1" texts.
+// The part's records in its key order as "xxdm|bh|x1" texts.
 std::vector<std::string> rowsOf(const dbf::Table& part) {
   std::vector<std::string> out;
-  for (std::size_t r = 0; r < part.size(); ++r)
+  for (std::size_t r : part.tag("t").rows())
     out.push_back(std::string(part.raw(r, part.field("xxdm"))) + "|" + std::string(part.raw(r, part.field("bh"))) +
                   "|" + std::string(part.raw(r, part.field("x1"))));
   return out;
@@ -60,15 +64,57 @@ TEST(SeekTables, ThePartHoldsTheRowsAKeyReachesInKeyOrder) {
        {"0001|01 |  3.0", "0001|01 |  7.0", "0001|011|  4.0", "0002|01 |  1.5", "0002|19 |  6.0"}},
       {"no key", SeekNeed{}, {}},
   };
+  // Cut from the table in memory, and from its file as it streams by.
+  test::TempDir dir;
+  const std::filesystem::path file = dir / "t.dbf";
+  sample().save(file);
   for (const Case& c : cases) {
     SeekNeed need = c.need;
     need.fields = {"x1", "nosuch"};
-    const std::optional<dbf::Table> part = soughtPart(t, "t", {"xxdm", "bh"}, need);
-    ASSERT_TRUE(part) << c.name;
-    EXPECT_EQ(rowsOf(*part), c.rows) << c.name;
-    // Only the key fields and the fields read that the table has.
-    EXPECT_EQ(part->structure().fieldCount(), 3) << c.name;
-    EXPECT_EQ(part->tag("t").rows().size(), c.rows.size()) << c.name;
+    for (bool streamed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", in memory"));
+      const std::optional<dbf::Table> part = streamed ? streamedPart(file, dbf::systemIo(), "t", {"xxdm", "bh"}, need)
+                                                      : soughtPart(t, "t", {"xxdm", "bh"}, need);
+      ASSERT_TRUE(part);
+      EXPECT_EQ(rowsOf(*part), c.rows);
+      // Only the key fields and the fields read that the table has.
+      EXPECT_EQ(part->structure().fieldCount(), 3);
+      EXPECT_EQ(part->tag("t").rows().size(), c.rows.size());
+    }
+  }
+}
+
+// What the stream can't serve is left to the whole table, which reads it or refuses it.
+TEST(SeekTables, AFileTheStreamCannotServeGivesNoPart) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir / "t.dbf";
+  sample().save(file);
+  SeekNeed need;
+  need.keys.any = true;
+  const std::string bytes = dbf::systemIo().readAll(file);
+  const dbf::Structure s = dbf::Table::readStructure(file);
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a bad deletion flag", [&] {
+         std::string b = bytes;
+         b[b.size() - 1 - static_cast<std::size_t>(s.recordLength())] = 'x';
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << b;
+       }},
+      {"fewer records than the header says",
+       [&] { std::filesystem::resize_file(file, bytes.size() - static_cast<std::size_t>(s.recordLength()) - 1); }},
+      {"a key field missing", [&] {
+         dbf::Table other{dbf::Structure({{"xxdm", 'C', 4, 0}, {"x1", 'N', 5, 1}})};
+         other.save(file);
+       }},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; }
+    ASSERT_TRUE(streamedPart(file, dbf::systemIo(), "t", {"xxdm", "bh"}, need)) << c.what;
+    c.damage();
+    EXPECT_FALSE(streamedPart(file, dbf::systemIo(), "t", {"xxdm", "bh"}, need)) << c.what;
   }
 }
 
