@@ -202,6 +202,8 @@ struct KeyTotals::State {
   std::vector<KeyTotal> out;  // sums filled by take()
   std::vector<Sum> sums;      // cells.size() per total
   KeyIndex at;
+  std::int64_t signs = 0;     // the plain cells' units or'ed: below zero when one was
+  bool anyExact = false;      // a cell was added as a Decimal
 };
 
 KeyTotals::KeyTotals(const Structure& s, const std::vector<int>& fields) : state_(std::make_unique<State>()) {
@@ -231,12 +233,40 @@ std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec,
     const SumCell& c = st.cells[i];
     std::int64_t units;
     int scale;
-    if (plainNumber(rec + c.offset, c.width, units, scale) && row[i].add(units, scale, c.decimals)) continue;
+    if (plainNumber(rec + c.offset, c.width, units, scale) && row[i].add(units, scale, c.decimals)) {
+      st.signs |= units;
+      continue;
+    }
+    st.anyExact = true;
     Decimal v;
     if (!Decimal::tryParse(std::string_view(rec + c.offset, c.width), v)) bad(static_cast<int>(i)), v = Decimal();
     row[i].addExact(v, c.decimals);
   }
   return t;
+}
+
+bool KeyTotals::absorb(const KeyTotals& later, const std::function<std::size_t(std::size_t first)>& firstOf) {
+  State& st = *state_;
+  const State& o = *later.state_;
+  // With every cell a plain number of at most the field's decimals and none below zero, each
+  // running sum of the one pass lies below the final sum: if that fits, no cell would have
+  // been added as a Decimal, and the units and scale are those of the one pass.
+  if (st.anyExact || o.anyExact || st.signs < 0 || o.signs < 0) return false;
+  const std::size_t n = st.cells.size();
+  for (std::size_t t = 0; t < o.out.size(); ++t) {
+    const std::size_t m = st.at.numberOf(o.out[t].key, st.out);
+    if (m == st.out.size()) {
+      st.out.push_back({o.out[t].key, firstOf(o.out[t].first), {}});
+      st.sums.resize(st.sums.size() + n);
+    }
+    Sum* to = st.sums.data() + m * n;
+    const Sum* from = o.sums.data() + t * n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (__builtin_add_overflow(to[i].units, from[i].units, &to[i].units)) return false;
+      to[i].scale = std::max(to[i].scale, from[i].scale);
+    }
+  }
+  return true;
 }
 
 std::vector<KeyTotal> KeyTotals::take() {

@@ -76,6 +76,14 @@ class KeyTotals {
   // The totals in ascending byte order of the keys, `first` the row of each key's first record.
   std::vector<KeyTotal> take();
 
+  // Adds the totals of `later`, taken over the records that follow this one's, as if its
+  // records had been added here in turn: its keys new here are numbered after this one's in
+  // their order, their first rows given by firstOf(later's first row). Only where that is
+  // certain to give the same sums: false, with this left unusable, when either summed a cell
+  // below zero or one that was not a plain number at its field's decimals, or a sum overflows.
+  // Both must sum the same fields; neither may have been taken.
+  bool absorb(const KeyTotals& later, const std::function<std::size_t(std::size_t first)>& firstOf);
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -1,10 +1,12 @@
 #include "core/transcribe/base_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -258,6 +260,29 @@ class GroupedPass {
   std::vector<std::string>* lines_ = nullptr;
 };
 
+// The records of one range of a source totalled in ranges; 0: about kRangeBytes of them.
+std::atomic<std::size_t> rangeRecords{0};
+constexpr std::size_t kRangeBytes = std::size_t{4} << 20;
+
+// One record range of a streamed source, totalled by itself: its totals numbered in the order
+// its keys are first met, each key's first record, and its report lines in stored order.
+struct Range {
+  std::string records;  // back to back; freed once totalled
+  std::size_t count = 0;
+  std::optional<GroupedPass> pass;
+  std::optional<dbf::Table> firsts;
+  std::vector<std::string> lines;
+
+  void total() {
+    const std::size_t width = static_cast<std::size_t>(firsts->structure().recordLength());
+    for (std::size_t i = 0; i < count; ++i) {
+      const char* rec = records.data() + i * width;
+      if (pass->take(rec, firsts->size(), lines) == firsts->size()) firsts->appendRecord({rec, width});
+    }
+    std::string().swap(records);
+  }
+};
+
 // Thrown by a source's structure that lacks a field the run reads: its report line (UTF-8).
 struct Unusable {
   std::string why;
@@ -272,6 +297,7 @@ struct Job {
   bool go = false;                 // the checks passed: the work runs and the result is written
   fs::path srcPath;
   std::vector<std::string> needed;  // the source fields the run reads
+  std::size_t helpers = 1;          // an overlay's record ranges totalled at once
   const char* groupField = nullptr;
   const Names* names = nullptr;
   const std::vector<FillSchool>* schools = nullptr;  // the fill's list; null without the fill
@@ -308,6 +334,9 @@ class BaseRuns {
     // keep the CPU busy while the results are written, with memory for that few.
     const std::size_t all = static_cast<std::size_t>(workerCount(0));
     const std::size_t workers = mode == BaseMode::Overlay ? all : std::min(all, kHeldTables);
+    // A batch of fewer tables than workers gives each overlay the rest, for its record ranges.
+    if (mode == BaseMode::Overlay && !jobs.empty())
+      for (Job& j : jobs) j.helpers = std::max<std::size_t>(1, all / std::min(all, jobs.size()));
     runInOrder(
         jobs.size(), workers, workers, [&](std::size_t i) { work(jobs[i]); },
         [&](std::size_t i) {
@@ -422,7 +451,9 @@ class BaseRuns {
     // transcription holds the source whole, for its school lines; an overlay streams it and
     // keeps the first row of each key alone.
     std::optional<dbf::Table> held;
-    std::optional<GroupedPass> pass;
+    std::optional<GroupedPass> onePass;
+    std::deque<Range> ranges;  // an overlay totalled in record ranges
+    GroupedPass* pass = nullptr;
     std::vector<std::string> passLines;
     Numbering schoolCodes;
     std::vector<std::uint32_t> keyOf, schoolOf;
@@ -431,7 +462,7 @@ class BaseRuns {
         held.emplace(dbf::Table::open(j.srcPath, dbf::OpenMode::Shared, inst_.io()));
         if (std::string why = missingField(inst_, j.srcPath, held->structure(), j.needed); !why.empty()) return failed(why);
         const dbf::Table& s = *held;
-        pass.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
+        pass = &onePass.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
         keyOf.assign(s.size(), kNone);
         if (filling) schoolOf.assign(s.size(), kNone);
         const dbf::Field key = s.structure().field(s.field(decl.field(l.key).name));
@@ -442,18 +473,27 @@ class BaseRuns {
             schoolOf[r] = schoolCodes.id(std::string_view(rec + key.offset, static_cast<std::size_t>(key.width)));
         });
       } else {
-        dbf::scanRecords(j.srcPath, inst_.io(),
-                         {[&](const dbf::Structure& st) {
-                            if (std::string why = missingField(inst_, j.srcPath, st, j.needed); !why.empty())
-                              throw Unusable{why};
-                            held.emplace(st);
-                            pass.emplace(st, decl, l, j.groupField, groupWidth, w, specialty, b.code);
-                            passLines.clear();
-                          },
-                          [&](std::size_t, std::string_view rec) {
-                            const std::uint32_t t = pass->take(rec.data(), held->size(), passLines);
-                            if (t == held->size()) held->appendRecord(rec);
-                          }});
+        auto start = [&](const dbf::Structure& st, std::optional<GroupedPass>& p) {
+          if (std::string why = missingField(inst_, j.srcPath, st, j.needed); !why.empty()) throw Unusable{why};
+          return &p.emplace(st, decl, l, j.groupField, groupWidth, w, specialty, b.code);
+        };
+        if (j.helpers > 1 && inRanges(j, ranges, start)) {
+          pass = &*ranges.front().pass;
+          held.emplace(std::move(*ranges.front().firsts));
+          passLines = std::move(ranges.front().lines);
+        } else {
+          ranges.clear();
+          dbf::scanRecords(j.srcPath, inst_.io(),
+                           {[&](const dbf::Structure& st) {
+                              pass = start(st, onePass);
+                              held.emplace(st);
+                              passLines.clear();
+                            },
+                            [&](std::size_t, std::string_view rec) {
+                              const std::uint32_t t = pass->take(rec.data(), held->size(), passLines);
+                              if (t == held->size()) held->appendRecord(rec);
+                            }});
+        }
       }
     } catch (const Unusable& u) {
       return failed(u.why);
@@ -641,6 +681,55 @@ class BaseRuns {
     }
   }
 
+  // Streams an overlay's source in record ranges totalled side by side, at most j.helpers at a
+  // time besides the read, and folds them into the first range in stored order. False where
+  // the fold could differ from one pass (see KeyTotals::absorb): the caller then makes one.
+  bool inRanges(Job& j, std::deque<Range>& ranges,
+                const std::function<GroupedPass*(const dbf::Structure&, std::optional<GroupedPass>&)>& start) {
+    std::optional<dbf::Structure> structure;
+    std::size_t perRange = 0;
+    std::deque<std::future<void>> running;  // each waits for its range as it goes
+    auto open = [&] {
+      Range& r = ranges.emplace_back();
+      start(*structure, r.pass);
+      r.firsts.emplace(*structure);
+      r.records.reserve(perRange * static_cast<std::size_t>(structure->recordLength()));
+    };
+    dbf::scanRecords(j.srcPath, inst_.io(),
+                     {[&](const dbf::Structure& st) {
+                        for (std::future<void>& f : running) f.wait();  // a read anew starts over
+                        running.clear();
+                        ranges.clear();
+                        structure.emplace(st);
+                        const std::size_t width = static_cast<std::size_t>(st.recordLength());
+                        perRange = rangeRecords ? rangeRecords.load() : std::max<std::size_t>(1, kRangeBytes / width);
+                        open();
+                      },
+                      [&](std::size_t, std::string_view rec) {
+                        Range* r = &ranges.back();
+                        if (r->count == perRange) {
+                          if (running.size() >= j.helpers) running.front().get(), running.pop_front();
+                          running.push_back(std::async(std::launch::async, [r] { r->total(); }));
+                          open();
+                          r = &ranges.back();
+                        }
+                        r->records.append(rec);
+                        ++r->count;
+                      }});
+    ranges.back().total();
+    for (std::future<void>& f : running) f.get();
+    Range& first = ranges.front();
+    for (std::size_t k = 1; k < ranges.size(); ++k) {
+      Range& r = ranges[k];
+      if (first.pass->empty && !r.pass->empty) first.pass->reference = r.pass->reference, first.pass->empty = false;
+      if (!first.pass->totals().absorb(r.pass->totals(),
+                                       [&](std::size_t f) { return first.firsts->appendRecord(r.firsts->record(f)); }))
+        return false;
+      first.lines.insert(first.lines.end(), std::make_move_iterator(r.lines.begin()), std::make_move_iterator(r.lines.end()));
+    }
+    return true;
+  }
+
   // The naming table of the grouping, read once per call.
   const Names& naming() {
     if (names_) return *names_;
@@ -698,6 +787,8 @@ class BaseRuns {
 };
 
 }  // namespace
+
+void setOverlayRangeRecords(std::size_t records) { rangeRecords = records; }
 
 std::string baseTitleLine(std::string_view code) {
   return std::string(45, ' ') + gbk("gl" + std::string(code) + ".dbf ->迭加、过 录 表 生 成 报 告");

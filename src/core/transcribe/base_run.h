@@ -9,6 +9,7 @@
 // Each run reads its source once and appends its findings to the context's message report. The
 // tables of one call are written beside their files as each is complete and committed as one
 // group at its end: a failed write leaves all of them as they were.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode);
 void gglzpxjalAll(model::RunContext& ctx, BaseMode mode);
 // 30 blanks and "[职业技术培训机构基表过录表生成报告]" or "[职业技术培训机构基表迭加表生成报告]" (GBK).
 std::string trainingBatchTitleLine(BaseMode mode);
+
+// An overlay of fewer tables than workers totals a source in record ranges side by side, of
+// about 4 MB each; a test sets another count of records per range (0: the default again).
+void setOverlayRangeRecords(std::size_t records);
 
 // The title line of a single-table run (GBK): 45 blanks, gl<code>.dbf, " ->迭加、过 录 表 生 成 报 告".
 std::string baseTitleLine(std::string_view code);

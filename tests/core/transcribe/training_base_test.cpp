@@ -2,6 +2,8 @@
 // code, twelve-digit codes, the area from xxjdmzp.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/aggregate/aggregate_fixture.h"
 #include "core/transcribe/base_run.h"
 
@@ -118,6 +120,76 @@ TEST_F(TrainingBaseTest, TheBatchRunsBothTables) {
   EXPECT_EQ(title(), std::string(30, ' ') + "[职业技术培训机构基表迭加表生成报告]");
   EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zpxj31.dbf 表中无数据，不能生成正确表!."});
   EXPECT_EQ(result("glzpxj21").size(), 3u);
+}
+
+// The workers of a run while it lives.
+class Workers {
+ public:
+  explicit Workers(const char* n) {
+    if (const char* was = std::getenv("VELM_WORKERS")) old_ = was;
+    ::setenv("VELM_WORKERS", n, 1);
+  }
+  ~Workers() {
+    if (old_) ::setenv("VELM_WORKERS", old_->c_str(), 1);
+    else ::unsetenv("VELM_WORKERS");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A single overlay totals its source in ranges of two records side by side (row code 01 has
+// rows on both sides of the first range's end): the result and the report are one pass's,
+// whether the ranges are folded or the fold gives way to one pass.
+TEST_F(TrainingBaseTest, AnOverlayInRecordRangesGivesWhatOnePassGives) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> x1;  // of three()'s rows
+    Lines report;
+    Lines result;
+  } cases[] = {
+      {"folded", {"1", "2", "10", "100", "7"}, {}, {" 学生|01|111", " 教职工|02|2", " 其他|27|7"}},
+      {"text in the second range",
+       {"1", "2", "10", "1a2", "7"},
+       {"zpxj21->学校(110101000003)->编号(01)->列[1]==>非数值,按0汇总"},
+       {" 学生|01|11", " 教职工|02|2", " 其他|27|7"}},
+      {"below zero", {"1", "2", "-10", "100", "7"}, {}, {" 学生|01|91", " 教职工|02|2", " 其他|27|7"}},
+      {"decimals the field has not", {"1", "2", "10.5", "100", "7"}, {}, {" 学生|01|112", " 教职工|02|2", " 其他|27|7"}},
+  };
+  setOverlayRangeRecords(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear("zpxj21");
+    clear("glzpxj21");
+    three();
+    {
+      dbf::Table t = model::openTable(inst, "zpxj21");
+      const dbf::Field& x1 = t.structure().field(t.field("x1"));
+      for (std::size_t r = 0; r < t.size(); ++r) {
+        std::string rec(t.record(r));
+        rec.replace(static_cast<std::size_t>(x1.offset), static_cast<std::size_t>(x1.width),
+                    std::string(static_cast<std::size_t>(x1.width) - c.x1[r].size(), ' ') + c.x1[r]);
+        t.setRecord(r, rec);
+      }
+      t.save();
+    }
+    std::string onePass;
+    {
+      Workers one("1");
+      run("zpxj21", BaseMode::Overlay);
+      onePass = bytes("glzpxj21");
+      EXPECT_EQ(lines(), c.report);
+    }
+    Workers four("4");
+    run("zpxj21", BaseMode::Overlay);
+    EXPECT_EQ(lines(), c.report);
+    EXPECT_EQ(bytes("glzpxj21"), onePass);
+    const std::string area = "|110101000000|东城区";
+    Lines want;
+    for (const std::string& l : c.result) want.push_back(l + area);
+    EXPECT_EQ(result("glzpxj21"), want);
+  }
+  setOverlayRangeRecords(0);
 }
 
 }  // namespace
