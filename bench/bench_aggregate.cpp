@@ -36,6 +36,8 @@
 #include "core/aggregate/classify.h"
 #include "core/aggregate/definition.h"
 #include "core/aggregate/generate.h"
+#include "core/aggregate/table_pass.h"
+#include "core/base/workers.h"
 
 using namespace velm;
 using namespace velm::bench;
@@ -60,6 +62,16 @@ double best3(const std::function<void()>& f) {
 
 int usage(const std::string& why) { return bench::usage("bench_aggregate", why); }
 
+// A digest of the summary tables' records and the report's, so two builds can be shown to
+// generate the same bytes.
+void generationDigest(const model::Installation& inst) {
+  std::vector<fs::path> files;
+  for (const aggregate::Definition& d : aggregate::definitions()) files.push_back(model::tableFile(inst, d.code));
+  files.push_back(model::tableFile(inst, "xxerr1"));
+  std::printf("  %-60s %016llx\n", "  digest of the summary tables and the report",
+              static_cast<unsigned long long>(recordDigest(files)));
+}
+
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
 void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
 
@@ -81,6 +93,7 @@ int runOnly(const model::Installation& inst, const std::string& step) {
   const double s = since(t);
   std::printf("  %-60s %9.3f s\n", step == "checks" ? "check run alone" : "generation alone", s);
   std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+  if (step == "generation") generationDigest(inst);
   return 0;
 }
 
@@ -146,6 +159,7 @@ int main(int argc, char** argv) {
     genLines = model::readReport(inst).size();
     line("generation of all summaries (files in, tables and report out)", tGen);
     std::printf("  %-60s %9zu\n", "  report lines after the title", genLines - 1);
+    generationDigest(inst);
 
     // The same aggregation over the tables in memory: classification and composition.
     std::vector<const aggregate::Definition*> defs;
@@ -172,21 +186,24 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; k < srcs.size(); ++k)
         jobsByTable[srcs[k].table].push_back({&classifiers[i], static_cast<int>(k), &buckets[i]});
     }
+    // On the generation's workers (blocks of rows side by side).
+    const auto workers = static_cast<std::size_t>(workerCount(0));
     tMem = best3([&] {
       for (auto& b : buckets) b = aggregate::Buckets{};
       std::vector<std::string> lines;
       // Sources in the order the definitions name them, so the primary source's last code is
       // the one a run of each definition alone would note.
       for (auto& [name, jobs] : jobsByTable) {
-        aggregate::SourceReader reader(*tables.at(name), name);
+        const dbf::Table& t = *tables.at(name);
+        aggregate::SourceReader reader(t, name);
         std::uint32_t need = 0;
-        for (const Job& j : jobs) need |= j.c->columnsOf(j.source);
+        std::vector<aggregate::TableFeed> feeds;
+        for (const Job& j : jobs) {
+          need |= j.c->columnsOf(j.source);
+          feeds.push_back({j.c, j.source, j.b, &lines});
+        }
         reader.setNeeded(need);
-        aggregate::RowView row;
-        tables.at(name)->forEachLive([&](std::size_t r) {
-          reader.read(r, row);
-          for (const Job& j : jobs) j.c->add(*j.b, j.source, row, name, lines);
-        });
+        aggregate::feedTable(reader, name, feeds, t.size() < aggregate::Workers{}.fewestRows ? 1 : workers);
       }
       for (std::size_t i = 0; i < classifiers.size(); ++i) {
         std::vector<std::array<std::int64_t, aggregate::kMaxColumns + 1>> out;
@@ -197,6 +214,7 @@ int main(int argc, char** argv) {
     });
     line("the same aggregation over the tables in memory", tMem);
     std::printf("  %-60s %9zu\n", "  definitions aggregated in memory", memDefs);
+    std::printf("  %-60s %9zu\n", "  workers", workers);
 
     // SQLite over the same live rows.
     SqlitePeer peer;

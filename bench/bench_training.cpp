@@ -5,13 +5,16 @@
 // every table with the edition's programs (the report must hold its title only) and their
 // ratios; then, in the entry editor, opening one institution's and one unit's rows as a ratio
 // to one keyed lookup; the summaries of both variants against reading their sources once; last,
-// in a copy of the installation (<root>-work), the summary transcriptions of both variants, the
-// base transcription and overlay, the county generation and the comparison with last year.
+// in a copy of the installation (<root>-work), the summaries of both variants again, the summary
+// transcriptions of both variants, the base transcription and overlay, the county generation and
+// the comparison with last year, each against reading its sources once plus writing its tables once.
 //
-//   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R] [--processing]
+//   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R]
+//                  [--processing [--only STEP] [--gllevel 2|3|4]]
 //
-// --processing times the processing steps alone (the copy, the transcriptions, the county
-// generation and the comparison).
+// --processing times the processing steps alone (the copy, the summaries, the transcriptions,
+// the county generation and the comparison); --only the steps whose name starts with STEP;
+// --gllevel the level the summary transcriptions list (4, the counties, unless given).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
   fs::path root = fs::temp_directory_path() / "velm-bench-training";
   int repeats = 3;
   bool processingOnly = false;
+  std::string only, gllevel = "4";
   for (int i = 1; i < argc; i += 2) {
     std::string opt = argv[i];
     if (opt == "--processing") {
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
     unsigned long long n = std::strtoull(val.c_str(), &end, 10);
     bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
     if (opt == "--root") root = val;
+    else if (opt == "--only") only = val;
+    else if (opt == "--gllevel" && (val == "2" || val == "3" || val == "4")) gllevel = val;
     else if (opt == "--seed" && num) cfg.seed = n;
     else if (opt == "--institutions" && num && n >= 31 && n <= 200000) cfg.institutions = static_cast<int>(n);
     else if (opt == "--repeats" && num && n >= 1 && n <= 20) repeats = static_cast<int>(n);
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
     model::Installation inst(root);
     bench::TrainingFigures f;
     if (processingOnly) {
-      bench::measureProcessing(inst, root.string() + "-work", repeats, f);
+      bench::measureProcessing(inst, root.string() + "-work", repeats, f, only, gllevel);
       for (const auto& p : f.processing) printProcessing(p);
       return 0;
     }

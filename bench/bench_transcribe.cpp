@@ -1,6 +1,7 @@
 // Transcribing a country's summaries by area, set against generating them:
 //
 //   bench_transcribe --root DIR [--seed S] [--schools N] [--part summary|base|all] [--grouping 1|2|3]
+//                    [--batch transcription|filled|overlay]
 //
 // Makes the country once (bench_country's generator; a root holding the same seed and size is
 // reused), warms the cache, then times one run each at country level: the generation of all
@@ -11,7 +12,8 @@
 // schools filled in, overlay) under each grouping code, each against reading the 17 base tables
 // once plus writing its result tables' bytes once (the read streamed through one buffer, and
 // by readRaw for continuity). Each batch prints a digest of its result tables' records, so two
-// builds can be shown to write the same bytes; --grouping runs one grouping code only.
+// builds can be shown to write the same bytes; --grouping runs one grouping code only, --batch
+// one of the three batches only.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -102,7 +104,8 @@ void summaryPart(const model::Installation& inst, const std::string& root) {
 }
 
 // The three base-table batches under each grouping code.
-void basePart(const model::Installation& inst, const std::string& root, const std::string& only) {
+void basePart(const model::Installation& inst, const std::string& root, const std::string& only,
+              const std::string& onlyBatch) {
   std::vector<std::string> results;
   std::vector<fs::path> sources;
   for (const transcribe::BaseTable& b : transcribe::baseTables()) {
@@ -114,15 +117,17 @@ void basePart(const model::Installation& inst, const std::string& root, const st
   printLimits(read);
   const struct {
     const char* name;
+    const char* option;
     bool fill;
     transcribe::BaseMode mode;
-  } batches[] = {{"transcription", false, transcribe::BaseMode::Transcription},
-                 {"transcription, missing schools filled in", true, transcribe::BaseMode::Transcription},
-                 {"overlay", false, transcribe::BaseMode::Overlay}};
+  } batches[] = {{"transcription", "transcription", false, transcribe::BaseMode::Transcription},
+                 {"transcription, missing schools filled in", "filled", true, transcribe::BaseMode::Transcription},
+                 {"overlay", "overlay", false, transcribe::BaseMode::Overlay}};
   for (const char* grouping : {"1", "2", "3"}) {
     if (!only.empty() && only != grouping) continue;
     model::writeFlags(inst, "flag1", {{"djgllevel", grouping}});
     for (const auto& b : batches) {
+      if (!onlyBatch.empty() && onlyBatch != b.option) continue;
       auto t = Clock::now();
       {
         model::RunContext ctx(inst);
@@ -132,6 +137,8 @@ void basePart(const model::Installation& inst, const std::string& root, const st
       const double tB = since(t);
       const std::string what = std::string(b.name) + ", djgllevel " + grouping;
       line(what.c_str(), tB);
+      // Before the write below reads the results whole: the first batch's figure is its own.
+      std::printf("  %-60s %9.0f MB\n", "  peak memory of the process so far", peakMb());
       Written w = writeOnce(inst, results, fs::path(root) / "temp" / "bench_write");
       std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  result tables",
                   static_cast<double>(w.bytes) / 1e6, recordsOf(inst, results), w.seconds);
@@ -149,17 +156,20 @@ void basePart(const model::Installation& inst, const std::string& root, const st
 int main(int argc, char** argv) {
   std::string root;
   CountryConfig cfg;
-  // --part is ours; the rest are the country's options.
-  std::string part = "all", grouping;
+  // --part, --grouping and --batch are ours; the rest are the country's options.
+  std::string part = "all", grouping, batch;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--part" && i + 1 < argc) part = argv[++i];
     else if (std::string(argv[i]) == "--grouping" && i + 1 < argc) grouping = argv[++i];
+    else if (std::string(argv[i]) == "--batch" && i + 1 < argc) batch = argv[++i];
     else args.push_back(argv[i]);
   }
   if (part != "all" && part != "summary" && part != "base") return usage("bad option --part " + part);
   if (!grouping.empty() && grouping != "1" && grouping != "2" && grouping != "3")
     return usage("bad option --grouping " + grouping);
+  if (!batch.empty() && batch != "transcription" && batch != "filled" && batch != "overlay")
+    return usage("bad option --batch " + batch);
   if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
     return usage(why);
   try {
@@ -175,7 +185,7 @@ int main(int argc, char** argv) {
                 cfg.schools, school.c_str());
 
     if (part != "base") summaryPart(inst, root);
-    if (part != "summary") basePart(inst, root, grouping);
+    if (part != "summary") basePart(inst, root, grouping, batch);
     std::printf("  %-60s %9.0f MB\n", "peak memory of the process", peakMb());
   } catch (const Error& e) {
     std::fprintf(stderr, "bench_transcribe: %s\n", e.what());

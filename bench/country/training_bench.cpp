@@ -166,38 +166,66 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
   return f;
 }
 
-void measureProcessing(const model::Installation& inst, const fs::path& work, int repeats, TrainingFigures& f) {
+void measureProcessing(const model::Installation& inst, const fs::path& work, int repeats, TrainingFigures& f,
+                       const std::string& only, const std::string& gllevel) {
   fs::remove_all(work);
   fs::copy(inst.root(), work, fs::copy_options::recursive);
   const model::Installation w(work);
   fs::create_directories(w.resolve("上年数据"));
   for (const char* t : {"zpfj21", "zpfj31"})
     fs::copy_file(model::tableFile(w, t), w.tablePath("上年数据", t), fs::copy_options::overwrite_existing);
+  auto tables = [&](std::initializer_list<const char*> names) {
+    std::vector<fs::path> v;
+    for (const char* t : names) v.push_back(model::tableFile(w, t));
+    return v;
+  };
   struct Step {
     const char* name;
     const char* level2;  // the kind of base tables the program runs over
-    std::vector<std::string> sources;
-    std::vector<std::string> results;
+    std::vector<fs::path> sources;
+    std::vector<fs::path> results;
     std::function<void(model::RunContext&)> run;
   };
   using transcribe::BaseMode;
+  auto summaries = [](const char* list) {
+    return [list](model::RunContext& c) { aggregate::generateList(c, list); };
+  };
+  // The comparison of the county units' head rows, this year's and last year's.
+  std::vector<fs::path> bothYears;
+  for (const char* t : {"zpfj21", "zpfj31"}) {
+    bothYears.push_back(model::tableFile(w, t));
+    bothYears.push_back(w.tablePath("上年数据", t));
+  }
+  const std::string byLevel = " at gllevel " + gllevel;
+  const std::string transcriptions[] = {"gglzpz21/31" + byLevel, "gglzpzal" + byLevel};
   const Step steps[] = {
-      {"gglzpz21/31 at gllevel 4", "2", {"zpxj21", "zpxj31"}, {"glzpz21", "glzpz31"},
+      {"school-base summaries", "2", tables({"zpxj21", "zpxj31"}), tables({"zpz11", "zpz21", "zpz31"}),
+       summaries("training-school")},
+      {"county-base summaries", "1", tables({"zpfj11", "zpfj21", "zpfj31"}), tables({"zpz11", "zpz21", "zpz31"}),
+       summaries("training-county")},
+      {transcriptions[0].c_str(), "2", tables({"zpxj21", "zpxj31"}), tables({"glzpz21", "glzpz31"}),
        [](model::RunContext& c) {
          transcribe::gglzpz(c, "zpz21", false, true);
          transcribe::gglzpz(c, "zpz31", false, true);
        }},
-      {"gglzpzal at gllevel 4", "1", {"zpfj21", "zpfj31"}, {"glzpz21", "glzpz31"}, [](model::RunContext& c) { transcribe::gglzpzalAll(c); }},
-      {"base transcription", "2", {"zpxj21", "zpxj31"}, {"glzpxj21", "glzpxj31"},
+      {transcriptions[1].c_str(), "1", tables({"zpfj21", "zpfj31"}), tables({"glzpz21", "glzpz31"}),
+       [](model::RunContext& c) { transcribe::gglzpzalAll(c); }},
+      {"base transcription", "2", tables({"zpxj21", "zpxj31"}), tables({"glzpxj21", "glzpxj31"}),
        [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Transcription); }},
-      {"base overlay", "2", {"zpxj21", "zpxj31"}, {"glzpxj21", "glzpxj31"}, [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Overlay); }},
-      {"county generation", "2", {"zpxj21", "zpxj31"}, {"zpfj11", "zpfj21", "zpfj31"}, [](model::RunContext& c) { transcribe::generateCountyTables(c); }},
+      {"base overlay", "2", tables({"zpxj21", "zpxj31"}), tables({"glzpxj21", "glzpxj31"}),
+       [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Overlay); }},
+      {"county generation", "2", tables({"zpxj21", "zpxj31"}), tables({"zpfj11", "zpfj21", "zpfj31"}),
+       [](model::RunContext& c) { transcribe::generateCountyTables(c); }},
+      {"comparison with last year", "2", bothYears, tables({"sndzzpf"}),
+       [](model::RunContext& c) { history::writeListing(c, "training", "sndzzpf"); }},
   };
   for (const Step& st : steps) {
-    model::writeFlags(w, "flagzp1", {{"level1", "1"}, {"level2", st.level2}, {"gllevel", "4"}});
+    if (std::string_view(st.name).substr(0, only.size()) != only) continue;
+    model::writeFlags(w, "flagzp1", {{"level1", "1"}, {"level2", st.level2}, {"gllevel", gllevel}});
     TrainingFigures::Processing p;
     p.name = st.name;
-    const ReadLimits limits = measureSources(w, st.sources, repeats, p.rows);
+    for (const fs::path& s : st.sources) p.rows += dbf::Table::open(s).liveCount();
+    const ReadLimits limits = measureReadLimits(st.sources, repeats);
     p.stream = limits.stream;
     p.raw = limits.raw;
     p.run = best(repeats, [&] {
@@ -206,33 +234,15 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
       st.run(ctx);
       ctx.saveReport();
     });
-    p.lines = model::readReport(w).size() - 1;
-    std::vector<fs::path> written;
-    for (const std::string& t : st.results) written.push_back(model::tableFile(w, t));
-    p.digest = recordDigest(written);
-    p.write = writeOnce(written, work / "temp" / "bench_write").seconds;
+    // Report lines; the listing's rows for the comparison, which writes no report.
+    p.lines = st.results.front().filename() == "sndzzpf.dbf" ? dbf::Table::open(st.results.front()).liveCount()
+                                                              : model::readReport(w).size() - 1;
+    p.digest = recordDigest(st.results);
+    p.write = 1e300;
+    for (int i = 0; i < std::max(1, repeats); ++i)
+      p.write = std::min(p.write, writeOnce(st.results, work / "temp" / "bench_write").seconds);
     f.processing.push_back(p);
   }
-  // The comparison of the county units' head rows, this year's and last year's.
-  TrainingFigures::Processing p;
-  p.name = "comparison with last year";
-  std::vector<fs::path> paths;
-  for (const char* t : {"zpfj21", "zpfj31"}) {
-    paths.push_back(model::tableFile(w, t));
-    paths.push_back(w.tablePath("上年数据", t));
-    p.rows += 2 * model::openTable(w, t).liveCount();
-  }
-  const ReadLimits limits = measureReadLimits(paths, repeats);
-  p.stream = limits.stream;
-  p.raw = limits.raw;
-  p.run = best(repeats, [&] {
-    model::RunContext ctx(w);
-    history::writeListing(ctx, "training", "sndzzpf");
-  });
-  p.lines = model::openTable(w, "sndzzpf").liveCount();
-  p.digest = recordDigest({model::tableFile(w, "sndzzpf")});
-  p.write = writeOnce({model::tableFile(w, "sndzzpf")}, work / "temp" / "bench_write").seconds;
-  f.processing.push_back(p);
 }
 
 }  // namespace velm::bench

@@ -40,9 +40,10 @@ struct TrainingFigures {
     std::size_t lines = 0;      // report lines
   };
   std::vector<Summary> summaries;
-  // The processing of the tables, each against reading its sources once: the summary
-  // transcriptions of both variants at the county level, the county generation, the base
-  // transcription and the comparison with last year (this year's county tables as last year's).
+  // The processing of the tables, each against reading its sources once plus writing its tables
+  // once: the summaries of both variants, the summary transcriptions of both variants at the
+  // county level, the base transcription and overlay, the county generation and the comparison
+  // with last year (this year's county tables as last year's).
   // They run in a copy of the installation, which the county generation rewrites.
   struct Processing {
     std::string name;
@@ -60,9 +61,11 @@ struct TrainingFigures {
 // Each time is the best of `repeats`; the entry figures average `opens` openings and ten times
 // as many lookups, over codes drawn with a fixed seed.
 TrainingFigures measureTraining(const model::Installation& inst, int repeats, int opens);
-// The processing figures, run in `work` (made anew as a copy of the installation).
+// The processing figures, run in `work` (made anew as a copy of the installation): the steps
+// whose name starts with `only` (every step when empty), the transcriptions at `gllevel`. The
+// write limit is the best of `repeats` too.
 void measureProcessing(const model::Installation& inst, const std::filesystem::path& work, int repeats,
-                       TrainingFigures& f);
+                       TrainingFigures& f, const std::string& only = {}, const std::string& gllevel = "4");
 
 // Every check program of the training tables, in the order the benchmark runs them.
 const std::vector<std::string>& trainingChecks();

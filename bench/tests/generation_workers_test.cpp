@@ -20,12 +20,13 @@ namespace velm::bench {
 namespace {
 
 // The report lines and every summary table's records after generating on `workers`; tables
-// are shared out from a few rows on, so the small country takes the many-worker path.
+// are cut into blocks of a few rows from a few rows on, so the small country takes the
+// many-worker path and its blocks end inside schools.
 std::vector<std::string> generated(const model::Installation& inst, int workers) {
   {
     model::RunContext ctx(inst);
     ctx.report().start("title", 1);
-    aggregate::generateAll(ctx, aggregate::Workers{workers, 16});
+    aggregate::generateAll(ctx, aggregate::Workers{workers, 16, 7});
   }
   std::vector<std::string> out = model::readReport(inst);
   for (const aggregate::Definition& d : aggregate::definitions()) {

@@ -86,6 +86,13 @@ std::size_t FaultIo::readInto(const dbf::fs::path& p, char* dst, std::size_t n) 
   return got;
 }
 
+std::size_t FaultIo::readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst, std::size_t n) {
+  std::size_t got = real().readAt(p, offset, dst, n);
+  countRead(got);
+  if (afterRead) afterRead(p);
+  return got;
+}
+
 std::unique_ptr<dbf::OutFile> FaultIo::create(const dbf::fs::path& p) {
   check(Op::Create, p);
   return std::make_unique<FaultFile>(*this, real().create(p), p);

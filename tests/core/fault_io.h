@@ -47,7 +47,8 @@ class FaultIo : public dbf::Io {
   std::string readAll(const dbf::fs::path& p) override;
   std::string readPrefix(const dbf::fs::path& p, std::size_t n) override;
   std::size_t readInto(const dbf::fs::path& p, char* dst, std::size_t n) override;
-  // Runs after every readInto (another program changing the file while it is read).
+  std::size_t readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst, std::size_t n) override;
+  // Runs after every readInto and readAt (another program changing the file while it is read).
   std::function<void(const dbf::fs::path&)> afterRead;
   std::unique_ptr<dbf::OutFile> create(const dbf::fs::path& p) override;
   std::unique_ptr<dbf::OutFile> openForUpdate(const dbf::fs::path& p) override;

@@ -1,7 +1,5 @@
 #include "app/maintenance/area_choice_screen.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/base/text.h"
-#include "core/dbf/table.h"
+#include "core/maintenance/deletion.h"
 #include "app/maintenance/screen_parts.h"
 #include "app/ui/button_row.h"
 #include "core/model/flags.h"
@@ -27,15 +25,6 @@ namespace velm::app {
 
 namespace {
 const char* const kFields[] = {"deldist1", "deldist2", "deldist3"};
-
-// Whether a training area code (12 digits) is of the level: its own digits then zeros only.
-bool ofLevel(std::string_view code, int i) {
-  const std::size_t own = 2 + 2 * static_cast<std::size_t>(i);
-  if (code.size() < 12) return false;
-  const bool zerosAfter = code.substr(own).find_first_not_of('0') == std::string_view::npos;
-  const bool ownZero = code.substr(own - 2, 2) == "00";
-  return zerosAfter && (i == 0 || !ownZero);
-}
 }  // namespace
 
 AreaChoiceScreen::AreaChoiceScreen(AppContext& ctx) : ctx_(ctx), levels_(new QButtonGroup(this)) {
@@ -96,17 +85,7 @@ void AreaChoiceScreen::fill(int i) {
     const std::string stored(text::trim(model::readFlag(ctx_.installation, "flagzp1", kFields[i])));
     const std::string above =
         i == 0 ? std::string() : std::string(text::trim(lists_[i - 1]->currentData().toString().toStdString()));
-    dbf::Table t = model::openTable(ctx_.installation, "xxjdmzp");
-    const int code = t.field("distcode"), name = t.field("distname");
-    std::vector<std::pair<std::string, std::string>> rows;
-    t.forEachLive([&](std::size_t r) {
-      const std::string c(text::trim(t.text(r, code)));
-      if (!ofLevel(c, i)) return;
-      if (i > 0 && c.substr(0, static_cast<std::size_t>(2 * i)) != above.substr(0, static_cast<std::size_t>(2 * i))) return;
-      rows.emplace_back(c, std::string(t.text(r, name)));
-    });
-    // The province list in the table's order, the others by code.
-    if (i > 0) std::sort(rows.begin(), rows.end());
+    const auto rows = maintenance::areasOfLevel(ctx_.installation, i, above);
     list->clear();
     for (const auto& [c, n] : rows) list->addItem(fromGbk(c) + QLatin1Char(' ') + fromGbk(n), fromGbk(c));
     list->setCurrentIndex(list->findData(fromGbk(stored)));

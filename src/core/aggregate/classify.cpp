@@ -75,6 +75,15 @@ inline bool wordTail(const char* p, std::size_t e, std::int64_t& v) {
   if constexpr (std::endian::native != std::endian::little) return false;
   std::uint64_t w;
   std::memcpy(&w, p + e - 8, 8);
+  // Most cells hold one digit behind blanks.
+  if ((w & 0x00FFFFFFFFFFFFFFull) == 0x0020202020202020ull) {
+    const std::uint64_t c = (w >> 56) - '0';
+    if (c < 10) {
+      if (!allBlank(p, e - 8, e)) return false;
+      v = static_cast<std::int64_t>(c);
+      return true;
+    }
+  }
   const std::uint64_t lo = w & 0x0F0F0F0F0F0F0F0Full;
   // A byte is a digit when its high nibble is 3 and its low one at most 9 (no carry between
   // bytes: each low nibble plus 6 stays below 0x20).
@@ -226,20 +235,37 @@ void SourceReader::read(std::size_t row, RowView& out) const {
   out.bxlx = view(bxlx_, offBxlx_, wBxlx_);
   out.xxjbz = view(xxjbz_, offXxjbz_, wXxjbz_);
   out.bad = 0;
-  std::uint32_t need = need_;
-  while (need) {
-    int x = __builtin_ctz(need);
-    need &= need - 1;
+  out.decoded = 0;
+  out.reader = this;
+}
+
+void RowView::decode(std::uint32_t columns) const {
+  const SourceReader& s = *reader;
+  const char* rec = record.data();
+  decoded |= columns;
+  // Columns the reader was not asked for (or the table lacks) read as zero.
+  std::uint32_t zero = columns & ~s.need_;
+  while (zero) {
+    const auto ux = static_cast<std::size_t>(__builtin_ctz(zero));
+    zero &= zero - 1;
+    values[ux] = 0;
+    scales[ux] = 0;
+  }
+  columns &= s.need_;
+  while (columns) {
+    int x = __builtin_ctz(columns);
+    columns &= columns - 1;
     const auto ux = static_cast<std::size_t>(x);
     std::int64_t v;
-    const char* f = rec + offset_[ux];
-    const auto w = static_cast<std::size_t>(width_[ux]);
-    if (!decodeWritten(f, w, decimals_[ux], v) && !decodeUnits(std::string_view(f, w), decimals_[ux], v)) {
+    const char* f = rec + s.offset_[ux];
+    const auto w = static_cast<std::size_t>(s.width_[ux]);
+    if (!decodeWritten(f, w, s.decimals_[ux], v) && !decodeUnits(std::string_view(f, w), s.decimals_[ux], v)) {
       v = 0;
-      out.bad |= 1u << x;
+      bad |= 1u << x;
     }
-    out.values[ux] = v;
-    out.scales[ux] = decimals_[ux];
+    negative = negative || v < 0;
+    values[ux] = v;
+    scales[ux] = s.decimals_[ux];
   }
 }
 
@@ -521,6 +547,7 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
       case BucketKind::Code: bucket = -2; break;
     }
     if (bucket == -1 && !dimA) continue;  // refused by its type: adds nowhere
+    row.need(ruleColumns[ri]);
     // A value column that holds no number counts 0, with a line.
     std::uint32_t badUsed = numberLines ? row.bad & ruleColumns[ri] : 0;
     while (badUsed) {
@@ -559,6 +586,44 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
       addInto(b, bucket, r, row);
     }
   }
+}
+
+bool addBuckets(Buckets& into, Buckets&& part) {
+  bool fits = true;
+  auto add = [&](std::int64_t& to, std::int64_t v) { fits = !__builtin_add_overflow(to, v, &to) && fits; };
+  for (std::size_t k = 0; k < into.v.size(); ++k)
+    for (std::size_t j = 0; j < into.v[k].size(); ++j) add(into.v[k][j], part.v[k][j]);
+  into.overflow |= part.overflow;
+  for (CodeBucket& c : part.byCode) {
+    auto [it, fresh] = into.codeIndex.try_emplace(c.code, into.byCode.size());
+    if (fresh) {
+      into.byCode.push_back(std::move(c));
+      continue;
+    }
+    CodeBucket& to = into.byCode[it->second];
+    for (std::size_t j = 0; j < to.v.size(); ++j) add(to.v[j], c.v[j]);
+  }
+  if (part.anyPrimaryRow) {
+    if (!into.anyPrimaryRow) into.firstCode = part.firstCode;
+    into.lastCode = std::move(part.lastCode);
+    into.anyPrimaryRow = true;
+  }
+  return fits;
+}
+
+bool bucketsFit(const Buckets& into, const Buckets& part) {
+  std::int64_t sum;
+  for (std::size_t k = 0; k < into.v.size(); ++k)
+    for (std::size_t j = 0; j < into.v[k].size(); ++j)
+      if (__builtin_add_overflow(into.v[k][j], part.v[k][j], &sum)) return false;
+  for (const CodeBucket& c : part.byCode) {
+    auto it = into.codeIndex.find(c.code);
+    if (it == into.codeIndex.end()) continue;
+    const CodeBucket& to = into.byCode[it->second];
+    for (std::size_t j = 0; j < to.v.size(); ++j)
+      if (__builtin_add_overflow(to.v[j], c.v[j], &sum)) return false;
+  }
+  return true;
 }
 
 bool Classifier::compose(const Buckets& in, std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,

@@ -21,18 +21,33 @@ namespace velm::aggregate {
 
 inline constexpr int kMaxSourceColumns = 31;  // x1 .. x30 of a source row
 
+class SourceReader;
+
 // One source row as the rules see it: the key fields as stored (padded), and the value
-// columns decoded once as scaled integers at their own field's decimals.
+// columns as scaled integers at their own field's decimals. A column is decoded when a rule
+// that takes the row first asks for it (need), so a row no rule takes costs no decoding; the
+// decoded values are a cache of the record, hence mutable.
 struct RowView {
   std::string_view xxdm, bh, zydm, bxlx, xxjbz;  // xxdm: the unit's distcode in a county table
   std::string_view record;  // the whole record, which a code bucket keeps of its first row
-  std::array<std::int64_t, kMaxSourceColumns> values{};
-  std::array<std::int8_t, kMaxSourceColumns> scales{};
-  std::uint32_t bad = 0;  // bit x: column x holds no number
+  mutable std::array<std::int64_t, kMaxSourceColumns> values{};
+  mutable std::array<std::int8_t, kMaxSourceColumns> scales{};
+  mutable std::uint32_t bad = 0;        // bit x: column x holds no number (once decoded)
+  mutable std::uint32_t decoded = ~0u;  // bit x: values[x] holds column x; a view no reader filled holds zeros
+  mutable bool negative = false;        // a value decoded through this view was below zero
+  const SourceReader* reader = nullptr;
+
+  // Makes values, scales and bad hold the columns of `columns` (bit x = column x).
+  void need(std::uint32_t columns) const {
+    if (const std::uint32_t more = columns & ~decoded) decode(more);
+  }
+
+ private:
+  void decode(std::uint32_t columns) const;
 };
 
 // Decodes the rows of one loaded source table into RowViews. Only the value columns in `need`
-// (bit x = column x) are decoded.
+// (bit x = column x) are ever decoded; the others read as zero.
 class SourceReader {
  public:
   SourceReader(const dbf::Table& t, std::string name);
@@ -41,9 +56,14 @@ class SourceReader {
   // Bit x set when the table has a numeric column xN.
   std::uint32_t numericColumns() const { return numeric_; }
   void setNeeded(std::uint32_t need) { need_ = need & numeric_; }
+  // The width and decimals of column xN's field (0 where the table has no numeric xN).
+  int width(int x) const { return width_[static_cast<std::size_t>(x)]; }
+  int decimals(int x) const { return decimals_[static_cast<std::size_t>(x)]; }
+  // Points `out` at the row: its key fields, and its values to be decoded on demand.
   void read(std::size_t row, RowView& out) const;
 
  private:
+  friend struct RowView;
   const dbf::Table& t_;
   std::string name_;
   int xxdm_ = -1, bh_ = -1, zydm_ = -1, bxlx_ = -1, xxjbz_ = -1;
@@ -89,6 +109,14 @@ struct Buckets {
   std::vector<CodeBucket> byCode;
   std::unordered_map<std::string, std::size_t> codeIndex;
 };
+
+// Adds the sums, codes and key codes of `part`, which classified the rows that follow those of
+// `into`, so `into` ends as one run over both would leave it. Returns false when a sum left the
+// 64-bit range (`into` is then to be discarded). Where every value added was at least zero and
+// no sum left the range, the sums equal one run's, overflow marks included.
+bool addBuckets(Buckets& into, Buckets&& part);
+// Whether addBuckets(into, part) keeps every sum inside the range.
+bool bucketsFit(const Buckets& into, const Buckets& part);
 
 // The classification of one definition. The decimals of the output columns decide the scale
 // of every bucket column.
@@ -138,6 +166,9 @@ class Classifier {
       if ((w & mask) == bytes) return true;
     return false;
   }
+
+  // The source's filter field (as rowField numbers them), or -1 when it has none.
+  int filterField(int source) const { return filters_[static_cast<std::size_t>(source)].field; }
 
   // Derived columns, then the N output rows of K values (units at the output decimals).
   // Returns false when a sum left the 64-bit range (`badColumn` tells which column).

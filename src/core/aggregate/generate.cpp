@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <future>
 #include <map>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "core/aggregate/classify.h"
 #include "core/aggregate/label_slots.h"
 #include "core/aggregate/school_list.h"
+#include "core/aggregate/table_pass.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/base/workers.h"
@@ -370,70 +370,13 @@ struct Feed {
   int source;
 };
 
-// Feeds every live row of a table to its feeds. With more than one share the definitions are
-// shared out whole (a definition's feeds on one worker, in their order), each share walking
-// every row: a definition's buckets and lines then grow as on one thread. A failure is the one
-// one thread meets first: the earliest row, then the earliest feed.
-void feedRows(const dbf::Table& t, const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name,
-              std::size_t shares) {
-  auto walk = [&](const std::vector<std::size_t>& mine, std::size_t& failedRow, std::size_t& failedFeed) {
-    // Each walk decodes the columns its own definitions read.
-    SourceReader own = reader;
-    std::uint32_t need = 0;
-    for (std::size_t k : mine) need |= feeds[k].job->cls->columnsOf(feeds[k].source);
-    own.setNeeded(need);
-    RowView row;
-    std::size_t at = 0;
-    try {
-      t.forEachLive([&](std::size_t r) {
-        at = r;
-        own.read(r, row);
-        for (std::size_t k : mine) {
-          failedFeed = k;
-          const Feed& f = feeds[k];
-          f.job->cls->add(f.job->buckets, f.source, row, name, f.job->lines[static_cast<std::size_t>(f.source)]);
-        }
-      });
-    } catch (...) {
-      failedRow = at;
-      throw;
-    }
-  };
-  std::vector<Job*> jobs;  // in order of first feed
+// Feeds every live row of a table to its feeds, on the workers side by side.
+void feedRows(const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name, std::size_t workers,
+              std::size_t blockRows) {
+  std::vector<TableFeed> to;
   for (const Feed& f : feeds)
-    if (std::find(jobs.begin(), jobs.end(), f.job) == jobs.end()) jobs.push_back(f.job);
-  shares = std::min(shares, jobs.size());
-  if (shares <= 1) {
-    std::vector<std::size_t> all(feeds.size());
-    for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
-    std::size_t row = 0, feed = 0;
-    return walk(all, row, feed);
-  }
-  std::vector<std::vector<std::size_t>> mine(shares);
-  for (std::size_t k = 0; k < feeds.size(); ++k) {
-    const std::size_t j = static_cast<std::size_t>(std::find(jobs.begin(), jobs.end(), feeds[k].job) - jobs.begin());
-    mine[j % shares].push_back(k);
-  }
-  struct Outcome {
-    std::exception_ptr error;
-    std::size_t row = 0, feed = 0;
-  };
-  std::vector<Outcome> outcomes(shares);
-  auto work = [&](std::size_t i) {
-    try {
-      walk(mine[i], outcomes[i].row, outcomes[i].feed);
-    } catch (...) {
-      outcomes[i].error = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < shares; ++i) helpers.emplace_back(work, i);
-  work(0);
-  for (std::thread& h : helpers) h.join();
-  const Outcome* first = nullptr;
-  for (const Outcome& o : outcomes)
-    if (o.error && (!first || o.row < first->row || (o.row == first->row && o.feed < first->feed))) first = &o;
-  if (first) std::rethrow_exception(first->error);
+    to.push_back({f.job->cls.get(), f.source, &f.job->buckets, &f.job->lines[static_cast<std::size_t>(f.source)]});
+  feedTable(reader, name, to, workers, blockRows);
 }
 
 void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers) {
@@ -482,8 +425,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   const std::uint64_t largest = bytes.empty() ? 0 : *std::max_element(bytes.begin(), bytes.end());
   auto readAhead = [&](std::size_t ti) { return bytes[ti] + bytes[ti + 1] <= largest + largest / 2; };
   if (!order.empty()) sources.prefetch(order[0]);
-  const int wanted = workers.count > 0 ? workers.count : std::getenv("VELM_WORKERS") ? 0 : 1;
-  const std::size_t shares = static_cast<std::size_t>(workerCount(wanted));
+  const std::size_t shares = static_cast<std::size_t>(workerCount(workers.count));
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
     const std::string& name = order[ti];
     ctx.step(name);
@@ -535,8 +477,11 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
     for (const Feed& f : feeds)
       if (f.job->def->byCode()) f.job->sourceStructure.emplace(t->structure());
-    feedRows(*t, reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares);
-    if (wantSchools) schools.add(name, *t);
+    // The school list takes its rows on a helper thread while the definitions take theirs.
+    std::future<void> listed;
+    if (wantSchools) listed = std::async(std::launch::async, [&schools, &name, t] { schools.add(name, *t); });
+    feedRows(reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares, workers.blockRows);
+    if (listed.valid()) listed.get();
   }
   ctx.fraction(1.0);
 

@@ -16,14 +16,13 @@
 
 namespace velm::aggregate {
 
-// How a generation spreads over the cores: the definitions that read a table are shared out
-// among the workers, each definition fed every row in stored order by one of them, so the
-// tables and the report are those of one worker. By default it runs on one: the generation is
-// bound by reading its tables, and more workers gained nothing even on a quiet machine
-// (bench/README.md).
+// How a generation spreads over the cores: the rows of a table are cut into blocks, classified
+// side by side and added up in block order, so the tables and the report are those of one
+// worker (bench/README.md).
 struct Workers {
-  int count = 0;                  // 0: VELM_WORKERS when set (as workerCount reads it), else one
+  int count = 0;                  // 0: VELM_WORKERS when set (as workerCount reads it), else one per core
   std::size_t fewestRows = 4096;  // a table of fewer rows is scanned on the calling thread
+  std::size_t blockRows = 16384;  // the rows of a block, at least
 };
 
 // Runs the generators of `defs` in that order, appending to the context's message report

@@ -18,9 +18,17 @@ void SchoolList::add(std::string_view table, const dbf::Table& t) {
   const int fx = t.findField("xxdm"), fb = t.findField("bh"), ft = t.findField("bxlx"), fs = t.findField("xxjbz");
   if (fx < 0) return;
   auto raw = [&](std::size_t r, int f) { return f >= 0 ? std::string(t.raw(r, f)) : std::string(); };
+  // A school's rows mostly follow each other: a row whose code equals the last row taken here
+  // changes nothing (that row's entry, or an earlier table's, stands).
+  std::string_view last;
+  bool any = false;
   t.forEachLive([&](std::size_t r) {
     if (priority > 0 && (fb < 0 || t.raw(r, fb).substr(0, 2) != "01")) return;
-    std::string code = text::padRight(t.raw(r, fx), 10);
+    const std::string_view stored = t.raw(r, fx);
+    if (any && stored == last) return;
+    last = stored;
+    any = true;
+    std::string code = text::padRight(stored, 10);
     auto it = byCode_.find(code);
     if (it != byCode_.end() && it->second.priority <= priority) return;
     byCode_[code] = Seen{priority, Entry{code, raw(r, ft), raw(r, fs)}};

@@ -10,7 +10,7 @@
 #include "core/checks/compiled.h"
 #include "core/checks/rule_set.h"
 #include "core/dbf/index.h"
-#include "core/dbf/record_stream.h"
+#include "core/dbf/record_scan.h"
 #include "core/model/structures.h"
 
 namespace velm::checks {
@@ -159,17 +159,19 @@ std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::I
                                        const std::vector<std::string>& keyFields, const SeekNeed& need) {
   std::optional<Cutter> cut;
   dbf::Structure s;
-  bool ok = dbf::streamRecords(path, io, s, [&](const char* rec) {
-    if (!cut) {
-      cut.emplace(s, keyFields, need);
-      if (cut->possible()) cut->reserve(static_cast<std::size_t>(io.info(path).size / static_cast<std::uint64_t>(s.recordLength())));
-    }
-    if (cut->possible()) cut->take(rec);
-  });
+  dbf::RecordSink sink;
+  sink.begin = [&](const dbf::Structure& st) {
+    s = st;
+    cut.emplace(s, keyFields, need);
+    if (cut->possible()) cut->reserve(static_cast<std::size_t>(io.info(path).size / static_cast<std::uint64_t>(s.recordLength())));
+  };
+  sink.record = [&](std::size_t, std::string_view rec) {
+    if (cut->possible()) cut->take(rec.data());
+  };
+  bool ok = dbf::streamRecords(path, io, sink);
   // Every key field must be there, as the whole table's tag asks.
   for (const std::string& k : keyFields) ok = ok && s.find(k) >= 0;
   if (!ok) return std::nullopt;
-  if (!cut) cut.emplace(s, keyFields, need);  // a table without live rows
   if (!cut->possible()) return std::nullopt;
   return cut->finish(tag, keyFields);
 }

@@ -120,11 +120,12 @@ class PosixIo : public Io {
     out.resize(readInto(p, out.data(), n));
     return out;
   }
-  std::size_t readInto(const fs::path& p, char* dst, std::size_t n) override {
+  std::size_t readInto(const fs::path& p, char* dst, std::size_t n) override { return readAt(p, 0, dst, n); }
+  std::size_t readAt(const fs::path& p, std::uint64_t offset, char* dst, std::size_t n) override {
     int fd = openRegular(p, O_RDONLY, "无法打开文件");
     std::size_t got = 0;
     while (got < n) {
-      ssize_t r = ::read(fd, dst + got, n - got);
+      ssize_t r = ::pread(fd, dst + got, n - got, static_cast<off_t>(offset + got));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
         int err = errno;

@@ -52,6 +52,14 @@ class Io {
     std::copy(bytes.begin(), bytes.end(), dst);
     return bytes.size();
   }
+  // Reads up to n bytes from `offset` into dst and returns how many it read (fewer at the end of
+  // the file): a table streamed through one reused buffer.
+  virtual std::size_t readAt(const fs::path& p, std::uint64_t offset, char* dst, std::size_t n) {
+    const std::string bytes = readPrefix(p, static_cast<std::size_t>(offset) + n);
+    if (bytes.size() <= offset) return 0;
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end(), dst);
+    return bytes.size() - static_cast<std::size_t>(offset);
+  }
   // Create or truncate.
   virtual std::unique_ptr<OutFile> create(const fs::path& p) = 0;
   // Open an existing file for appending and in-place header writes.

@@ -197,42 +197,55 @@ std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const RowF
   return totalByKey(src, key, numericFields(src.structure()), filter, bad);
 }
 
-std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std::vector<int>& fields,
-                                 const RowFilter& filter, const BadNumber& bad) {
-  const std::size_t n = fields.size();
+struct KeyTotals::State {
   std::vector<SumCell> cells;
-  for (int f : fields) {
-    const Field& fd = src.structure().field(f);
-    cells.push_back({static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width),
-                     std::clamp(fd.decimals, 0, Decimal::kMaxScale)});
-  }
-  std::vector<KeyTotal> out;
-  std::vector<Sum> sums;  // n per total
+  std::vector<KeyTotal> out;  // sums filled by take()
+  std::vector<Sum> sums;      // cells.size() per total
   KeyIndex at;
-  src.forEachLive([&](std::size_t r) {
-    if (filter && !filter(src, r)) return;
-    std::string k = key(src, r);
-    const std::size_t t = at.numberOf(k, out);
-    if (t == out.size()) {
-      out.push_back({std::move(k), r, {}});
-      sums.resize(sums.size() + n);
-    }
-    Sum* row = sums.data() + t * n;
-    const char* rec = src.record(r).data();
-    for (std::size_t i = 0; i < n; ++i) {
-      const SumCell& c = cells[i];
-      std::int64_t units;
-      int scale;
-      if (plainNumber(rec + c.offset, c.width, units, scale) && row[i].add(units, scale, c.decimals)) continue;
-      Decimal v;
-      if (!bad) v = src.number(r, fields[i]);
-      else if (!Decimal::tryParse(src.raw(r, fields[i]), v)) bad(r, fields[i]), v = Decimal();
-      row[i].addExact(v, c.decimals);
-    }
-  });
+};
+
+KeyTotals::KeyTotals(const Structure& s, const std::vector<int>& fields) : state_(std::make_unique<State>()) {
+  for (int f : fields) {
+    const Field& fd = s.field(f);
+    state_->cells.push_back({static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width),
+                             std::clamp(fd.decimals, 0, Decimal::kMaxScale)});
+  }
+}
+KeyTotals::KeyTotals(KeyTotals&&) noexcept = default;
+KeyTotals& KeyTotals::operator=(KeyTotals&&) noexcept = default;
+KeyTotals::~KeyTotals() = default;
+
+std::size_t KeyTotals::size() const { return state_->out.size(); }
+const std::string& KeyTotals::key(std::size_t t) const { return state_->out[t].key; }
+
+std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec, const BadCell& bad) {
+  State& st = *state_;
+  const std::size_t n = st.cells.size();
+  const std::size_t t = st.at.numberOf(key, st.out);
+  if (t == st.out.size()) {
+    st.out.push_back({std::string(key), r, {}});
+    st.sums.resize(st.sums.size() + n);
+  }
+  Sum* row = st.sums.data() + t * n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const SumCell& c = st.cells[i];
+    std::int64_t units;
+    int scale;
+    if (plainNumber(rec + c.offset, c.width, units, scale) && row[i].add(units, scale, c.decimals)) continue;
+    Decimal v;
+    if (!Decimal::tryParse(std::string_view(rec + c.offset, c.width), v)) bad(static_cast<int>(i)), v = Decimal();
+    row[i].addExact(v, c.decimals);
+  }
+  return t;
+}
+
+std::vector<KeyTotal> KeyTotals::take() {
+  State& st = *state_;
+  std::vector<KeyTotal>& out = st.out;
+  const std::size_t n = st.cells.size();
   for (std::size_t t = 0; t < out.size(); ++t) {
     out[t].sums.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out[t].sums.push_back(sums[t * n + i].value(cells[i].decimals));
+    for (std::size_t i = 0; i < n; ++i) out[t].sums.push_back(st.sums[t * n + i].value(st.cells[i].decimals));
   }
   // Ascending by key: an order of the totals' numbers, so the totals move once.
   // Each key's first eight bytes as one number decide most comparisons.
@@ -246,12 +259,33 @@ std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std:
   auto byKey = [&](std::size_t a, std::size_t b) {
     return head[a] != head[b] ? head[a] < head[b] : out[a].key < out[b].key;
   };
-  if (std::is_sorted(order.begin(), order.end(), byKey)) return out;
-  std::sort(order.begin(), order.end(), byKey);
   std::vector<KeyTotal> sorted;
-  sorted.reserve(out.size());
-  for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+  if (std::is_sorted(order.begin(), order.end(), byKey)) {
+    sorted = std::move(out);
+  } else {
+    std::sort(order.begin(), order.end(), byKey);
+    sorted.reserve(out.size());
+    for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+  }
+  *state_ = State{st.cells, {}, {}, {}};
   return sorted;
+}
+
+std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std::vector<int>& fields,
+                                 const RowFilter& filter, const BadNumber& bad) {
+  KeyTotals totals(src.structure(), fields);
+  std::size_t row = 0;
+  // Without `bad` the table refuses the cell in its own words (stars read as 0).
+  const KeyTotals::BadCell onBad = [&](int i) {
+    if (!bad) (void)src.number(row, fields[static_cast<std::size_t>(i)]);
+    else bad(row, fields[static_cast<std::size_t>(i)]);
+  };
+  src.forEachLive([&](std::size_t r) {
+    if (filter && !filter(src, r)) return;
+    row = r;
+    totals.add(key(src, r), r, src.record(r).data(), onBad);
+  });
+  return totals.take();
 }
 
 Table totalByKey(const Table& src, const std::vector<std::string>& keyFields,

@@ -3,7 +3,9 @@
 // field name, total by key and select into a result set. Deleted rows never take part.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dbf/table.h"
@@ -52,6 +54,32 @@ std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std:
                                  const RowFilter& filter = {}, const BadNumber& bad = {});
 // The numeric (N, F) fields of a structure, in field order.
 std::vector<int> numericFields(const Structure& s);
+
+// The totals by key taken one record at a time, for a run that streams its records instead of
+// holding the table: what totalByKey does over a table's live rows, the same sums and order.
+class KeyTotals {
+ public:
+  // Sums the given numeric fields of records of structure `s` (in the order given).
+  KeyTotals(const Structure& s, const std::vector<int>& fields);
+  KeyTotals(KeyTotals&&) noexcept;
+  KeyTotals& operator=(KeyTotals&&) noexcept;
+  ~KeyTotals();
+
+  // Adds a record (its bytes, deletion flag first) of row `row` under `key`; returns the number
+  // of its total, counted in the order the keys are first met. A cell holding no number counts
+  // as 0 and is passed to `bad` (its position in the fields) as it is met, which may throw.
+  using BadCell = std::function<void(int position)>;
+  std::size_t add(std::string_view key, std::size_t row, const char* record, const BadCell& bad);
+  std::size_t size() const;
+  // The key of total number t.
+  const std::string& key(std::size_t t) const;
+  // The totals in ascending byte order of the keys, `first` the row of each key's first record.
+  std::vector<KeyTotal> take();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // A select into a result set: the named fields (all when empty) of the live rows that pass
 // the filter, ordered by the given fields, optionally without repeated rows.

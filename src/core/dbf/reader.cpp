@@ -14,6 +14,7 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/bytes.h"
+#include "core/dbf/reading.h"
 
 namespace velm::dbf {
 
@@ -49,15 +50,16 @@ void refuseOversized(const fs::path& path, std::uint64_t size) {
 
 class TableReader {
  public:
+  // `stored`, when given, is set to whether the records are kept as the file stores them.
   static Table parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
-                     char memoKind);
+                     char memoKind, bool* stored = nullptr);
   // The records of a table file read into one buffer, with its memo file's bytes.
   static void read(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& bytes,
                    std::string& memo, char& memoKind);
 };
 
 Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
-                         char memoKind) {
+                         char memoKind, bool* stored) {
   const std::size_t size = bytes.size();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   if (size < 32) malformed(name, "文件头不完整");
@@ -197,6 +199,7 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
     malformed(name, e.what());
   }
 
+  if (stored) *stored = native;
   Table t;
   t.structure_ = std::move(structure);
   t.sourceVersion_ = ver;
@@ -397,6 +400,34 @@ Table Table::open(const fs::path& path, TableLock lock, Io& io) {
   return openLocked(path, std::make_unique<TableLock>(std::move(lock)), io);
 }
 
+Structure detail::storedLayout(std::string header, const fs::path& name, bool& stored) {
+  if (header.size() >= 8) std::memset(header.data() + 4, 0, 4);  // the header alone, no records
+  RecordBuffer b;
+  b = header;
+  return TableReader::parse(std::move(b), {}, name, 0, &stored).structure();
+}
+
+void detail::settleBeforeRead(Io& io, const fs::path& path, bool locked) {
+  finishGroupCommits(io, path, locked);
+  const bool pending = io.exists(markerPath(path));
+  std::vector<fs::path> stale = staleTemps(io, path);
+  if (pending || !stale.empty()) {
+    std::unique_ptr<TableLock> temp;
+    if (!locked && pending) temp = std::make_unique<TableLock>(path, io);
+    else if (!locked) try {
+        temp = std::make_unique<TableLock>(path, io);
+      } catch (const Error&) {
+      }
+    if (locked || temp) {
+      finishCommit(io, path);
+      for (const fs::path& p : staleTemps(io, path)) try {
+          io.remove(p);
+        } catch (const Error&) {
+        }
+    }
+  }
+}
+
 Structure Table::readStructure(const fs::path& path, Io& io) {
   // A group save left pending over the table may still have its new header to put in place.
   finishGroupCommits(io, path, false);
@@ -406,11 +437,8 @@ Structure Table::readStructure(const fs::path& path, Io& io) {
   std::size_t headerLen = le16(reinterpret_cast<const unsigned char*>(head.data() + 8));
   head = io.readPrefix(path, headerLen);
   if (head.size() < headerLen) malformed(path, "文件头长度超出文件");
-  // The header alone, read as a table without records.
-  std::memset(head.data() + 4, 0, 4);
-  RecordBuffer b;
-  b = head;
-  return TableReader::parse(std::move(b), {}, path, 0).structure();
+  bool stored = false;
+  return storedLayout(std::move(head), path, stored);
 }
 
 Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
@@ -425,24 +453,7 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
   // another holder has it (that holder may be saving right now).
   // Temporary files a killed save left are removed under the lock too, when it can be had.
   // A group save left pending over this table is finished first, under its tables' locks.
-  finishGroupCommits(io, path, lock != nullptr);
-  const bool pending = io.exists(markerPath(path));
-  std::vector<fs::path> stale = staleTemps(io, path);
-  if (pending || !stale.empty()) {
-    std::unique_ptr<TableLock> temp;
-    if (!lock && pending) temp = std::make_unique<TableLock>(path, io);
-    else if (!lock) try {
-        temp = std::make_unique<TableLock>(path, io);
-      } catch (const Error&) {
-      }
-    if (lock || temp) {
-      finishCommit(io, path);
-      for (const fs::path& p : staleTemps(io, path)) try {
-          io.remove(p);
-        } catch (const Error&) {
-        }
-    }
-  }
+  settleBeforeRead(io, path, lock != nullptr);
   // A file another program rewrites in place while it is read would give a mix of old and new
   // bytes: its size, time and identity are compared before and after, and a file that keeps
   // changing is refused. (Our own saves replace the file whole and are never seen half done.)

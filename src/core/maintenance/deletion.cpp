@@ -1,5 +1,6 @@
 #include "core/maintenance/deletion.h"
 
+#include <algorithm>
 #include <map>
 
 #include "core/base/error.h"
@@ -176,6 +177,24 @@ std::optional<AreaChoice> areaChoice(const model::Installation& inst) {
     return AreaChoice{code, l.digits, text::fromUtf8(l.word)};
   }
   return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> areasOfLevel(const model::Installation& inst, int level,
+                                                              std::string_view above) {
+  const model::CodeScheme& scheme = model::codeScheme(model::Edition::Training);
+  const std::size_t own = model::CodeScheme::areaDigits(level + 1), up = model::CodeScheme::areaDigits(level);
+  const std::string_view within = text::trim(above).substr(0, up);
+  dbf::Table t = model::openTable(inst, "xxjdmzp");
+  const int code = t.field("distcode"), name = t.field("distname");
+  std::vector<std::pair<std::string, std::string>> rows;
+  t.forEachLive([&](std::size_t r) {
+    const std::string_view c = text::trim(t.text(r, code));
+    if (c.size() < scheme.codeWidth || c.find_first_not_of('0', own) != std::string_view::npos) return;
+    if (level > 0 && (c.substr(own - 2, 2) == "00" || c.substr(0, up) != within)) return;
+    rows.emplace_back(std::string(c), std::string(t.text(r, name)));
+  });
+  if (level > 0) std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 std::optional<std::string> deleteArea(model::RunContext& run, std::string_view familyPrefix) {

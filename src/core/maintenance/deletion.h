@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/maintenance/walk_run.h"
@@ -81,6 +82,12 @@ struct AreaChoice {
 };
 std::optional<AreaChoice> areaChoice(const model::Installation& inst);
 extern const char* const kNoAreaChoice;  // 请先进行省地县删除选择！
+// The areas the choice screen offers at one level (0 province, 1 prefecture, 2 county), code and
+// name as stored in xxjdmzp: a code of the level is its own digits then zeros only (the own two
+// digits not "00" below the province). Provinces come in the table's order; a lower level's
+// areas lie within `above` (the area chosen a level up) and come by code.
+std::vector<std::pair<std::string, std::string>> areasOfLevel(const model::Installation& inst, int level,
+                                                              std::string_view above);
 // The deletion of the area's rows from every table of the family ("zpxj" or "zpfj").
 std::optional<std::string> deleteArea(model::RunContext& run, std::string_view familyPrefix);
 

@@ -14,6 +14,9 @@ class UnflushedIo : public dbf::Io {
   std::string readAll(const dbf::fs::path& p) override { return to_.readAll(p); }
   std::string readPrefix(const dbf::fs::path& p, std::size_t n) override { return to_.readPrefix(p, n); }
   std::size_t readInto(const dbf::fs::path& p, char* dst, std::size_t n) override { return to_.readInto(p, dst, n); }
+  std::size_t readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst, std::size_t n) override {
+    return to_.readAt(p, offset, dst, n);
+  }
   std::unique_ptr<dbf::OutFile> create(const dbf::fs::path& p) override;
   std::unique_ptr<dbf::OutFile> openForUpdate(const dbf::fs::path& p) override;
   void rename(const dbf::fs::path& from, const dbf::fs::path& to) override { to_.rename(from, to); }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/base/text.h"
 #include "core/base/workers.h"
 #include "core/exchange/send.h"
@@ -13,7 +14,6 @@
 #include "core/model/structures.h"
 #include "core/model/user_scope.h"
 #include "core/spreadsheet/descriptor_text.h"
-#include "core/spreadsheet/parallel_jobs.h"
 #include "core/spreadsheet/text_memo.h"
 #include "core/spreadsheet/workbook_output.h"
 #include "core/spreadsheet/xlsx_writer.h"

@@ -1,8 +1,8 @@
 #include "core/spreadsheet/workbook_output.h"
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/print/unflushed_io.h"
-#include "core/spreadsheet/parallel_jobs.h"
 
 namespace velm::spreadsheet {
 

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/dbf/ops.h"
+#include "core/dbf/record_scan.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
@@ -49,6 +53,9 @@ struct Names {
 };
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// The tables a transcription works on at once, each held whole with its result.
+constexpr std::size_t kHeldTables = 4;
 
 // Distinct byte strings numbered in the order first met.
 class Numbering {
@@ -167,8 +174,118 @@ std::string zeroLine(const dbf::Structure& decl, const BaseLayout& l, const std:
   return std::string(t.record(0));
 }
 
+// The grouped pass over a source's live rows in stored order: each row's key (group code cut
+// at a character boundary and padded, then the whole row code) and its total, the reference
+// school of the stamp (the first live row's), and a line for every summed cell that holds no
+// number. The cells are read straight from the record bytes, so the source may be streamed.
+class GroupedPass {
+ public:
+  GroupedPass(const dbf::Structure& s, const dbf::Structure& decl, const BaseLayout& l, const char* groupField,
+              std::size_t groupWidth, std::size_t codeWidth, bool specialty, const std::string& table)
+      : nums(valueFields(s, decl, l)),
+        rowCode(s.field(s.require(decl.field(l.rowCode).name))),
+        reference(codeWidth, ' '),
+        totals_(s, nums),
+        groupWidth_(groupWidth),
+        codeWidth_(codeWidth),
+        specialty_(specialty),
+        table_(table),
+        key_(s.field(s.require(decl.field(l.key).name))),
+        group_(groupField ? s.field(s.require(groupField)) : rowCode) {
+    for (int f : nums)  // the value column (from 1) of each summed field
+      for (std::size_t j = 0; j < l.values.size(); ++j)
+        if (s.find(decl.field(l.values[j]).name) == f) {
+          column_.push_back(static_cast<int>(j + 1));
+          break;
+        }
+    bad_ = [this](int i) {
+      lines_->push_back(table_ + "->学校(" + text::toUtf8(text::cut(cell(rec_, key_), codeWidth_)) +
+                        (specialty_ ? ")->专业(" : ")->编号(") + text::toUtf8(text::trim(cell(rec_, rowCode))) +
+                        ")->列[" + std::to_string(column_[static_cast<std::size_t>(i)]) + "]==>非数值,按0汇总");
+    };
+  }
+  GroupedPass(const GroupedPass&) = delete;
+  GroupedPass& operator=(const GroupedPass&) = delete;
+
+  // The numeric source fields of the value columns, in source order: the only cells summed.
+  static std::vector<int> valueFields(const dbf::Structure& s, const dbf::Structure& decl, const BaseLayout& l) {
+    std::vector<int> out;
+    for (int f : dbf::numericFields(s))
+      for (int v : l.values)
+        if (s.find(decl.field(v).name) == f) {
+          out.push_back(f);
+          break;
+        }
+    return out;
+  }
+
+  // Takes one live row; returns the number of its key's total (in the order keys are first met),
+  // or kNone when it takes no part. `first` is what a new total records as its first row.
+  std::uint32_t take(const char* rec, std::size_t first, std::vector<std::string>& lines) {
+    if (empty) {
+      reference = text::padRight(text::cut(cell(rec, key_), codeWidth_), codeWidth_);
+      empty = false;
+    }
+    const std::string_view code = cell(rec, rowCode);
+    if (specialty_ && !text::trim(code.substr(2)).empty()) return kNone;  // total and category rows alone
+    keyBuf_.assign(text::cut(cell(rec, group_), groupWidth_));
+    keyBuf_.resize(groupWidth_, ' ');
+    keyBuf_.append(code);
+    rec_ = rec;
+    lines_ = &lines;
+    return static_cast<std::uint32_t>(totals_.add(keyBuf_, first, rec, bad_));
+  }
+  dbf::KeyTotals& totals() { return totals_; }
+
+  const std::vector<int> nums;
+  const dbf::Field rowCode;  // the row code's field
+  std::string reference;     // the first live row's school code, cut and padded to the code width
+  bool empty = true;         // no live row
+
+ private:
+  static std::string_view cell(const char* rec, const dbf::Field& f) {
+    return std::string_view(rec + f.offset, static_cast<std::size_t>(f.width));
+  }
+  dbf::KeyTotals totals_;
+  std::size_t groupWidth_, codeWidth_;
+  bool specialty_;
+  const std::string& table_;  // the base table's code
+  dbf::Field key_, group_;
+  std::vector<int> column_;  // by summed field
+  std::string keyBuf_;
+  dbf::KeyTotals::BadCell bad_;  // the line of a cell of the row taken that holds no number
+  const char* rec_ = nullptr;
+  std::vector<std::string>* lines_ = nullptr;
+};
+
+// Thrown by a source's structure that lacks a field the run reads: its report line (UTF-8).
+struct Unusable {
+  std::string why;
+};
+
+// One table's run: planned and done on the calling thread in batch order, worked anywhere.
+struct Job {
+  const BaseTable* b = nullptr;
+  BaseMode mode = BaseMode::Transcription;
+  std::string ending;              // of the lines naming the result table (UTF-8)
+  std::vector<std::string> lines;  // the run's report lines (UTF-8), in order
+  bool go = false;                 // the checks passed: the work runs and the result is written
+  fs::path srcPath;
+  std::vector<std::string> needed;  // the source fields the run reads
+  const char* groupField = nullptr;
+  const Names* names = nullptr;
+  const std::vector<FillSchool>* schools = nullptr;  // the fill's list; null without the fill
+  const std::vector<std::string>* catalogue = nullptr;
+  // What the work leaves.
+  bool sourceFailed = false;  // the source could not be read: `lines` says why, nothing is written
+  std::optional<dbf::Table> out;
+  std::optional<Error> formError;  // the result could not be formed
+  std::exception_ptr escaped;      // anything else, thrown again when the job is done
+};
+
 // The runs of one call, sharing the settings, the naming and department tables, and the result
-// tables, committed as one group.
+// tables, committed as one group. The tables are worked side by side; their report lines and
+// results come out in batch order, as when run one after another.
 class BaseRuns {
  public:
   BaseRuns(model::RunContext& ctx, const Family& family, bool fill)
@@ -182,127 +299,191 @@ class BaseRuns {
         grouping_(family.grouped ? trimmedFlag(inst_, std::string(codes_.settings).c_str(), "djgllevel") : std::string("1")),
         results_(inst_) {}
 
-  void run(const BaseTable& b, BaseMode mode) {
-    ctx_.step(b.code);
-    const std::string ending = "，" + b.table() + ".dbf 未生成!.";
-    auto fail = [&](const std::string& whyUtf8) { add(whyUtf8 + ending); };
-    if (family_.kind && text::trim(scope_.kind) != family_.kind) return add("基表类别与本功能不符" + ending);
-    if (depth_ < 0) return add(family_.levelRefusal);
-    if (grouping_ != "1" && grouping_ != "2" && grouping_ != "3") return add("请先选择按何种代码过录(迭加)！");
+  // `progress`: the batch's fraction is shown before each table.
+  void run(const std::vector<const BaseTable*>& tables, BaseMode mode, bool progress) {
+    std::vector<Job> jobs(tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) plan(jobs[i], *tables[i], mode);
+    // An overlay streams its sources and holds little: one table per worker. A transcription
+    // holds its source and its result until the result is written: a few tables at a time
+    // keep the CPU busy while the results are written, with memory for that few.
+    const std::size_t all = static_cast<std::size_t>(workerCount(0));
+    const std::size_t workers = mode == BaseMode::Overlay ? all : std::min(all, kHeldTables);
+    runInOrder(
+        jobs.size(), workers, workers, [&](std::size_t i) { work(jobs[i]); },
+        [&](std::size_t i) {
+          if (progress) ctx_.fraction(static_cast<double>(i) / static_cast<double>(jobs.size()));
+          done(jobs[i]);
+        });
+    if (progress) ctx_.fraction(1.0);
+  }
 
-    // Every file the run reads, before anything changes.
+  // Commits the call's tables as one group and saves the report.
+  void finish() {
+    if (std::string line = results_.commit(); !line.empty()) add(line);
+    ctx_.saveReport();
+  }
+
+ private:
+  void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
+
+  // The refusals and every file check before anything changes; what the work needs.
+  void plan(Job& j, const BaseTable& b, BaseMode mode) {
+    j.b = &b;
+    j.mode = mode;
+    j.ending = "，" + b.table() + ".dbf 未生成!.";
+    if (family_.kind && text::trim(scope_.kind) != family_.kind) return j.lines.push_back("基表类别与本功能不符" + j.ending);
+    if (depth_ < 0) return j.lines.push_back(family_.levelRefusal);
+    if (grouping_ != "1" && grouping_ != "2" && grouping_ != "3") return j.lines.push_back("请先选择按何种代码过录(迭加)！");
+
     const dbf::Structure& decl = model::tableDecl(b.table()).structure;
     const BaseLayout& l = b.layout;
-    const char* groupField = grouping_ == "2" ? "bxlx" : grouping_ == "3" ? "xxjbz" : nullptr;
-    std::vector<std::string> needed{decl.field(l.key).name, decl.field(l.name).name, decl.field(l.caption).name,
-                                    decl.field(l.rowCode).name};
-    if (groupField) needed.push_back(groupField);
-    for (int v : l.values) needed.push_back(decl.field(v).name);
-    const fs::path srcPath = model::tableFile(inst_, b.code);
-    std::vector<std::string> failures;  // every file the run can't use, each named once
-    std::string why;
-    std::optional<dbf::Table> src = openChecked(inst_, srcPath, needed, why);
-    if (!src) failures.push_back(why);
-    const Names* names = nullptr;
-    if (groupField) {
-      names = &naming();
-      if (!names->failure.empty()) failures.push_back(names->failure);
+    j.groupField = grouping_ == "2" ? "bxlx" : grouping_ == "3" ? "xxjbz" : nullptr;
+    j.needed = {decl.field(l.key).name, decl.field(l.name).name, decl.field(l.caption).name, decl.field(l.rowCode).name};
+    if (j.groupField) j.needed.push_back(j.groupField);
+    for (int v : l.values) j.needed.push_back(decl.field(v).name);
+    j.srcPath = model::tableFile(inst_, b.code);
+    std::vector<std::string> others;  // every other file the run can't use, each named once
+    if (j.groupField) {
+      j.names = &naming();
+      if (!j.names->failure.empty()) others.push_back(j.names->failure);
     }
-    const bool filling = fill_ && mode == BaseMode::Transcription;
-    const std::vector<FillSchool>* schools = nullptr;
-    const std::vector<std::string>* catalogue = nullptr;
-    if (filling) {
+    if (fill_ && mode == BaseMode::Transcription) {
       const FillSchools& list = fillSchools();
-      failures.insert(failures.end(), list.failures.begin(), list.failures.end());
-      schools = b.variant == Variant::Specialty ? &list.allRows : &list.headRows;
+      others.insert(others.end(), list.failures.begin(), list.failures.end());
+      j.schools = b.variant == Variant::Specialty ? &list.allRows : &list.headRows;
       const FillCatalogue& cat = fillCatalogue(b.catalogue);
-      if (!cat.failure.empty()) failures.push_back(cat.failure);
+      if (!cat.failure.empty()) others.push_back(cat.failure);
       static const std::vector<std::string> none;
       auto found = cat.codes.find(b.code);
-      catalogue = found == cat.codes.end() ? &none : &found->second;
+      j.catalogue = found == cat.codes.end() ? &none : &found->second;
     }
-    if (!failures.empty()) {
-      for (const std::string& f : failures) fail(f);
+    // The source's header here; its records are read by the work, which reports a failure
+    // there. Where the run fails anyway, the source is read whole now, so that its line is
+    // the one reading it gives.
+    std::string why = checkHeader(inst_, j.srcPath, j.needed);
+    if (why.empty() && others.empty()) {
+      if (!departments_) departments_.emplace(inst_, codes_.departments, codes_.codeWidth);
+      j.go = true;
       return;
     }
+    if (why.empty() || inst_.io().exists(j.srcPath)) openChecked(inst_, j.srcPath, j.needed, why);
+    if (!why.empty()) others.insert(others.begin(), why);
+    for (const std::string& f : others) j.lines.push_back(f + j.ending);
+  }
 
-    // The result table, ready and lockable before any work.
+  void work(Job& j) {
+    if (!j.go) return;
     try {
-      results_.prepare(b.table());
-    } catch (const Error& e) {
-      return fail(inst_.shown(e));
+      form(j);
+    } catch (...) {
+      j.escaped = std::current_exception();
     }
+  }
 
-    const dbf::Table& s = *src;
+  // The report lines and the result of a job, in batch order.
+  void done(Job& j) {
+    ctx_.step(j.b->code);
+    if (j.escaped) std::rethrow_exception(j.escaped);
+    if (j.go && !j.sourceFailed) {
+      // The result table, ready and lockable before its lines count.
+      try {
+        results_.prepare(j.b->table());
+      } catch (const Error& e) {
+        return add(inst_.shown(e) + j.ending);
+      }
+    }
+    for (const std::string& line : j.lines) add(line);
+    if (j.formError) return add(results_.failed(*j.formError, j.ending));
+    if (!j.out) return;
+    try {
+      results_.write(std::move(*j.out), j.b->table(), j.ending);
+    } catch (const Error& e) {
+      add(results_.failed(e, j.ending));
+    }
+    j.out.reset();
+  }
+
+  // Reads the source, totals it and forms the result in memory.
+  void form(Job& j) {
+    const BaseTable& b = *j.b;
+    const dbf::Structure& decl = model::tableDecl(b.table()).structure;
+    const BaseLayout& l = b.layout;
+    const BaseMode mode = j.mode;
+    const bool filling = j.schools != nullptr;
+    const std::size_t w = codes_.codeWidth;
+    const std::size_t groupWidth = grouping_ == "3" ? 3 : 2;
+    const bool specialty = b.variant == Variant::Specialty;
+    auto failed = [&](const std::string& why) {
+      j.lines = {why + j.ending};
+      j.sourceFailed = true;
+    };
+
+    // One pass: each row's key and total; with the fill, each row's school numbered too. A
+    // transcription holds the source whole, for its school lines; an overlay streams it and
+    // keeps the first row of each key alone.
+    std::optional<dbf::Table> held;
+    std::optional<GroupedPass> pass;
+    std::vector<std::string> passLines;
+    Numbering schoolCodes;
+    std::vector<std::uint32_t> keyOf, schoolOf;
+    try {
+      if (mode == BaseMode::Transcription) {
+        held.emplace(dbf::Table::open(j.srcPath, dbf::OpenMode::Shared, inst_.io()));
+        if (std::string why = missingField(inst_, j.srcPath, held->structure(), j.needed); !why.empty()) return failed(why);
+        const dbf::Table& s = *held;
+        pass.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
+        keyOf.assign(s.size(), kNone);
+        if (filling) schoolOf.assign(s.size(), kNone);
+        const dbf::Field key = s.structure().field(s.field(decl.field(l.key).name));
+        s.forEachLive([&](std::size_t r) {
+          const char* rec = s.record(r).data();
+          keyOf[r] = pass->take(rec, r, passLines);
+          if (filling && keyOf[r] != kNone)
+            schoolOf[r] = schoolCodes.id(std::string_view(rec + key.offset, static_cast<std::size_t>(key.width)));
+        });
+      } else {
+        dbf::scanRecords(j.srcPath, inst_.io(),
+                         {[&](const dbf::Structure& st) {
+                            if (std::string why = missingField(inst_, j.srcPath, st, j.needed); !why.empty())
+                              throw Unusable{why};
+                            held.emplace(st);
+                            pass.emplace(st, decl, l, j.groupField, groupWidth, w, specialty, b.code);
+                            passLines.clear();
+                          },
+                          [&](std::size_t, std::string_view rec) {
+                            const std::uint32_t t = pass->take(rec.data(), held->size(), passLines);
+                            if (t == held->size()) held->appendRecord(rec);
+                          }});
+      }
+    } catch (const Unusable& u) {
+      return failed(u.why);
+    } catch (const Error& e) {
+      return failed(inst_.shown(e));
+    }
+    const dbf::Table& s = *held;
     std::vector<int> from(static_cast<std::size_t>(decl.fieldCount()));
     for (int f = 0; f < decl.fieldCount(); ++f) from[static_cast<std::size_t>(f)] = s.findField(decl.field(f).name);
     auto at = [&](int f) { return from[static_cast<std::size_t>(f)]; };
     const int sKey = at(l.key), sCode = at(l.rowCode), sName = at(l.name);
-    const int sGroup = groupField ? s.field(groupField) : sCode;
-    const std::size_t groupWidth = grouping_ == "3" ? 3 : 2;
-    const bool specialty = b.variant == Variant::Specialty;
+    j.lines = std::move(passLines);
+    const std::vector<int>& nums = pass->nums;
+    Numbering keys;  // numbered as the pass numbered its totals
+    for (std::size_t t = 0; t < pass->totals().size(); ++t) keys.id(pass->totals().key(t));
+    const std::vector<dbf::KeyTotal> totals = pass->totals().take();
 
-    // The reference school of the area stamp: the first stored row's.
-    const std::size_t w = codes_.codeWidth;
-    std::string reference(w, ' ');
-    bool empty = true;
-    for (std::size_t r = 0; r < s.size(); ++r)
-      if (!s.isDeleted(r)) {
-        reference = text::padRight(text::cut(s.raw(r, sKey), w), w);
-        empty = false;
-        break;
-      }
-
-    // One pass: each row's key (group code + row code) computed once and numbered, the
-    // subtotals by it; with the fill, each row's school numbered too.
-    dbf::RowFilter filter;
-    if (specialty)  // the total and category rows alone: zydm blank in bytes 3 to 8
-      filter = [&](const dbf::Table& t, std::size_t r) { return text::trim(t.raw(r, sCode).substr(2)).empty(); };
-    Numbering keys, schoolCodes;
-    std::vector<std::uint32_t> keyOf(s.size(), kNone), schoolOf(filling ? s.size() : 0, kNone);
-    // The numeric source fields of the value columns, in source order: the only cells summed.
-    std::vector<int> nums;
-    for (int f : dbf::numericFields(s.structure()))
-      for (int v : l.values)
-        if (at(v) == f) {
-          nums.push_back(f);
-          break;
-        }
-    auto column = [&](int srcField) {  // the value column (from 1) of a source field, 0 if none
-      for (std::size_t j = 0; j < l.values.size(); ++j)
-        if (at(l.values[j]) == srcField) return static_cast<int>(j + 1);
-      return 0;
-    };
-    std::vector<dbf::KeyTotal> totals = dbf::totalByKey(
-        s,
-        [&](const dbf::Table& t, std::size_t r) {
-          std::string k(text::cut(t.raw(r, sGroup), groupWidth));
-          k.resize(groupWidth, ' ');
-          k.append(t.raw(r, sCode));
-          keyOf[r] = keys.id(k);
-          if (filling) schoolOf[r] = schoolCodes.id(t.raw(r, sKey));
-          return k;
-        },
-        nums, filter,
-        [&](std::size_t r, int f) {
-          const int j = column(f);
-          if (!j) return;
-          add(b.code + "->学校(" + text::toUtf8(text::cut(s.raw(r, sKey), w)) + (specialty ? ")->专业(" : ")->编号(") +
-              text::toUtf8(text::trim(s.raw(r, sCode))) + ")->列[" + std::to_string(j) + "]==>非数值,按0汇总");
-        });
     // The sum of each value column per total, checked against the column's width.
     std::vector<int> sumAt(l.values.size(), -1);
-    for (std::size_t j = 0; j < l.values.size(); ++j)
+    for (std::size_t c = 0; c < l.values.size(); ++c)
       for (std::size_t i = 0; i < nums.size(); ++i)
-        if (nums[i] == at(l.values[j])) sumAt[j] = static_cast<int>(i);
+        if (nums[i] == at(l.values[c])) sumAt[c] = static_cast<int>(i);
     std::string cell;
     for (const dbf::KeyTotal& t : totals)
-      if (const int j = unfitColumn(decl, l, sumAt, t.sums, cell))
-        return add(b.table() + "->列[" + std::to_string(j) + "]==>合计值超出字段宽度" + ending);
+      if (const int c = unfitColumn(decl, l, sumAt, t.sums, cell))
+        return j.lines.push_back(b.table() + "->列[" + std::to_string(c) + "]==>合计值超出字段宽度" + j.ending);
 
     // The fill: a school's rows of one row code merged into one line, keyed by its school code
     // and row code (text in a number was reported by the pass above).
-    const std::size_t codeWidth = static_cast<std::size_t>(s.structure().field(sCode).width);
+    const std::size_t codeWidth = static_cast<std::size_t>(pass->rowCode.width);
     Numbering rowCodes;
     std::vector<std::uint32_t> codeOfKey(keys.size());
     for (std::uint32_t k = 0; k < keys.size(); ++k) codeOfKey[k] = rowCodes.id(std::string_view(keys[k]).substr(groupWidth));
@@ -340,14 +521,14 @@ class BaseRuns {
     std::vector<std::string> labels(totals.size());
     for (std::size_t i = 0; i < totals.size(); ++i) {
       const std::string caption(text::trim(s.raw(totals[i].first, at(l.caption))));
-      if (!names) {
+      if (!j.names) {
         labels[i] = " " + caption;
         continue;
       }
       const std::string group = totals[i].key.substr(0, groupWidth);
-      auto found = names->byCode.find(std::string(text::trimRight(group)));
-      if (found == names->byCode.end()) later.push_back("错误的编码==》[" + text::toUtf8(group) + " ].");
-      labels[i] = " " + (found == names->byCode.end() ? std::string() : found->second) + gbk(":") + caption;
+      auto found = j.names->byCode.find(std::string(text::trimRight(group)));
+      if (found == j.names->byCode.end()) later.push_back("错误的编码==》[" + text::toUtf8(group) + " ].");
+      labels[i] = " " + (found == j.names->byCode.end() ? std::string() : found->second) + gbk(":") + caption;
     }
 
     // The school lines, in stored order (the fill's merged lines by their first rows, then its
@@ -359,10 +540,10 @@ class BaseRuns {
       for (std::size_t i = 0; i < merged.size(); ++i)
         lines.push_back({text::cut(s.raw(merged[i].first, sKey), w), merged[i].first, keyOf[merged[i].first],
                          static_cast<std::uint32_t>(i), nullptr, Line::Merged});
-      for (const std::string& c : *catalogue) zeroCodes.push_back(text::padRight(text::cut(c, codeWidth), codeWidth));
+      for (const std::string& c : *j.catalogue) zeroCodes.push_back(text::padRight(text::cut(c, codeWidth), codeWidth));
       const std::size_t keyWidth = static_cast<std::size_t>(s.structure().field(sKey).width);
-      for (std::size_t k = 0; k < schools->size(); ++k) {
-        const FillSchool& school = (*schools)[k];
+      for (std::size_t k = 0; k < j.schools->size(); ++k) {
+        const FillSchool& school = (*j.schools)[k];
         const std::uint32_t schoolId = schoolCodes.find(text::padRight(text::cut(school.xxdm, keyWidth), keyWidth));
         const std::string& group = grouping_ == "2" ? school.bxlx : school.xxjbz;
         for (const std::string& c : zeroCodes) {
@@ -384,7 +565,7 @@ class BaseRuns {
     // and only the schools under one key are sorted, where they are not in order already.
     std::vector<std::uint32_t> byKey(keys.size());
     for (std::uint32_t k = 0; k < keys.size(); ++k) byKey[k] = k;
-    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t c) { return keys[a] < keys[c]; });
     std::vector<std::uint32_t> totalOf(keys.size(), kNone);
     for (std::size_t i = 0; i < totals.size(); ++i) totalOf[keys.find(totals[i].key)] = static_cast<std::uint32_t>(i);
     std::vector<std::size_t> startOf(keys.size(), 0), countOf(keys.size(), 0);  // by key number
@@ -396,14 +577,14 @@ class BaseRuns {
       std::vector<std::size_t> next(startOf);
       for (std::size_t i = 0; i < lines.size(); ++i) placed[next[lines[i].key]++] = static_cast<std::uint32_t>(i);
     }
-    auto before = [&](std::uint32_t a, std::uint32_t b) {
-      if (int c = lines[a].code.compare(lines[b].code)) return c < 0;
-      return lines[a].row < lines[b].row;
+    auto before = [&](std::uint32_t a, std::uint32_t c) {
+      if (int d = lines[a].code.compare(lines[c].code)) return d < 0;
+      return lines[a].row < lines[c].row;
     };
 
     // The area stamp on every line.
     std::string areaCode, areaName;
-    if (const Department* d = stampOf(reference, empty, srcPath, later)) areaCode = d->code, areaName = d->name;
+    if (const Department* d = stampOf(pass->reference, pass->empty, j.srcPath, later)) areaCode = d->code, areaName = d->name;
 
     try {
       dbf::Table out = ResultGroup::blank(b.table());
@@ -413,9 +594,9 @@ class BaseRuns {
       auto summed = [&](std::size_t row, std::string_view caption, const std::vector<dbf::Decimal>& sums) {
         const std::size_t o = *copy.append(out, row, RowCopy::Numbers::Left,
                                            {{l.caption, caption}, {l.key, areaCode}, {l.name, areaName}});
-        for (std::size_t j = 0; j < l.values.size(); ++j)
-          if (at(l.values[j]) >= 0)
-            out.setNumber(o, l.values[j], sumAt[j] >= 0 ? sums[static_cast<std::size_t>(sumAt[j])] : dbf::Decimal());
+        for (std::size_t c = 0; c < l.values.size(); ++c)
+          if (at(l.values[c]) >= 0)
+            out.setNumber(o, l.values[c], sumAt[c] >= 0 ? sums[static_cast<std::size_t>(sumAt[c])] : dbf::Decimal());
       };
       const std::string zeroRecord = zeroLine(decl, l, areaCode, areaName);
       std::string record;
@@ -429,7 +610,7 @@ class BaseRuns {
         for (auto it = first; it != last && !unfit; ++it) {
           const Line& line = lines[*it];
           if (line.kind == Line::Zero) {
-            const FillSchool& school = (*schools)[line.index];
+            const FillSchool& school = (*j.schools)[line.index];
             record = zeroRecord;
             if (const int f = decl.find("bxlx"); f >= 0) putText(record, decl.field(f), school.bxlx);
             if (const int f = decl.find("xxjbz"); f >= 0) putText(record, decl.field(f), school.xxjbz);
@@ -449,26 +630,16 @@ class BaseRuns {
         }
       }
       if (unfit) {
-        const int j = firstUnfitMerged(s, decl, l, nums, sumAt, merged, sKey, sCode);
-        return add(b.table() + "->列[" + std::to_string(j) + "]==>合计值超出字段宽度" + ending);
+        const int c = firstUnfitMerged(s, decl, l, nums, sumAt, merged, sKey, sCode);
+        return j.lines.push_back(b.table() + "->列[" + std::to_string(c) + "]==>合计值超出字段宽度" + j.ending);
       }
-      for (const std::string& line : later) add(line);
-      later.clear();
-      results_.write(std::move(out), b.table(), ending);
+      j.lines.insert(j.lines.end(), later.begin(), later.end());
+      j.out.emplace(std::move(out));
     } catch (const Error& e) {
-      for (const std::string& line : later) add(line);
-      add(results_.failed(e, ending));
+      j.lines.insert(j.lines.end(), later.begin(), later.end());
+      j.formError = e;
     }
   }
-
-  // Commits the call's tables as one group and saves the report.
-  void finish() {
-    if (std::string line = results_.commit(); !line.empty()) add(line);
-    ctx_.saveReport();
-  }
-
- private:
-  void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
 
   // The naming table of the grouping, read once per call.
   const Names& naming() {
@@ -497,10 +668,9 @@ class BaseRuns {
   }
 
   // The department record of the user level's area for the reference school; null, with its
-  // line added to `lines`, when the department code table lacks it.
+  // line added to `lines`, when the department code table lacks it. The table is read by plan().
   const Department* stampOf(const std::string& reference, bool empty, const fs::path& srcPath,
-                            std::vector<std::string>& lines) {
-    if (!departments_) departments_.emplace(inst_, codes_.departments, codes_.codeWidth);
+                            std::vector<std::string>& lines) const {
     const std::string area = codes_.areaOf(reference, depth_);
     const char* const words[] = {"国家级", "省级", family_.prefecture, "县级"};
     const char* word = words[depth_];
@@ -544,17 +714,15 @@ void runOne(model::RunContext& ctx, const Family& family, const BaseTable* b, st
   if (!b) throw Error("基表 " + std::string(code) + " 没有过录");
   ctx.report().start(baseTitleLine(code).substr(45), 45);
   BaseRuns runs(ctx, family, fill);
-  runs.run(*b, mode);
+  runs.run({b}, mode, false);
   runs.finish();
 }
 
 void runAll(model::RunContext& ctx, const Family& family, const std::vector<BaseTable>& all, BaseMode mode, bool fill) {
   BaseRuns runs(ctx, family, fill);
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    ctx.fraction(static_cast<double>(i) / static_cast<double>(all.size()));
-    runs.run(all[i], mode);
-  }
-  ctx.fraction(1.0);
+  std::vector<const BaseTable*> tables;
+  for (const BaseTable& b : all) tables.push_back(&b);
+  runs.run(tables, mode, true);
   runs.finish();
 }
 

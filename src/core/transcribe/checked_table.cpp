@@ -7,17 +7,13 @@
 #include "core/model/structures.h"
 
 namespace velm::transcribe {
-namespace {
 
-// "<path> 缺少字段 <field>" for the first field the structure lacks, else empty.
 std::string missingField(const model::Installation& inst, const std::filesystem::path& p, const dbf::Structure& s,
                          const std::vector<std::string>& fields) {
   for (const std::string& f : fields)
     if (s.find(f) < 0) return inst.displayPath(p) + " 缺少字段 " + text::asciiLower(f);
   return {};
 }
-
-}  // namespace
 
 std::optional<dbf::Table> openChecked(const model::Installation& inst, const std::filesystem::path& p,
                                       const std::vector<std::string>& fields, std::string& why) {

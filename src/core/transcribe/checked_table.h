@@ -24,6 +24,10 @@ std::optional<dbf::Table> openChecked(const model::Installation& inst, const std
 std::string checkHeader(const model::Installation& inst, const std::filesystem::path& p,
                         const std::vector<std::string>& fields);
 
+// "<path> 缺少字段 <field>" (UTF-8) for the first of the fields the structure lacks, else empty.
+std::string missingField(const model::Installation& inst, const std::filesystem::path& p, const dbf::Structure& s,
+                         const std::vector<std::string>& fields);
+
 // The result table's file, made anew (empty) when it is missing or of another structure.
 std::filesystem::path prepareResult(const model::Installation& inst, const std::string& table);
 

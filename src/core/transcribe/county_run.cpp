@@ -1,8 +1,8 @@
 #include "core/transcribe/county_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
-#include <unordered_set>
 
 #include "core/base/error.h"
 #include "core/base/text.h"
@@ -26,8 +26,79 @@ const std::size_t kWidth = kCodes.codeWidth;  // unit and area codes
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool isNumeric(char t) { return t == 'N' || t == 'F'; }
 std::string code12(std::string_view c) { return text::padRight(text::cut(c, kWidth), kWidth); }
-std::string areaOf(std::string_view code, std::size_t prefix) {
-  return code12(code).substr(0, prefix) + std::string(kWidth - prefix, '0');
+
+// Appends the area of a code (its first `prefix` characters, then zeros to the code width) to a key.
+void appendArea(std::string& key, std::string_view code, std::size_t prefix) {
+  const std::string_view c = text::cut(code, kWidth);
+  const std::size_t n = std::min(c.size(), prefix);
+  key.append(c.data(), n);
+  key.append(prefix - n, ' ');
+  key.append(kWidth - prefix, '0');
+}
+
+// A whole number right-aligned at the end of a cell of blanks, as Decimal::format writes it
+// without decimals; false (nothing written) when it does not fit.
+bool wholeNumber(std::int64_t units, char* cell, std::size_t width) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  std::uint64_t mag = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  do {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  if (units < 0) *--p = '-';
+  const auto len = static_cast<std::size_t>(end - p);
+  if (len > width) return false;
+  std::memcpy(cell + (width - len), p, len);
+  return true;
+}
+
+// Totals keyed by area and row code (in key order) laid out by row code, each code's areas in
+// order; `totals` gets one total per row code (key: the row code) summed over them.
+std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& byArea, std::vector<dbf::KeyTotal>& totals,
+                                            std::size_t sums) {
+  // The row codes, few and mostly following each other: each found in a short sorted list,
+  // trying the one after the last row's first.
+  auto codeOf = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(kWidth); };
+  std::vector<std::string_view> distinct;
+  std::size_t next = 0;
+  auto find = [&](std::string_view c) {
+    if (next >= distinct.size() || distinct[next] != c)
+      next = static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), c) - distinct.begin());
+    return next++;
+  };
+  for (const dbf::KeyTotal& a : byArea) {
+    const std::string_view c = codeOf(a);
+    const std::size_t at = find(c);
+    if (at == distinct.size() || distinct[at] != c) distinct.insert(distinct.begin() + static_cast<std::ptrdiff_t>(at), c);
+  }
+  std::vector<std::size_t> bucket(byArea.size()), start(distinct.size() + 1, 0);
+  next = 0;
+  for (std::size_t i = 0; i < byArea.size(); ++i) {
+    bucket[i] = find(codeOf(byArea[i]));
+    ++start[bucket[i] + 1];
+  }
+  for (std::size_t b = 0; b < distinct.size(); ++b) start[b + 1] += start[b];
+  totals.clear();
+  for (std::size_t b = 0; b < distinct.size(); ++b) totals.push_back({std::string(distinct[b]), 0, {}});
+  std::vector<const dbf::KeyTotal*> areas(byArea.size());
+  std::vector<std::size_t> at(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < byArea.size(); ++i) areas[at[bucket[i]]++] = &byArea[i];
+  for (std::size_t b = 0; b < distinct.size(); ++b) {
+    dbf::KeyTotal& t = totals[b];
+    for (std::size_t i = start[b]; i < start[b + 1]; ++i) {
+      const dbf::KeyTotal& a = *areas[i];
+      if (i == start[b]) {
+        t.first = a.first;
+        t.sums = a.sums;
+        continue;
+      }
+      t.first = std::min(t.first, a.first);
+      for (std::size_t k = 0; k < sums; ++k) t.sums[k] += a.sums[k];
+    }
+  }
+  return areas;
 }
 
 std::string flag(const model::Installation& inst, const char* field) {
@@ -100,28 +171,27 @@ class CountyRuns {
     const std::size_t prefix = gllevel_ == "2" ? 2 : gllevel_ == "3" ? 4 : 6;
     const std::vector<int> nums = dbf::numericFields(s.structure());
 
-    // One pass over the rows in memory: totals by (row code, area); the totals by row code are
-    // summed from them, since the areas of a row code are adjacent in key order.
+    // One pass over the rows in memory: totals by (area, row code), a key the rows mostly come in
+    // already (a unit's rows are stored together); they are then laid out by row code, the areas
+    // of each in order, and the totals by row code summed from them.
     const std::size_t bhWidth = static_cast<std::size_t>(s.structure().field(sBh).width);
-    std::vector<dbf::KeyTotal> areas = dbf::totalByKey(
+    std::vector<dbf::KeyTotal> byArea = dbf::totalByKey(
         s,
-        [&](const dbf::Table& t, std::size_t r) { return std::string(t.raw(r, sBh)) + areaOf(t.raw(r, sCode), prefix); },
+        [&](const dbf::Table& t, std::size_t r) {
+          std::string k;
+          appendArea(k, t.raw(r, sCode), prefix);
+          k.append(t.raw(r, sBh));
+          return k;
+        },
         {},
         [&](std::size_t r, int f) {
           add(county + "->单位(" + text::toUtf8(text::cut(s.raw(r, sCode), kWidth)) + ")->编号(" +
               text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) + "]==>非数值,按0汇总");
         });
     std::vector<dbf::KeyTotal> totals;
-    for (const dbf::KeyTotal& a : areas) {
-      const std::string_view bh = std::string_view(a.key).substr(0, bhWidth);
-      if (totals.empty() || totals.back().key != bh) {
-        totals.push_back({std::string(bh), a.first, a.sums});
-        continue;
-      }
-      dbf::KeyTotal& t = totals.back();
-      t.first = std::min(t.first, a.first);
-      for (std::size_t i = 0; i < nums.size(); ++i) t.sums[i] += a.sums[i];
-    }
+    const std::vector<const dbf::KeyTotal*> areas = byRowCode(byArea, totals, nums.size());
+    auto bhOf = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(kWidth); };
+    auto areaOfTotal = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(0, kWidth); };
     // Each result field's source, found once: a total, a text copy or a converted copy.
     const int oCode = decl.find("distcode"), oName = decl.find("distname"), oAttr = decl.find("sxcode"),
               oCaption = decl.find("bhname"), oBh = decl.find("bh"), oXz = decl.find("xz");
@@ -154,29 +224,48 @@ class CountyRuns {
       at[i] = cellsWidth;
       if (into[i] >= 0) cellsWidth += static_cast<std::size_t>(decl.field(into[i]).width);
     }
-    std::string totalCells, areaCells;
+    // A zero total (most cells) takes its field's zero cell.
+    std::vector<const std::string*> zeroCell(nums.size(), nullptr);
+    for (std::size_t i = 0; i < nums.size(); ++i)
+      for (const auto& z : zeros)
+        if (z.first == into[i] && !z.second.empty()) zeroCell[i] = &z.second;
+    std::string totalCells(totals.size() * cellsWidth, ' '), areaCells(areas.size() * cellsWidth, ' ');
     std::string cell;
-    for (const std::vector<dbf::KeyTotal>* sums : {&totals, &areas}) {
-      std::string& cells = sums == &totals ? totalCells : areaCells;
-      cells.reserve(sums->size() * cellsWidth);
-      for (std::size_t k = 0; k < sums->size(); ++k) {
-        for (std::size_t i = 0; i < nums.size(); ++i) {
-          if (into[i] < 0) continue;
-          const dbf::Field& f = decl.field(into[i]);
-          if (!(*sums)[k].sums[i].format(f.width, f.decimals, cell))
-            return add(target + "->列[" + std::to_string(column(s, nums[i])) + "]==>合计值超出字段宽度" + ending);
-          cells += cell;
+    // Formats a line's totals into its cells; the column (from 1) of the first that does not
+    // fit, else 0.
+    auto format = [&](const dbf::KeyTotal& t, char* cells) {
+      for (std::size_t i = 0; i < nums.size(); ++i) {
+        if (into[i] < 0) continue;
+        const dbf::Decimal& sum = t.sums[i];
+        char* to = cells + at[i];
+        if (zeroCell[i] && sum.isZero()) {
+          std::memcpy(to, zeroCell[i]->data(), zeroCell[i]->size());
+          continue;
         }
+        const dbf::Field& f = decl.field(into[i]);
+        if (f.decimals == 0 && sum.scale() == 0 && wholeNumber(sum.units(), to, static_cast<std::size_t>(f.width))) continue;
+        if (!sum.format(f.width, f.decimals, cell)) return column(s, nums[i]);
+        std::memcpy(to, cell.data(), cell.size());
       }
-    }
+      return 0;
+    };
+    int unfit = 0;
+    for (std::size_t k = 0; k < totals.size() && !unfit; ++k) unfit = format(totals[k], totalCells.data() + k * cellsWidth);
+    for (std::size_t k = 0; k < areas.size() && !unfit; ++k) unfit = format(*areas[k], areaCells.data() + k * cellsWidth);
+    if (unfit) return add(target + "->列[" + std::to_string(unfit) + "]==>合计值超出字段宽度" + ending);
 
     // The areas' names, with a line for each area line whose area the department table lacks.
     if (!departments_) departments_.emplace(inst_, kCodes.departments, kWidth);
-    std::vector<std::string> names(areas.size());
+    // Each area is looked up once, where its keys lie together.
+    std::vector<const Department*> found(byArea.size(), nullptr);
+    for (std::size_t i = 0; i < byArea.size(); ++i)
+      found[i] = i > 0 && areaOfTotal(byArea[i]) == areaOfTotal(byArea[i - 1])
+                     ? found[i - 1]
+                     : departments_->find(std::string(areaOfTotal(byArea[i])));
+    std::vector<std::string_view> names(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
-      const std::string area = areas[i].key.substr(bhWidth);
-      if (const Department* d = departments_->find(area)) names[i] = text::trimmed(d->name);
-      else add("请在主管代码库中输入[" + text::toUtf8(area) + " ]代码及相关信息方可生成正确表!.");
+      if (const Department* d = found[static_cast<std::size_t>(areas[i] - byArea.data())]) names[i] = text::trim(d->name);
+      else add("请在主管代码库中输入[" + text::toUtf8(areaOfTotal(*areas[i])) + " ]代码及相关信息方可生成正确表!.");
     }
 
     // The user's own area: that of the first area line, cut by the user level.
@@ -185,26 +274,27 @@ class CountyRuns {
     if (areas.empty()) {
       add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     } else {
-      const std::string first = areas.front().key.substr(bhWidth);
-      ownCode = kCodes.areaOf(code12(first), depth_);
+      ownCode = kCodes.areaOf(code12(areaOfTotal(*areas.front())), depth_);
       own = departments_->find(ownCode);
       const char* const words[] = {"国家级", "省级", "地市级", "县级"};
       const char* word = words[depth_];
       if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
     }
 
-    // Every line: area lines (in order already, as their keys), totals, and zero lines for the
-    // areas of the level inside the user's area under each catalogue row they lack. No two
-    // lines are equal in this order, so the few others are sorted and merged in.
-    std::vector<Line> areaLines, others;
-    std::unordered_set<std::string> present;
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-      present.insert(areas[i].key);
-      const std::string_view key = areas[i].key;
-      areaLines.push_back({Line::Area, key.substr(0, bhWidth), key.substr(bhWidth), i});
-    }
+    // Every line: area lines (in order already), totals (one per row code), and zero lines for the
+    // areas of the level inside the user's area under each catalogue row they lack. Each kind
+    // comes in (row code, area) order, so the three are merged; a total goes before an area
+    // line of the same row code and area.
+    std::vector<Line> areaLines, totalLines, zeroLines;
+    areaLines.reserve(areas.size());
+    for (std::size_t i = 0; i < areas.size(); ++i) areaLines.push_back({Line::Area, bhOf(*areas[i]), areaOfTotal(*areas[i]), i});
     for (std::size_t i = 0; i < totals.size(); ++i)
-      others.push_back({Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i});
+      totalLines.push_back({Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i});
+    auto before = [](const Line& a, const Line& b) {
+      if (int c = a.bh.compare(b.bh)) return c < 0;
+      if (int c = a.code.compare(b.code)) return c < 0;
+      return a.kind == Line::Total && b.kind != Line::Total;
+    };
     std::vector<std::string> rows;  // the catalogue's row codes, which zero lines point into
     if (own) {
       const std::size_t inside = static_cast<std::size_t>(depth_) * 2;
@@ -213,19 +303,28 @@ class CountyRuns {
         if (text::trim(cat->raw(r, cTab)).substr(0, county.size()) == county)
           rows.push_back(text::padRight(text::cut(cat->raw(r, cBh), bhWidth), bhWidth));
       });
+      std::sort(rows.begin(), rows.end());
+      rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+      // The level's areas inside the user's area by code, each code's first stored record.
       const std::vector<Department>& all = departments_->all();
-      for (std::size_t d = 0; d < all.size(); ++d) {
-        if (!ofLevel(all[d].code, gllevel_) || all[d].code.compare(0, inside, ownCode, 0, inside) != 0) continue;
-        for (const std::string& bh : rows)
-          if (present.insert(bh + all[d].code).second) others.push_back({Line::Zero, bh, all[d].code, d});
-      }
+      std::vector<std::size_t> level;
+      for (std::size_t d = 0; d < all.size(); ++d)
+        if (ofLevel(all[d].code, gllevel_) && all[d].code.compare(0, inside, ownCode, 0, inside) == 0) level.push_back(d);
+      std::stable_sort(level.begin(), level.end(), [&](std::size_t a, std::size_t b) { return all[a].code < all[b].code; });
+      level.erase(std::unique(level.begin(), level.end(), [&](std::size_t a, std::size_t b) { return all[a].code == all[b].code; }),
+                  level.end());
+      // An area line of the same row code and area leaves no zero line: both run in that order.
+      std::size_t next = 0;
+      for (const std::string& bh : rows)
+        for (const std::size_t d : level) {
+          const Line zero{Line::Zero, bh, all[d].code, d};
+          while (next < areaLines.size() && before(areaLines[next], zero)) ++next;
+          if (next < areaLines.size() && areaLines[next].bh == zero.bh && areaLines[next].code == zero.code) continue;
+          zeroLines.push_back(zero);
+        }
     }
-    auto before = [](const Line& a, const Line& b) {
-      if (int c = a.bh.compare(b.bh)) return c < 0;
-      if (int c = a.code.compare(b.code)) return c < 0;
-      return a.kind == Line::Total && b.kind != Line::Total;
-    };
-    std::sort(others.begin(), others.end(), before);
+    std::vector<Line> others(totalLines.size() + zeroLines.size());
+    std::merge(totalLines.begin(), totalLines.end(), zeroLines.begin(), zeroLines.end(), others.begin(), before);
     std::vector<Line> lines(areaLines.size() + others.size());
     std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), lines.begin(), before);
 
@@ -237,6 +336,10 @@ class CountyRuns {
       const std::string blankRecord(static_cast<std::size_t>(decl.recordLength()), ' ');
       std::string record;
       auto put = [&](int f, std::string_view gbk) { putText(record, decl.field(f), gbk); };
+      // A formatted cell fills its field exactly.
+      auto putCell = [&](int f, std::string_view cell) {
+        std::memcpy(record.data() + decl.field(f).offset, cell.data(), cell.size());
+      };
       for (const Line& line : lines) {
         record = blankRecord;
         const dbf::KeyTotal* t = nullptr;
@@ -248,16 +351,15 @@ class CountyRuns {
           if (oXz >= 0) put(oXz, d.xz);
           for (const auto& z : zeros) {
             if (z.second.empty()) zeroUnfit = true;
-            else put(z.first, z.second);
+            else putCell(z.first, z.second);
           }
         } else {
-          t = line.kind == Line::Total ? &totals[line.index] : &areas[line.index];
+          t = line.kind == Line::Total ? &totals[line.index] : areas[line.index];
           const std::string_view cells =
               std::string_view(line.kind == Line::Total ? totalCells : areaCells).substr(line.index * cellsWidth, cellsWidth);
           for (const Copy& c : copies) {
             if (c.sum >= 0)
-              put(c.to, cells.substr(at[static_cast<std::size_t>(c.sum)],
-                                                       static_cast<std::size_t>(decl.field(c.to).width)));
+              putCell(c.to, cells.substr(at[static_cast<std::size_t>(c.sum)], static_cast<std::size_t>(decl.field(c.to).width)));
             else if (decl.field(c.to).type == 'C') put(c.to, s.raw(t->first, c.from));
           }
           if (line.kind == Line::Total) {

@@ -1,5 +1,6 @@
 #include "core/transcribe/training_summary.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -115,11 +116,20 @@ class Runs {
         return add(inst_.shown(e) + ending);
       }
     }
-    // The counties, ascending, each once.
+    // The counties, ascending, each once: a unit's rows lie together, so a county is taken
+    // again only where the unit code changes.
     const dbf::Table& s = rows ? *rows : **sources_[k.source];
-    std::map<std::string, bool> counties;
+    std::vector<std::string> counties;
     const int fCode = s.field("xxdm");
-    s.forEachLive([&](std::size_t r) { counties.emplace(areaOf(s.raw(r, fCode), 6), true); });
+    std::optional<std::string_view> last;
+    s.forEachLive([&](std::size_t r) {
+      const std::string_view c = s.raw(r, fCode);
+      if (last && *last == c) return;
+      last = c;
+      counties.push_back(areaOf(c, 6));
+    });
+    std::sort(counties.begin(), counties.end());
+    counties.erase(std::unique(counties.begin(), counties.end()), counties.end());
     std::optional<dbf::Table> dept;
     try {
       dept.emplace(model::openTable(inst_, "xxjdmzp"));
@@ -131,27 +141,45 @@ class Runs {
       dept->forEachLive([&](std::size_t r) {
         first.try_emplace(text::padRight(text::cut(dept->raw(r, dept->field("distcode")), kWidth), kWidth), r);
       });
+    // A county's line: its code between two fixed texts, converted once (a code is digits).
+    const std::string head = gbk("请在主管代码表中输入["), missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
+                      blankTail = gbk(" ]代码及相关信息方可生成正确综表!.");
+    auto countyLine = [&](const std::string& county, const std::string& tail, const char* tailUtf8) {
+      const bool ascii = std::all_of(county.begin(), county.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (ascii) ctx_.report().add(head + county + tail);
+      else add("请在主管代码表中输入[" + text::toUtf8(county) + tailUtf8);
+    };
     try {
       dbf::Table out = dbf::Table::open(model::tableFile(inst_, "zpfj11"), std::move(*lock), inst_.io());
       lock.reset();
       out.zap();
       const dbf::Structure& decl = out.structure();
-      for (const auto& [county, unused] : counties) {
+      const int oCode = decl.find("distcode"), oName = decl.find("distname");
+      // Each field's source in the department table (dwfzr from xxxz), and the fields a county
+      // must have filled in.
+      std::vector<int> from(static_cast<std::size_t>(decl.fieldCount()), -1);
+      std::vector<int> required;
+      if (dept) {
+        for (int f = 0; f < decl.fieldCount(); ++f)
+          from[static_cast<std::size_t>(f)] = dept->findField(decl.field(f).name == "dwfzr" ? "xxxz" : decl.field(f).name);
+        for (const char* f : {"sxcode", "yzbm", "xxdz"})
+          if (dept->findField(f) >= 0) required.push_back(dept->field(f));
+      }
+      out.reserve(counties.size());
+      for (const std::string& county : counties) {
         const std::size_t o = out.appendBlank();
         auto found = first.find(county);
         if (found == first.end()) {
-          add("请在主管代码表中输入[" + text::toUtf8(county) + " ]代码及相关信息方可生成正确表!.");
-          out.setText(o, decl.find("distcode"), county);
-          out.setText(o, decl.find("distname"), county);
+          countyLine(county, missingTail, " ]代码及相关信息方可生成正确表!.");
+          out.setText(o, oCode, county);
+          out.setText(o, oName, county);
           continue;
         }
-        for (int f = 0; f < decl.fieldCount(); ++f) {
-          const int from = dept->findField(decl.field(f).name == "dwfzr" ? "xxxz" : decl.field(f).name);
-          if (from >= 0) out.setText(o, f, dept->raw(found->second, from));
-        }
-        for (const char* f : {"sxcode", "yzbm", "xxdz"})
-          if (dept->findField(f) >= 0 && text::trim(dept->raw(found->second, dept->field(f))).empty()) {
-            add("请在主管代码表中输入[" + text::toUtf8(county) + " ]代码及相关信息方可生成正确综表!.");
+        for (int f = 0; f < decl.fieldCount(); ++f)
+          if (from[static_cast<std::size_t>(f)] >= 0) out.setText(o, f, dept->raw(found->second, from[static_cast<std::size_t>(f)]));
+        for (const int f : required)
+          if (text::trim(dept->raw(found->second, f)).empty()) {
+            countyLine(county, blankTail, " ]代码及相关信息方可生成正确综表!.");
             break;
           }
       }

@@ -1,6 +1,7 @@
 #include "core/transcribe/transcribe.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "core/model/structures.h"
 #include "core/transcribe/checked_table.h"
 #include "core/transcribe/departments.h"
+#include "core/transcribe/row_copy.h"
 
 namespace velm::transcribe {
 namespace {
@@ -402,16 +404,19 @@ class Plan {
       if (g.groups[i] && g.groups[i]->keyRow)
         areas.push_back({area12(groups_->key(static_cast<int>(i)), groups_->prefix()), {}, {}, g.groups[i].get()});
     std::sort(areas.begin(), areas.end());
+    // An area's line: its code between two fixed texts, each converted once.
+    const std::string head = gbk("请在主管代码表中输入["), missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
+                      blankTail = gbk(" ]代码及相关信息方可生成正确综表!.");
     for (Area& a : areas) {
       const Department* dep = departments_->find(a.code);
       if (!dep) {
         a.name = a.code;
-        j.out.push_back(gbk("请在主管代码表中输入[") + a.code + gbk(" ]代码及相关信息方可生成正确表!."));
+        j.out.push_back(head + a.code + missingTail);
         continue;
       }
       a.name = text::trimmed(dep->name);
       a.attr = dep->sxcode;
-      if (blank(dep->sxcode)) j.out.push_back(gbk("请在主管代码表中输入[") + a.code + gbk(" ]代码及相关信息方可生成正确综表!."));
+      if (blank(dep->sxcode)) j.out.push_back(head + a.code + blankTail);
     }
     std::vector<const GroupedClassification::Group*> of;
     for (const Area& a : areas) of.push_back(a.group);
@@ -435,23 +440,62 @@ class Plan {
         fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
         dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
       }
-      // One line; the column that does not fit its field, else 0.
+      // One line, formed from its bytes as the table's setters would write it (text fields cut and
+      // padded, numbers formatted; a table of other field types goes through the setters); the
+      // column that does not fit its field, else 0.
+      const dbf::Structure& decl = out.structure();
+      bool plain = true;
+      for (const int f : {fc, fn, fa, fb, fh}) plain = plain && decl.field(f).type != 'M';
+      for (int k = 1; k <= d.k; ++k) {
+        const char t = decl.field(fx[static_cast<std::size_t>(k)]).type;
+        plain = plain && (t == 'N' || t == 'F');
+      }
+      const std::string blankRecord(static_cast<std::size_t>(decl.recordLength()), ' ');
+      std::string record, cell;
+      // Each number field's zero cell (empty where zero does not fit), for the many zeros.
+      std::vector<std::string> zero(fx.size());
+      for (int k = 1; k <= d.k && plain; ++k) {
+        const dbf::Field& f = decl.field(fx[static_cast<std::size_t>(k)]);
+        if (!dbf::Decimal(0, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, zero[static_cast<std::size_t>(k)]))
+          zero[static_cast<std::size_t>(k)].clear();
+      }
       auto put = [&](const std::string& c, const std::string& n, const std::string& a, const std::string& caption,
                      const std::string& bh, const std::array<std::int64_t, kMaxColumns + 1>& values) {
-        const std::size_t r = out.appendBlank();
-        out.setText(r, fc, c);
-        out.setText(r, fn, n);
-        out.setText(r, fa, a);
-        out.setText(r, fb, caption);
-        out.setText(r, fh, bh);
-        for (int k = 1; k <= d.k; ++k) {
-          try {
-            out.setNumber(r, fx[static_cast<std::size_t>(k)],
-                          dbf::Decimal(values[static_cast<std::size_t>(k)], dec[static_cast<std::size_t>(k)]));
-          } catch (const Error&) {
-            return k;
+        if (!plain) {
+          const std::size_t r = out.appendBlank();
+          out.setText(r, fc, c);
+          out.setText(r, fn, n);
+          out.setText(r, fa, a);
+          out.setText(r, fb, caption);
+          out.setText(r, fh, bh);
+          for (int k = 1; k <= d.k; ++k) {
+            try {
+              out.setNumber(r, fx[static_cast<std::size_t>(k)],
+                            dbf::Decimal(values[static_cast<std::size_t>(k)], dec[static_cast<std::size_t>(k)]));
+            } catch (const Error&) {
+              return k;
+            }
           }
+          return 0;
         }
+        record = blankRecord;
+        putText(record, decl.field(fc), c);
+        putText(record, decl.field(fn), n);
+        putText(record, decl.field(fa), a);
+        putText(record, decl.field(fb), caption);
+        putText(record, decl.field(fh), bh);
+        for (int k = 1; k <= d.k; ++k) {
+          const dbf::Field& f = decl.field(fx[static_cast<std::size_t>(k)]);
+          const std::int64_t v = values[static_cast<std::size_t>(k)];
+          const std::string& z = zero[static_cast<std::size_t>(k)];
+          if (v == 0 && !z.empty()) {
+            std::memcpy(record.data() + f.offset, z.data(), z.size());
+            continue;
+          }
+          if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, cell)) return k;
+          std::memcpy(record.data() + f.offset, cell.data(), cell.size());
+        }
+        out.appendRecord(record);
         return 0;
       };
       if (m.kind == Kind::Training) {

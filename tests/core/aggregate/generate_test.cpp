@@ -499,7 +499,8 @@ TEST(DecodeUnits, WrittenFormsAtTheirEdges) {
       {"         12.5", 2, true, 1250},       {"        12.345", 2, true, 1235},
       {"          12.3:", 2, false, 0},       {"        1 2.50", 2, false, 0},
       {"      12", 2, true, 1200},            {"       .50", 2, true, 50},
-      {"\xb0\xa1      12", 0, false, 0},
+      {"\xb0\xa1      12", 0, false, 0},     {"         9", 0, true, 9},
+      {"x        5", 0, false, 0},           {"        5:", 0, false, 0},
   };
   for (const Case& c : cases) {
     std::int64_t v = -1;
@@ -508,6 +509,53 @@ TEST(DecodeUnits, WrittenFormsAtTheirEdges) {
       EXPECT_EQ(v, c.units) << "[" << c.raw << "]";
     }
   }
+}
+
+// Blocks of rows added in order: sums, codes in order of first meeting (a code's first row from
+// the earlier block), the first key code of the earliest block with rows and the last of the
+// latest; a sum leaving the 64-bit range is refused.
+TEST(AddBuckets, BlocksAddUpAsOneRunAndRefuseASumOutOfRange) {
+  Buckets into, part, empty;
+  into.v[1][1] = 5;
+  into.byCode.push_back({"01", "first", {}});
+  into.byCode[0].v[2] = 3;
+  into.codeIndex["01"] = 0;
+  into.anyPrimaryRow = true;
+  into.firstCode = "A";
+  into.lastCode = "B";
+  part.v[1][1] = 7;
+  part.byCode.push_back({"02", "second", {}});
+  part.byCode.push_back({"01", "later", {}});
+  part.byCode[1].v[2] = 4;
+  part.codeIndex = {{"02", 0}, {"01", 1}};
+  part.anyPrimaryRow = true;
+  part.firstCode = "C";
+  part.lastCode = "D";
+  ASSERT_TRUE(bucketsFit(into, part));
+  ASSERT_TRUE(addBuckets(into, std::move(part)));
+  EXPECT_EQ(into.v[1][1], 12);
+  ASSERT_EQ(into.byCode.size(), 2u);
+  EXPECT_EQ(into.byCode[0].record, "first");
+  EXPECT_EQ(into.byCode[0].v[2], 7);
+  EXPECT_EQ(into.byCode[1].code, "02");
+  EXPECT_EQ(into.firstCode, "A");
+  EXPECT_EQ(into.lastCode, "D");
+  ASSERT_TRUE(addBuckets(into, std::move(empty)));  // a block without primary rows keeps the key codes
+  EXPECT_EQ(into.lastCode, "D");
+
+  Buckets big, one;
+  big.v[3][4] = INT64_MAX;
+  one.v[3][4] = 1;
+  EXPECT_FALSE(bucketsFit(big, one));
+  EXPECT_FALSE(addBuckets(big, std::move(one)));
+  Buckets code, more;
+  code.byCode.push_back({"05", "", {}});
+  code.byCode[0].v[1] = INT64_MAX;
+  code.codeIndex["05"] = 0;
+  more.byCode.push_back({"05", "", {}});
+  more.byCode[0].v[1] = 1;
+  more.codeIndex["05"] = 0;
+  EXPECT_FALSE(bucketsFit(code, more));
 }
 
 }  // namespace

@@ -112,6 +112,32 @@ TEST_F(DeletionFixture, OneTrainingAreaNeedsAChoiceOfItsLevel) {
   EXPECT_EQ(deleteArea(run, "zpxj"), kNoAreaChoice);
 }
 
+TEST_F(DeletionFixture, TheAreaChoiceListsTheAreasOfALevelWithinTheOneAbove) {
+  dbf::Table t = model::openTable(inst, "xxjdmzp");
+  t.zap();
+  for (const char* code : {"410000000000", "110105000000", "110000000000", "110100000000", "110101000000",
+                           "120100000000", "110101000001", "110100"}) {
+    const std::size_t r = t.appendBlank();
+    t.setText(r, t.field("distcode"), code);
+    t.setText(r, t.field("distname"), std::string("n") + code);
+  }
+  t.save();
+  using Codes = std::vector<std::string>;
+  auto codes = [&](int level, const char* above) {
+    Codes out;
+    for (const auto& [code, name] : areasOfLevel(inst, level, above)) {
+      EXPECT_EQ(name.substr(0, 1 + code.size()), "n" + code);
+      out.push_back(code);
+    }
+    return out;
+  };
+  EXPECT_EQ(codes(0, ""), (Codes{"410000000000", "110000000000"}));
+  EXPECT_EQ(codes(1, "110000000000"), (Codes{"110100000000"}));
+  EXPECT_EQ(codes(1, ""), Codes{});
+  EXPECT_EQ(codes(2, "110100000000"), (Codes{"110101000000", "110105000000"}));
+  EXPECT_EQ(codes(2, "120100000000"), Codes{});
+}
+
 TEST_F(DeletionFixture, TheHeaderCopyTakesTheRegisterValuesAndWritesWhatItShows) {
   dbf::Table reg = model::openTable(inst, "zjj11");
   const std::size_t a = reg.live()[0];

@@ -242,6 +242,39 @@ TEST_F(BaseRunTest, TheBatchRunsEveryTableBehindItsTitle) {
   EXPECT_EQ(result("glzjj42").size(), 0u);
 }
 
+TEST_F(BaseRunTest, ABatchReportsItsTablesInBatchOrder) {
+  // The tables run side by side; their lines and results come out as when run one by one.
+  threeSchools();
+  badCell("zjj22", "1101010004", "01", 3);
+  badCell("zjj42", "1101010004", "01", 1);
+  fs::remove(model::tableFile(inst, "zjj31"));
+  add("zjj35", {school("1101010001", "乙校", "74", "811", "01", "计", "10")});
+  {
+    const fs::path p = model::tableFile(inst, "zjj35");
+    const std::size_t header = 33 + 32 * static_cast<std::size_t>(model::tableDecl("zjj35").structure.fieldCount());
+    std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(header));
+    f.put('x');  // a damaged deletion flag
+  }
+  for (const BaseMode mode : {BaseMode::Overlay, BaseMode::Transcription}) {
+    SCOPED_TRACE(mode == BaseMode::Overlay ? "overlay" : "transcription");
+    {
+      model::RunContext ctx(inst);
+      gglzjjalAll(ctx, mode);
+    }
+    Lines got;  // without the lines of the tables left empty
+    for (const std::string& line : lines())
+      if (line.find("表中无数据") == std::string::npos) got.push_back(line);
+    EXPECT_EQ(got, (Lines{"zjj22->学校(1101010004)->编号(01)->列[3]==>非数值,按0汇总",
+                          "\\Velmarcorine\\data\\zjj31.dbf 不存在，glzjj31.dbf 未生成!.",
+                          "\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：第 1 条记录的删除标志不合法，glzjj35.dbf 未生成!.",
+                          "zjj42->学校(1101010004)->编号(01)->列[1]==>非数值,按0汇总"}));
+    EXPECT_EQ(result("glzjj42").size(), mode == BaseMode::Overlay ? 1u : 2u);
+  }
+  EXPECT_EQ(result("glzjj22"), (Lines{" 合计|111" + kArea, "乙校|10" + kArea, "甲校|1" + kArea, "丙校|100" + kArea,
+                                      "|0" + kArea, " 男|202" + kArea, "甲校|2" + kArea, "丙校|200" + kArea}));
+}
+
 class FillTest : public BaseRunTest {
  public:
   void SetUp() override {

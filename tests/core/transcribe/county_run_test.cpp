@@ -96,6 +96,25 @@ TEST_F(CountyRunTest, TotalsTakeTheFirstStoredRowAndSortAmongTheAreas) {
   EXPECT_EQ(lines(), Lines{"请在主管代码库中输入[100101000000 ]代码及相关信息方可生成正确表!."});
 }
 
+// A code the department table holds twice is one area, named by its first record; a row the
+// catalogue lists twice is one row: each gets one zero line.
+TEST_F(CountyRunTest, RepeatedDepartmentsAndCatalogueRowsGiveOneZeroLineEach) {
+  dept("110102000000", "西城二", "1400000000");
+  add("bhzjjzp", {{{"tabcode", "zpfj21"}, {"bh", "02"}, {"bhname", "女"}}});
+  add("zpfj21", {unit("110101001000", "01", "合计", "1"), unit("110101001000", "02", "其中女", "-2")});
+  run();
+  EXPECT_EQ(result(), (Lines{"合计|01|1|110000000000|北京|1000000000|3",
+                             "东城|01|1|110101000000||1001|3",
+                             "西城|01|0|110102000000||1200000000|9",
+                             "其中女|02|-2|110000000000|北京|1000000000|3",
+                             "东城|02|-2|110101000000||1001|3",
+                             "西城|02|0|110102000000||1200000000|9"}));
+  // Numbers stand right-aligned in their cells as the table writes them.
+  dbf::Table t = model::openTable(inst, "glzpz21");
+  EXPECT_EQ(t.raw(4, t.field("x1")), "          -2");
+  EXPECT_EQ(t.raw(5, t.field("x1")), "           0");
+}
+
 TEST_F(CountyRunTest, TextInANumberIsOneLineAndAnOverflowKeepsTheTable) {
   add("zpfj21", {unit("110101001000", "01", "合计", "999999999999")});
   {

@@ -1,0 +1,147 @@
+#include "core/aggregate/table_pass.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <exception>
+#include <thread>
+
+namespace velm::aggregate {
+namespace {
+
+// The live rows from..to-1 fed to every feed in stored order, feed k adding into sums[k] and
+// lines[k]. Returns whether a value read was below zero.
+bool walkRows(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
+              const std::vector<Buckets*>& sums, const std::vector<std::vector<std::string>*>& lines,
+              std::size_t from, std::size_t to) {
+  const dbf::Table& t = reader.table();
+  // A filter mostly reads a header field (the school type), which stays the same over a
+  // school's rows: a feed's filter is tested again only when its field's bytes change.
+  std::vector<int> field(feeds.size());
+  std::vector<char> passes(feeds.size(), 1);
+  std::uint32_t fields = 0;
+  for (std::size_t k = 0; k < feeds.size(); ++k) {
+    field[k] = feeds[k].classifier->filterField(feeds[k].source);
+    if (field[k] >= 0) fields |= 1u << field[k];
+  }
+  std::array<std::string_view, 5> last{};
+  bool first = true;
+  RowView row;
+  for (std::size_t r = from; r < to; ++r) {
+    if (t.isDeleted(r)) continue;
+    reader.read(r, row);
+    std::uint32_t changed = 0;
+    for (std::uint32_t f = fields; f; f &= f - 1) {
+      const int x = std::countr_zero(f);
+      const std::string_view v = rowField(row, x);
+      std::string_view& was = last[static_cast<std::size_t>(x)];
+      bool same = !first && v.size() == was.size();
+      for (std::size_t i = 0; same && i < v.size(); ++i) same = v[i] == was[i];
+      if (!same) {
+        changed |= 1u << x;
+        was = v;
+      }
+    }
+    first = false;
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+      const TableFeed& f = feeds[k];
+      if (field[k] >= 0 && (changed >> field[k] & 1u)) passes[k] = f.classifier->passes(f.source, row);
+      if (passes[k]) f.classifier->addPassed(*sums[k], f.source, row, name, *lines[k], true);
+    }
+  }
+  return row.negative;
+}
+
+// The index of each feed's target among the distinct targets, in order of first feed.
+template <class T>
+std::vector<std::size_t> distinct(const std::vector<T*>& of, std::vector<T*>& targets) {
+  std::vector<std::size_t> at;
+  for (T* p : of) {
+    auto it = std::find(targets.begin(), targets.end(), p);
+    at.push_back(static_cast<std::size_t>(it - targets.begin()));
+    if (it == targets.end()) targets.push_back(p);
+  }
+  return at;
+}
+
+}  // namespace
+
+void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
+               std::size_t workers, std::size_t blockRows) {
+  const std::size_t rows = reader.table().size();
+  std::vector<Buckets*> sums;
+  std::vector<std::vector<std::string>*> lines;
+  for (const TableFeed& f : feeds) {
+    sums.push_back(f.buckets);
+    lines.push_back(f.lines);
+  }
+  // About four blocks a worker, taken by the workers as they come free: a worker the machine
+  // holds up leaves its share to the others.
+  blockRows = std::max<std::size_t>({blockRows, 1, rows / (4 * std::max<std::size_t>(workers, 1)) + 1});
+  const std::size_t blocks = workers <= 1 ? 1 : (rows + blockRows - 1) / blockRows;
+  workers = std::min(workers, blocks);
+  if (blocks <= 1) {
+    walkRows(reader, name, feeds, sums, lines, 0, rows);
+    return;
+  }
+  std::vector<Buckets*> sumTargets;
+  std::vector<std::vector<std::string>*> lineTargets;
+  const std::vector<std::size_t> sumOf = distinct(sums, sumTargets), lineOf = distinct(lines, lineTargets);
+  std::vector<const Classifier*> classifierOf(sumTargets.size());
+  for (std::size_t k = 0; k < feeds.size(); ++k) classifierOf[sumOf[k]] = feeds[k].classifier;
+  struct Block {
+    std::vector<Buckets> sums;
+    std::vector<std::vector<std::string>> lines;
+    bool negative = false;
+    std::exception_ptr error;
+  };
+  std::vector<Block> part(blocks);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+      Block& p = part[b];
+      try {
+        for (const Classifier* c : classifierOf) p.sums.push_back(c->emptyBuckets());
+        p.lines.resize(lineTargets.size());
+        std::vector<Buckets*> s;
+        std::vector<std::vector<std::string>*> l;
+        for (std::size_t k = 0; k < feeds.size(); ++k) {
+          s.push_back(&p.sums[sumOf[k]]);
+          l.push_back(&p.lines[lineOf[k]]);
+        }
+        p.negative = walkRows(reader, name, feeds, s, l, b * blockRows, std::min(rows, (b + 1) * blockRows));
+      } catch (...) {
+        p.error = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work);
+  work();
+  for (std::thread& h : helpers) h.join();
+  for (Block& p : part)
+    if (p.error) std::rethrow_exception(p.error);
+  // The blocks folded into the first in order, then checked against what the targets hold.
+  bool exact = true;
+  for (const Block& p : part) {
+    exact = exact && !p.negative;
+    for (const Buckets& b : p.sums) exact = exact && !b.overflow;
+  }
+  Block& all = part[0];
+  for (std::size_t b = 1; b < blocks && exact; ++b) {
+    for (std::size_t i = 0; i < sumTargets.size(); ++i) exact = addBuckets(all.sums[i], std::move(part[b].sums[i])) && exact;
+    for (std::size_t i = 0; i < lineTargets.size(); ++i)
+      for (std::string& l : part[b].lines[i]) all.lines[i].push_back(std::move(l));
+  }
+  for (std::size_t i = 0; i < sumTargets.size() && exact; ++i) exact = bucketsFit(*sumTargets[i], all.sums[i]);
+  if (!exact) {
+    walkRows(reader, name, feeds, sums, lines, 0, rows);
+    return;
+  }
+  for (std::size_t i = 0; i < sumTargets.size(); ++i) addBuckets(*sumTargets[i], std::move(all.sums[i]));
+  for (std::size_t i = 0; i < lineTargets.size(); ++i)
+    for (std::string& l : all.lines[i]) lineTargets[i]->push_back(std::move(l));
+}
+
+}  // namespace velm::aggregate

@@ -1,0 +1,90 @@
+#pragma once
+// Jobs spread over worker threads (the calling one among them). A job must not throw.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velm {
+
+// Runs jobs 0 .. n-1 on up to `workers` threads, each job once, and returns when all are done.
+template <typename Job>
+void runJobs(std::size_t n, std::size_t workers, const Job& job) {
+  std::atomic<std::size_t> next{0};
+  auto take = [&] {
+    for (std::size_t i = next++; i < n; i = next++) job(i);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t count = std::min(std::max<std::size_t>(workers, 1), std::max<std::size_t>(n, 1));
+  for (std::size_t h = 1; h < count; ++h) helpers.emplace_back(take);
+  take();
+  for (std::thread& t : helpers) t.join();
+}
+
+// Runs work(i) for i = 0 .. n-1 on up to `workers` helper threads and done(i) on the calling
+// thread in the order of i, each as soon as its work is finished: what done() does (reports,
+// writes) comes out as when the jobs run one after another. A work is started only while fewer
+// than `ahead` works are running or waiting for their done(), which bounds what they hold.
+// With one worker, work(i) and done(i) alternate on the calling thread. A done() that throws
+// ends the run once the works running have finished.
+template <typename Work, typename Done>
+void runInOrder(std::size_t n, std::size_t workers, std::size_t ahead, const Work& work, const Done& done) {
+  workers = std::min(workers, n);
+  if (workers <= 1) {
+    for (std::size_t i = 0; i < n; ++i) work(i), done(i);
+    return;
+  }
+  ahead = std::max(ahead, workers);
+  std::mutex m;
+  std::condition_variable changed;
+  std::vector<char> finished(n, 0);
+  std::size_t next = 0, emitted = 0;
+  auto take = [&] {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock<std::mutex> hold(m);
+        changed.wait(hold, [&] { return next >= n || next < emitted + ahead; });
+        if (next >= n) return;
+        i = next++;
+      }
+      work(i);
+      {
+        std::lock_guard<std::mutex> hold(m);
+        finished[i] = 1;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t h = 0; h < workers; ++h) helpers.emplace_back(take);
+  try {
+    for (std::size_t i = 0; i < n; ++i) {
+      {
+        std::unique_lock<std::mutex> hold(m);
+        changed.wait(hold, [&] { return finished[i] != 0; });
+      }
+      done(i);
+      {
+        std::lock_guard<std::mutex> hold(m);
+        emitted = i + 1;
+      }
+      changed.notify_all();
+    }
+  } catch (...) {
+    // A done() that throws ends the run: no new work starts, the running ones finish.
+    {
+      std::lock_guard<std::mutex> hold(m);
+      next = n;
+    }
+    changed.notify_all();
+    for (std::thread& t : helpers) t.join();
+    throw;
+  }
+  for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace velm

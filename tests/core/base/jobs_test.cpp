@@ -1,0 +1,58 @@
+// Work spread over threads with its results taken in order: done() sees every job in the order
+// of the jobs whatever order the works finish in, no more works run ahead than allowed, and a
+// done() that throws ends the run without leaving a thread behind.
+#include "core/base/jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace velm {
+namespace {
+
+TEST(RunInOrder, DoneFollowsTheOrderOfTheJobsAndWorksRunNoFurtherAheadThanAllowed) {
+  for (const std::size_t workers : {1u, 3u, 8u}) {
+    SCOPED_TRACE(workers);
+    const std::size_t n = 40, ahead = workers + 1;
+    std::vector<int> value(n, 0);
+    std::vector<std::size_t> order;
+    std::atomic<std::size_t> inFlight{0}, most{0};
+    runInOrder(
+        n, workers, ahead,
+        [&](std::size_t i) {
+          const std::size_t now = ++inFlight;
+          for (std::size_t m = most; now > m && !most.compare_exchange_weak(m, now);) {
+          }
+          // Later jobs finish first now and then.
+          std::this_thread::sleep_for(std::chrono::microseconds(i % 5 == 0 ? 800 : 50));
+          value[i] = static_cast<int>(i) * 2;
+        },
+        [&](std::size_t i) {
+          EXPECT_EQ(value[i], static_cast<int>(i) * 2);
+          order.push_back(i);
+          --inFlight;
+        });
+    std::vector<std::size_t> want(n);
+    for (std::size_t i = 0; i < n; ++i) want[i] = i;
+    EXPECT_EQ(order, want);
+    EXPECT_LE(most.load(), ahead);
+  }
+}
+
+TEST(RunInOrder, ADoneThatThrowsEndsTheRun) {
+  std::atomic<std::size_t> worked{0};
+  EXPECT_THROW(runInOrder(
+                   100, 4, 4, [&](std::size_t) { ++worked; },
+                   [&](std::size_t i) {
+                     if (i == 2) throw std::runtime_error("stop");
+                   }),
+               std::runtime_error);
+  EXPECT_LT(worked.load(), 100u);
+}
+
+}  // namespace
+}  // namespace velm
