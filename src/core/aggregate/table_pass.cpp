@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <exception>
-#include <thread>
+
+#include "core/base/jobs.h"
 
 namespace velm::aggregate {
 namespace {
@@ -80,7 +80,6 @@ void feedTable(const SourceReader& reader, std::string_view name, const std::vec
   // holds up leaves its share to the others.
   blockRows = std::max<std::size_t>({blockRows, 1, rows / (4 * std::max<std::size_t>(workers, 1)) + 1});
   const std::size_t blocks = workers <= 1 ? 1 : (rows + blockRows - 1) / blockRows;
-  workers = std::min(workers, blocks);
   if (blocks <= 1) {
     walkRows(reader, name, feeds, sums, lines, 0, rows);
     return;
@@ -97,29 +96,23 @@ void feedTable(const SourceReader& reader, std::string_view name, const std::vec
     std::exception_ptr error;
   };
   std::vector<Block> part(blocks);
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
-      Block& p = part[b];
-      try {
-        for (const Classifier* c : classifierOf) p.sums.push_back(c->emptyBuckets());
-        p.lines.resize(lineTargets.size());
-        std::vector<Buckets*> s;
-        std::vector<std::vector<std::string>*> l;
-        for (std::size_t k = 0; k < feeds.size(); ++k) {
-          s.push_back(&p.sums[sumOf[k]]);
-          l.push_back(&p.lines[lineOf[k]]);
-        }
-        p.negative = walkRows(reader, name, feeds, s, l, b * blockRows, std::min(rows, (b + 1) * blockRows));
-      } catch (...) {
-        p.error = std::current_exception();
+  // A block's error is kept with it and rethrown in block order once all are done.
+  runJobs(blocks, workers, [&](std::size_t b) {
+    Block& p = part[b];
+    try {
+      for (const Classifier* c : classifierOf) p.sums.push_back(c->emptyBuckets());
+      p.lines.resize(lineTargets.size());
+      std::vector<Buckets*> s;
+      std::vector<std::vector<std::string>*> l;
+      for (std::size_t k = 0; k < feeds.size(); ++k) {
+        s.push_back(&p.sums[sumOf[k]]);
+        l.push_back(&p.lines[lineOf[k]]);
       }
+      p.negative = walkRows(reader, name, feeds, s, l, b * blockRows, std::min(rows, (b + 1) * blockRows));
+    } catch (...) {
+      p.error = std::current_exception();
     }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work);
-  work();
-  for (std::thread& h : helpers) h.join();
+  });
   for (Block& p : part)
     if (p.error) std::rethrow_exception(p.error);
   // The blocks folded into the first in order, then checked against what the targets hold.

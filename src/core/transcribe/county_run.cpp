@@ -36,24 +36,6 @@ void appendArea(std::string& key, std::string_view code, std::size_t prefix) {
   key.append(kWidth - prefix, '0');
 }
 
-// A whole number right-aligned at the end of a cell of blanks, as Decimal::format writes it
-// without decimals; false (nothing written) when it does not fit.
-bool wholeNumber(std::int64_t units, char* cell, std::size_t width) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* p = end;
-  std::uint64_t mag = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  do {
-    *--p = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  } while (mag);
-  if (units < 0) *--p = '-';
-  const auto len = static_cast<std::size_t>(end - p);
-  if (len > width) return false;
-  std::memcpy(cell + (width - len), p, len);
-  return true;
-}
-
 // Totals keyed by area and row code (in key order) laid out by row code, each code's areas in
 // order; `totals` gets one total per row code (key: the row code) summed over them.
 std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& byArea, std::vector<dbf::KeyTotal>& totals,

@@ -59,6 +59,22 @@ void putText(std::string& record, const dbf::Field& f, std::string_view gbk) {
   std::memset(at + v.size(), ' ', static_cast<std::size_t>(f.width) - v.size());
 }
 
+bool wholeNumber(std::int64_t units, char* cell, std::size_t width) {
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  std::uint64_t mag = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  do {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  if (units < 0) *--p = '-';
+  const auto len = static_cast<std::size_t>(end - p);
+  if (len > width) return false;
+  std::memcpy(cell + (width - len), p, len);
+  return true;
+}
+
 std::optional<std::size_t> RowCopy::append(dbf::Table& out, std::size_t row, Numbers numbers,
                                            std::initializer_list<Text> texts) {
   // Every field of the record is written whole for each row: those the source lacks stay blank

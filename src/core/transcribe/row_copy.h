@@ -6,6 +6,7 @@
 // into the wider field as it stands; anything else goes through the table's typed setters. So
 // every line is byte for byte what setting each field by itself gives, at the cost of a copy.
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ bool formattedNumber(std::string_view bytes, int decimals);
 
 // Puts a text into a record's field as setText would: cut at a character boundary, padded.
 void putText(std::string& record, const dbf::Field& f, std::string_view gbk);
+
+// Puts a whole number right-aligned into a cell of blanks `width` bytes wide, as Decimal::format
+// writes it without decimals; false, nothing written, when it does not fit.
+bool wholeNumber(std::int64_t units, char* cell, std::size_t width);
 
 class RowCopy {
  public:

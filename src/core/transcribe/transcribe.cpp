@@ -492,6 +492,9 @@ class Plan {
             std::memcpy(record.data() + f.offset, z.data(), z.size());
             continue;
           }
+          if (f.decimals == 0 && dec[static_cast<std::size_t>(k)] == 0 &&
+              wholeNumber(v, record.data() + f.offset, static_cast<std::size_t>(f.width)))
+            continue;
           if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, cell)) return k;
           std::memcpy(record.data() + f.offset, cell.data(), cell.size());
         }
@@ -499,11 +502,13 @@ class Plan {
         return 0;
       };
       if (m.kind == Kind::Training) {
+        std::vector<std::string> captions;  // each area's, under every row
+        for (const Area& a : areas) captions.push_back(" " + a.name);
         for (std::size_t i = 0; i < total.size(); ++i) {
           const auto& slot = (*j.slots)[i + 1];
           if (int c = put(code, name, attr, slot.first, slot.second, total[i])) return j.tooWide(c);
           for (std::size_t a = 0; a < areas.size(); ++a)
-            if (int c = put(code, name, attr, " " + areas[a].name, slot.second, byArea[a][i])) return j.tooWide(c);
+            if (int c = put(code, name, attr, captions[a], slot.second, byArea[a][i])) return j.tooWide(c);
         }
       } else {
         for (std::size_t a = 0; a < areas.size(); ++a)
