@@ -291,6 +291,7 @@ class Program : public MachineHost {
   void check(bool flag) {
     const FrameTexts& t = texts();
     std::string why;
+    run_.tables.useWorkers(run_.workerCount());
     if (!rs_.catalogue.empty()) {
       catalogue_ = run_.tables.open(rs_.catalogue, why);
       if (!catalogue_) return add(why);
@@ -370,7 +371,7 @@ class Program : public MachineHost {
     seekFaultWritten_.assign(rs_.seeks.size(), 0);
     seekRange_.clear();
 
-    const dbf::Index& index = tab->tag(rs_.table);
+    const dbf::Index& index = tab->tag(rs_.table, run_.workerCount());
     regIndex_ = reg ? &reg->tag(regName) : nullptr;
     if (reg) {
       // The cursor of seekRegister works on a register keyed by the unit code alone.

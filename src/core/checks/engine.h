@@ -40,6 +40,8 @@ class CheckTables {
   // and it tells a file changed under it by its stamp.
   explicit CheckTables(model::SourceTables& sources) : sources_(sources) { sources_.mapFiles(true); }
   ~CheckTables() { sources_.mapFiles(false); }
+  // Tables opened from now on check their records on this many threads.
+  void useWorkers(int n) { sources_.mapFiles(true, n); }
   CheckTables(const CheckTables&) = delete;
   CheckTables& operator=(const CheckTables&) = delete;
   // The table, or nullptr with `why` set to its line.

@@ -3,18 +3,46 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/jobs.h"
 #include "core/dbf/table.h"
 
 namespace velm::dbf {
 
-Index::Index(const Table& table, std::vector<int> fields)
+Index::Index(const Table& table, std::vector<int> fields, int workers)
     : table_(&table), fields_(std::move(fields)), version_(table.version()) {
   for (int f : fields_) keyWidth_ += static_cast<std::size_t>(table.structure().field(f).width);
-  order_ = table.live();
-  // Tables are mostly stored in key order already (rows are written code by code): one pass
-  // tells, and the sort is left out.
+  // Tables are mostly stored in key order already (rows are written code by code): the pass
+  // that gathers the live rows also tells, and the sort is left out. A large table is cut into
+  // stretches gathered side by side; the seams between them are compared after.
+  const std::size_t count = table.size();
+  constexpr std::size_t kLeastStretch = 32768;
+  const std::size_t stretches =
+      std::clamp<std::size_t>(count / kLeastStretch, 1, static_cast<std::size_t>(std::max(workers, 1)));
+  std::vector<std::vector<std::size_t>> live(stretches);
+  std::vector<char> inOrder(stretches, 1);
+  runJobs(stretches, stretches, [&](std::size_t k) {
+    const std::size_t from = count * k / stretches, to = count * (k + 1) / stretches;
+    std::vector<std::size_t>& rows = live[k];
+    rows.reserve(to - from);
+    for (std::size_t r = from; r < to; ++r) {
+      if (table.isDeleted(r)) continue;
+      if (inOrder[k] && !rows.empty() && before(r, rows.back())) inOrder[k] = 0;
+      rows.push_back(r);
+    }
+  });
+  bool sorted = true;
+  if (stretches == 1) {
+    order_ = std::move(live[0]);
+    sorted = inOrder[0] != 0;
+  } else {
+    order_.reserve(count);
+    for (std::size_t k = 0; k < stretches; ++k) {
+      sorted = sorted && inOrder[k] && (live[k].empty() || order_.empty() || !before(live[k].front(), order_.back()));
+      order_.insert(order_.end(), live[k].begin(), live[k].end());
+    }
+  }
   auto cmp = [&](std::size_t a, std::size_t b) { return before(a, b); };
-  if (!std::is_sorted(order_.begin(), order_.end(), cmp)) std::sort(order_.begin(), order_.end(), cmp);
+  if (!sorted) std::sort(order_.begin(), order_.end(), cmp);
 }
 
 bool Index::before(std::size_t a, std::size_t b) const {

@@ -13,7 +13,9 @@ class Table;
 
 class Index {
  public:
-  Index(const Table& table, std::vector<int> fields);
+  // `workers` > 1 spreads the one pass that gathers the live rows and tells whether they are
+  // in key order already over that many threads, for a large table; the order is the same.
+  Index(const Table& table, std::vector<int> fields, int workers = 1);
 
   // Rows in key order.
   const std::vector<std::size_t>& rows() const { return order_; }

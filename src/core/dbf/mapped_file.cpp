@@ -113,6 +113,8 @@ bool mapFile(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& out
   return true;
 }
 
-Table Table::openMapped(const fs::path& path, Io& io) { return openLocked(path, nullptr, io, true); }
+Table Table::openMapped(const fs::path& path, Io& io, int workers) {
+  return openLocked(path, nullptr, io, true, workers);
+}
 
 }  // namespace velm::dbf

@@ -12,6 +12,7 @@
 #include "core/dbf/memo_format.h"
 #include "core/dbf/table.h"
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/base/text.h"
 #include "core/dbf/bytes.h"
 #include "core/dbf/reading.h"
@@ -51,15 +52,16 @@ void refuseOversized(const fs::path& path, std::uint64_t size) {
 class TableReader {
  public:
   // `stored`, when given, is set to whether the records are kept as the file stores them.
+  // `workers` > 1 checks a large table's deletion flags on that many threads.
   static Table parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
-                     char memoKind, bool* stored = nullptr);
+                     char memoKind, bool* stored = nullptr, int workers = 1);
   // The records of a table file read into one buffer, with its memo file's bytes.
   static void read(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& bytes,
                    std::string& memo, char& memoKind);
 };
 
 Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
-                         char memoKind, bool* stored) {
+                         char memoKind, bool* stored, int workers) {
   const std::size_t size = bytes.size();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   if (size < 32) malformed(name, "文件头不完整");
@@ -205,11 +207,28 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
   t.sourceVersion_ = ver;
   t.count_ = count;
 
-  for (std::uint32_t r = 0; r < count; ++r) {
-    unsigned char flag = b[headerLen + static_cast<std::size_t>(r) * recLen];
-    if (flag == 0x1A) malformed(name, "第 " + std::to_string(r + 1) + " 条记录处有文件结束符");
-    if (flag != ' ' && flag != '*')
-      malformed(name, "第 " + std::to_string(r + 1) + " 条记录的删除标志不合法");
+  // Every deletion flag is checked; a large table is cut into stretches checked side by side,
+  // and the first bad record of all is the one refused.
+  constexpr std::uint32_t kLeastStretch = 32768;
+  const std::size_t stretches =
+      std::clamp<std::size_t>(count / kLeastStretch, 1, static_cast<std::size_t>(std::max(workers, 1)));
+  std::vector<std::uint32_t> firstBad(stretches, count);
+  runJobs(stretches, stretches, [&](std::size_t k) {
+    const auto from = static_cast<std::uint32_t>(std::uint64_t{count} * k / stretches);
+    const auto to = static_cast<std::uint32_t>(std::uint64_t{count} * (k + 1) / stretches);
+    for (std::uint32_t r = from; r < to; ++r) {
+      const unsigned char flag = b[headerLen + static_cast<std::size_t>(r) * recLen];
+      if (flag != ' ' && flag != '*') {
+        firstBad[k] = r;
+        return;
+      }
+    }
+  });
+  const std::uint32_t bad = *std::min_element(firstBad.begin(), firstBad.end());
+  if (bad < count) {
+    if (b[headerLen + static_cast<std::size_t>(bad) * recLen] == 0x1A)
+      malformed(name, "第 " + std::to_string(bad + 1) + " 条记录处有文件结束符");
+    malformed(name, "第 " + std::to_string(bad + 1) + " 条记录的删除标志不合法");
   }
 
   // FoxPro memo file: kept to read from and to append to.
@@ -447,7 +466,8 @@ Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
   return openLocked(path, std::move(lock), io);
 }
 
-Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped) {
+Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped,
+                        int workers) {
   // A commit left pending by an interrupted save is finished before reading, and only under
   // the table's exclusive lock: a shared open takes it for that moment, and is refused when
   // another holder has it (that holder may be saving right now).
@@ -472,7 +492,7 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
   }
   Table t;
   try {
-    t = TableReader::parse(std::move(bytes), memo, path, memoKind);
+    t = TableReader::parse(std::move(bytes), memo, path, memoKind, nullptr, workers);
   } catch (const Error& e) {
     if (memoKind == 0 && std::string_view(e.what()).find("备注") != std::string_view::npos)
       throw Error::atPath(memoPathFor(path), " 不存在");

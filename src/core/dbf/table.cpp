@@ -237,11 +237,11 @@ bool Table::hasTag(std::string_view name) const {
   return tags_.find(text::asciiLower(name)) != tags_.end();
 }
 
-const Index& Table::tag(std::string_view name) const {
+const Index& Table::tag(std::string_view name, int workers) const {
   auto it = tags_.find(text::asciiLower(name));
   if (it == tags_.end()) throw Error::atPath(path_, " 没有索引 " + std::string(name));
   const TagDef& t = it->second;
-  if (!t.built) t.built = std::make_unique<Index>(*this, t.fieldIdx);
+  if (!t.built) t.built = std::make_unique<Index>(*this, t.fieldIdx, workers);
   return *t.built;
 }
 

@@ -72,7 +72,8 @@ class Table : private detail::TableState {
   // Opens a table without a lock for reading, its records mapped from the file where the file
   // system allows it (mapped_file.h), else read as open() reads them. A file changed under the
   // map is told by fileUnchanged(); a truncated one reads zeros past its end, never a fault.
-  static Table openMapped(const fs::path& path, Io& io = systemIo());
+  // `workers` checks a large table's records on that many threads.
+  static Table openMapped(const fs::path& path, Io& io = systemIo(), int workers = 1);
   // Opens a table whose lock the caller already holds; the table keeps it.
   static Table open(const fs::path& path, TableLock lock, Io& io = systemIo());
   // The structure of a table file, read from its header alone (the records are not read).
@@ -182,7 +183,8 @@ class Table : private detail::TableState {
   // The index stays valid when the table is moved.
   void defineTag(const std::string& name, std::vector<std::string> fields);
   bool hasTag(std::string_view name) const;
-  const Index& tag(std::string_view name) const;
+  // `workers` spreads its first build over that many threads (index.h).
+  const Index& tag(std::string_view name, int workers = 1) const;
   // An index on the given fields, not named: a snapshot of the table as it is now, tied to this
   // table object (not kept up to date, not valid after the table is moved).
   Index index(const std::vector<std::string>& fields) const;
@@ -200,7 +202,8 @@ class Table : private detail::TableState {
 
  private:
   Table();
-  static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped = false);
+  static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped = false,
+                          int workers = 1);
   char* rec(std::size_t row) {
     return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
   }

@@ -27,7 +27,7 @@ SourceTables::Where SourceTables::locate(std::string_view name) const {
   return w;
 }
 
-SourceTable SourceTables::read(const Installation& inst, const Where& w, bool mapped) {
+SourceTable SourceTables::read(const Installation& inst, const Where& w, bool mapped, int workers) {
   SourceTable t;
   t.name = w.name;
   t.path = inst.tablePath(w.folder, w.name);
@@ -37,7 +37,7 @@ SourceTable SourceTables::read(const Installation& inst, const Where& w, bool ma
       t.problem = SourceTable::Problem::Missing;
       return t;
     }
-    t.table.emplace(mapped ? dbf::Table::openMapped(t.path, inst.io())
+    t.table.emplace(mapped ? dbf::Table::openMapped(t.path, inst.io(), workers)
                            : dbf::Table::open(t.path, dbf::OpenMode::Shared, inst.io()));
     // The declared tags the file can serve; each is built when first used.
     if (w.decl)
@@ -62,7 +62,7 @@ const SourceTable& SourceTables::open(std::string_view name) {
     pending_.erase(p);
     return tables_.emplace(w.key, std::move(t)).first->second;
   }
-  return tables_.emplace(w.key, read(inst_, w, mapped_)).first->second;
+  return tables_.emplace(w.key, read(inst_, w, mapped_, openWorkers_)).first->second;
 }
 
 std::optional<std::string> SourceTables::absent(std::string_view name, const FailureWords& words) {
@@ -84,7 +84,7 @@ std::optional<std::string> SourceTables::absent(std::string_view name, const Fai
 void SourceTables::prefetch(std::string_view name) {
   const Where w = locate(name);
   if (tables_.count(w.key) || pending_.count(w.key)) return;
-  pending_.emplace(w.key, std::async(std::launch::async, [&inst = inst_, w, m = mapped_] { return read(inst, w, m); }));
+  pending_.emplace(w.key, std::async(std::launch::async, [&inst = inst_, w, m = mapped_, n = openWorkers_] { return read(inst, w, m, n); }));
 }
 
 void SourceTables::release(std::string_view name) {

@@ -63,7 +63,11 @@ class SourceTables {
   void prefetch(std::string_view name);
   // Tables opened from now on have their records mapped from their files where the file
   // system allows it (dbf::Table::openMapped), for a run that checks their stamps after use.
-  void mapFiles(bool on) { mapped_ = on; }
+  // `workers` is how many threads a mapped open may use to check a large table's records.
+  void mapFiles(bool on, int workers = 1) {
+    mapped_ = on;
+    openWorkers_ = workers;
+  }
   // Forgets a table (a later open reads the file again), freeing its memory.
   void release(std::string_view name);
   // Forgets every table not named in `keep`.
@@ -87,12 +91,13 @@ class SourceTables {
     const TableDecl* decl = nullptr;
   };
   Where locate(std::string_view name) const;
-  static SourceTable read(const Installation& inst, const Where& w, bool mapped);
+  static SourceTable read(const Installation& inst, const Where& w, bool mapped, int workers);
 
   const Installation& inst_;
   std::map<std::string, SourceTable, std::less<>> tables_;
   std::map<std::string, std::future<SourceTable>, std::less<>> pending_;
   bool mapped_ = false;
+  int openWorkers_ = 1;
 };
 
 }  // namespace velm::model

@@ -2,6 +2,8 @@
 // being rebuilt for writes outside their key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,6 +110,40 @@ TEST(Index, RowsByKeyEqualKeysInStoredOrderSortedInputOrNot) {
     t.setDeleted(t.appendBlank(), true);  // a deleted row is in no index
     t.defineTag("k", {"code", "bh"});
     EXPECT_EQ(t.tag("k").rows(), c.order) << c.name;
+  }
+}
+
+// A large table's rows are gathered in stretches side by side: the order is that of one pass,
+// whether the rows break key order inside a stretch, at a seam between two, or not at all.
+TEST(Index, StretchesGatheredSideBySideGiveTheOrderOfOnePass) {
+  constexpr std::size_t n = 4 * 32768 + 100, seam = n / 4;  // four stretches with four workers
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> lowered;  // rows whose key is made the smallest
+    std::vector<std::size_t> deleted;
+  } cases[] = {
+      {"in key order", {}, {}},
+      {"out of order at a seam", {seam}, {}},
+      {"out of order inside a stretch", {seam + 7}, {}},
+      {"deleted rows around the seams, still in order", {}, {seam - 1, seam, 2 * seam, n - 1}},
+      {"a seam's first live row out of order", {2 * seam + 1}, {2 * seam}},
+  };
+  for (const Case& c : cases) {
+    Table t(Structure({{"code", 'C', 8}}));
+    char key[9];
+    for (std::size_t i = 0; i < n; ++i) {
+      std::snprintf(key, sizeof key, "%08zu", i + 1);
+      t.setText(t.appendBlank(), 0, key);
+    }
+    for (std::size_t r : c.lowered) t.setText(r, 0, "00000000");
+    for (std::size_t r : c.deleted) t.setDeleted(r, true);
+    std::vector<std::size_t> want;
+    for (std::size_t r = 0; r < n; ++r)
+      if (!t.isDeleted(r)) want.push_back(r);
+    std::stable_sort(want.begin(), want.end(),
+                     [&](std::size_t a, std::size_t b) { return t.text(a, 0) < t.text(b, 0); });
+    EXPECT_EQ(Index(t, {0}, 4).rows(), want) << c.name;
+    EXPECT_EQ(Index(t, {0}, 1).rows(), want) << c.name;
   }
 }
 

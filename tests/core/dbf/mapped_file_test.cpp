@@ -7,7 +7,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "core/base/error.h"
 #include "core/dbf/table.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
@@ -86,6 +89,45 @@ TEST(MappedFile, WhereAMapCannotServeTheTableIsRead) {
   m.setMemo(m.appendBlank(), 1, "text");
   m.save(memo);
   EXPECT_EQ(Table::openMapped(memo).memo(0, 1), "text");
+}
+
+// A large table's deletion flags are checked in stretches side by side: the record refused is
+// the first bad one of the whole table, as one pass finds it.
+TEST(MappedFile, TheFirstBadFlagOfAllIsRefusedWhateverItsStretch) {
+  constexpr std::size_t n = 4 * 32768 + 100, seam = n / 4;  // four stretches with four workers
+  TempDir dir;
+  const fs::path p = dir / "t.dbf";
+  rows(static_cast<int>(n)).save(p);
+  const std::string bytes = systemIo().readAll(p);
+  const std::size_t head = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t len = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, char>> flags;
+    std::string refusal;  // empty: opens
+  } cases[] = {
+      {"no bad flag", {}, ""},
+      {"in the last stretch", {{n - 1, 'x'}}, "第 131172 条记录的删除标志不合法"},
+      {"end of file after a bad flag in an earlier stretch",
+       {{3 * seam + 5, 0x1A}, {seam + 2, 'x'}}, "第 32796 条记录的删除标志不合法"},
+      {"two in one stretch, an end of file first", {{2 * seam + 9, 'x'}, {2 * seam + 3, 0x1A}},
+       "第 65590 条记录处有文件结束符"},
+  };
+  for (const Case& c : cases) {
+    std::string planted = bytes;
+    for (auto [row, flag] : c.flags) planted[head + row * len] = flag;
+    { std::ofstream(p, std::ios::binary | std::ios::trunc) << planted; }
+    for (int workers : {1, 4}) {
+      try {
+        const Table t = Table::openMapped(p, systemIo(), workers);
+        EXPECT_EQ(c.refusal, "") << c.name << ", " << workers;
+        EXPECT_EQ(recordsOf(t), recordsOf(Table::open(p))) << c.name;
+      } catch (const Error& e) {
+        EXPECT_NE(c.refusal, "") << c.name;
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.name << ", " << workers << ": " << e.what();
+      }
+    }
+  }
 }
 
 }  // namespace
