@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/base/text.h"
 #include "core/base/workers.h"
 #include "core/checks/compiled.h"
@@ -510,26 +511,21 @@ class Program : public MachineHost {
     };
     std::vector<Piece> pieces(cuts.size() - 1);
     const bool alone = pieces.size() == 1;
-    std::atomic<std::size_t> next{0}, rowsDone{0};
-    auto work = [&](bool progress) {
-      for (std::size_t k; (k = next++) < pieces.size();) {
+    std::atomic<std::size_t> rowsDone{0};
+    const std::thread::id caller = std::this_thread::get_id();  // the one thread that shows progress
+    runJobs(pieces.size(), workers, [&](std::size_t k) {
+      try {
         Program w(*this);
         w.out_ = &pieces[k].lines;
         w.bind();
-        try {
-          w.walk(cuts[k], cuts[k + 1], alone);
-          pieces[k].stopped = w.stopped_;
-        } catch (...) {
-          pieces[k].error = std::current_exception();
-        }
-        rowsDone += cuts[k + 1] - cuts[k];
-        if (progress && !alone) run_.ctx.fraction(double(rowsDone.load()) / double(n));
+        w.walk(cuts[k], cuts[k + 1], alone);
+        pieces[k].stopped = w.stopped_;
+      } catch (...) {
+        pieces[k].error = std::current_exception();
       }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(workers, pieces.size()); ++i) helpers.emplace_back(work, false);
-    work(true);
-    for (std::thread& h : helpers) h.join();
+      rowsDone += cuts[k + 1] - cuts[k];
+      if (!alone && std::this_thread::get_id() == caller) run_.ctx.fraction(double(rowsDone.load()) / double(n));
+    });
 
     // A table whose file changed while it was walked is refused, whatever was read of it.
     if (std::string why; tablesChanged(why)) return add(why);
