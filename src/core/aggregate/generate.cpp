@@ -461,8 +461,8 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   // its blocks queued while the last blocks of the one before still run, and a table's blocks
   // are added into the buckets once all are done, in table order. The opens keep their order
   // and overlap no other file work of the run. Two tables are held at once only while they
-  // take at most one and a half times the largest file's bytes, so the run holds less than its
-  // two largest tables.
+  // take at most one and a quarter times the largest file's bytes (a mapped table is resident
+  // whole from its open on), so the run holds less than its two largest tables.
   // The tables are mapped from their files where the file system allows it. One that changed
   // while its rows were read is read whole and fed again (as the engine reads a file that
   // changes under it), so no torn read reaches a sum.
@@ -536,7 +536,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
     ctx.step(order[ti]);
     ctx.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
-    if (ti > 0 && bytes[ti - 1] + bytes[ti] > largest + largest / 2)
+    if (ti > 0 && bytes[ti - 1] + bytes[ti] > largest + largest / 4)
       while (!flying.empty()) land();
     start(order[ti]);
     while (flying.size() > 1) land();

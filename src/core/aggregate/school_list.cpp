@@ -49,10 +49,14 @@ void SchoolList::absorb(SchoolList&& other) {
 }
 
 std::vector<SchoolList::Entry> SchoolList::entries() const {
+  // Sorted by pointer, so each entry is copied once rather than moved about by the sort.
+  std::vector<const Entry*> sorted;
+  sorted.reserve(byCode_.size());
+  for (const auto& [code, seen] : byCode_) sorted.push_back(&seen.entry);
+  std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->xxdm < b->xxdm; });
   std::vector<Entry> out;
-  out.reserve(byCode_.size());
-  for (const auto& [code, seen] : byCode_) out.push_back(seen.entry);
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.xxdm < b.xxdm; });
+  out.reserve(sorted.size());
+  for (const Entry* e : sorted) out.push_back(*e);
   return out;
 }
 

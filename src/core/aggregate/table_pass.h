@@ -61,6 +61,6 @@ class TablePass {
 // feed in their order, on `workers` side by side (1: on the calling thread) as TablePass cuts
 // it.
 void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
-               std::size_t workers, std::size_t blockRows = 16384);
+               std::size_t workers, std::size_t blockRows = 4096);
 
 }  // namespace velm::aggregate
