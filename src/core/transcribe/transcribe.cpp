@@ -11,6 +11,7 @@
 #include "core/aggregate/label_slots.h"
 #include "core/aggregate/school_list.h"
 #include "core/base/error.h"
+#include "core/base/workers.h"
 #include "core/base/text.h"
 #include "core/dbf/lock.h"
 #include "core/dbf/table.h"
@@ -220,6 +221,7 @@ class Plan {
         if (std::find(order.begin(), order.end(), t) == order.end()) order.push_back(t);
     }
     aggregate::SchoolList schools;
+    const int workers = workerCount(0);
     for (std::size_t ti = 0; ti < order.size(); ++ti) {
       const std::string& name = order[ti];
       ctx_.step(name);
@@ -228,15 +230,19 @@ class Plan {
       std::optional<dbf::Table> t;
       std::string failure;
       try {
-        t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
+        // Mapped where the file system allows it: the pass only reads the rows, and the workers
+        // classifying them fault their pages in side by side.
+        t.emplace(dbf::Table::openMapped(p, inst_.io(), workers));
       } catch (const Error& e) {
         failure = inst_.shown(e);
       }
       std::vector<aggregate::GroupFeed> feeds;
+      std::vector<Job*> readers;
       for (Job& j : jobs_) {
         if (j.failed || !j.grouped) continue;
         const std::vector<std::string> tables = sourceTables(*j.member);
         if (std::find(tables.begin(), tables.end(), name) == tables.end()) continue;
+        readers.push_back(&j);
         if (!t) {
           j.fail(failure);
           continue;
@@ -252,8 +258,14 @@ class Plan {
       }
       if (t) {
         if (read_) read_(name, *t);
-        aggregate::classifyByGroup(*t, name, feeds, *groups_);
+        aggregate::classifyByGroup(*t, name, feeds, *groups_, static_cast<std::size_t>(workers));
         if (wantSchools) schools.add(name, *t);
+        // Rows another program changed under the pass are not taken: its members fail.
+        if (!t->fileUnchanged()) {
+          const std::string changed = inst_.shown(Error::atPath(p, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy));
+          for (Job* j : readers)
+            if (!j->failed) j->fail(changed);
+        }
       }
       t.reset();
       for (Job& j : jobs_) {
