@@ -1,17 +1,23 @@
-// The training edition's summary transcription at every level and the county generation write
-// on many workers the tables and the report one worker writes, byte for byte.
+// The training edition's summary transcriptions at every level (over the school and over the
+// county base tables) and the county generation write on many workers the tables and the report
+// one worker writes, byte for byte.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/base/text.h"
+#include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
 #include "core/test_support.h"
+#include "core/transcribe/county_run.h"
 #include "core/transcribe/training_summary.h"
 #include "country/bench_support.h"
 #include "country/training.h"
@@ -88,6 +94,45 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
     many = countyTables();
   }
   EXPECT_EQ(many, one);
+
+  // Over the county tables just written (zpfj21: a unit's 26 rows, cut into ranges inside units);
+  // then with a cell that holds no number and one below zero, whose table is totalled in one pass.
+  ASSERT_GT(dbf::Table::open(model::tableFile(inst, "zpfj21")).size(), 8192u);
+  auto countyTranscription = [&] {
+    model::RunContext ctx(inst);
+    ctx.report().start("title", 1);
+    transcribe::gglzpzalAll(ctx);
+    return written(inst, {"glzpz21", "glzpz31"});
+  };
+  for (const char* cell : {"", "1a2", "-5"}) {
+    if (*cell) {
+      dbf::Table t = dbf::Table::open(model::tableFile(inst, "zpfj21"));
+      const dbf::Field& x1 = t.structure().field(t.field("x1"));
+      std::string rec(t.record(5000));
+      rec.replace(static_cast<std::size_t>(x1.offset), static_cast<std::size_t>(x1.width),
+                  std::string(static_cast<std::size_t>(x1.width) - std::strlen(cell), ' ') + cell);
+      t.setRecord(5000, rec);
+      t.save();
+    }
+    for (const char* level : {"2", "3", "4"}) {
+      if (*cell && std::string(level) != "3") continue;
+      SCOPED_TRACE(std::string("gglzpzal at gllevel ") + level + ", cell " + cell);
+      model::writeFlags(inst, "flagzp1", {{"level1", "1"}, {"level2", "1"}, {"gllevel", level}});
+      {
+        Workers w("1");
+        one = countyTranscription();
+      }
+      {
+        Workers w("4");
+        many = countyTranscription();
+      }
+      EXPECT_EQ(many, one);
+      const bool noNumber = std::any_of(one.begin(), one.end(), [](const std::string& l) {
+        return l.find(text::fromUtf8("非数值")) != std::string::npos;
+      });
+      EXPECT_EQ(noNumber, std::string(cell) == "1a2");
+    }
+  }
 }
 
 }  // namespace
