@@ -132,8 +132,9 @@ struct Sum {
 
   // False when the cell must be added as a Decimal.
   bool add(std::int64_t u, int s, int decimals) {
-    std::int64_t scaled;
-    if (exact || s > decimals || __builtin_mul_overflow(u, kPow10[decimals - s], &scaled) ||
+    std::int64_t scaled = u;
+    // A cell at the field's own decimals (the common case) needs no scaling.
+    if (exact || s > decimals || (s != decimals && __builtin_mul_overflow(u, kPow10[decimals - s], &scaled)) ||
         __builtin_add_overflow(units, scaled, &scaled))
       return false;
     units = scaled;
@@ -245,6 +246,7 @@ std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec,
   auto cells = [&](auto check) {
     constexpr bool kCheck = decltype(check)::value;
     bool all = true;
+    std::int64_t signs = 0;  // or'ed locally, so the loop keeps it in a register
     for (std::size_t i = 0; i < n; ++i) {
       const SumCell& c = st.cells[i];
       std::int64_t units;
@@ -253,14 +255,16 @@ std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec,
       const bool plain = plainNumber<kCheck>(rec + c.offset, c.width, c.decimals, units, scale, cellFormatted);
       if constexpr (kCheck) all = all && cellFormatted;
       if (plain && row[i].add(units, scale, c.decimals)) {
-        st.signs |= units;
+        signs |= units;
         continue;
       }
+      st.signs |= signs;
       st.anyExact = true;
       Decimal v;
       if (!Decimal::tryParse(std::string_view(rec + c.offset, c.width), v)) bad(static_cast<int>(i)), v = Decimal();
       row[i].addExact(v, c.decimals);
     }
+    st.signs |= signs;
     return all;
   };
   if (formatted) *formatted = cells(std::true_type{});
