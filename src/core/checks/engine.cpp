@@ -55,7 +55,7 @@ const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
         e.why = text::fromUtf8(inst.displayPath(index) + " 无索引 无法校验");
       } else {
         e.table = &*src.table;
-        e.table->tag(key->name);
+        e.table->tag(key->name, workers_);
       }
     }
     it = tables_.emplace(std::string(name), std::move(e)).first;
@@ -104,13 +104,36 @@ void CheckTables::startParts(const std::set<std::string>& names) {
   }
 }
 
+void CheckTables::startHeldParts(const std::set<std::string>& whole, const std::set<std::string>& sought) {
+  for (const std::string& name : sought) {
+    if (whole.count(name) || !planned(name) || parts_.count(name) || cutting_.count(name)) continue;
+    auto held = tables_.find(name);
+    if (held == tables_.end() || !held->second.table) continue;
+    const model::TableDecl& decl = model::tableDecl(name);
+    const model::TagDecl* key = nullptr;
+    for (const model::TagDecl& d : decl.tags)
+      if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
+    if (!key) continue;
+    // The table is only read, by the walk too, and stays held until the part is taken.
+    cutting_.emplace(name, std::async(std::launch::async, [t = held->second.table, tag = key->name,
+                                                           fields = key->fields, n = needs_.find(name)->second] {
+      std::optional<dbf::Table> cut = soughtPart(*t, tag, fields, n);
+      // Cut from a file that changed meanwhile: left for part() to cut and refuse as it does.
+      if (cut && !t->fileUnchanged()) cut.reset();
+      return cut;
+    }));
+  }
+}
+
 const CheckTables::Part& CheckTables::part(std::string_view name) {
   auto it = parts_.find(name);
   if (it != parts_.end()) return it->second;
   if (auto c = cutting_.find(name); c != cutting_.end()) {
     std::optional<dbf::Table> cut = c->second.get();
     cutting_.erase(c);
-    if (cut) {
+    // A held table refused meanwhile (its file changed) is not served by a part cut from it.
+    const auto h = tables_.find(name);
+    if (cut && !(h != tables_.end() && !h->second.table)) {
       Part p;
       p.table = std::move(cut);
       return parts_.emplace(std::string(name), std::move(p)).first->second;
