@@ -172,9 +172,11 @@ void runBatch(CheckRun& run, std::string_view name) {
   for (std::size_t i = 0; i < b.steps.size(); ++i) {
     const BatchStep& s = b.steps[i];
     if (s.shown) run.ctx.step(s.program.substr(3));
-    // The parts this program and the next seek are cut on helpers meanwhile.
+    // The parts this program and the next two seek are cut on helpers meanwhile, so a part
+    // streams for the length of two walks before a program waits for it.
     std::vector<std::string_view> soon{s.program};
     if (i + 1 < b.steps.size()) soon.push_back(b.steps[i + 1].program);
+    if (i + 2 < b.steps.size()) soon.push_back(b.steps[i + 2].program);
     startParts(run, soon);
     // What the later programs read whole and seek.
     std::set<std::string> whole, sought;
