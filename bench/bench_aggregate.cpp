@@ -75,9 +75,31 @@ void generationDigest(const model::Installation& inst) {
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
 void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
 
+// The eighteen base tables' files and zjj91's memo.
+std::vector<fs::path> baseFiles(const model::Installation& inst) {
+  std::vector<fs::path> files;
+  for (const std::string& t : baseTables()) files.push_back(model::tableFile(inst, t));
+  fs::path memo = files.back();
+  memo.replace_extension(".fpt");
+  files.push_back(memo);
+  return files;
+}
+
 // The check run or the generation alone, timed once: nothing else is loaded, so the process's
-// peak memory is the step's.
+// peak memory is the step's. The generation is set against the files streamed once through one
+// buffer (best of three, which holds no more memory than the buffer), with the load average.
 int runOnly(const model::Installation& inst, const std::string& step) {
+  ReadLimits limits;
+  if (step == "generation") {
+    const std::vector<fs::path> files = baseFiles(inst);
+    limits.bytes = streamFiles(files);
+    limits.stream = 1e300;
+    for (int i = 0; i < 3; ++i) {
+      auto t = Clock::now();
+      streamFiles(files);
+      limits.stream = std::min(limits.stream, since(t));
+    }
+  }
   auto t = Clock::now();
   {
     model::RunContext ctx(inst);
@@ -93,7 +115,12 @@ int runOnly(const model::Installation& inst, const std::string& step) {
   const double s = since(t);
   std::printf("  %-60s %9.3f s\n", step == "checks" ? "check run alone" : "generation alone", s);
   std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
-  if (step == "generation") generationDigest(inst);
+  if (step == "generation") {
+    generationDigest(inst);
+    std::printf("  %-60s %9.3f s\n", "read the bytes once, streamed through one buffer (the limit)", limits.stream);
+    std::printf("  %-60s %9.2f\n", "generation / streamed read", limits.stream > 0 ? s / limits.stream : 0.0);
+    std::printf("  %-60s %s\n", "load average (1, 5, 15 minutes)", loadAverages().c_str());
+  }
   return 0;
 }
 
@@ -115,11 +142,7 @@ int main(int argc, char** argv) {
     if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
     model::Installation inst(root);
     if (!only.empty()) return runOnly(inst, only);
-    std::vector<fs::path> files;
-    for (const std::string& t : baseTables()) files.push_back(model::tableFile(inst, t));
-    fs::path memo = files.back();
-    memo.replace_extension(".fpt");
-    files.push_back(memo);
+    const std::vector<fs::path> files = baseFiles(inst);
 
     std::size_t rows = 0;
     std::uintmax_t bytes = 0;
@@ -229,6 +252,7 @@ int main(int argc, char** argv) {
     wrong = cmp.wrong;
     for (const std::string& f : cmp.faults) std::printf("  %s\n", f.c_str());
     std::printf("  %-60s %9zu cells, %zu differ\n", "SQLite against the summary tables", cmp.cells, cmp.wrong);
+    std::printf("  %-60s %s\n", "load average (1, 5, 15 minutes)", loadAverages().c_str());
     std::printf("ratios against reading the bytes once\n");
     printRatio("generation", tGen, limits);
     printRatio("checks", tCheck, limits);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <future>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "core/aggregate/label_slots.h"
 #include "core/aggregate/school_list.h"
 #include "core/aggregate/table_pass.h"
+#include "core/aggregate/task_queue.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/base/workers.h"
@@ -370,14 +372,55 @@ struct Feed {
   int source;
 };
 
-// Feeds every live row of a table to its feeds, on the workers side by side.
-void feedRows(const SourceReader& reader, const std::vector<Feed>& feeds, const std::string& name, std::size_t workers,
-              std::size_t blockRows) {
-  std::vector<TableFeed> to;
-  for (const Feed& f : feeds)
-    to.push_back({f.job->cls.get(), f.source, &f.job->buckets, &f.job->lines[static_cast<std::size_t>(f.source)]});
-  feedTable(reader, name, to, workers, blockRows);
+// What the plan takes from one source table before its rows: the feeds (the definitions'
+// sources it serves whose columns it has, and the columns they read), each cover's key code
+// and each by-code definition's source fields. Anything an earlier read of the table set is
+// set anew.
+std::vector<TableFeed> prepare(std::vector<Job>& jobs, const model::Installation& inst, const std::string& name,
+                               const model::SourceTable& src, SourceReader& reader) {
+  const dbf::Table& t = *src.table;
+  std::vector<TableFeed> feeds;
+  std::uint32_t need = 0;
+  for (Job& j : jobs) {
+    if (!j.catalogueFailure.empty()) continue;
+    if (j.def->kind == DefKind::Cover && j.def->keyTable == name) {
+      // A cover reads the code of its key table's first (or last) live record only.
+      j.coverCode.clear();
+      int f = t.findField("xxdm");
+      if (f < 0) f = t.findField("distcode");
+      const std::size_t n = t.size();
+      for (std::size_t k = 0; k < n && f >= 0; ++k) {
+        const std::size_t r = j.def->keyRow == KeyRow::First ? k : n - 1 - k;
+        if (t.isDeleted(r)) continue;
+        j.coverCode = std::string(t.raw(r, f));
+        break;
+      }
+    }
+    if (!j.cls) continue;
+    for (std::size_t s = 0; s < j.def->sources.size(); ++s) {
+      if (j.def->sources[s].table != name) continue;
+      std::string miss = j.cls->missingColumn(static_cast<int>(s), reader.numericColumns());
+      j.columnMissing[s] = miss.empty() ? std::string() : inst.displayPath(src.path) + " 缺少字段 " + miss;
+      if (!miss.empty()) continue;
+      feeds.push_back({j.cls.get(), static_cast<int>(s), &j.buckets, &j.lines[s]});
+      need |= j.cls->columnsOf(static_cast<int>(s));
+      if (j.def->byCode()) j.sourceStructure.emplace(t.structure());
+    }
+  }
+  reader.setNeeded(need);
+  return feeds;
 }
+
+// A source table on its way through the workers: its blocks, and its rows' part of the school
+// list, held aside until the table is done.
+struct Pass {
+  std::string name;
+  const model::SourceTable* src = nullptr;
+  std::unique_ptr<SourceReader> reader;
+  std::unique_ptr<TablePass> blocks;
+  SchoolList schools;
+  std::atomic<std::size_t> left{0};  // its tasks not yet finished
+};
 
 void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers) {
   const model::Installation& inst = ctx.installation();
@@ -414,75 +457,91 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   for (const Job& j : jobs)
     if (j.catalogueFailure.empty() && !j.def->sources.empty() && isSchools(j.def->sources[0])) wantSchools = true;
 
-  // Each source table is read on a helper thread while the one before it is scanned: the reads
-  // keep their order and never overlap each other or any other file work of the run. A table
-  // leaves the run's memory once it is scanned. A table is read ahead only while the two held
-  // together take at most one and a half times the largest file's bytes, so the run holds
-  // less than its two largest tables.
+  // Each source table in turn, its rows in blocks on the workers: the next table is opened and
+  // its blocks queued while the last blocks of the one before still run, and a table's blocks
+  // are added into the buckets once all are done, in table order. The opens keep their order
+  // and overlap no other file work of the run. Two tables are held at once only while they
+  // take at most one and a quarter times the largest file's bytes (a mapped table is resident
+  // whole from its open on), so the run holds less than its two largest tables.
+  // The tables are mapped from their files where the file system allows it. One that changed
+  // while its rows were read is read whole and fed again (as the engine reads a file that
+  // changes under it), so no torn read reaches a sum.
   model::SourceTables& sources = ctx.sources();
+  const std::size_t shares = static_cast<std::size_t>(workerCount(workers.count));
+  struct MapOpens {
+    model::SourceTables& sources;
+    bool was;
+    int wasWorkers;
+    ~MapOpens() { sources.mapFiles(was, wasWorkers); }
+  } mapOpens{sources, sources.mapsFiles(), sources.openWorkers()};
+  sources.mapFiles(true, static_cast<int>(shares));
+  auto blockWorkers = [&](const dbf::Table& t) { return t.size() < workers.fewestRows ? std::size_t{1} : shares; };
+  std::deque<Pass> flying;
+  TaskQueue queue(shares - 1);  // destroyed first: no task outlives its pass
+  auto start = [&](const std::string& name) {
+    Loaded& st = loaded[name];
+    const model::SourceTable& src = sources.open(name);
+    if (!src.ok()) {
+      st.failure = sources.failureLine(src);
+      sources.release(name);
+      return;
+    }
+    st.ok = true;
+    Pass& p = flying.emplace_back();
+    p.name = name;
+    p.src = &src;
+    p.reader = std::make_unique<SourceReader>(*src.table, name);
+    p.blocks = std::make_unique<TablePass>(*p.reader, name, prepare(jobs, inst, name, src, *p.reader),
+                                           blockWorkers(*src.table), workers.blockRows);
+    const bool listed = wantSchools && std::find(SchoolList::tables().begin(), SchoolList::tables().end(), name) !=
+                                           SchoolList::tables().end();
+    p.left = p.blocks->blocks() + (listed ? 1 : 0);
+    if (listed)
+      queue.push([&p] {
+        p.schools.add(p.name, *p.src->table);
+        --p.left;
+      });
+    for (std::size_t b = 0; b < p.blocks->blocks(); ++b)
+      queue.push([&p, b] {
+        p.blocks->run(b);
+        --p.left;
+      });
+  };
+  auto land = [&] {
+    Pass& p = flying.front();
+    queue.runUntil([&p] { return p.left == 0; });
+    if (p.src->table->fileUnchanged()) {
+      p.blocks->finish();
+      schools.absorb(std::move(p.schools));
+    } else {
+      sources.release(p.name);
+      sources.mapFiles(false);
+      const model::SourceTable& whole = sources.open(p.name);
+      sources.mapFiles(true, static_cast<int>(shares));
+      if (!whole.ok()) {
+        loaded[p.name] = Loaded{false, sources.failureLine(whole)};
+      } else {
+        SourceReader reader(*whole.table, p.name);
+        const std::vector<TableFeed> feeds = prepare(jobs, inst, p.name, whole, reader);
+        feedTable(reader, p.name, feeds, blockWorkers(*whole.table), workers.blockRows);
+        if (wantSchools) schools.add(p.name, *whole.table);
+      }
+    }
+    sources.release(p.name);
+    flying.pop_front();
+  };
   std::vector<std::uint64_t> bytes;
   for (const std::string& t : order) bytes.push_back(inst.io().info(model::tableFile(inst, t)).size);
   const std::uint64_t largest = bytes.empty() ? 0 : *std::max_element(bytes.begin(), bytes.end());
-  auto readAhead = [&](std::size_t ti) { return bytes[ti] + bytes[ti + 1] <= largest + largest / 2; };
-  if (!order.empty()) sources.prefetch(order[0]);
-  const std::size_t shares = static_cast<std::size_t>(workerCount(workers.count));
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
-    const std::string& name = order[ti];
-    ctx.step(name);
+    ctx.step(order[ti]);
     ctx.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
-    Loaded& st = loaded[name];
-    const model::SourceTable& src = sources.open(name);
-    if (ti + 1 < order.size() && readAhead(ti)) sources.prefetch(order[ti + 1]);
-    struct Release {
-      model::SourceTables& sources;
-      const std::string& name;
-      ~Release() { sources.release(name); }
-    } release{sources, name};
-    const fs::path& p = src.path;
-    const dbf::Table* t = src.ok() ? &*src.table : nullptr;
-    if (!t) {
-      st.failure = sources.failureLine(src);
-      continue;
-    }
-    st.ok = true;
-    SourceReader reader(*t, name);
-    std::vector<Feed> feeds;
-    std::uint32_t need = 0;
-    for (Job& j : jobs) {
-      if (!j.catalogueFailure.empty() || !j.cls) continue;
-      for (std::size_t s = 0; s < j.def->sources.size(); ++s) {
-        if (j.def->sources[s].table != name) continue;
-        std::string miss = j.cls->missingColumn(static_cast<int>(s), reader.numericColumns());
-        if (!miss.empty()) {
-          j.columnMissing[s] = inst.displayPath(p) + " 缺少字段 " + miss;
-          continue;
-        }
-        feeds.push_back({&j, static_cast<int>(s)});
-        need |= j.cls->columnsOf(static_cast<int>(s));
-      }
-    }
-    reader.setNeeded(need);
-    // A cover reads the code of its key table's first (or last) live record only.
-    for (Job& j : jobs) {
-      if (j.def->kind != DefKind::Cover || j.def->keyTable != name) continue;
-      int f = t->findField("xxdm");
-      if (f < 0) f = t->findField("distcode");
-      const std::size_t n = t->size();
-      for (std::size_t k = 0; k < n && f >= 0; ++k) {
-        const std::size_t r = j.def->keyRow == KeyRow::First ? k : n - 1 - k;
-        if (t->isDeleted(r)) continue;
-        j.coverCode = std::string(t->raw(r, f));
-        break;
-      }
-    }
-    for (const Feed& f : feeds)
-      if (f.job->def->byCode()) f.job->sourceStructure.emplace(t->structure());
-    // The school list takes its rows on a helper thread while the definitions take theirs.
-    std::future<void> listed;
-    if (wantSchools) listed = std::async(std::launch::async, [&schools, &name, t] { schools.add(name, *t); });
-    feedRows(reader, feeds, name, t->size() < workers.fewestRows ? 1 : shares, workers.blockRows);
-    if (listed.valid()) listed.get();
+    if (ti > 0 && bytes[ti - 1] + bytes[ti] > largest + largest / 4)
+      while (!flying.empty()) land();
+    start(order[ti]);
+    while (flying.size() > 1) land();
   }
+  while (!flying.empty()) land();
   ctx.fraction(1.0);
 
   // The school list: one entry per code, in ascending code order, its attributes those first

@@ -21,8 +21,8 @@ namespace velm::aggregate {
 // worker (bench/README.md).
 struct Workers {
   int count = 0;                  // 0: VELM_WORKERS when set (as workerCount reads it), else one per core
-  std::size_t fewestRows = 4096;  // a table of fewer rows is scanned on the calling thread
-  std::size_t blockRows = 16384;  // the rows of a block, at least
+  std::size_t fewestRows = 4096;  // a table of fewer rows is one block
+  std::size_t blockRows = 4096;   // the rows of a block, at least
 };
 
 // Runs the generators of `defs` in that order, appending to the context's message report

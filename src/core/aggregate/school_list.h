@@ -20,6 +20,8 @@ class SchoolList {
   static const std::vector<std::string>& tables();
   // Takes the rows of one of tables(); the tables may come in any order.
   void add(std::string_view table, const dbf::Table& t);
+  // Takes what another list took (as if its rows came after this one's).
+  void absorb(SchoolList&& other);
   // The entries in ascending code order.
   std::vector<Entry> entries() const;
 

@@ -53,6 +53,17 @@ bool walkRows(const SourceReader& reader, std::string_view name, const std::vect
   return row.negative;
 }
 
+// Every live row fed straight into the feeds' own targets.
+void walkAll(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds) {
+  std::vector<Buckets*> sums;
+  std::vector<std::vector<std::string>*> lines;
+  for (const TableFeed& f : feeds) {
+    sums.push_back(f.buckets);
+    lines.push_back(f.lines);
+  }
+  walkRows(reader, name, feeds, sums, lines, 0, reader.table().size());
+}
+
 // The index of each feed's target among the distinct targets, in order of first feed.
 template <class T>
 std::vector<std::size_t> distinct(const std::vector<T*>& of, std::vector<T*>& targets) {
@@ -67,74 +78,79 @@ std::vector<std::size_t> distinct(const std::vector<T*>& of, std::vector<T*>& ta
 
 }  // namespace
 
-void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
-               std::size_t workers, std::size_t blockRows) {
-  const std::size_t rows = reader.table().size();
+TablePass::TablePass(const SourceReader& reader, std::string_view name, std::vector<TableFeed> feeds,
+                     std::size_t workers, std::size_t blockRows)
+    : reader_(reader), name_(name), feeds_(std::move(feeds)), rows_(reader.table().size()) {
   std::vector<Buckets*> sums;
   std::vector<std::vector<std::string>*> lines;
-  for (const TableFeed& f : feeds) {
+  for (const TableFeed& f : feeds_) {
     sums.push_back(f.buckets);
     lines.push_back(f.lines);
   }
+  sumOf_ = distinct(sums, sumTargets_);
+  lineOf_ = distinct(lines, lineTargets_);
+  classifierOf_.resize(sumTargets_.size());
+  for (std::size_t k = 0; k < feeds_.size(); ++k) classifierOf_[sumOf_[k]] = feeds_[k].classifier;
   // About four blocks a worker, taken by the workers as they come free: a worker the machine
   // holds up leaves its share to the others.
-  blockRows = std::max<std::size_t>({blockRows, 1, rows / (4 * std::max<std::size_t>(workers, 1)) + 1});
-  const std::size_t blocks = workers <= 1 ? 1 : (rows + blockRows - 1) / blockRows;
-  if (blocks <= 1) {
-    walkRows(reader, name, feeds, sums, lines, 0, rows);
-    return;
-  }
-  std::vector<Buckets*> sumTargets;
-  std::vector<std::vector<std::string>*> lineTargets;
-  const std::vector<std::size_t> sumOf = distinct(sums, sumTargets), lineOf = distinct(lines, lineTargets);
-  std::vector<const Classifier*> classifierOf(sumTargets.size());
-  for (std::size_t k = 0; k < feeds.size(); ++k) classifierOf[sumOf[k]] = feeds[k].classifier;
-  struct Block {
-    std::vector<Buckets> sums;
-    std::vector<std::vector<std::string>> lines;
-    bool negative = false;
-    std::exception_ptr error;
-  };
-  std::vector<Block> part(blocks);
-  // A block's error is kept with it and rethrown in block order once all are done.
-  runJobs(blocks, workers, [&](std::size_t b) {
-    Block& p = part[b];
-    try {
-      for (const Classifier* c : classifierOf) p.sums.push_back(c->emptyBuckets());
-      p.lines.resize(lineTargets.size());
-      std::vector<Buckets*> s;
-      std::vector<std::vector<std::string>*> l;
-      for (std::size_t k = 0; k < feeds.size(); ++k) {
-        s.push_back(&p.sums[sumOf[k]]);
-        l.push_back(&p.lines[lineOf[k]]);
-      }
-      p.negative = walkRows(reader, name, feeds, s, l, b * blockRows, std::min(rows, (b + 1) * blockRows));
-    } catch (...) {
-      p.error = std::current_exception();
+  const std::size_t w = std::max<std::size_t>(workers, 1);
+  blockRows_ = w == 1 ? std::max<std::size_t>(rows_, 1) : std::max<std::size_t>({blockRows, 1, rows_ / (4 * w) + 1});
+  part_.resize(std::max<std::size_t>(1, (rows_ + blockRows_ - 1) / blockRows_));
+}
+
+void TablePass::run(std::size_t b) {
+  Block& p = part_[b];
+  // A block's error is kept with it and rethrown in block order by finish().
+  try {
+    for (const Classifier* c : classifierOf_) p.sums.push_back(c->emptyBuckets());
+    p.lines.resize(lineTargets_.size());
+    std::vector<Buckets*> s;
+    std::vector<std::vector<std::string>*> l;
+    for (std::size_t k = 0; k < feeds_.size(); ++k) {
+      s.push_back(&p.sums[sumOf_[k]]);
+      l.push_back(&p.lines[lineOf_[k]]);
     }
-  });
-  for (Block& p : part)
+    p.negative = walkRows(reader_, name_, feeds_, s, l, b * blockRows_, std::min(rows_, (b + 1) * blockRows_));
+  } catch (...) {
+    p.error = std::current_exception();
+  }
+}
+
+void TablePass::finish() {
+  for (Block& p : part_)
     if (p.error) std::rethrow_exception(p.error);
   // The blocks folded into the first in order, then checked against what the targets hold.
   bool exact = true;
-  for (const Block& p : part) {
+  for (const Block& p : part_) {
     exact = exact && !p.negative;
     for (const Buckets& b : p.sums) exact = exact && !b.overflow;
   }
-  Block& all = part[0];
-  for (std::size_t b = 1; b < blocks && exact; ++b) {
-    for (std::size_t i = 0; i < sumTargets.size(); ++i) exact = addBuckets(all.sums[i], std::move(part[b].sums[i])) && exact;
-    for (std::size_t i = 0; i < lineTargets.size(); ++i)
-      for (std::string& l : part[b].lines[i]) all.lines[i].push_back(std::move(l));
+  Block& all = part_[0];
+  for (std::size_t b = 1; b < part_.size() && exact; ++b) {
+    for (std::size_t i = 0; i < sumTargets_.size(); ++i)
+      exact = addBuckets(all.sums[i], std::move(part_[b].sums[i])) && exact;
+    for (std::size_t i = 0; i < lineTargets_.size(); ++i)
+      for (std::string& l : part_[b].lines[i]) all.lines[i].push_back(std::move(l));
   }
-  for (std::size_t i = 0; i < sumTargets.size() && exact; ++i) exact = bucketsFit(*sumTargets[i], all.sums[i]);
+  for (std::size_t i = 0; i < sumTargets_.size() && exact; ++i) exact = bucketsFit(*sumTargets_[i], all.sums[i]);
   if (!exact) {
-    walkRows(reader, name, feeds, sums, lines, 0, rows);
+    walkAll(reader_, name_, feeds_);
     return;
   }
-  for (std::size_t i = 0; i < sumTargets.size(); ++i) addBuckets(*sumTargets[i], std::move(all.sums[i]));
-  for (std::size_t i = 0; i < lineTargets.size(); ++i)
-    for (std::string& l : all.lines[i]) lineTargets[i]->push_back(std::move(l));
+  for (std::size_t i = 0; i < sumTargets_.size(); ++i) addBuckets(*sumTargets_[i], std::move(all.sums[i]));
+  for (std::size_t i = 0; i < lineTargets_.size(); ++i)
+    for (std::string& l : all.lines[i]) lineTargets_[i]->push_back(std::move(l));
+}
+
+void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
+               std::size_t workers, std::size_t blockRows) {
+  TablePass pass(reader, name, feeds, workers, blockRows);
+  if (workers <= 1 || pass.blocks() <= 1) {
+    walkAll(reader, name, feeds);
+    return;
+  }
+  runJobs(pass.blocks(), workers, [&](std::size_t b) { pass.run(b); });
+  pass.finish();
 }
 
 }  // namespace velm::aggregate

@@ -68,6 +68,8 @@ class SourceTables {
     mapped_ = on;
     openWorkers_ = workers;
   }
+  bool mapsFiles() const { return mapped_; }
+  int openWorkers() const { return openWorkers_; }
   // Forgets a table (a later open reads the file again), freeing its memory.
   void release(std::string_view name);
   // Forgets every table not named in `keep`.

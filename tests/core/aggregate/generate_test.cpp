@@ -4,8 +4,12 @@
 #include "core/aggregate/definition.h"
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <thread>
+#include <utility>
 
 #include "core/aggregate/aggregate_fixture.h"
 #include "core/dbf/ops.h"
@@ -397,6 +401,80 @@ TEST_F(AggregateTest, OnePassBatchEqualsTheGeneratorsRunOneByOne) {
     EXPECT_EQ(bytes, batchTables[d.code]) << d.code;
   }
   EXPECT_GT(batchLines.size(), 10u);
+}
+
+// A source table rewritten in place or cut short by another program while its rows are read
+// (its records may be mapped from the file): the summaries and the report are those of a run
+// over the file as it then is, never of a mix, on one worker and on four.
+TEST_F(AggregateTest, ASourceChangedWhileItIsReadIsReadAgainWhole) {
+  department("1100000000", "北京市");
+  level("2");
+  fillCountry(*this, [this](const std::string& t, const std::vector<Fields>& r) { add(t, r); });
+  const std::filesystem::path file = model::tableFile(inst, "zjj34");
+  const std::string original = dbf::systemIo().readAll(file);
+  std::string other;
+  {
+    dbf::Table t = table("zjj34");
+    for (std::size_t r = 0; r < t.size(); ++r) t.setFromText(r, t.field("x1"), "7");
+    const std::filesystem::path aside = file.parent_path() / "other.dbf";
+    t.save(aside);
+    other = dbf::systemIo().readAll(aside);
+    std::filesystem::remove(aside);
+  }
+  ASSERT_EQ(other.size(), original.size());
+  // The summaries reading zjj34, then those reading zjj35.
+  std::vector<const Definition*> defs;
+  for (const char* t : {"zjj34", "zjj35"})
+    for (const Definition& d : definitions())
+      if (!d.sources.empty() && d.sources[0].table == t) defs.push_back(&d);
+  // The summaries and the report of a run; `change` is done once the table after zjj34 is
+  // reached, while zjj34's rows are still being read.
+  auto generated = [&](int workers, const std::function<void()>& change) {
+    struct Sink : model::ProgressSink {
+      std::function<void()> change;
+      bool seen = false;
+      void step(std::string_view name) override {
+        if (seen && change) std::exchange(change, nullptr)();
+        seen = seen || name == "zjj34";
+      }
+    } sink;
+    sink.change = change;
+    model::startReport(inst, "title", 1);
+    {
+      model::RunContext ctx(inst, &sink);
+      generate(ctx, defs, Workers{workers, 16, 7});
+    }
+    std::vector<std::string> out = lines();
+    for (const Definition* d : defs) out.push_back(d->code + ": " + bytes(d->code));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"rewritten in place",
+       [&] {
+         // Later than the file's time of writing can tell apart.
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << other;
+       }},
+      {"cut short", [&] { std::filesystem::resize_file(file, 700); }},
+  };
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << original; }
+  const std::vector<std::string> before = generated(1, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> after;
+    for (int workers : {1, 4}) {
+      { std::ofstream(file, std::ios::binary | std::ios::trunc) << original; }
+      const std::vector<std::string> changed = generated(workers, c.change);
+      if (after.empty()) after = generated(1, nullptr);  // the file as the change left it
+      EXPECT_EQ(changed, after) << workers << " workers";
+    }
+    EXPECT_NE(after, before);
+  }
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << original; }
 }
 
 TEST_F(AggregateTest, GroupedPassEqualsOneRunPerGroupAndOneOverAll) {
