@@ -49,16 +49,20 @@ inline double since(Clock::time_point t) {
 }
 
 // The files' bytes streamed once through one small reused buffer: the honest limit of reading
-// them (no fresh memory to fault in, no copy kept). Returns the bytes read.
+// them (no fresh memory to fault in, no copy kept). Returns the bytes read. The buffer is
+// page-aligned: on some processors the kernel copies into a buffer 16 bytes off a 32-byte line
+// (where malloc puts a large block) up to six times slower, so the limit would depend on the
+// allocator's state in each program.
 inline std::uintmax_t streamFiles(const std::vector<std::filesystem::path>& files) {
-  static std::vector<char> buf(std::size_t{256} << 10);
+  constexpr std::size_t kBytes = std::size_t{256} << 10;
+  static char* const buf = static_cast<char*>(std::aligned_alloc(4096, kBytes));
   std::uintmax_t total = 0;
   unsigned char seen = 0;
   for (const std::filesystem::path& p : files) {
     int fd = ::open(p.c_str(), O_RDONLY);
     if (fd < 0) throw Error("cannot read " + p.string());
     for (;;) {
-      ssize_t n = ::read(fd, buf.data(), buf.size());
+      ssize_t n = ::read(fd, buf, kBytes);
       if (n <= 0) break;
       seen ^= static_cast<unsigned char>(buf[static_cast<std::size_t>(n) - 1]);
       total += static_cast<std::uintmax_t>(n);

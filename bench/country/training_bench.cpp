@@ -1,6 +1,7 @@
 #include "country/training_bench.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -37,6 +38,22 @@ double best(int repeats, F&& f) {
     b = std::min(b, since(t));
   }
   return b;
+}
+
+// Changes one byte of each file's first record, so that a step's group save finds every result
+// changed and writes it (a table whose new bytes equal the old is kept, not written).
+void spoilResults(const std::vector<fs::path>& files) {
+  for (const fs::path& p : files) {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[12];
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head)) continue;
+    const std::uint32_t count = head[4] | head[5] << 8 | head[6] << 16 | std::uint32_t{head[7]} << 24;
+    const std::streamoff at = (head[8] | head[9] << 8) + 1;  // the first record's first field
+    char c = 0;
+    if (count == 0 || !f.seekg(at) || !f.get(c)) continue;
+    f.seekp(at);
+    f.put(c == '~' ? '#' : '~');
+  }
 }
 
 // The read limits of a step's source tables; their live rows are added to rows.
@@ -228,12 +245,19 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
     const ReadLimits limits = measureReadLimits(st.sources, repeats);
     p.stream = limits.stream;
     p.raw = limits.raw;
-    p.run = best(repeats, [&] {
-      model::RunContext ctx(w);
-      ctx.report().start("bench", 0);
-      st.run(ctx);
-      ctx.saveReport();
-    });
+    // Every repeat writes its tables, as a run after a change of its sources does.
+    p.run = 1e300;
+    for (int i = 0; i < std::max(1, repeats); ++i) {
+      spoilResults(st.results);
+      const auto t = Clock::now();
+      {
+        model::RunContext ctx(w);
+        ctx.report().start("bench", 0);
+        st.run(ctx);
+        ctx.saveReport();
+      }
+      p.run = std::min(p.run, since(t));
+    }
     // Report lines; the listing's rows for the comparison, which writes no report.
     p.lines = st.results.front().filename() == "sndzzpf.dbf" ? dbf::Table::open(st.results.front()).liveCount()
                                                               : model::readReport(w).size() - 1;

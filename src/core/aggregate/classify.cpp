@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <optional>
 
+#include "core/base/jobs.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/dbf/decimal.h"
 
 namespace velm::aggregate {
@@ -700,18 +703,139 @@ void GroupedClassification::add(int source, int groupIndex, const RowView& row, 
   classifier.addPassed(total.buckets, source, row, tableName, total.lines[si], true);
 }
 
+namespace {
+
+// The live rows from..to-1 of the table, each into its group and the total of every feed.
+// Returns whether a value read was below zero.
+bool groupRows(const SourceReader& reader, std::string_view tableName, const std::vector<GroupFeed>& feeds,
+               GroupIndex& groups, std::size_t from, std::size_t to) {
+  const dbf::Table& t = reader.table();
+  RowView row;
+  for (std::size_t r = from; r < to; ++r) {
+    if (t.isDeleted(r)) continue;
+    reader.read(r, row);
+    const int g = groups.of(row.xxdm);
+    for (const GroupFeed& f : feeds) f.run->add(f.source, g, row, tableName);
+  }
+  return row.negative;
+}
+
+using Group = GroupedClassification::Group;
+
+// Adds `part`, which took the rows after those of `into`, to `into`. False when a sum left
+// the 64-bit range.
+bool addGroup(Group& into, Group&& part) {
+  into.keyRow = into.keyRow || part.keyRow;
+  for (std::size_t s = 0; s < part.lines.size() && s < into.lines.size(); ++s)
+    for (std::string& l : part.lines[s]) into.lines[s].push_back(std::move(l));
+  return addBuckets(into.buckets, std::move(part.buckets));
+}
+
+// Adds the groups and total of `part` to `into`; part's group i is into's group at[i] (group i
+// where `at` is empty).
+bool addGroups(GroupedClassification& into, GroupedClassification& part, const std::vector<int>& at = {}) {
+  bool fits = true;
+  for (std::size_t i = 0; i < part.groups.size(); ++i) {
+    std::unique_ptr<Group>& from = part.groups[i];
+    if (!from) continue;
+    const auto g = at.empty() ? i : static_cast<std::size_t>(at[i]);
+    if (g >= into.groups.size()) into.groups.resize(g + 1);
+    if (!into.groups[g]) into.groups[g] = std::move(from);
+    else fits = addGroup(*into.groups[g], std::move(*from)) && fits;
+  }
+  return addGroup(into.total, std::move(part.total)) && fits;
+}
+
+// Whether adding `part` to `into` keeps every sum inside the range.
+bool groupsFit(const GroupedClassification& into, const GroupedClassification& part) {
+  for (std::size_t g = 0; g < part.groups.size(); ++g)
+    if (part.groups[g] && g < into.groups.size() && into.groups[g] &&
+        !bucketsFit(into.groups[g]->buckets, part.groups[g]->buckets))
+      return false;
+  return bucketsFit(into.total.buckets, part.total.buckets);
+}
+
+bool anyOverflow(const GroupedClassification& c) {
+  for (const auto& g : c.groups)
+    if (g && g->buckets.overflow) return true;
+  return c.total.buckets.overflow != 0;
+}
+
+}  // namespace
+
 void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-                     GroupIndex& groups) {
+                     GroupIndex& groups, std::size_t workers, std::size_t blockRows) {
   SourceReader reader(t, std::string(tableName));
   std::uint32_t need = 0;
   for (const GroupFeed& f : feeds) need |= f.run->classifier.columnsOf(f.source);
   reader.setNeeded(need);
-  RowView row;
-  t.forEachLive([&](std::size_t r) {
-    reader.read(r, row);
-    const int g = groups.of(row.xxdm);
-    for (const GroupFeed& f : feeds) f.run->add(f.source, g, row, tableName);
-  });
+  const std::size_t rows = t.size();
+  workers = static_cast<std::size_t>(workerCount(static_cast<int>(workers)));
+  // About four blocks a worker, taken as workers come free.
+  blockRows = std::max<std::size_t>({blockRows, 1, rows / (4 * workers) + 1});
+  const std::size_t blocks = workers <= 1 ? 1 : (rows + blockRows - 1) / blockRows;
+  if (blocks <= 1) {
+    groupRows(reader, tableName, feeds, groups, 0, rows);
+    return;
+  }
+  // Each block classifies its rows into groups and runs of its own (one per distinct run of
+  // the feeds); the blocks are added in stored order on this thread into runs numbered by the
+  // pass's groups, and those into the feeds' runs once every block fits.
+  std::vector<GroupedClassification*> runs;
+  std::vector<std::size_t> runOf;
+  for (const GroupFeed& f : feeds) {
+    const auto it = std::find(runs.begin(), runs.end(), f.run);
+    runOf.push_back(static_cast<std::size_t>(it - runs.begin()));
+    if (it == runs.end()) runs.push_back(f.run);
+  }
+  struct Block {
+    explicit Block(std::size_t prefix) : groups(prefix) {}
+    GroupIndex groups;
+    std::vector<std::unique_ptr<GroupedClassification>> runs;
+    bool negative = false;
+    std::exception_ptr error;
+  };
+  auto fresh = [&] {
+    std::vector<std::unique_ptr<GroupedClassification>> v;
+    for (const GroupedClassification* r : runs) v.push_back(std::make_unique<GroupedClassification>(r->classifier, r->keyRowsFiltered));
+    return v;
+  };
+  std::vector<std::unique_ptr<Block>> part(blocks);
+  std::vector<std::unique_ptr<GroupedClassification>> all = fresh();
+  bool exact = true;
+  runInOrder(
+      blocks, workers, 2 * workers,
+      [&](std::size_t b) {
+        auto p = std::make_unique<Block>(groups.prefix());
+        try {
+          p->runs = fresh();
+          std::vector<GroupFeed> mine;
+          for (std::size_t k = 0; k < feeds.size(); ++k) mine.push_back({p->runs[runOf[k]].get(), feeds[k].source});
+          p->negative = groupRows(reader, tableName, mine, p->groups, b * blockRows, std::min(rows, (b + 1) * blockRows));
+        } catch (...) {
+          p->error = std::current_exception();
+        }
+        part[b] = std::move(p);
+      },
+      [&](std::size_t b) {
+        const std::unique_ptr<Block> p = std::move(part[b]);
+        if (p->error) std::rethrow_exception(p->error);
+        // The block's groups in the order it met them: the pass meets them in that order too.
+        std::vector<int> at(p->groups.size());
+        for (std::size_t i = 0; i < at.size(); ++i) at[i] = groups.of(p->groups.key(static_cast<int>(i)));
+        exact = exact && !p->negative;
+        if (!exact) return;  // the rows are classified again in one run
+        for (std::size_t r = 0; r < runs.size(); ++r) exact = addGroups(*all[r], *p->runs[r], at) && exact;
+      });
+  // Sums in 64 bits may leave the range by one order of adding and not by another: the blocks
+  // are taken only where no value was below zero and no sum left the range; otherwise the rows
+  // are classified again in one run.
+  for (std::size_t r = 0; r < runs.size() && exact; ++r) exact = !anyOverflow(*all[r]) && groupsFit(*runs[r], *all[r]);
+  if (!exact) {
+    groupRows(reader, tableName, feeds, groups, 0, rows);
+    return;
+  }
+  for (std::size_t r = 0; r < runs.size(); ++r) addGroups(*runs[r], *all[r]);
 }
 
 }  // namespace velm::aggregate

@@ -16,12 +16,7 @@ using dbf::Decimal;
 bool readNumber(const char* p, std::uint32_t width, int decimals, Decimal& out) {
   // The shape the tables are written in: blanks, an optional minus, digits and, with decimals,
   // a full stop and exactly that many digits; up to 18 digits.
-  std::uint32_t i = 0;
-  for (std::uint64_t w; i + 8 <= width; i += 8) {
-    std::memcpy(&w, p + i, 8);
-    if (w != 0x2020202020202020ULL) break;
-  }
-  while (i < width && p[i] == ' ') ++i;
+  std::uint32_t i = static_cast<std::uint32_t>(leadingBlanks(p, width));
   if (i == width) {
     out = Decimal(0, decimals);
     return true;
@@ -309,6 +304,18 @@ Frag Lowering::unary(Op op, Frag a) {
 }
 
 Frag Lowering::binary(Op op, Frag a, Frag b) {
+  if (op == Op::Add && a.kind == Kind::Num && b.kind == Kind::Num && !(a.constant && b.constant)) {
+    // Plain reads added from the left: one instruction that adds them as Add would, in turn.
+    Frag x = a, y = b;
+    const std::int32_t ox = operandOf(x), oy = operandOf(y);
+    if (ox >= 0 && oy >= 0 && (oy >> 24) != 3) {
+      std::vector<std::int32_t> list;
+      if ((ox >> 24) == 3) list = (*sums)[static_cast<std::size_t>(ox & 0xFFFFFF)];
+      else list.push_back(ox);
+      list.push_back(oy);
+      return sumOf(std::move(list));
+    }
+  }
   std::vector<Frag> parts{expect(std::move(a), Kind::Num), expect(std::move(b), Kind::Num)};
   return call(op, std::move(parts));
 }
@@ -321,10 +328,21 @@ std::int32_t Lowering::operandOf(Frag& f) {
   }
   if (f.code.size() != 1) return -1;
   const Ins& in = f.code[0];
-  // A value of the row the rule set has (others fail when read) or a cell of the sums.
+  // A value of the row the rule set has (others fail when read), a cell of the sums, or a sum
+  // of such reads.
   if (in.op == Op::RowValue && in.a >= 0 && in.a < values && in.a < (1 << 24)) return in.a;
   if (in.op == Op::SumCell && in.a >= 0 && in.a < (1 << 24)) return 1 << 24 | in.a;
+  if (in.op == Op::SumVals && in.a < (1 << 24)) return 3 << 24 | in.a;
   return -1;
+}
+
+Frag Lowering::sumOf(std::vector<std::int32_t> operands) {
+  sums->push_back(std::move(operands));
+  Frag f;
+  f.kind = Kind::Num;
+  f.code = {Ins{Op::SumVals, static_cast<std::int32_t>(sums->size() - 1)}};
+  f.depth = 1;
+  return f;
 }
 
 Frag Lowering::compare(int cmp, Frag a, Frag b) {
@@ -348,6 +366,16 @@ Frag Lowering::compare(int cmp, Frag a, Frag b) {
       f.depth = 1;
       return f;
     }
+  }
+  if (op == Op::CmpText && a.constant != b.constant) {
+    // A text compared with a constant: the constant is an immediate.
+    const bool left = a.constant;
+    Frag k = left ? a : b;
+    Frag f = left ? std::move(b) : std::move(a);
+    materialize(k);
+    f.kind = Kind::Bool;
+    f.code.push_back(Ins{Op::CmpTextK, cmp, k.code[0].a, left ? 1 : 0});
+    return f;
   }
   std::vector<Frag> parts{std::move(a), std::move(b)};
   return call(op, std::move(parts), cmp);
@@ -408,6 +436,29 @@ Frag Lowering::call(Op op, std::vector<Frag> args, int a, int b) {
     }
   }
   if (allConstant && op == Op::Sum) return sumCell(wholeOf(args[0].value.n), -1, wholeOf(args[1].value.n), -1);
+  if (allConstant && (op == Op::RowSum || op == Op::ColSum)) {
+    // Fixed cells: their sum as one instruction (from 0, as the loop adds them, which leaves
+    // the first cell as it is).
+    const int fixed = wholeOf(args[0].value.n), from = wholeOf(args[1].value.n), to = wholeOf(args[2].value.n);
+    std::vector<std::int32_t> list;
+    for (int k = from; k <= to; ++k) {
+      Frag c = op == Op::RowSum ? sumCell(fixed, -1, k, -1) : sumCell(k, -1, fixed, -1);
+      const std::int32_t o = operandOf(c);
+      if (o < 0) {
+        list.clear();
+        break;
+      }
+      list.push_back(o);
+    }
+    if (from > to) return constant(num(Decimal()));
+    if (!list.empty()) return sumOf(std::move(list));
+  }
+  if (op == Op::SubText && !args[0].constant && args[1].constant && args[2].constant) {
+    // Constant bounds: immediates of the cut.
+    Frag f = std::move(args[0]);
+    f.code.push_back(Ins{Op::SubTextK, wholeOf(args[1].value.n), wholeOf(args[2].value.n)});
+    return f;
+  }
   if (allConstant && op == Op::Column) {
     // X(c) with a fixed column: that value of the row, or the fault when there is none.
     return rowValue(wholeOf(args[0].value.n));
@@ -470,6 +521,7 @@ class StatementCompiler {
     l_.consts = &out.consts;
     l_.picks = &out.picks;
     l_.failures = &out.failures;
+    l_.sums = &out.sums;
   }
 
   int block(const Body& body) {
@@ -640,6 +692,11 @@ CompiledRules compileRules(const RuleSet& rs, const std::vector<FieldPlace>& row
   out.school = c.block(rs.school);
   out.rowIndex = c.expression(rs.rowIndex, false);
   if (rs.duplicate == RuleSet::Duplicate::When) out.duplicateWhen = c.expression(rs.duplicateWhen, true);
+  for (const std::vector<std::int32_t>& list : out.sums) {
+    const std::int32_t kind = list[0] >> 24;
+    const bool one = std::all_of(list.begin(), list.end(), [&](std::int32_t o) { return o >> 24 == kind; });
+    out.sumKinds.push_back(static_cast<std::int8_t>(one ? kind : -1));
+  }
   return out;
 }
 
@@ -674,21 +731,44 @@ inline void putText(Cell* c, std::string_view t) {
 }
 }  // namespace
 
+// A number CmpVals and SumVals read in place.
+inline Decimal Machine::operand(std::int32_t o) const {
+  const std::int32_t i = o & 0xFFFFFF;
+  switch ((o >> 24) & 0xF) {
+    case 0: return scope->values[i];
+    case 1: return sumCells[i];
+    case 2: return rules_.consts[static_cast<std::size_t>(i)].n;
+    default: return sumOf(i);
+  }
+}
+
+// Sum i's operands added from the left, as a chain of Add instructions adds them.
+Decimal Machine::sumOf(std::int32_t i) const {
+  const std::vector<std::int32_t>& list = rules_.sums[static_cast<std::size_t>(i)];
+  const std::size_t n = list.size();
+  // Operands of one kind (the values of the row, or cells of the sums) read from their array.
+  const Decimal* from = nullptr;
+  switch (rules_.sumKinds[static_cast<std::size_t>(i)]) {
+    case 0: from = scope->values; break;
+    case 1: from = sumCells; break;
+    default: break;
+  }
+  if (from) {
+    Decimal t = from[list[0] & 0xFFFFFF];
+    for (std::size_t k = 1; k < n; ++k) t = addDecimals(t, from[list[k] & 0xFFFFFF]);
+    return t;
+  }
+  Decimal t = operand(list[0]);
+  for (std::size_t k = 1; k < n; ++k) t = addDecimals(t, operand(list[k]));
+  return t;
+}
+
 const Cell& Machine::exec(int entry, MachineHost& host) {
   const Ins* pc = rules_.code.data() + entry;
   Cell* sp = stack_.data();  // the next free cell
   const char* other = nullptr;
   const std::vector<FieldPlace>* otherPlaces = nullptr;
   const Scope& s = *scope;
-  // A number CmpVals reads in place.
-  auto operand = [&](std::int32_t o) -> const Decimal& {
-    const std::int32_t i = o & 0xFFFFFF;
-    switch ((o >> 24) & 0xF) {
-      case 0: return s.values[i];
-      case 1: return sumCells[i];
-      default: return rules_.consts[static_cast<std::size_t>(i)].n;
-    }
-  };
   for (;;) {
     const Ins& in = *pc++;
     switch (in.op) {
@@ -756,6 +836,21 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
       case Op::CmpJump:
         if (!compareResult(in.b >> 28, compareDecimals(operand(in.b), operand(in.c)))) pc += in.a;
         break;
+      case Op::SumVals: putNum(sp++, sumOf(in.a)); break;
+      case Op::CmpTextK: {
+        const std::string_view k = rules_.consts[static_cast<std::size_t>(in.b)].s;
+        const int c = in.c ? text::compare(k, sp[-1].s) : text::compare(sp[-1].s, k);
+        putBool(sp - 1, compareResult(in.a, c));
+        break;
+      }
+      case Op::SubTextK: {
+        const int x = in.a, y = in.b;
+        sp[-1].s = x < 1 || y < x ? std::string_view()
+                                  : text::byteRange(sp[-1].s, static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+        break;
+      }
+      case Op::Trim: sp[-1].s = text::trim(sp[-1].s); break;
+      case Op::Blank: putBool(sp - 1, text::trim(sp[-1].s).empty()); break;
       case Op::Jump: pc += in.a; break;
       case Op::JumpIfFalse:
         if (!(--sp)->b) pc += in.a;

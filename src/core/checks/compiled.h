@@ -54,8 +54,16 @@ enum class Op : std::uint8_t {
   Emit, Seek, EndSeek, ForInit, ForNext,
   // Two numbers read in place and compared (b: comparison << 28 | operand, c: operand; an
   // operand is its kind << 24 | its index: 0 a value of the row, 1 a cell of the sums, 2 a
-  // constant), leaving the truth, or with CmpJump jumping by a when it is false.
-  CmpVals, CmpJump
+  // constant, 3 a sum of such operands), leaving the truth, or with CmpJump jumping by a when
+  // it is false.
+  CmpVals, CmpJump,
+  // The sum a (CompiledRules::sums) of numbers read in place, added from the left.
+  SumVals,
+  // The text on the stack compared with constant b (a: comparison; c: 1 when the constant is
+  // the left side).
+  CmpTextK,
+  // sub() of the text on the stack with the constant bounds a and b.
+  SubTextK
 };
 
 // One instruction. Jumps are relative to the instruction after them.
@@ -115,6 +123,7 @@ class Lowering {
   std::vector<Cell>* consts = nullptr;
   std::vector<const PickTable*>* picks = nullptr;
   std::vector<std::string>* failures = nullptr;
+  std::vector<std::vector<std::int32_t>>* sums = nullptr;
 
   Frag fail(const std::string& message, Frag after = {});
   void materialize(Frag& f);
@@ -123,8 +132,11 @@ class Lowering {
 
  private:
   Frag join(std::vector<Frag>& parts, Ins last, Kind kind);
-  // The operand of CmpVals that reads the number `f` gives, or -1 when f is not a plain read.
+  // The operand of CmpVals that reads the number `f` gives, or -1 when f is not a plain read
+  // or a sum of plain reads.
   std::int32_t operandOf(Frag& f);
+  // A sum of the operands as one instruction.
+  Frag sumOf(std::vector<std::int32_t> operands);
 };
 
 // The compiled blocks of one rule set for one run.
@@ -134,6 +146,8 @@ struct CompiledRules {
   std::vector<const PickTable*> picks;
   std::vector<std::string> failures;
   std::vector<EmitSite> emits;
+  std::vector<std::vector<std::int32_t>> sums;  // the operands of each SumVals, in order
+  std::vector<std::int8_t> sumKinds;  // the one kind of a sum's operands, or -1 when they differ
   int depth = 0;
   std::vector<SeekKeys> seekKeys;  // by seek of the rule set
   // Entry points; -1 where the rule set has nothing there.
@@ -171,6 +185,8 @@ class Machine {
 
  private:
   const Cell& exec(int entry, MachineHost& host);
+  dbf::Decimal operand(std::int32_t o) const;
+  dbf::Decimal sumOf(std::int32_t i) const;
   const CompiledRules& rules_;
   std::vector<Cell> stack_;
   std::string key_;

@@ -358,6 +358,8 @@ class Program : public MachineHost {
     codeAt_ = at(fCode_);
     valuesAt_.clear();
     for (int f : fValues_) valuesAt_.push_back(at(f));
+    comparedAt_.clear();
+    for (int f : fRow_) comparedAt_.push_back(at(f));
     values_.assign(static_cast<std::size_t>(rs_.values), dbf::Decimal());
 
     // The tables the seeks read: opened once; a missing one is reported once, on first need.
@@ -584,7 +586,7 @@ class Program : public MachineHost {
         stopped_ = rs_.registerMissStops;
         return;
       }
-      if (!rs_.compares.empty()) compareRegister(row, code, regRow);
+      if (!rs_.compares.empty()) compareRegister(rec, code, regRow);
       block(rs_.afterRegister, compiled_ ? compiled_->afterRegister : -1);
 
       if (notNumber) add(rowLead(code, shown) + t.notNumber);
@@ -611,8 +613,9 @@ class Program : public MachineHost {
       block(rs_.afterRange, compiled_ ? compiled_->afterRange : -1);
 
       if (rs_.duplicate != RuleSet::Duplicate::None && pos + 1 < rows.size()) {
-        std::size_t next = rows[pos + 1];
-        if (sameBytes(tab.raw(next, fCode_), code) && sameBytes(tab.raw(next, fRowCode_), rowCode) &&
+        const std::string_view next = tab.record(rows[pos + 1]);
+        if (sameBytes(next.substr(codeAt_.first, codeAt_.second), code) &&
+            sameBytes(next.substr(rowCodeAt_.first, rowCodeAt_.second), rowCode) &&
             (rs_.duplicate == RuleSet::Duplicate::All ||
              (machine_ ? machine_->value(compiled_->duplicateWhen, *this).b : rs_.duplicateWhen.test(scope_)))) {
           if (rs_.duplicateLine) emit(*rs_.duplicateLine);
@@ -661,9 +664,8 @@ class Program : public MachineHost {
     return v;
   }
 
-  void compareRegister(std::size_t row, std::string_view code, std::size_t regRow) {
+  void compareRegister(std::string_view rec, std::string_view code, std::size_t regRow) {
     const FrameTexts& t = texts();
-    const dbf::Table& tab = *tab_;
     const std::size_t n = rs_.compares.size();
     if (theirsRow_ != regRow) {
       // The register's side is the same for every row of a school: trimmed once.
@@ -676,10 +678,10 @@ class Program : public MachineHost {
       theirsRow_ = regRow;
     }
     for (std::size_t i = 0; i < n; ++i) {
-      const std::string_view raw = tab.raw(row, fRow_[i]);
+      const std::string_view raw = rec.substr(comparedAt_[i].first, comparedAt_[i].second);
       // The same bytes as the register's: the trimmed value is the register's, which begins
       // with the register's value or its first character.
-      if (raw == theirsRaw_[i]) continue;
+      if (sameBytes(raw, theirsRaw_[i])) continue;
       std::string_view mine = text::trim(raw);
       std::string_view theirs = theirs_[i];
       if (text::prefixEquals(mine, theirs)) continue;
@@ -897,6 +899,7 @@ class Program : public MachineHost {
   std::vector<int> rowFields_, regFields_, fValues_;
   std::pair<std::size_t, std::size_t> rowCodeAt_, codeAt_;     // offset and width in a record
   std::vector<std::pair<std::size_t, std::size_t>> valuesAt_;  // of x1..xK
+  std::vector<std::pair<std::size_t, std::size_t>> comparedAt_;  // of the fields compared with the register
   std::shared_ptr<std::vector<std::size_t>> inArea_;  // the rows of the user's area, in key order
   const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order
   std::string chosen_;

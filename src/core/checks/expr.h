@@ -91,39 +91,55 @@ inline int compareDecimals(dbf::Decimal a, dbf::Decimal b) {
   return compare(a, b);
 }
 
+// The blanks a field's bytes begin with. Right-aligned numbers are mostly blanks: eight at a
+// time, the first other byte of a word found by its bits, the last bytes as the word that
+// ends the field.
+inline std::size_t leadingBlanks(const char* p, std::size_t n) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  auto firstOther = [](std::uint64_t x) { return static_cast<std::size_t>(__builtin_ctzll(x)) / 8; };
+  std::size_t i = 0;
+  if (n < 8) {
+    while (i < n && p[i] == ' ') ++i;
+    return i;
+  }
+  std::uint64_t w = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    if (w != kBlanks) return i + firstOther(w ^ kBlanks);
+  }
+  if (i == n) return n;
+  // The bytes before i are blanks, so the word's first other byte lies at or after i.
+  std::memcpy(&w, p + n - 8, 8);
+  return w == kBlanks ? n : n - 8 + firstOther(w ^ kBlanks);
+}
+
 // A numeric field's bytes as a decimal, as Decimal::tryParse reads them; the common shape
 // (blanks, an optional minus, up to 18 digits with at most one full stop) is read here without
 // the general path.
 inline bool parseNumber(std::string_view raw, dbf::Decimal& out) {
-  std::size_t i = 0;
+  const char* p = raw.data();
   const std::size_t n = raw.size();
-  // Right-aligned numbers are mostly blanks: eight at a time.
-  for (std::uint64_t w; i + 8 <= n; i += 8) {
-    std::memcpy(&w, raw.data() + i, 8);
-    if (w != 0x2020202020202020ULL) break;
-  }
-  while (i < n && raw[i] == ' ') ++i;
+  std::size_t i = leadingBlanks(p, n);
   if (i == n) {
     out = dbf::Decimal();
     return true;
   }
-  const bool neg = raw[i] == '-';
+  const bool neg = p[i] == '-';
   if (neg) ++i;
-  std::int64_t u = 0;
-  int digits = 0, scale = -1;
-  for (; i < n; ++i) {
-    const char c = raw[i];
-    if (c == '.' && scale < 0) {
-      scale = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || digits == 18) return dbf::Decimal::tryParse(raw, out);
-    u = u * 10 + (c - '0');
-    ++digits;
-    if (scale >= 0) ++scale;
+  auto digit = [&](std::size_t k) { return static_cast<unsigned char>(p[k] - '0') < 10; };
+  std::uint64_t u = 0;  // unsigned: more than 18 digits wrap harmlessly before they are refused
+  const std::size_t first = i;
+  for (; i < n && digit(i); ++i) u = u * 10 + static_cast<std::uint64_t>(p[i] - '0');
+  std::size_t digits = i - first, scale = 0;
+  if (i < n && p[i] == '.') {
+    const std::size_t point = ++i;
+    for (; i < n && digit(i); ++i) u = u * 10 + static_cast<std::uint64_t>(p[i] - '0');
+    scale = i - point;
+    digits += scale;
   }
-  if (digits == 0) return dbf::Decimal::tryParse(raw, out);
-  out = dbf::Decimal(neg ? -u : u, scale < 0 ? 0 : scale);
+  if (i != n || digits == 0 || digits > 18) return dbf::Decimal::tryParse(raw, out);
+  const auto v = static_cast<std::int64_t>(u);
+  out = dbf::Decimal(neg ? -v : v, static_cast<int>(scale));
   return true;
 }
 

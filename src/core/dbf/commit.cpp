@@ -114,13 +114,18 @@ void finishCommit(Io& io, const fs::path& tablePath) {
   io.remove(marker);
 }
 
+fs::path setAsidePath(const fs::path& file) { return withSuffix(file, ".replaced"); }
+
 std::vector<fs::path> staleTemps(Io& io, const fs::path& tablePath) {
   const fs::path dir = tablePath.parent_path();
   const std::string stem = tablePath.stem().string();
   // ".new": the new files of the summary engine's earlier writer.
   std::set<fs::path> names{withSuffix(tablePath, ".tmp"), withSuffix(tablePath, ".new"),
-                           withSuffix(markerPath(tablePath), ".tmp")};
-  for (const char* memo : {".fpt", ".FPT"}) names.insert(dir / (stem + memo + ".tmp"));
+                           withSuffix(markerPath(tablePath), ".tmp"), setAsidePath(tablePath)};
+  for (const char* memo : {".fpt", ".FPT"}) {
+    names.insert(dir / (stem + memo + ".tmp"));
+    names.insert(setAsidePath(dir / (stem + memo)));
+  }
   std::vector<fs::path> out;
   for (const fs::path& p : names)
     if (io.exists(p)) out.push_back(p);

@@ -36,7 +36,12 @@ std::string markerText(const std::vector<CommitStep>& steps);
 // open with velm::Error naming it, and the marker is kept.
 void finishCommit(Io& io, const fs::path& tablePath);
 
-// Temporary files an interrupted save of the table may have left (existing ones only).
+// Where a group save sets a replaced file aside before the new one takes its name: the old
+// file is removed once the group is committed, off the caller's path.
+fs::path setAsidePath(const fs::path& file);
+
+// Temporary files an interrupted save of the table may have left (existing ones only): new
+// files not yet in place, and old ones set aside and not yet removed.
 std::vector<fs::path> staleTemps(Io& io, const fs::path& tablePath);
 
 }  // namespace velm::dbf::detail

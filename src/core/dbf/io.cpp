@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "core/base/error.h"
 
@@ -85,6 +89,52 @@ class PosixOutFile : public OutFile {
   std::uint64_t size_ = 0;
 };
 
+// Files removed on one helper thread, in the order handed over. Unlinking a large file frees
+// its blocks and cached pages inside the call; here that happens beside the program's work.
+// The process waits for the rest when it exits; a crash leaves them to their tables' clean-up.
+class LaterRemovals {
+ public:
+  ~LaterRemovals() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
+  }
+  void add(const fs::path& p) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    queue_.push_back(p);
+    wake_.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+      wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      const fs::path p = std::move(queue_.front());
+      queue_.pop_front();
+      hold.unlock();
+      ::unlink(p.c_str());  // gone already, or not removable: its table's clean-up tries again
+      hold.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<fs::path> queue_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+LaterRemovals& laterRemovals() {
+  static LaterRemovals removals;
+  return removals;
+}
+
 class PosixIo : public Io {
  public:
   bool exists(const fs::path& p) override {
@@ -153,6 +203,7 @@ class PosixIo : public Io {
   void remove(const fs::path& p) override {
     if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("无法删除文件", p);
   }
+  void removeLater(const fs::path& p) override { laterRemovals().add(p); }
   void syncDir(const fs::path& dir) override {
     const fs::path d = dir.empty() ? fs::path(".") : dir;
     int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -66,6 +66,16 @@ class Io {
   virtual std::unique_ptr<OutFile> openForUpdate(const fs::path& p) = 0;
   virtual void rename(const fs::path& from, const fs::path& to) = 0;
   virtual void remove(const fs::path& p) = 0;
+  // Removes a file nothing needs any more (a replaced table's old version) where it costs the
+  // caller least: the real file system removes it on a helper thread, which the process waits
+  // for before it exits, so freeing a large file's space stays off the caller's path. A file
+  // that cannot be removed stays for the next clean-up of its table.
+  virtual void removeLater(const fs::path& p) {
+    try {
+      remove(p);
+    } catch (...) {
+    }
+  }
   // Flush a directory so renames in it are durable.
   virtual void syncDir(const fs::path& dir) = 0;
   // Names of the entries of a folder (empty when it does not exist).

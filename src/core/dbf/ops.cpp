@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "core/dbf/cells.h"
@@ -43,8 +44,13 @@ bool isNumeric(char type) { return type == 'N' || type == 'F'; }
 // A numeric cell of the common form, read without Decimal's general parser: blanks, an
 // optional '-', digits, optionally a full stop and digits, nothing after; at most 18 digits.
 // Gives the value exactly as Decimal::tryParse does. False for any other form, which the
-// caller reads through Decimal.
-bool plainNumber(const char* p, std::size_t n, std::int64_t& units, int& scale) {
+// caller reads through Decimal. With Check, `formatted` tells whether the bytes are what
+// formatting the value at `decimals` decimals gives (digits right-aligned without leading zeros,
+// exactly those decimals, a sign only before a value other than zero); false wherever this
+// returns false.
+template <bool Check>
+bool plainNumber(const char* p, std::size_t n, int decimals, std::int64_t& units, int& scale, bool& formatted) {
+  if constexpr (Check) formatted = false;
   std::size_t i = leadingBlanks(p, n);
   if (i == n) {
     units = 0, scale = 0;
@@ -56,16 +62,20 @@ bool plainNumber(const char* p, std::size_t n, std::int64_t& units, int& scale) 
   std::uint64_t v = 0;
   for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i) v = v * 10 + d;
   const std::size_t whole = i - first;
-  std::size_t decimals = 0;
-  if (i < n && p[i] == '.') {
+  std::size_t places = 0;
+  const bool point = i < n && p[i] == '.';
+  if (point) {
     const std::size_t from = ++i;
     for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i) v = v * 10 + d;
-    decimals = i - from;
+    places = i - from;
   }
   // 18 digits never overflow (the count is checked before the value is used).
-  if (i != n || whole + decimals == 0 || whole + decimals > 18) return false;
+  if (i != n || whole + places == 0 || whole + places > 18) return false;
   units = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-  scale = static_cast<int>(decimals);
+  scale = static_cast<int>(places);
+  if constexpr (Check)
+    formatted = whole > 0 && (whole == 1 || p[first] != '0') &&
+                (point ? decimals > 0 && scale == decimals : decimals == 0) && (!negative || v != 0);
   return true;
 }
 
@@ -220,7 +230,8 @@ KeyTotals::~KeyTotals() = default;
 std::size_t KeyTotals::size() const { return state_->out.size(); }
 const std::string& KeyTotals::key(std::size_t t) const { return state_->out[t].key; }
 
-std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec, const BadCell& bad) {
+std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec, const BadCell& bad,
+                          bool* formatted) {
   State& st = *state_;
   const std::size_t n = st.cells.size();
   const std::size_t t = st.at.numberOf(key, st.out);
@@ -229,19 +240,31 @@ std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec,
     st.sums.resize(st.sums.size() + n);
   }
   Sum* row = st.sums.data() + t * n;
-  for (std::size_t i = 0; i < n; ++i) {
-    const SumCell& c = st.cells[i];
-    std::int64_t units;
-    int scale;
-    if (plainNumber(rec + c.offset, c.width, units, scale) && row[i].add(units, scale, c.decimals)) {
-      st.signs |= units;
-      continue;
+  // The cells summed; with `check` true, also whether each is formatted (only callers that ask
+  // pay for it).
+  auto cells = [&](auto check) {
+    constexpr bool kCheck = decltype(check)::value;
+    bool all = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const SumCell& c = st.cells[i];
+      std::int64_t units;
+      int scale;
+      bool cellFormatted = false;
+      const bool plain = plainNumber<kCheck>(rec + c.offset, c.width, c.decimals, units, scale, cellFormatted);
+      if constexpr (kCheck) all = all && cellFormatted;
+      if (plain && row[i].add(units, scale, c.decimals)) {
+        st.signs |= units;
+        continue;
+      }
+      st.anyExact = true;
+      Decimal v;
+      if (!Decimal::tryParse(std::string_view(rec + c.offset, c.width), v)) bad(static_cast<int>(i)), v = Decimal();
+      row[i].addExact(v, c.decimals);
     }
-    st.anyExact = true;
-    Decimal v;
-    if (!Decimal::tryParse(std::string_view(rec + c.offset, c.width), v)) bad(static_cast<int>(i)), v = Decimal();
-    row[i].addExact(v, c.decimals);
-  }
+    return all;
+  };
+  if (formatted) *formatted = cells(std::true_type{});
+  else cells(std::false_type{});
   return t;
 }
 

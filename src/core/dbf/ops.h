@@ -68,8 +68,13 @@ class KeyTotals {
   // Adds a record (its bytes, deletion flag first) of row `row` under `key`; returns the number
   // of its total, counted in the order the keys are first met. A cell holding no number counts
   // as 0 and is passed to `bad` (its position in the fields) as it is met, which may throw.
+  // `formatted`, when given, is set to whether every summed cell of the record is a number
+  // stored as formatting its value at its field's decimals gives (right-aligned, no leading
+  // zeros, those decimals, a sign only before a value other than zero): such a cell can be
+  // copied into a wider field as it stands without being read again.
   using BadCell = std::function<void(int position)>;
-  std::size_t add(std::string_view key, std::size_t row, const char* record, const BadCell& bad);
+  std::size_t add(std::string_view key, std::size_t row, const char* record, const BadCell& bad,
+                  bool* formatted = nullptr);
   std::size_t size() const;
   // The key of total number t.
   const std::string& key(std::size_t t) const;

@@ -18,6 +18,10 @@ using namespace detail;
 
 namespace {
 
+// From this size on, a file the group replaces is set aside and removed after the commit
+// rather than renamed over: freeing a smaller file costs less than the extra rename.
+constexpr std::uint64_t kSetAsideFrom = std::uint64_t{1} << 20;
+
 // A new file of the group, written beside `to` as "<to>.tmp"; or, with `remove`, a file that
 // goes once the group is committed.
 struct NewFile {
@@ -234,7 +238,7 @@ void WriteSet::commit() {
   // Committed: from here the new files are the tables; a rename or folder flush that fails is
   // finished by the next open, which finds the marker still there.
   bool finished = true;
-  std::vector<fs::path> folders;
+  std::vector<fs::path> folders, setAside;
   try {
     for (Entry* e : order)
       for (const NewFile& f : e->files) {
@@ -243,7 +247,26 @@ void WriteSet::commit() {
             retire_(f.to);
           } catch (...) {
           }
-        io_.rename(withSuffix(f.to, ".tmp"), f.to);
+        const fs::path tmp = withSuffix(f.to, ".tmp");
+        // A large old file is set aside first and removed after the commit: renamed over, the
+        // system would free its space inside the rename, on the run's path.
+        const FileInfo old = io_.info(f.to);
+        if (old.exists && old.size >= kSetAsideFrom) {
+          const fs::path aside = setAsidePath(f.to);
+          io_.rename(f.to, aside);
+          try {
+            io_.rename(tmp, f.to);
+          } catch (...) {
+            try {  // the old table stays in place until the next open finishes the group
+              io_.rename(aside, f.to);
+            } catch (...) {
+            }
+            throw;
+          }
+          setAside.push_back(aside);
+        } else {
+          io_.rename(tmp, f.to);
+        }
         if (std::find(folders.begin(), folders.end(), f.to.parent_path()) == folders.end())
           folders.push_back(f.to.parent_path());
       }
@@ -258,6 +281,7 @@ void WriteSet::commit() {
       io_.remove(marker);
     } catch (const Error&) {
     }
+  for (const fs::path& p : setAside) io_.removeLater(p);
   for (auto& e : entries_) {
     e->files.clear();
     if (e->kept && e->memo) e->kept->adoptMemoRewrite(std::move(*e->memo));

@@ -4,7 +4,8 @@
 // Each table handed over is written beside its file as "<name>.tmp" and flushed at once (one
 // handed over by value is then freed), and its lock is held to the end. commit() writes one
 // marker naming every new file (dbf/group_commit.h), renames them over the old files (those
-// handed over as Last after the others) and flushes each folder. A failure before the marker
+// handed over as Last after the others; a large old file is set aside first and removed after
+// the commit, off the caller's path) and flushes each folder. A failure before the marker
 // is in place leaves every table as it was; after it, the next open of any of the tables
 // finishes the renames. A table whose bytes would not change is not rewritten; a table with a
 // memo has both its files in the group.

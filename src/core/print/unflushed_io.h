@@ -21,6 +21,7 @@ class UnflushedIo : public dbf::Io {
   std::unique_ptr<dbf::OutFile> openForUpdate(const dbf::fs::path& p) override;
   void rename(const dbf::fs::path& from, const dbf::fs::path& to) override { to_.rename(from, to); }
   void remove(const dbf::fs::path& p) override { to_.remove(p); }
+  void removeLater(const dbf::fs::path& p) override { to_.removeLater(p); }
   void syncDir(const dbf::fs::path&) override {}
   std::vector<std::string> list(const dbf::fs::path& dir) override { return to_.list(dir); }
   std::unique_ptr<dbf::FileLock> tryLock(const dbf::fs::path& lockFile, std::string& whyNot) override {

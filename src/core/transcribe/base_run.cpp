@@ -222,8 +222,9 @@ class GroupedPass {
   }
 
   // Takes one live row; returns the number of its key's total (in the order keys are first met),
-  // or kNone when it takes no part. `first` is what a new total records as its first row.
-  std::uint32_t take(const char* rec, std::size_t first, std::vector<std::string>& lines) {
+  // or kNone when it takes no part. `first` is what a new total records as its first row;
+  // `formatted`, when given, whether every summed cell is stored as its value formats.
+  std::uint32_t take(const char* rec, std::size_t first, std::vector<std::string>& lines, bool* formatted = nullptr) {
     if (empty) {
       reference = text::padRight(text::cut(cell(rec, key_), codeWidth_), codeWidth_);
       empty = false;
@@ -235,7 +236,7 @@ class GroupedPass {
     keyBuf_.append(code);
     rec_ = rec;
     lines_ = &lines;
-    return static_cast<std::uint32_t>(totals_.add(keyBuf_, first, rec, bad_));
+    return static_cast<std::uint32_t>(totals_.add(keyBuf_, first, rec, bad_, formatted));
   }
   dbf::KeyTotals& totals() { return totals_; }
 
@@ -457,6 +458,7 @@ class BaseRuns {
     std::vector<std::string> passLines;
     Numbering schoolCodes;
     std::vector<std::uint32_t> keyOf, schoolOf;
+    std::vector<std::uint8_t> formattedOf;  // a transcription's rows whose summed cells are formatted
     try {
       if (mode == BaseMode::Transcription) {
         held.emplace(dbf::Table::open(j.srcPath, dbf::OpenMode::Shared, inst_.io()));
@@ -464,11 +466,14 @@ class BaseRuns {
         const dbf::Table& s = *held;
         pass = &onePass.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
         keyOf.assign(s.size(), kNone);
+        formattedOf.assign(s.size(), 0);
         if (filling) schoolOf.assign(s.size(), kNone);
         const dbf::Field key = s.structure().field(s.field(decl.field(l.key).name));
         s.forEachLive([&](std::size_t r) {
           const char* rec = s.record(r).data();
-          keyOf[r] = pass->take(rec, r, passLines);
+          bool formatted = false;
+          keyOf[r] = pass->take(rec, r, passLines, &formatted);
+          formattedOf[r] = formatted;
           if (filling && keyOf[r] != kNone)
             schoolOf[r] = schoolCodes.id(std::string_view(rec + key.offset, static_cast<std::size_t>(key.width)));
         });
@@ -630,6 +635,7 @@ class BaseRuns {
       dbf::Table out = ResultGroup::blank(b.table());
       out.reserve(totals.size() + lines.size());
       RowCopy copy(decl, s, {l.key, l.name, l.caption});
+      copy.knownFormatted(nums);  // the pass read the summed cells of every row
       // A line of sums: the other fields from its first row.
       auto summed = [&](std::size_t row, std::string_view caption, const std::vector<dbf::Decimal>& sums) {
         const std::size_t o = *copy.append(out, row, RowCopy::Numbers::Left,
@@ -659,13 +665,15 @@ class BaseRuns {
             out.appendRecord(record);
           } else if (line.kind == Line::Row) {
             copy.append(out, line.row, RowCopy::Numbers::AsRead,
-                        {{l.caption, s.raw(line.row, sName)}, {l.key, areaCode}, {l.name, areaName}});
+                        {{l.caption, s.raw(line.row, sName)}, {l.key, areaCode}, {l.name, areaName}},
+                        formattedOf[line.row] != 0);
           } else if (const MergedRows& m = merged[line.index]; m.count > 1) {
             if (unfitColumn(decl, l, sumAt, m.sums, cell)) unfit = true;
             else summed(m.first, s.raw(m.first, sName), m.sums);
           } else {
             unfit = !copy.append(out, m.first, RowCopy::Numbers::Summed,
-                                 {{l.caption, s.raw(m.first, sName)}, {l.key, areaCode}, {l.name, areaName}});
+                                 {{l.caption, s.raw(m.first, sName)}, {l.key, areaCode}, {l.name, areaName}},
+                                 formattedOf[m.first] != 0);
           }
         }
       }

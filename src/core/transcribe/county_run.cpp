@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
+#include "core/base/workers.h"
 #include "core/base/text.h"
 #include "core/dbf/ops.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/transcribe/checked_table.h"
 #include "core/transcribe/departments.h"
@@ -83,6 +88,54 @@ std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& by
   return areas;
 }
 
+// The rows a range of the totals takes at least.
+constexpr std::size_t kRangeRows = 4096;
+
+// Totals by (area, row code) of the source's rows: in ranges on the workers, folded in stored
+// order where that gives what one pass gives (KeyTotals::absorb); else in one pass, which passes
+// each cell that holds no number to `bad` in row order. By county (prefix 6) each unit is an
+// area of its own, so there are about as many totals as rows and a fold would cost what the
+// ranges save: those are totalled in one pass.
+std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh, std::size_t prefix,
+                                        const std::vector<int>& nums, std::size_t workers, const dbf::BadNumber& bad) {
+  auto keyOf = [&](std::size_t r, std::string& k) {
+    k.clear();
+    appendArea(k, s.raw(r, sCode), prefix);
+    k.append(s.raw(r, sBh));
+  };
+  const std::size_t rows = s.size();
+  const std::size_t ranges = workers <= 1 || prefix >= 6 ? 1 : std::min(4 * workers, rows / kRangeRows);
+  if (ranges > 1) {
+    std::vector<std::optional<dbf::KeyTotals>> part(ranges);
+    runJobs(ranges, workers, [&](std::size_t i) {
+      try {
+        dbf::KeyTotals t(s.structure(), nums);
+        const dbf::KeyTotals::BadCell none = [](int) {};  // such a range is not folded
+        std::string k;
+        for (std::size_t r = rows * i / ranges; r < rows * (i + 1) / ranges; ++r) {
+          if (s.isDeleted(r)) continue;
+          keyOf(r, k);
+          t.add(k, r, s.record(r).data(), none);
+        }
+        part[i].emplace(std::move(t));
+      } catch (...) {
+        // Left empty: the rows are totalled in one pass.
+      }
+    });
+    bool folded = std::all_of(part.begin(), part.end(), [](const auto& p) { return p.has_value(); });
+    for (std::size_t i = 1; i < ranges && folded; ++i) folded = part[0]->absorb(*part[i], [](std::size_t r) { return r; });
+    if (folded) return part[0]->take();
+  }
+  return dbf::totalByKey(
+      s,
+      [&](const dbf::Table&, std::size_t r) {
+        std::string k;
+        keyOf(r, k);
+        return k;
+      },
+      nums, {}, bad);
+}
+
 std::string flag(const model::Installation& inst, const char* field) {
   return trimmedFlag(inst, std::string(kCodes.settings).c_str(), field);
 }
@@ -113,6 +166,7 @@ class CountyRuns {
         scope_(runScope(ctx, model::Edition::Training)),
         depth_(officeDepth(scope_)),
         gllevel_(flag(inst_, "gllevel")),
+        workers_(static_cast<std::size_t>(workerCount(0))),
         results_(inst_) {}
 
   void run(const std::string& code) {
@@ -132,7 +186,7 @@ class CountyRuns {
     const fs::path srcPath = model::tableFile(inst_, county);
     std::vector<std::string> failures;
     std::string why;
-    std::optional<dbf::Table> src = openChecked(inst_, srcPath, needed, why);
+    std::optional<dbf::Table> src = openSource(srcPath, needed, why);
     if (!src) failures.push_back(why);
     std::optional<dbf::Table> cat = openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, why);
     if (!cat) failures.push_back(why);
@@ -157,16 +211,8 @@ class CountyRuns {
     // already (a unit's rows are stored together); they are then laid out by row code, the areas
     // of each in order, and the totals by row code summed from them.
     const std::size_t bhWidth = static_cast<std::size_t>(s.structure().field(sBh).width);
-    std::vector<dbf::KeyTotal> byArea = dbf::totalByKey(
-        s,
-        [&](const dbf::Table& t, std::size_t r) {
-          std::string k;
-          appendArea(k, t.raw(r, sCode), prefix);
-          k.append(t.raw(r, sBh));
-          return k;
-        },
-        {},
-        [&](std::size_t r, int f) {
+    std::vector<dbf::KeyTotal> byArea =
+        totalsByArea(s, sCode, sBh, prefix, nums, workers_, [&](std::size_t r, int f) {
           add(county + "->单位(" + text::toUtf8(text::cut(s.raw(r, sCode), kWidth)) + ")->编号(" +
               text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) + "]==>非数值,按0汇总");
         });
@@ -212,10 +258,9 @@ class CountyRuns {
       for (const auto& z : zeros)
         if (z.first == into[i] && !z.second.empty()) zeroCell[i] = &z.second;
     std::string totalCells(totals.size() * cellsWidth, ' '), areaCells(areas.size() * cellsWidth, ' ');
-    std::string cell;
     // Formats a line's totals into its cells; the column (from 1) of the first that does not
     // fit, else 0.
-    auto format = [&](const dbf::KeyTotal& t, char* cells) {
+    auto format = [&](const dbf::KeyTotal& t, char* cells, std::string& cell) {
       for (std::size_t i = 0; i < nums.size(); ++i) {
         if (into[i] < 0) continue;
         const dbf::Decimal& sum = t.sums[i];
@@ -231,10 +276,21 @@ class CountyRuns {
       }
       return 0;
     };
-    int unfit = 0;
-    for (std::size_t k = 0; k < totals.size() && !unfit; ++k) unfit = format(totals[k], totalCells.data() + k * cellsWidth);
-    for (std::size_t k = 0; k < areas.size() && !unfit; ++k) unfit = format(*areas[k], areaCells.data() + k * cellsWidth);
-    if (unfit) return add(target + "->列[" + std::to_string(unfit) + "]==>合计值超出字段宽度" + ending);
+    // The totals, then the area lines, in stretches on the workers: the first that does not fit
+    // in that order is the one refused.
+    const std::size_t cellLines = totals.size() + areas.size();
+    const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, cellLines / 1024));
+    std::vector<int> unfitIn(stretches, 0);
+    runJobs(stretches, workers_, [&](std::size_t j) {
+      std::string cell;
+      for (std::size_t k = cellLines * j / stretches; k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
+        unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.data() + k * cellsWidth, cell)
+                                       : format(*areas[k - totals.size()],
+                                                areaCells.data() + (k - totals.size()) * cellsWidth, cell);
+    });
+    const auto firstUnfit = std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
+    if (firstUnfit != unfitIn.end())
+      return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" + ending);
 
     // The areas' names, with a line for each area line whose area the department table lacks.
     if (!departments_) departments_.emplace(inst_, kCodes.departments, kWidth);
@@ -311,32 +367,31 @@ class CountyRuns {
     std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), lines.begin(), before);
 
     try {
-      // Each line's record is formed from its bytes and appended whole; the few fields that need
-      // the table's typed setters (another type than text or a summed number) are set after.
+      // Each line's record is formed from its bytes, in stretches on the workers, and the records
+      // are appended whole in line order; the few fields that need the table's typed setters
+      // (another type than text or a summed number) are set after.
       dbf::Table out = ResultGroup::blank(target);
       out.reserve(lines.size());
-      const std::string blankRecord(static_cast<std::size_t>(decl.recordLength()), ' ');
-      std::string record;
-      auto put = [&](int f, std::string_view gbk) { putText(record, decl.field(f), gbk); };
-      // A formatted cell fills its field exactly.
-      auto putCell = [&](int f, std::string_view cell) {
-        std::memcpy(record.data() + decl.field(f).offset, cell.data(), cell.size());
-      };
-      for (const Line& line : lines) {
+      const auto width = static_cast<std::size_t>(decl.recordLength());
+      const std::string blankRecord(width, ' ');
+      const int sCaption = s.field("bhname");
+      auto totalOf = [&](const Line& line) { return line.kind == Line::Total ? &totals[line.index] : areas[line.index]; };
+      auto form = [&](const Line& line, std::string& record) {
         record = blankRecord;
-        const dbf::KeyTotal* t = nullptr;
-        bool zeroUnfit = false;
+        auto put = [&](int f, std::string_view gbk) { putText(record, decl.field(f), gbk); };
+        // A formatted cell fills its field exactly.
+        auto putCell = [&](int f, std::string_view cell) {
+          std::memcpy(record.data() + decl.field(f).offset, cell.data(), cell.size());
+        };
         if (line.kind == Line::Zero) {
           const Department& d = departments_->all()[line.index];
           put(oAttr, d.sxcode);
           put(oCaption, text::trim(d.name));
           if (oXz >= 0) put(oXz, d.xz);
-          for (const auto& z : zeros) {
-            if (z.second.empty()) zeroUnfit = true;
-            else putCell(z.first, z.second);
-          }
+          for (const auto& z : zeros)
+            if (!z.second.empty()) putCell(z.first, z.second);
         } else {
-          t = line.kind == Line::Total ? &totals[line.index] : areas[line.index];
+          const dbf::KeyTotal* t = totalOf(line);
           const std::string_view cells =
               std::string_view(line.kind == Line::Total ? totalCells : areaCells).substr(line.index * cellsWidth, cellsWidth);
           for (const Copy& c : copies) {
@@ -345,7 +400,7 @@ class CountyRuns {
             else if (decl.field(c.to).type == 'C') put(c.to, s.raw(t->first, c.from));
           }
           if (line.kind == Line::Total) {
-            put(oCaption, s.raw(t->first, s.field("bhname")));
+            put(oCaption, s.raw(t->first, sCaption));
             if (own) {
               put(oName, text::trim(own->name));
               put(oAttr, own->sxcode);
@@ -357,14 +412,37 @@ class CountyRuns {
         }
         put(oCode, line.code);
         put(oBh, line.bh);
-        const std::size_t o = out.appendRecord(record);
-        if (zeroUnfit)  // refused by the table with its own words
+      };
+      std::unique_ptr<char[]> formed(new char[lines.size() * width]);
+      const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lines.size() / 1024));
+      std::vector<std::exception_ptr> errors(stretches);
+      runJobs(stretches, workers_, [&](std::size_t j) {
+        try {
+          std::string record;
+          for (std::size_t i = lines.size() * j / stretches; i < lines.size() * (j + 1) / stretches; ++i) {
+            form(lines[i], record);
+            std::memcpy(formed.get() + i * width, record.data(), width);
+          }
+        } catch (...) {
+          errors[j] = std::current_exception();
+        }
+      });
+      for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+      const bool zeroUnfit = std::any_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second.empty(); });
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        const std::size_t o = out.appendRecord(std::string_view(formed.get() + i * width, width));
+        if (line.kind == Line::Zero && zeroUnfit)  // refused by the table with its own words
           for (const auto& z : zeros)
             if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
-        if (t)
+        if (line.kind != Line::Zero)
           for (const Copy& c : copies)
-            if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, t->first, c.from);
+            if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, totalOf(line)->first, c.from);
       }
+      formed.reset();
+      // Rows another program changed under the run are not taken.
+      if (!s.fileUnchanged()) throw Error::atPath(srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
       results_.write(std::move(out), target, ending);
     } catch (const Error& e) {
       add(results_.failed(e, ending));
@@ -378,6 +456,22 @@ class CountyRuns {
   }
 
  private:
+  // The source as openChecked opens it, but mapped where the file system allows it (the run only
+  // reads its rows); the run checks its stamp before writing.
+  std::optional<dbf::Table> openSource(const fs::path& p, const std::vector<std::string>& fields, std::string& why) {
+    if (!inst_.io().exists(p)) {
+      why = model::missingLine(inst_, p);
+      return std::nullopt;
+    }
+    try {
+      dbf::Table t = dbf::Table::openMapped(p, inst_.io(), static_cast<int>(workers_));
+      why = missingField(inst_, p, t.structure(), fields);
+      if (why.empty()) return t;
+    } catch (const Error& e) {
+      why = inst_.shown(e);
+    }
+    return std::nullopt;
+  }
   void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
   // The value column (from 1) of a numeric source field.
   static int column(const dbf::Table& s, int field) {
@@ -390,6 +484,7 @@ class CountyRuns {
   model::UserScope scope_;
   int depth_;  // of the user's office
   std::string gllevel_;
+  std::size_t workers_;
   std::optional<Departments> departments_;
   ResultGroup results_;
 };

@@ -45,11 +45,18 @@ RowCopy::RowCopy(const dbf::Structure& out, const dbf::Table& src, const std::ve
                  static_cast<std::size_t>(s.offset),
                  static_cast<std::size_t>(s.width),
                  o.decimals,
-                 s.type == 'N' || s.type == 'F'};
+                 s.type == 'N' || s.type == 'F',
+                 s.decimals};
     if (o.type == 'N' || o.type == 'F') numbers_.push_back(c);
     else if (o.type == 'C') texts_.push_back(c);
     else others_.push_back(c);
   }
+}
+
+void RowCopy::knownFormatted(const std::vector<int>& srcFields) {
+  for (Copy& c : numbers_)
+    c.known = c.srcNumeric && c.srcDecimals == c.decimals &&
+              std::find(srcFields.begin(), srcFields.end(), c.src) != srcFields.end();
 }
 
 void putText(std::string& record, const dbf::Field& f, std::string_view gbk) {
@@ -76,7 +83,7 @@ bool wholeNumber(std::int64_t units, char* cell, std::size_t width) {
 }
 
 std::optional<std::size_t> RowCopy::append(dbf::Table& out, std::size_t row, Numbers numbers,
-                                           std::initializer_list<Text> texts) {
+                                           std::initializer_list<Text> texts, bool formatted) {
   // Every field of the record is written whole for each row: those the source lacks stay blank
   // from the start, those set through the table afterwards are overwritten there.
   const char* from = src_.record(row).data();
@@ -95,7 +102,7 @@ std::optional<std::size_t> RowCopy::append(dbf::Table& out, std::size_t row, Num
     } else if (numbers == Numbers::Summed && !c.srcNumeric) {
       dbf::Decimal().format(static_cast<int>(c.outWidth), c.decimals, cell_);
       std::memcpy(at, cell_.data(), c.outWidth);
-    } else if (c.srcWidth <= c.outWidth && formattedNumber(v, c.decimals)) {
+    } else if (c.srcWidth <= c.outWidth && ((formatted && c.known) || formattedNumber(v, c.decimals))) {
       std::memset(at, ' ', c.outWidth - c.srcWidth);
       std::memcpy(at + (c.outWidth - c.srcWidth), v.data(), c.srcWidth);
     } else {

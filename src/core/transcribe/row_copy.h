@@ -46,10 +46,15 @@ class RowCopy {
     int field;
     std::string_view gbk;
   };
+  // Marks source fields whose cells the caller reads anyway (dbf::KeyTotals::add) and so can
+  // tell append() are formatted: where the result field has the same decimals, such a cell then
+  // moves as it stands without being read again.
+  void knownFormatted(const std::vector<int>& srcFields);
   // Appends row `row` of the source to `out` with the given texts in the caller's fields.
+  // `formatted`: every cell of the marked fields in this row is known to be formatted.
   // Returns the result row, or nothing when a Summed value does not fit.
   std::optional<std::size_t> append(dbf::Table& out, std::size_t row, Numbers numbers,
-                                    std::initializer_list<Text> texts);
+                                    std::initializer_list<Text> texts, bool formatted = false);
   // The result field whose value did not fit.
   int unfit() const { return unfit_; }
 
@@ -59,6 +64,8 @@ class RowCopy {
     std::size_t outOffset, outWidth, srcOffset, srcWidth;
     int decimals;     // of the result field
     bool srcNumeric;  // N or F in the source
+    int srcDecimals;
+    bool known = false;  // see knownFormatted()
   };
   const dbf::Structure& out_;
   const dbf::Table& src_;

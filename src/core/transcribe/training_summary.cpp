@@ -116,8 +116,9 @@ class Runs {
         return add(inst_.shown(e) + ending);
       }
     }
-    // The counties, ascending, each once: a unit's rows lie together, so a county is taken
-    // again only where the unit code changes.
+    // The counties, ascending, each once: a unit's rows lie together, and so do a county's
+    // units, so a county is taken again only where the unit code changes and is kept only where
+    // the county changes.
     const dbf::Table& s = rows ? *rows : **sources_[k.source];
     std::vector<std::string> counties;
     const int fCode = s.field("xxdm");
@@ -126,7 +127,8 @@ class Runs {
       const std::string_view c = s.raw(r, fCode);
       if (last && *last == c) return;
       last = c;
-      counties.push_back(areaOf(c, 6));
+      std::string county = areaOf(c, 6);
+      if (counties.empty() || counties.back() != county) counties.push_back(std::move(county));
     });
     std::sort(counties.begin(), counties.end());
     counties.erase(std::unique(counties.begin(), counties.end()), counties.end());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +13,8 @@
 #include "core/aggregate/label_slots.h"
 #include "core/aggregate/school_list.h"
 #include "core/base/error.h"
+#include "core/base/jobs.h"
+#include "core/base/workers.h"
 #include "core/base/text.h"
 #include "core/dbf/lock.h"
 #include "core/dbf/table.h"
@@ -228,15 +232,19 @@ class Plan {
       std::optional<dbf::Table> t;
       std::string failure;
       try {
-        t.emplace(dbf::Table::open(p, dbf::OpenMode::Shared, inst_.io()));
+        // Mapped where the file system allows it: the pass only reads the rows, and the workers
+        // classifying them fault their pages in side by side.
+        t.emplace(dbf::Table::openMapped(p, inst_.io(), static_cast<int>(workers_)));
       } catch (const Error& e) {
         failure = inst_.shown(e);
       }
       std::vector<aggregate::GroupFeed> feeds;
+      std::vector<Job*> readers;
       for (Job& j : jobs_) {
         if (j.failed || !j.grouped) continue;
         const std::vector<std::string> tables = sourceTables(*j.member);
         if (std::find(tables.begin(), tables.end(), name) == tables.end()) continue;
+        readers.push_back(&j);
         if (!t) {
           j.fail(failure);
           continue;
@@ -251,9 +259,18 @@ class Plan {
         }
       }
       if (t) {
-        if (read_) read_(name, *t);
-        aggregate::classifyByGroup(*t, name, feeds, *groups_);
+        // The caller's own read of the rows runs beside their classification.
+        std::future<void> reading;
+        if (read_) reading = std::async(std::launch::async, [this, &name, &t] { read_(name, *t); });
+        aggregate::classifyByGroup(*t, name, feeds, *groups_, workers_);
+        if (reading.valid()) reading.get();
         if (wantSchools) schools.add(name, *t);
+        // Rows another program changed under the pass are not taken: its members fail.
+        if (!t->fileUnchanged()) {
+          const std::string changed = inst_.shown(Error::atPath(p, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy));
+          for (Job* j : readers)
+            if (!j->failed) j->fail(changed);
+        }
       }
       t.reset();
       for (Job& j : jobs_) {
@@ -450,8 +467,8 @@ class Plan {
         const char t = decl.field(fx[static_cast<std::size_t>(k)]).type;
         plain = plain && (t == 'N' || t == 'F');
       }
-      const std::string blankRecord(static_cast<std::size_t>(decl.recordLength()), ' ');
-      std::string record, cell;
+      const auto width = static_cast<std::size_t>(decl.recordLength());
+      const std::string blankRecord(width, ' ');
       // Each number field's zero cell (empty where zero does not fit), for the many zeros.
       std::vector<std::string> zero(fx.size());
       for (int k = 1; k <= d.k && plain; ++k) {
@@ -459,34 +476,60 @@ class Plan {
         if (!dbf::Decimal(0, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, zero[static_cast<std::size_t>(k)]))
           zero[static_cast<std::size_t>(k)].clear();
       }
-      auto put = [&](const std::string& c, const std::string& n, const std::string& a, const std::string& caption,
-                     const std::string& bh, const std::array<std::int64_t, kMaxColumns + 1>& values) {
-        if (!plain) {
-          const std::size_t r = out.appendBlank();
-          out.setText(r, fc, c);
-          out.setText(r, fn, n);
-          out.setText(r, fa, a);
-          out.setText(r, fb, caption);
-          out.setText(r, fh, bh);
-          for (int k = 1; k <= d.k; ++k) {
-            try {
-              out.setNumber(r, fx[static_cast<std::size_t>(k)],
-                            dbf::Decimal(values[static_cast<std::size_t>(k)], dec[static_cast<std::size_t>(k)]));
-            } catch (const Error&) {
-              return k;
-            }
-          }
-          return 0;
+      // The lines in table order: per row the total and each area stamped with the user's area
+      // (a transcription), or each county's rows under its own header (county tables).
+      struct Spec {
+        const std::string *code, *name, *attr, *caption, *bh;
+        const std::array<std::int64_t, kMaxColumns + 1>* values;
+      };
+      std::vector<Spec> specs;
+      std::vector<std::string> captions;  // each area's, under every row
+      if (m.kind == Kind::Training) {
+        for (const Area& a : areas) captions.push_back(" " + a.name);
+        specs.reserve(total.size() * (areas.size() + 1));
+        for (std::size_t i = 0; i < total.size(); ++i) {
+          const auto& slot = (*j.slots)[i + 1];
+          specs.push_back({&code, &name, &attr, &slot.first, &slot.second, &total[i]});
+          for (std::size_t a = 0; a < areas.size(); ++a)
+            specs.push_back({&code, &name, &attr, &captions[a], &slot.second, &byArea[a][i]});
         }
+      } else {
+        for (std::size_t a = 0; a < areas.size(); ++a)
+          for (std::size_t i = 0; i < byArea[a].size(); ++i) {
+            const auto& slot = (*j.slots)[i + 1];
+            specs.push_back({&areas[a].code, &areas[a].name, &areas[a].attr, &slot.first, &slot.second, &byArea[a][i]});
+          }
+      }
+      // One line through the table's setters; the column that does not fit its field, else 0.
+      auto set = [&](const Spec& l) {
+        const std::size_t r = out.appendBlank();
+        out.setText(r, fc, *l.code);
+        out.setText(r, fn, *l.name);
+        out.setText(r, fa, *l.attr);
+        out.setText(r, fb, *l.caption);
+        out.setText(r, fh, *l.bh);
+        for (int k = 1; k <= d.k; ++k) {
+          try {
+            out.setNumber(r, fx[static_cast<std::size_t>(k)],
+                          dbf::Decimal((*l.values)[static_cast<std::size_t>(k)], dec[static_cast<std::size_t>(k)]));
+          } catch (const Error&) {
+            return k;
+          }
+        }
+        return 0;
+      };
+      // One line formed from its bytes as the setters would write it (text fields cut and padded,
+      // numbers formatted); the column that does not fit its field, else 0.
+      auto form = [&](const Spec& l, std::string& record, std::string& cell) {
         record = blankRecord;
-        putText(record, decl.field(fc), c);
-        putText(record, decl.field(fn), n);
-        putText(record, decl.field(fa), a);
-        putText(record, decl.field(fb), caption);
-        putText(record, decl.field(fh), bh);
+        putText(record, decl.field(fc), *l.code);
+        putText(record, decl.field(fn), *l.name);
+        putText(record, decl.field(fa), *l.attr);
+        putText(record, decl.field(fb), *l.caption);
+        putText(record, decl.field(fh), *l.bh);
         for (int k = 1; k <= d.k; ++k) {
           const dbf::Field& f = decl.field(fx[static_cast<std::size_t>(k)]);
-          const std::int64_t v = values[static_cast<std::size_t>(k)];
+          const std::int64_t v = (*l.values)[static_cast<std::size_t>(k)];
           const std::string& z = zero[static_cast<std::size_t>(k)];
           if (v == 0 && !z.empty()) {
             std::memcpy(record.data() + f.offset, z.data(), z.size());
@@ -498,25 +541,35 @@ class Plan {
           if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, cell)) return k;
           std::memcpy(record.data() + f.offset, cell.data(), cell.size());
         }
-        out.appendRecord(record);
         return 0;
       };
-      if (m.kind == Kind::Training) {
-        std::vector<std::string> captions;  // each area's, under every row
-        for (const Area& a : areas) captions.push_back(" " + a.name);
-        for (std::size_t i = 0; i < total.size(); ++i) {
-          const auto& slot = (*j.slots)[i + 1];
-          if (int c = put(code, name, attr, slot.first, slot.second, total[i])) return j.tooWide(c);
-          for (std::size_t a = 0; a < areas.size(); ++a)
-            if (int c = put(code, name, attr, captions[a], slot.second, byArea[a][i])) return j.tooWide(c);
-        }
+      if (!plain) {
+        for (const Spec& l : specs)
+          if (int c = set(l)) return j.tooWide(c);
       } else {
-        for (std::size_t a = 0; a < areas.size(); ++a)
-          for (std::size_t i = 0; i < byArea[a].size(); ++i) {
-            const auto& slot = (*j.slots)[i + 1];
-            if (int c = put(areas[a].code, areas[a].name, areas[a].attr, slot.first, slot.second, byArea[a][i]))
-              return j.tooWide(c);
+        // Formed in stretches on the workers, appended whole in order; the first line that does
+        // not fit, in that order, is the one refused.
+        std::unique_ptr<char[]> formed(new char[specs.size() * width]);
+        const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, specs.size() / 1024));
+        std::vector<int> unfit(stretches, 0);
+        std::vector<std::exception_ptr> errors(stretches);
+        runJobs(stretches, workers_, [&](std::size_t part) {
+          try {
+            std::string record, cell;
+            for (std::size_t i = specs.size() * part / stretches; i < specs.size() * (part + 1) / stretches; ++i) {
+              if ((unfit[part] = form(specs[i], record, cell)) != 0) break;
+              std::memcpy(formed.get() + i * width, record.data(), width);
+            }
+          } catch (...) {
+            errors[part] = std::current_exception();
           }
+        });
+        for (std::size_t part = 0; part < stretches; ++part) {
+          if (errors[part]) std::rethrow_exception(errors[part]);
+          if (unfit[part]) return j.tooWide(unfit[part]);
+        }
+        out.reserve(specs.size());
+        for (std::size_t i = 0; i < specs.size(); ++i) out.appendRecord(std::string_view(formed.get() + i * width, width));
       }
       ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
       j.written = true;
@@ -584,6 +637,7 @@ class Plan {
   std::optional<Departments> departments_;
   // A failed write drops the run's tables, handed to the run context's one write set.
   bool writeFailed_ = false;
+  std::size_t workers_ = static_cast<std::size_t>(workerCount(0));
 };
 
 }  // namespace

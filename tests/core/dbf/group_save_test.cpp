@@ -3,8 +3,10 @@
 // leaves no file of its own behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/error.h"
@@ -222,6 +224,134 @@ TEST(GroupSave, APendingGroupOverATableThisProgramHoldsIsFinishedByItsNextOpen) 
   EXPECT_FALSE(fs::exists(dir.path() / "group.commit"));
   held.close();
   EXPECT_FALSE(heldByThisProgram(a));
+}
+
+// Tables large enough that the group sets their old files aside and removes them after the
+// commit: a and b replaced, c small and replaced in place, d new.
+struct LargeGroup {
+  fs::path a, b, c, d;
+};
+
+Structure wide() { return Structure({{"code", 'C', 6}, {"name", 'C', 250}, {"n", 'N', 8}}); }
+
+LargeGroup largeGroupIn(const fs::path& root) {
+  return {root / "data" / "a.dbf", root / "data" / "b.dbf", root / "data" / "c.dbf", root / "data" / "d.dbf"};
+}
+
+// The tables are made once and copied for each case.
+LargeGroup seedLargeGroup(const fs::path& root) {
+  static TempDir made;
+  static const LargeGroup m = [] {
+    fs::create_directories(made / "data");
+    LargeGroup g = largeGroupIn(made.path());
+    seed(g.a, wide(), 4200);  // about 1.1 MB each
+    seed(g.b, wide(), 4300);
+    seed(g.c, plain(), 3);
+    return g;
+  }();
+  fs::create_directories(root / "data");
+  const LargeGroup g = largeGroupIn(root);
+  fs::copy_file(m.a, g.a);
+  fs::copy_file(m.b, g.b);
+  fs::copy_file(m.c, g.c);
+  return g;
+}
+
+// What tells a large table's old version from its new one: its size and last row (opening it
+// finishes a group left pending over it).
+std::string lastRow(const fs::path& p) {
+  Table t = Table::open(p);
+  return std::to_string(t.size()) + "|" + std::string(t.raw(t.size() - 1, 0)) + "|" + std::string(t.raw(t.size() - 1, 1));
+}
+
+void runLarge(WriteSet& set, const LargeGroup& g, Io& io) {
+  for (const fs::path& p : {g.a, g.b, g.c}) {
+    Table t = Table::open(p, OpenMode::Shared, io);
+    t.setText(t.size() - 1, 1, gbk("新名称"));
+    set.add(std::move(t), p == g.b ? WriteSet::Order::Last : WriteSet::Order::InTurn);
+  }
+  Table d(plain());
+  d.setText(d.appendBlank(), 0, "1");
+  set.add(std::move(d), g.d);
+  set.commit();
+}
+
+TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
+  TempDir fresh;
+  const LargeGroup fg = seedLargeGroup(fresh.path());
+  std::vector<std::string> after;
+  {
+    FaultIo io;
+    WriteSet set(io, fresh.path());
+    runLarge(set, fg, io);
+    // The marker, a and b each set aside and renamed in, c and d renamed in.
+    EXPECT_EQ(io.calls(Op::Rename), 7);
+    for (const fs::path& p : {fg.a, fg.b, fg.c, fg.d}) after.push_back(lastRow(p));
+  }
+  EXPECT_EQ(files(fresh.path()), (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
+  for (Op op : {Op::Rename, Op::SyncDir, Op::Remove}) {
+    for (bool crash : {false, true}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
+        ASSERT_LT(n, 30);
+        TempDir dir;
+        const LargeGroup g = seedLargeGroup(dir.path());
+        std::vector<std::string> before;
+        for (const fs::path& p : {g.a, g.b, g.c}) before.push_back(lastRow(p));
+        std::set<std::string> oldFiles = files(dir.path());
+        FaultIo io;
+        bool threw = false;
+        {
+          WriteSet set(io, dir.path());
+          io.arm(op, n, crash);
+          try {
+            runLarge(set, g, io);
+          } catch (const Error&) {
+            threw = true;
+          }
+        }
+        if (!io.fired()) break;
+        // A single failed call leaves no table of the group missing, not even for a moment
+        // after the group.
+        if (!crash) {
+          for (const fs::path& p : {g.a, g.b, g.c}) EXPECT_TRUE(fs::exists(p)) << p;
+        }
+        const bool committed = !threw || (crash && io.committed());
+        std::vector<std::string> now;
+        for (const fs::path& p : {g.a, g.b, g.c}) now.push_back(lastRow(p));
+        if (committed) {
+          now.push_back(lastRow(g.d));
+          EXPECT_EQ(now, after);
+          oldFiles.insert("data/d.dbf");
+        } else {
+          EXPECT_EQ(now, before);
+          EXPECT_FALSE(fs::exists(g.d));
+          fs::remove(dir.path() / "data" / "d.dbf.tmp");  // a crash's, replaced by the next save of d
+        }
+        // Reopening the tables has removed the old files set aside and every new file.
+        fs::remove(dir.path() / "group.commit.tmp");  // the next start's to remove
+        EXPECT_EQ(files(dir.path()), oldFiles);
+      }
+    }
+  }
+}
+
+// With the real file system the old file set aside is removed on a helper thread.
+TEST(GroupSave, ALargeReplacedFileIsRemovedAfterTheCommit) {
+  TempDir dir;
+  const LargeGroup g = seedLargeGroup(dir.path());
+  {
+    WriteSet set(systemIo(), dir.path());
+    runLarge(set, g, systemIo());
+  }
+  std::set<std::string> left;
+  for (int i = 0; i < 500; ++i) {
+    left = files(dir.path());
+    if (left.size() == 4) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
+  EXPECT_EQ(text::toUtf8(std::string(text::trim(Table::open(g.b).text(4299, 1)))), "新名称");
 }
 
 TEST(GroupSave, ATableOfTheSameSizeIsRewrittenForAnyByteButItsDate) {

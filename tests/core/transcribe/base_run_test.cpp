@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/aggregate/aggregate_fixture.h"
+#include "core/dbf/ops.h"
 #include "core/transcribe/base_tables.h"
 #include "core/transcribe/row_copy.h"
 
@@ -407,8 +408,19 @@ TEST(RowCopy, BytesMoveAsTheyStandOnlyWhenTheyAreTheirValueFormatted) {
       // Cells wider than eight bytes, their blanks read eight at a time.
       {"          12", 0, true}, {"         012", 0, false}, {"            ", 0, false}, {"        1.50", 2, true},
       {"                  -7", 0, true}, {"        12  ", 0, false},
+      {"   5.", 0, false},   {"  5.0", 1, true},     {"  -5.", 0, false}, {"   -.5", 1, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(formattedNumber(c.bytes, c.decimals), c.formatted) << '"' << c.bytes << '"';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.bytes + "\"");
+    EXPECT_EQ(formattedNumber(c.bytes, c.decimals), c.formatted);
+    // The totals' own read of the cell, which lets a transcription's copy skip the check, agrees.
+    const std::string bytes(c.bytes);
+    const dbf::Structure s({{"n", 'N', static_cast<int>(bytes.size()), c.decimals}});
+    dbf::KeyTotals totals(s, {0});
+    bool formatted = !c.formatted;
+    totals.add("k", 0, (" " + bytes).data(), [](int) {}, &formatted);
+    EXPECT_EQ(formatted, c.formatted);
+  }
 }
 
 TEST_F(BaseRunTest, EveryNumberIsWrittenAsItsValueWhateverItsStoredBytes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/aggregate/aggregate_fixture.h"
 #include "core/dbf/lock.h"
 
@@ -251,6 +253,29 @@ TEST_F(TranscribeTest, ATotalTooWideOrALockedTargetKeepsTheTable) {
   ASSERT_EQ(lines().size(), 1u);
   EXPECT_NE(lines()[0].find("，glzjz91过录表未生成!."), std::string::npos);
   EXPECT_EQ(bytes("glzjz91"), before);
+}
+
+TEST_F(TranscribeTest, ASourceRewrittenInPlaceWhileReadKeepsTheTable) {
+  // The pass reads its sources mapped: rows another program writes into the file meanwhile are
+  // refused, and the member's table stays as it was.
+  threeCounties(*this);
+  settings("4", "1101010001");
+  transcribe("zjz271");
+  const std::string before = bytes("glzjz271");
+  const std::filesystem::path source = model::tableFile(inst, "zjj25");
+  std::string failure;
+  {
+    model::RunContext ctx(inst);
+    failure = transcribeAllOrNothing(ctx, {findMember("zjz271")}, [&](const std::string& name, const dbf::Table&) {
+      if (name != "zjj25") return;
+      std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(0, std::ios::end);
+      f.put('\x1a');
+    });
+  }
+  EXPECT_EQ(failure, "\\Velmarcorine\\data\\zjj25.dbf 在读取时正被其他程序改动，请稍后再试");
+  EXPECT_EQ(lines().back(), failure + "，glzjz271过录表未生成!.");
+  EXPECT_EQ(bytes("glzjz271"), before);
 }
 
 }  // namespace
