@@ -488,17 +488,20 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     return std::all_of(j.def->sources.begin(), j.def->sources.end(), [](const Source& s) { return isSchools(s); });
   };
   auto feedSchools = [&](bool alone) {
+    std::vector<Job*> takers;
+    for (Job& j : jobs)
+      if (j.catalogueFailure.empty() && j.cls && isSchools(j.def->sources[0]) && onlySchools(j) == alone)
+        takers.push_back(&j);
+    if (takers.empty()) return;
     const std::vector<SchoolList::Entry> list = schools.entries();
-    for (Job& j : jobs) {
-      if (!j.catalogueFailure.empty() || !j.cls || !isSchools(j.def->sources[0]) || onlySchools(j) != alone) continue;
+    for (Job* j : takers)
       for (const SchoolList::Entry& e : list) {
         RowView v;
         v.xxdm = e.xxdm;
         v.bxlx = e.bxlx;
         v.xxjbz = e.xxjbz;
-        j.cls->add(j.buckets, 0, v, "schools", j.lines[0]);
+        j->cls->add(j->buckets, 0, v, "schools", j->lines[0]);
       }
-    }
   };
   std::size_t schoolTablesLeft = static_cast<std::size_t>(std::count_if(order.begin(), order.end(), schoolTable));
   std::atomic<bool> schoolsFed{false};
