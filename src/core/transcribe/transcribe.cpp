@@ -224,11 +224,13 @@ class Plan {
         if (std::find(order.begin(), order.end(), t) == order.end()) order.push_back(t);
     }
     aggregate::SchoolList schools;
+    std::future<void> released;  // the last table's release
     for (std::size_t ti = 0; ti < order.size(); ++ti) {
       const std::string& name = order[ti];
       ctx_.step(name);
       ctx_.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
       const fs::path p = model::tableFile(inst_, name);
+      if (released.valid()) released.get();  // not beside this table's faults
       std::optional<dbf::Table> t;
       std::string failure;
       try {
@@ -272,7 +274,9 @@ class Plan {
             if (!j->failed) j->fail(changed);
         }
       }
-      t.reset();
+      // Unmapping a large table takes a while: its pages go on a helper thread while the members
+      // it completes are finished.
+      released = std::async(std::launch::async, [held = std::move(t)]() mutable { held.reset(); });
       for (Job& j : jobs_) {
         if (j.failed || !j.grouped) continue;
         const std::vector<std::string> tables = sourceTables(*j.member);
