@@ -584,6 +584,7 @@ class Program : public MachineHost {
       if (!alone && std::this_thread::get_id() == caller) run_.ctx.fraction(double(rowsDone.load()) / double(n));
     });
 
+    if (run_.afterWalk) run_.afterWalk();
     // A table whose file changed while it was walked is refused, whatever was read of it.
     if (std::string why; tablesChanged(why)) return add(why);
     for (Piece& p : pieces) {

@@ -127,6 +127,9 @@ struct CheckRun {
   // reads the next program's tables meanwhile, since nothing else opens a table until the
   // program returns.
   std::function<void()> beforeWalk;
+  // Called by a program once its walk is done, before it asks whether its tables changed: the
+  // batch waits there for what beforeWalk started, which opens tables of the same run.
+  std::function<void()> afterWalk;
   int workerCount() const;
 };
 

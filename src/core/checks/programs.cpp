@@ -193,6 +193,9 @@ void runBatch(CheckRun& run, std::string_view name) {
       const RuleSet* nextRs = ruleSetOfProgram(next);
       readNext = rs && nextRs && fileBytes(inst, rs->table) + fileBytes(inst, nextRs->table) <= budget;
     }
+    run.afterWalk = [&ahead] {
+      if (ahead.valid()) ahead.wait();
+    };
     run.beforeWalk = [&run, &ahead, &whole, &sought, readNext, next] {
       run.tables.startHeldParts(whole, sought);
       if (!readNext) return;
@@ -207,11 +210,11 @@ void runBatch(CheckRun& run, std::string_view name) {
     try {
       runCheck(s.program, run, false, s.flag);
     } catch (...) {
-      run.beforeWalk = nullptr;
+      run.beforeWalk = run.afterWalk = nullptr;
       if (ahead.valid()) ahead.wait();
       throw;
     }
-    run.beforeWalk = nullptr;
+    run.beforeWalk = run.afterWalk = nullptr;
     if (ahead.valid()) ahead.get();
     if (s.shown) run.ctx.fraction(double(++done) / double(shown));
     // A table leaves memory once no later program reads it whole; one that later programs only
