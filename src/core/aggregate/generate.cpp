@@ -476,14 +476,53 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   } mapOpens{sources, sources.mapsFiles(), sources.openWorkers()};
   sources.mapFiles(true, static_cast<int>(shares));
   auto blockWorkers = [&](const dbf::Table& t) { return t.size() < workers.fewestRows ? std::size_t{1} : shares; };
+  auto schoolTable = [&](const std::string& name) {
+    return wantSchools &&
+           std::find(SchoolList::tables().begin(), SchoolList::tables().end(), name) != SchoolList::tables().end();
+  };
+  // The school list's definitions take its entries, in ascending code order, once its last
+  // table is done. One that reads only the list takes them on a worker while the later tables'
+  // blocks run; one that reads tables too takes them at the end, after their rows, as one run
+  // over its sources would.
+  auto onlySchools = [](const Job& j) {
+    return std::all_of(j.def->sources.begin(), j.def->sources.end(), [](const Source& s) { return isSchools(s); });
+  };
+  auto feedSchools = [&](bool alone) {
+    std::vector<Job*> takers;
+    for (Job& j : jobs)
+      if (j.catalogueFailure.empty() && j.cls && isSchools(j.def->sources[0]) && onlySchools(j) == alone)
+        takers.push_back(&j);
+    if (takers.empty()) return;
+    const std::vector<SchoolList::Entry> list = schools.entries();
+    for (Job* j : takers)
+      for (const SchoolList::Entry& e : list) {
+        RowView v;
+        v.xxdm = e.xxdm;
+        v.bxlx = e.bxlx;
+        v.xxjbz = e.xxjbz;
+        j->cls->add(j->buckets, 0, v, "schools", j->lines[0]);
+      }
+  };
+  std::size_t schoolTablesLeft = static_cast<std::size_t>(std::count_if(order.begin(), order.end(), schoolTable));
+  std::atomic<bool> schoolsFed{false};
+  bool schoolsQueued = false;
   std::deque<Pass> flying;
   TaskQueue queue(shares - 1);  // destroyed first: no task outlives its pass
+  auto schoolTableDone = [&](const std::string& name) {
+    if (!schoolTable(name) || --schoolTablesLeft > 0) return;
+    schoolsQueued = true;
+    queue.push([&feedSchools, &schoolsFed] {
+      feedSchools(true);
+      schoolsFed = true;
+    });
+  };
   auto start = [&](const std::string& name) {
     Loaded& st = loaded[name];
     const model::SourceTable& src = sources.open(name);
     if (!src.ok()) {
       st.failure = sources.failureLine(src);
       sources.release(name);
+      schoolTableDone(name);
       return;
     }
     st.ok = true;
@@ -493,8 +532,7 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     p.reader = std::make_unique<SourceReader>(*src.table, name);
     p.blocks = std::make_unique<TablePass>(*p.reader, name, prepare(jobs, inst, name, src, *p.reader),
                                            blockWorkers(*src.table), workers.blockRows);
-    const bool listed = wantSchools && std::find(SchoolList::tables().begin(), SchoolList::tables().end(), name) !=
-                                           SchoolList::tables().end();
+    const bool listed = schoolTable(name);
     p.left = p.blocks->blocks() + (listed ? 1 : 0);
     if (listed)
       queue.push([&p] {
@@ -524,10 +562,11 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
         SourceReader reader(*whole.table, p.name);
         const std::vector<TableFeed> feeds = prepare(jobs, inst, p.name, whole, reader);
         feedTable(reader, p.name, feeds, blockWorkers(*whole.table), workers.blockRows);
-        if (wantSchools) schools.add(p.name, *whole.table);
+        if (schoolTable(p.name)) schools.add(p.name, *whole.table);
       }
     }
     sources.release(p.name);
+    schoolTableDone(p.name);
     flying.pop_front();
   };
   std::vector<std::uint64_t> bytes;
@@ -544,22 +583,11 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
   while (!flying.empty()) land();
   ctx.fraction(1.0);
 
-  // The school list: one entry per code, in ascending code order, its attributes those first
-  // seen in appending order.
+  queue.runUntil([&] { return !schoolsQueued || schoolsFed; });
   if (wantSchools) {
-    const std::vector<SchoolList::Entry> list = schools.entries();
-    for (Job& j : jobs) {
-      if (!j.catalogueFailure.empty() || !j.cls || !isSchools(j.def->sources[0])) continue;
-      for (const SchoolList::Entry& e : list) {
-        RowView v;
-        v.xxdm = e.xxdm;
-        v.bxlx = e.bxlx;
-        v.xxjbz = e.xxjbz;
-        j.cls->add(j.buckets, 0, v, "schools", j.lines[0]);
-      }
-    }
+    if (!schoolsQueued) feedSchools(true);
+    feedSchools(false);
   }
-
   UnitsByEdition units(ctx);
   for (Job& j : jobs) {
     const Definition& d = *j.def;

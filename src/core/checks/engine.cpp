@@ -55,7 +55,7 @@ const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
         e.why = text::fromUtf8(inst.displayPath(index) + " 无索引 无法校验");
       } else {
         e.table = &*src.table;
-        e.table->tag(key->name);
+        e.table->tag(key->name, workers_);
       }
     }
     it = tables_.emplace(std::string(name), std::move(e)).first;
@@ -104,13 +104,36 @@ void CheckTables::startParts(const std::set<std::string>& names) {
   }
 }
 
+void CheckTables::startHeldParts(const std::set<std::string>& whole, const std::set<std::string>& sought) {
+  for (const std::string& name : sought) {
+    if (whole.count(name) || !planned(name) || parts_.count(name) || cutting_.count(name)) continue;
+    auto held = tables_.find(name);
+    if (held == tables_.end() || !held->second.table) continue;
+    const model::TableDecl& decl = model::tableDecl(name);
+    const model::TagDecl* key = nullptr;
+    for (const model::TagDecl& d : decl.tags)
+      if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
+    if (!key) continue;
+    // The table is only read, by the walk too, and stays held until the part is taken.
+    cutting_.emplace(name, std::async(std::launch::async, [t = held->second.table, tag = key->name,
+                                                           fields = key->fields, n = needs_.find(name)->second] {
+      std::optional<dbf::Table> cut = soughtPart(*t, tag, fields, n);
+      // Cut from a file that changed meanwhile: left for part() to cut and refuse as it does.
+      if (cut && !t->fileUnchanged()) cut.reset();
+      return cut;
+    }));
+  }
+}
+
 const CheckTables::Part& CheckTables::part(std::string_view name) {
   auto it = parts_.find(name);
   if (it != parts_.end()) return it->second;
   if (auto c = cutting_.find(name); c != cutting_.end()) {
     std::optional<dbf::Table> cut = c->second.get();
     cutting_.erase(c);
-    if (cut) {
+    // A held table refused meanwhile (its file changed) is not served by a part cut from it.
+    const auto h = tables_.find(name);
+    if (cut && !(h != tables_.end() && !h->second.table)) {
       Part p;
       p.table = std::move(cut);
       return parts_.emplace(std::string(name), std::move(p)).first->second;
@@ -199,7 +222,7 @@ const FrameTexts& texts() {
 }
 
 // Byte comparisons of short codes, inline: the row loop and the seeks make millions of them.
-// Codes of 8 to 16 bytes (school codes) are compared as two words.
+// Codes of 8 bytes and more (school codes) are compared a word at a time.
 inline std::uint64_t word(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
@@ -208,8 +231,12 @@ inline std::uint64_t word(const char* p) {
 inline bool sameBytes(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
-  if (n >= 8 && n <= 16)
-    return word(a.data()) == word(b.data()) && word(a.data() + n - 8) == word(b.data() + n - 8);
+  if (n >= 8) {
+    // Whole words, the last one ending with the codes (it may overlap the one before).
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(a.data() + i) != word(b.data() + i)) return false;
+    return word(a.data() + n - 8) == word(b.data() + n - 8);
+  }
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
@@ -252,6 +279,32 @@ std::string_view firstChar(std::string_view s) {
   return s.substr(0, text::startsDoubleByte(s) ? 2 : 1);
 }
 
+// The lines a piece of a walk writes, in order, their bytes in one buffer; a line written once
+// per run (`once` names it) keeps its name beside it.
+class PieceLines {
+ public:
+  void add(std::string_view line, std::string_view once) {
+    bytes_.append(line);
+    ends_.push_back(bytes_.size());
+    if (!once.empty()) once_.emplace_back(ends_.size() - 1, std::string(once));
+  }
+  // f(line, name or nullptr) for each line in order.
+  template <class F>
+  void each(const F& f) const {
+    std::size_t from = 0, named = 0;
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+      const std::string* once = named < once_.size() && once_[named].first == i ? &once_[named++].second : nullptr;
+      f(std::string_view(bytes_).substr(from, ends_[i] - from), once);
+      from = ends_[i];
+    }
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::pair<std::size_t, std::string>> once_;
+};
+
 class Program : public MachineHost {
  public:
   Program(const RuleSet& rs, CheckRun& run) : rs_(rs), run_(run), report_(run.ctx.report()) {}
@@ -269,8 +322,8 @@ class Program : public MachineHost {
  private:
   // A line of the report; `once` names a line written once per run, however many pieces of the
   // run write it.
-  void add(const std::string& line, std::string_view once = {}) {
-    if (out_) out_->emplace_back(line, once);
+  void add(std::string_view line, std::string_view once = {}) {
+    if (out_) out_->add(line, once);
     else report_.add(line);
   }
 
@@ -368,6 +421,8 @@ class Program : public MachineHost {
     seekState_.assign(rs_.seeks.size(), 0);
     seekCode_.assign(rs_.seeks.size(), -1);
     seekSchool_.assign(rs_.seeks.size(), -1);
+    seekCodeAt_.assign(rs_.seeks.size(), {});
+    seekSchoolAt_.assign(rs_.seeks.size(), {});
     seekIndex_.assign(rs_.seeks.size(), nullptr);
     seekPlaces_.assign(rs_.seeks.size(), {});
     seekFault_.assign(rs_.seeks.size(), {});
@@ -507,7 +562,7 @@ class Program : public MachineHost {
     cuts.push_back(end);
 
     struct Piece {
-      std::vector<std::pair<std::string, std::string>> lines;
+      PieceLines lines;
       bool stopped = false;
       std::exception_ptr error;
     };
@@ -532,8 +587,9 @@ class Program : public MachineHost {
     // A table whose file changed while it was walked is refused, whatever was read of it.
     if (std::string why; tablesChanged(why)) return add(why);
     for (Piece& p : pieces) {
-      for (const auto& [line, once] : p.lines)
-        if (once.empty() || reportedMissing_.insert(once).second) report_.add(line);
+      p.lines.each([&](std::string_view line, const std::string* once) {
+        if (!once || reportedMissing_.insert(*once).second) report_.add(line);
+      });
       if (p.error) std::rethrow_exception(p.error);
       if (p.stopped) {
         stopped_ = true;
@@ -686,9 +742,9 @@ class Program : public MachineHost {
       std::string_view theirs = theirs_[i];
       if (text::prefixEquals(mine, theirs)) continue;
       const RuleSet::RegisterCompare& c = rs_.compares[i];
-      std::string line = rs_.table + t.schoolSq;
-      line.append(code).append(c.before).append(mine).append(t.regMid).append(theirs).append(c.after);
-      add(line);
+      line_.assign(rs_.table).append(t.schoolSq).append(code).append(c.before).append(mine).append(t.regMid);
+      line_.append(theirs).append(c.after);
+      add(line_);
     }
   }
 
@@ -831,6 +887,14 @@ class Program : public MachineHost {
         seekFields_[i] = std::move(f);
         seekCode_[i] = codeField;
         seekSchool_[i] = tag ? other->findField(tag->fields[0]) : -1;
+        // Where the row code and the school code lie in the sought table's records.
+        auto at = [&](int field) {
+          if (field < 0) return std::pair<std::size_t, std::size_t>(0, 0);
+          const dbf::Field& fd = other->structure().field(field);
+          return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width));
+        };
+        seekCodeAt_[i] = at(codeField);
+        seekSchoolAt_[i] = at(seekSchool_[i]);
         for (int x : seekFields_[i]) seekPlaces_[i].push_back(placeOf(*other, x));
       }
     }
@@ -840,7 +904,7 @@ class Program : public MachineHost {
   // The school's rows are found once per school and table; the row codes are then sought
   // among them alone.
   std::size_t seekInSchool(std::size_t i, const dbf::Table& other, const dbf::Index& index, std::string_view code) {
-    std::string_view school = tab_->raw(scope_.rowNo, fCode_);
+    std::string_view school = tab_->record(scope_.rowNo).substr(codeAt_.first, codeAt_.second);
     SchoolRange* found = nullptr;
     for (SchoolRange& c : seekRange_)
       if (c.table == &other) found = &c;
@@ -852,8 +916,8 @@ class Program : public MachineHost {
     SchoolRange& r = *found;
     const std::vector<std::size_t>& rows = index.rows();
     if (!r.valid || !sameBytes(r.school, school)) {
-      const int sf = seekSchool_[i];
-      auto codeAt = [&](std::size_t pos) { return other.raw(rows[pos], sf); };
+      const std::pair<std::size_t, std::size_t> sf = seekSchoolAt_[i];
+      auto codeAt = [&](std::size_t pos) { return other.record(rows[pos]).substr(sf.first, sf.second); };
       std::size_t a;
       if (r.valid && lessBytes(r.school, school)) {
         // Schools come in ascending order: gallop forward from the previous school's end.
@@ -869,13 +933,13 @@ class Program : public MachineHost {
       r.first = a;
       r.last = b;
     }
-    const int f = seekCode_[i];
+    const std::pair<std::size_t, std::size_t> f = seekCodeAt_[i];
+    auto rowCode = [&](std::size_t row) { return other.record(row).substr(f.first, f.second).substr(0, code.size()); };
     auto first = std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(r.first),
-                                      rows.begin() + static_cast<std::ptrdiff_t>(r.last), [&](std::size_t row) {
-                                        return lessBytes(other.raw(row, f).substr(0, code.size()), code);
-                                      });
+                                      rows.begin() + static_cast<std::ptrdiff_t>(r.last),
+                                      [&](std::size_t row) { return lessBytes(rowCode(row), code); });
     if (first == rows.begin() + static_cast<std::ptrdiff_t>(r.last)) return dbf::Index::npos;
-    if (!sameBytes(other.raw(*first, f).substr(0, code.size()), code)) return dbf::Index::npos;
+    if (!sameBytes(rowCode(*first), code)) return dbf::Index::npos;
     return *first;
   }
 
@@ -913,6 +977,7 @@ class Program : public MachineHost {
   std::vector<std::vector<int>> seekFields_;
   std::vector<int> seekState_;  // 0 not yet opened, 1 usable, 2 skipped
   std::vector<int> seekCode_, seekSchool_;
+  std::vector<std::pair<std::size_t, std::size_t>> seekCodeAt_, seekSchoolAt_;  // offset and width in a record
   std::vector<const dbf::Index*> seekIndex_;  // the key order of each seek's table
   std::vector<std::vector<FieldPlace>> seekPlaces_;  // where each seek's fields lie in its rows
   std::vector<std::pair<std::string, std::string>> seekFault_;  // why a seek can't be used: key, line
@@ -921,7 +986,7 @@ class Program : public MachineHost {
   std::shared_ptr<const CompiledRules> compiled_;  // null: the rules run through the expression tree
   std::shared_ptr<Machine> machine_;
   std::shared_ptr<Sums> sums_;
-  std::vector<std::pair<std::string, std::string>>* out_ = nullptr;  // a piece's lines; null: the report
+  PieceLines* out_ = nullptr;  // a piece's lines; null: the report
   std::vector<SchoolRange> seekRange_;
   std::set<std::string> reportedMissing_;
   Scope scope_;

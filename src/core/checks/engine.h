@@ -40,8 +40,12 @@ class CheckTables {
   // and it tells a file changed under it by its stamp.
   explicit CheckTables(model::SourceTables& sources) : sources_(sources) { sources_.mapFiles(true); }
   ~CheckTables() { sources_.mapFiles(false); }
-  // Tables opened from now on check their records on this many threads.
-  void useWorkers(int n) { sources_.mapFiles(true, n); }
+  // Tables opened from now on check their records and build their key order on this many
+  // threads.
+  void useWorkers(int n) {
+    workers_ = n;
+    sources_.mapFiles(true, n);
+  }
   CheckTables(const CheckTables&) = delete;
   CheckTables& operator=(const CheckTables&) = delete;
   // The table, or nullptr with `why` set to its line.
@@ -63,6 +67,9 @@ class CheckTables {
   // streamed once (streamedPart), so a later seek finds its part ready without the table ever
   // held whole.
   void startParts(const std::set<std::string>& names);
+  // Starts cutting, on helper threads, the planned parts of the tables held whole that are only
+  // `sought` from now on (not read `whole`), so a part is ready when its table is let go.
+  void startHeldParts(const std::set<std::string>& whole, const std::set<std::string>& sought);
   // Makes the planned parts of these tables now, each table read and let go in turn.
   void prepareSeeks(const std::set<std::string>& names);
   // Forgets the tables not named in `whole` and the parts of those not named in `sought`, so a
@@ -92,6 +99,7 @@ class CheckTables {
   bool planned(std::string_view name) const { return needs_.count(name) > 0; }
 
   model::SourceTables& sources_;
+  int workers_ = 1;
   std::map<std::string, Entry, std::less<>> tables_;
   std::map<std::string, SeekNeed, std::less<>> needs_;
   std::map<std::string, Part, std::less<>> parts_;

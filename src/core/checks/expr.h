@@ -168,8 +168,9 @@ class Sums {
   // Adds values to columns 1..n of row r.
   void addRow(int r, const dbf::Decimal* values, int n) {
     if (r < 1 || r > rows_) return;
-    dbf::Decimal* row = &cells_[static_cast<std::size_t>(r * (cols_ + 1))];
-    for (int c = 1; c <= n && c <= cols_; ++c) row[c] = addDecimals(row[c], values[c - 1]);
+    dbf::Decimal* row = &cells_[static_cast<std::size_t>(r * (cols_ + 1))] + 1;
+    const int m = std::min(n, cols_);
+    for (int c = 0; c < m; ++c) row[c] = addDecimals(row[c], values[c]);
     if (!touched_[static_cast<std::size_t>(r)]) {
       touched_[static_cast<std::size_t>(r)] = 1;
       touchedRows_.push_back(r);

@@ -172,27 +172,37 @@ void runBatch(CheckRun& run, std::string_view name) {
   for (std::size_t i = 0; i < b.steps.size(); ++i) {
     const BatchStep& s = b.steps[i];
     if (s.shown) run.ctx.step(s.program.substr(3));
-    // The parts this program and the next seek are cut on helpers meanwhile.
+    // The parts this program and the next two seek are cut on helpers meanwhile, so a part
+    // streams for the length of two walks before a program waits for it.
     std::vector<std::string_view> soon{s.program};
     if (i + 1 < b.steps.size()) soon.push_back(b.steps[i + 1].program);
+    if (i + 2 < b.steps.size()) soon.push_back(b.steps[i + 2].program);
     startParts(run, soon);
-    // While this program walks its rows, a helper reads what the next one reads, when the two
-    // fit the budget. A failure there is left for the next program to meet in its turn.
+    // What the later programs read whole and seek.
+    std::set<std::string> whole, sought;
+    for (std::size_t j = i + 1; j < b.steps.size(); ++j) addTablesOf(b.steps[j].program, whole, sought);
+    // While this program walks its rows, helpers cut the parts of its tables that later programs
+    // only seek, and one reads what the next program reads, when the two fit the budget. A
+    // failure there is left for the next program to meet in its turn.
     std::future<void> ahead;
+    bool readNext = false;
+    std::string_view next;
     if (i + 1 < b.steps.size()) {
       const RuleSet* rs = ruleSetOfProgram(s.program);
-      const std::string_view next = b.steps[i + 1].program;
+      next = b.steps[i + 1].program;
       const RuleSet* nextRs = ruleSetOfProgram(next);
-      if (rs && nextRs && fileBytes(inst, rs->table) + fileBytes(inst, nextRs->table) <= budget)
-        run.beforeWalk = [&run, &ahead, next] {
-          ahead = std::async(std::launch::async, [&run, next] {
-            try {
-              readAhead(run, next);
-            } catch (...) {
-            }
-          });
-        };
+      readNext = rs && nextRs && fileBytes(inst, rs->table) + fileBytes(inst, nextRs->table) <= budget;
     }
+    run.beforeWalk = [&run, &ahead, &whole, &sought, readNext, next] {
+      run.tables.startHeldParts(whole, sought);
+      if (!readNext) return;
+      ahead = std::async(std::launch::async, [&run, next] {
+        try {
+          readAhead(run, next);
+        } catch (...) {
+        }
+      });
+    };
     prepareSeeks(run, s.program);
     try {
       runCheck(s.program, run, false, s.flag);
@@ -206,8 +216,6 @@ void runBatch(CheckRun& run, std::string_view name) {
     if (s.shown) run.ctx.fraction(double(++done) / double(shown));
     // A table leaves memory once no later program reads it whole; one that later programs only
     // seek stays as the part they read.
-    std::set<std::string> whole, sought;
-    for (std::size_t j = i + 1; j < b.steps.size(); ++j) addTablesOf(b.steps[j].program, whole, sought);
     run.tables.keepOnly(whole, sought);
   }
 }
