@@ -2,9 +2,7 @@
 // county base tables) and the county generation write on many workers the tables and the report
 // one worker writes, byte for byte.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,22 +22,6 @@
 
 namespace velm::bench {
 namespace {
-
-// VELM_WORKERS while it lives.
-class Workers {
- public:
-  explicit Workers(const char* n) {
-    if (const char* was = std::getenv("VELM_WORKERS")) old_ = was;
-    ::setenv("VELM_WORKERS", n, 1);
-  }
-  ~Workers() {
-    if (old_) ::setenv("VELM_WORKERS", old_->c_str(), 1);
-    else ::unsetenv("VELM_WORKERS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 // The report and a digest of every table a run wrote.
 std::vector<std::string> written(const model::Installation& inst, const std::vector<std::string>& tables) {
@@ -74,11 +56,11 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
     model::writeFlags(inst, "flagzp1", {{"level1", "1"}, {"level2", "2"}, {"gllevel", level}});
     std::vector<std::string> one, many;
     {
-      Workers w("1");
+      test::Workers w("1");
       one = transcription();
     }
     {
-      Workers w("4");
+      test::Workers w("4");
       many = transcription();
     }
     EXPECT_GT(one.size(), 2u);  // lines of areas missing from the department table
@@ -86,11 +68,11 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
   }
   std::vector<std::string> one, many;
   {
-    Workers w("1");
+    test::Workers w("1");
     one = countyTables();
   }
   {
-    Workers w("4");
+    test::Workers w("4");
     many = countyTables();
   }
   EXPECT_EQ(many, one);
@@ -119,11 +101,11 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
       SCOPED_TRACE(std::string("gglzpzal at gllevel ") + level + ", cell " + cell);
       model::writeFlags(inst, "flagzp1", {{"level1", "1"}, {"level2", "1"}, {"gllevel", level}});
       {
-        Workers w("1");
+        test::Workers w("1");
         one = countyTranscription();
       }
       {
-        Workers w("4");
+        test::Workers w("4");
         many = countyTranscription();
       }
       EXPECT_EQ(many, one);

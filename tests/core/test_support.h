@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/base/error.h"
@@ -29,6 +30,24 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// VELM_WORKERS set to `n` while it lives: the workers the runs of a test spread over.
+class Workers {
+ public:
+  explicit Workers(const char* n) {
+    if (const char* was = std::getenv("VELM_WORKERS")) old_ = was;
+    ::setenv("VELM_WORKERS", n, 1);
+  }
+  ~Workers() {
+    if (old_) ::setenv("VELM_WORKERS", old_->c_str(), 1);
+    else ::unsetenv("VELM_WORKERS");
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+ private:
+  std::optional<std::string> old_;
 };
 
 // The message of the velm::Error the call throws; empty when it throws none.

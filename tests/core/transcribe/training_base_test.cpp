@@ -122,22 +122,6 @@ TEST_F(TrainingBaseTest, TheBatchRunsBothTables) {
   EXPECT_EQ(result("glzpxj21").size(), 3u);
 }
 
-// The workers of a run while it lives.
-class Workers {
- public:
-  explicit Workers(const char* n) {
-    if (const char* was = std::getenv("VELM_WORKERS")) old_ = was;
-    ::setenv("VELM_WORKERS", n, 1);
-  }
-  ~Workers() {
-    if (old_) ::setenv("VELM_WORKERS", old_->c_str(), 1);
-    else ::unsetenv("VELM_WORKERS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 // A single overlay totals its source in ranges of two records side by side (row code 01 has
 // rows on both sides of the first range's end): the result and the report are one pass's,
 // whether the ranges are folded or the fold gives way to one pass.
@@ -175,12 +159,12 @@ TEST_F(TrainingBaseTest, AnOverlayInRecordRangesGivesWhatOnePassGives) {
     }
     std::string onePass;
     {
-      Workers one("1");
+      test::Workers one("1");
       run("zpxj21", BaseMode::Overlay);
       onePass = bytes("glzpxj21");
       EXPECT_EQ(lines(), c.report);
     }
-    Workers four("4");
+    test::Workers four("4");
     run("zpxj21", BaseMode::Overlay);
     EXPECT_EQ(lines(), c.report);
     EXPECT_EQ(bytes("glzpxj21"), onePass);
