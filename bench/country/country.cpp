@@ -220,7 +220,7 @@ const char* ownSpecialtyName(int cls, int n) {
 int specialtyClass(const Catalogues::Specialty& s) { return std::atoi(s.code4.substr(0, 2).c_str()); }
 
 struct Students {
-  std::vector<Specialty> specs;
+  std::vector<Specialty> specialties;
   // Per category 1..6: totals and female rows of zjj21 (x1..x11).
   std::array<Row, 7> total{}, female{};
   std::array<bool, 7> has{};
@@ -279,7 +279,7 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
     for (int i = 0; i < k; ++i) sw.push_back(static_cast<int>(r.range(40, 160)));
     std::vector<i64> perSpec = apportion(n, sw);
     std::map<std::string, int> suffixUsed;
-    std::vector<Specialty> specs;
+    std::vector<Specialty> specialties;
     for (int i = 0; i < k; ++i) {
       if (perSpec[static_cast<std::size_t>(i)] < 10) perSpec[static_cast<std::size_t>(i)] = 10;
       // Mostly the school's own subject classes, now and then another.
@@ -309,18 +309,18 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
       sp.nz = nzDraw < 4 ? '1' : nzDraw < 14 ? '2' : nzDraw < 86 ? '3' : nzDraw < 96 ? '4' : '5';
       int fpm = std::clamp(femaleBase + static_cast<int>(r.range(-200, 200)), 100, 900);
       fillSpecialty(sp, perSpec[static_cast<std::size_t>(i)], r, fpm);
-      specs.push_back(std::move(sp));
+      specialties.push_back(std::move(sp));
     }
     st.has[static_cast<std::size_t>(c)] = true;
     st.total[static_cast<std::size_t>(c)] = Row(11, 0);
     st.female[static_cast<std::size_t>(c)] = Row(11, 0);
-    for (const Specialty& sp : specs) {
+    for (const Specialty& sp : specialties) {
       st.total[static_cast<std::size_t>(c)] = add(st.total[static_cast<std::size_t>(c)], sp.x);
       st.female[static_cast<std::size_t>(c)] = add(st.female[static_cast<std::size_t>(c)], sp.f);
     }
-    for (Specialty& sp : specs) st.specs.push_back(std::move(sp));
+    for (Specialty& sp : specialties) st.specialties.push_back(std::move(sp));
   }
-  std::sort(st.specs.begin(), st.specs.end(), [](const Specialty& a, const Specialty& b) { return a.zydm < b.zydm; });
+  std::sort(st.specialties.begin(), st.specialties.end(), [](const Specialty& a, const Specialty& b) { return a.zydm < b.zydm; });
   return st;
 }
 
@@ -359,7 +359,7 @@ void writeZjj21(dbf::Table& t, const School& s, const Students& st) {
     std::string d = std::to_string(c);
     row(d + "0", g(catNames[c]), g(catNames[c]), ' ', st.total[static_cast<std::size_t>(c)]);
     row(d + "1", g(groupNames[1]), g(groupNames[1]), ' ', st.female[static_cast<std::size_t>(c)]);
-    for (const Specialty& sp : st.specs)
+    for (const Specialty& sp : st.specialties)
       if (sp.cat == c) row(sp.zydm, sp.name1, sp.name2, sp.nz, sp.x);
   }
 }
@@ -925,7 +925,7 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
     for (int c = 1; c <= 6; ++c)
       if (has(c)) students += T(c)[5];
     std::vector<int> classes;
-    for (const Specialty& sp : st.specs) classes.push_back(std::atoi(sp.zydm.substr(2, 2).c_str()));
+    for (const Specialty& sp : st.specialties) classes.push_back(std::atoi(sp.zydm.substr(2, 2).c_str()));
     Staff staff = makeStaff(students, classes, r);
     {
       // zjj31: rows 1-7 all staff, 8-14 those under the appointment system.
@@ -1173,7 +1173,7 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
       std::string place = county ? county->name : "";
       std::string memo = g("学校始建于") + std::to_string(year) + g("年，原名") + place +
                          (s.priv ? g("职业培训学校") : g("职业中学")) + g("，") + std::to_string(year + r.range(5, 15)) +
-                         g("年更为现名。现有专业") + std::to_string(st.specs.size()) + g("个，") +
+                         g("年更为现名。现有专业") + std::to_string(st.specialties.size()) + g("个，") +
                          (r.chance(400) ? g("是省级重点中等职业学校。") : g("以服务地方经济为办学方向。"));
       o.t->setMemo(row, o.memo, memo);
     }

@@ -482,30 +482,30 @@ class Plan {
       }
       // The lines in table order: per row the total and each area stamped with the user's area
       // (a transcription), or each county's rows under its own header (county tables).
-      struct Spec {
+      struct LineRef {
         const std::string *code, *name, *attr, *caption, *bh;
         const std::array<std::int64_t, kMaxColumns + 1>* values;
       };
-      std::vector<Spec> specs;
+      std::vector<LineRef> lineRefs;
       std::vector<std::string> captions;  // each area's, under every row
       if (m.kind == Kind::Training) {
         for (const Area& a : areas) captions.push_back(" " + a.name);
-        specs.reserve(total.size() * (areas.size() + 1));
+        lineRefs.reserve(total.size() * (areas.size() + 1));
         for (std::size_t i = 0; i < total.size(); ++i) {
           const auto& slot = (*j.slots)[i + 1];
-          specs.push_back({&code, &name, &attr, &slot.first, &slot.second, &total[i]});
+          lineRefs.push_back({&code, &name, &attr, &slot.first, &slot.second, &total[i]});
           for (std::size_t a = 0; a < areas.size(); ++a)
-            specs.push_back({&code, &name, &attr, &captions[a], &slot.second, &byArea[a][i]});
+            lineRefs.push_back({&code, &name, &attr, &captions[a], &slot.second, &byArea[a][i]});
         }
       } else {
         for (std::size_t a = 0; a < areas.size(); ++a)
           for (std::size_t i = 0; i < byArea[a].size(); ++i) {
             const auto& slot = (*j.slots)[i + 1];
-            specs.push_back({&areas[a].code, &areas[a].name, &areas[a].attr, &slot.first, &slot.second, &byArea[a][i]});
+            lineRefs.push_back({&areas[a].code, &areas[a].name, &areas[a].attr, &slot.first, &slot.second, &byArea[a][i]});
           }
       }
       // One line through the table's setters; the column that does not fit its field, else 0.
-      auto set = [&](const Spec& l) {
+      auto set = [&](const LineRef& l) {
         const std::size_t r = out.appendBlank();
         out.setText(r, fc, *l.code);
         out.setText(r, fn, *l.name);
@@ -524,7 +524,7 @@ class Plan {
       };
       // One line formed from its bytes as the setters would write it (text fields cut and padded,
       // numbers formatted); the column that does not fit its field, else 0.
-      auto form = [&](const Spec& l, std::string& record, std::string& cell) {
+      auto form = [&](const LineRef& l, std::string& record, std::string& cell) {
         record = blankRecord;
         putText(record, decl.field(fc), *l.code);
         putText(record, decl.field(fn), *l.name);
@@ -548,20 +548,20 @@ class Plan {
         return 0;
       };
       if (!plain) {
-        for (const Spec& l : specs)
+        for (const LineRef& l : lineRefs)
           if (int c = set(l)) return j.tooWide(c);
       } else {
         // Formed in stretches on the workers, appended whole in order; the first line that does
         // not fit, in that order, is the one refused.
-        std::unique_ptr<char[]> formed(new char[specs.size() * width]);
-        const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, specs.size() / 1024));
+        std::unique_ptr<char[]> formed(new char[lineRefs.size() * width]);
+        const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lineRefs.size() / 1024));
         std::vector<int> unfit(stretches, 0);
         std::vector<std::exception_ptr> errors(stretches);
         runJobs(stretches, workers_, [&](std::size_t part) {
           try {
             std::string record, cell;
-            for (std::size_t i = specs.size() * part / stretches; i < specs.size() * (part + 1) / stretches; ++i) {
-              if ((unfit[part] = form(specs[i], record, cell)) != 0) break;
+            for (std::size_t i = lineRefs.size() * part / stretches; i < lineRefs.size() * (part + 1) / stretches; ++i) {
+              if ((unfit[part] = form(lineRefs[i], record, cell)) != 0) break;
               std::memcpy(formed.get() + i * width, record.data(), width);
             }
           } catch (...) {
@@ -572,8 +572,8 @@ class Plan {
           if (errors[part]) std::rethrow_exception(errors[part]);
           if (unfit[part]) return j.tooWide(unfit[part]);
         }
-        out.reserve(specs.size());
-        for (std::size_t i = 0; i < specs.size(); ++i) out.appendRecord(std::string_view(formed.get() + i * width, width));
+        out.reserve(lineRefs.size());
+        for (std::size_t i = 0; i < lineRefs.size(); ++i) out.appendRecord(std::string_view(formed.get() + i * width, width));
       }
       ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
       j.written = true;
