@@ -1,8 +1,11 @@
 #include "core/checks/engine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <array>
 #include <cstdint>
@@ -31,7 +34,24 @@ const model::FailureWords& checkWords() {
   static const model::FailureWords w{"{missing}  无法校验", "{path} 文件已损坏  无法校验"};
   return w;
 }
+
+// glibc raises its thresholds for giving a block a mapping of its own and for trimming its heaps
+// each time such a block is freed, so that later blocks of that size come from its heaps and
+// stay there once freed: the key orders, parts and lines a run lets go of would be held until
+// the process ends. Fixed thresholds return a large block, and a heap's free top, to the system.
+void returnLargeBlocksWhenFreed() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024);
+  });
+}
 }  // namespace
+
+CheckTables::CheckTables(model::SourceTables& sources) : sources_(sources) {
+  returnLargeBlocksWhenFreed();
+  sources_.mapFiles(true);
+}
 
 const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
   auto it = tables_.find(name);

@@ -37,8 +37,9 @@ namespace velm::checks {
 class CheckTables {
  public:
   // The run's tables are mapped from their files where they can be: a check only reads them,
-  // and it tells a file changed under it by its stamp.
-  explicit CheckTables(model::SourceTables& sources) : sources_(sources) { sources_.mapFiles(true); }
+  // and it tells a file changed under it by its stamp. Large blocks the run frees go back to
+  // the system at once from then on, so letting go of a table lowers the process's memory.
+  explicit CheckTables(model::SourceTables& sources);
   ~CheckTables() { sources_.mapFiles(false); }
   // Tables opened from now on check their records and build their key order on this many
   // threads.

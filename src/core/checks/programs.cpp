@@ -178,9 +178,12 @@ void runBatch(CheckRun& run, std::string_view name) {
     if (i + 1 < b.steps.size()) soon.push_back(b.steps[i + 1].program);
     if (i + 2 < b.steps.size()) soon.push_back(b.steps[i + 2].program);
     startParts(run, soon);
-    // What the later programs read whole and seek.
-    std::set<std::string> whole, sought;
-    for (std::size_t j = i + 1; j < b.steps.size(); ++j) addTablesOf(b.steps[j].program, whole, sought);
+    // What the later programs read whole, and what the next three seek. A part that none of
+    // those three seeks is let go after this program and cut again from its file when a program
+    // that seeks it comes within two (above), so a batch holds only the parts in use.
+    std::set<std::string> whole, sought, soughtLater;
+    for (std::size_t j = i + 1; j < b.steps.size(); ++j)
+      addTablesOf(b.steps[j].program, whole, j <= i + 3 ? sought : soughtLater);
     // While this program walks its rows, helpers cut the parts of its tables that later programs
     // only seek, and one reads what the next program reads, when the two fit the budget. A
     // failure there is left for the next program to meet in its turn.
