@@ -42,7 +42,7 @@ const model::FailureWords& checkWords() {
 void returnLargeBlocksWhenFreed() {
   static std::once_flag once;
   std::call_once(once, [] {
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024);
   });
 }
