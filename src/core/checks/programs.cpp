@@ -66,11 +66,12 @@ void planSeeks(CheckRun& run, const std::vector<std::string_view>& programs) {
 }
 
 // Makes the parts a program seeks before it reads its own table, so no table is read whole
-// beside it.
+// beside it; when they are all held or being cut from their files, the program opens its own
+// table meanwhile and meets them at its seeks.
 void prepareSeeks(CheckRun& run, std::string_view program) {
   std::set<std::string> whole, sought;
   addTablesOf(program, whole, sought);
-  run.tables.prepareSeeks(sought);
+  if (!run.tables.partsUnderWay(sought)) run.tables.prepareSeeks(sought);
 }
 
 // The bytes of a table's file; 0 when it can't be told.
@@ -110,11 +111,15 @@ void startParts(CheckRun& run, const std::vector<std::string_view>& programs) {
 void readAhead(CheckRun& run, std::string_view program) {
   const RuleSet* rs = ruleSetOfProgram(program);
   if (!rs) return;
-  prepareSeeks(run, program);
+  std::set<std::string> whole, sought;
+  addTablesOf(program, whole, sought);
+  const bool partsFirst = !run.tables.partsUnderWay(sought);
+  if (partsFirst) run.tables.prepareSeeks(sought);
   std::string why;
   if (!rs->catalogue.empty()) run.tables.open(rs->catalogue, why);
   if (!rs->registerTable.empty()) run.tables.open(rs->registerTable, why);
   run.tables.open(rs->table, why);
+  if (!partsFirst) run.tables.prepareSeeks(sought);
 }
 
 // A program run alone, its seeks planned and prepared.
