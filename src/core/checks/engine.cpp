@@ -539,10 +539,13 @@ class Program : public MachineHost {
       const bool schoolLevel = user.atSchool();
       if (schoolLevel && rs_.schoolLevelChosen) takeChosen = true;
       const model::AreaFilter area = schoolLevel ? model::AreaFilter::everything() : user.areaFilter();
-      inArea_ = std::make_shared<std::vector<std::size_t>>();
-      for (std::size_t r : index.rows())
-        if (area.selects(tab->raw(r, fCode_))) inArea_->push_back(r);
-      rowsOf = inArea_.get();
+      // An area of every code walks the key order itself, unless one unit is taken from it.
+      if (!area.all() || takeChosen) {
+        inArea_ = std::make_shared<std::vector<std::size_t>>();
+        for (std::size_t r : index.rows())
+          if (area.selects(tab->raw(r, fCode_))) inArea_->push_back(r);
+        rowsOf = inArea_.get();
+      }
     }
     const std::vector<std::size_t>& rows = *rowsOf;
 
