@@ -261,9 +261,14 @@ class Plan {
         }
       }
       if (t) {
-        // The caller's own read of the rows runs beside their classification.
+        // The caller's own read of the rows runs beside their classification, after the last
+        // member's write, which uses the write set too.
         std::future<void> reading;
-        if (read_) reading = std::async(std::launch::async, [this, &name, &t] { read_(name, *t); });
+        if (read_)
+          reading = std::async(std::launch::async, [this, &name, &t, after = adding_] {
+            if (after.valid()) after.wait();
+            read_(name, *t);
+          });
         aggregate::classifyByGroup(*t, name, feeds, *groups_, workers_);
         if (reading.valid()) reading.get();
         if (wantSchools) schools.add(name, *t);
@@ -285,7 +290,34 @@ class Plan {
         finish(j);
       }
     }
+    settle();
     ctx_.fraction(1.0);
+  }
+
+  // The write set is this thread's again: the last member's table is written (its failure the
+  // member's).
+  void settle() {
+    if (!adding_.valid()) return;
+    Job& j = *addingJob_;
+    try {
+      const std::shared_future<void> done = std::move(adding_);
+      adding_ = {};
+      done.get();
+      j.written = true;
+    } catch (const Error& e) {
+      j.fail(inst_.shown(e));
+      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
+    }
+  }
+
+  // Hands a member's table to the write set, where it is written beside and flushed (then freed)
+  // on a helper thread while the pass goes on; settle() tells how it went.
+  void hand(Job& j, dbf::Table&& out) {
+    settle();
+    addingJob_ = &j;
+    adding_ = std::async(std::launch::async, [this, table = std::move(out)]() mutable {
+                ctx_.writes().add(std::move(table));
+              }).share();
   }
 
   void feedSchools(Job& j, const aggregate::SchoolList& schools) {
@@ -334,6 +366,7 @@ class Plan {
     j.cls.reset();
 
     const fs::path p = model::tableFile(inst_, m.table());
+    std::optional<dbf::Table> ready;
     try {
       dbf::Table out = dbf::Table::open(p, std::move(*j.lock), inst_.io());
       j.lock.reset();
@@ -381,12 +414,12 @@ class Plan {
           if (int c = put(" " + names[a], of[a] ? byArea[a][i] : zeros[i])) return j.tooWide(c);
       }
       if (!unitLine.empty()) j.out.push_back(unitLine);
-      ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
-      j.written = true;
+      ready.emplace(std::move(out));
     } catch (const Error& e) {
       j.fail(inst_.shown(e));
-      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
+      return;
     }
+    hand(j, std::move(*ready));
   }
 
   // The warning lines of each group's pass (groups without rows: none), then the total's, each
@@ -450,6 +483,7 @@ class Plan {
     j.grouped.reset();
     j.cls.reset();
 
+    std::optional<dbf::Table> ready;
     try {
       dbf::Table out = dbf::Table::open(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
       j.lock.reset();
@@ -575,12 +609,12 @@ class Plan {
         out.reserve(lineRefs.size());
         for (std::size_t i = 0; i < lineRefs.size(); ++i) out.appendRecord(std::string_view(formed.get() + i * width, width));
       }
-      ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
-      j.written = true;
+      ready.emplace(std::move(out));
     } catch (const Error& e) {
       j.fail(inst_.shown(e));
-      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
+      return;
     }
+    hand(j, std::move(*ready));
   }
 
   // The training header: the user level's area of the last row's code in xxjdmzp, with its
@@ -642,6 +676,10 @@ class Plan {
   // A failed write drops the run's tables, handed to the run context's one write set.
   bool writeFailed_ = false;
   std::size_t workers_ = static_cast<std::size_t>(workerCount(0));
+  // The member whose table is being written on a helper thread, and that write: the write set's
+  // one user until settle(). Last, so that it ends first.
+  Job* addingJob_ = nullptr;
+  std::shared_future<void> adding_;
 };
 
 }  // namespace
