@@ -705,16 +705,25 @@ void GroupedClassification::add(int source, int groupIndex, const RowView& row, 
 
 namespace {
 
-// The live rows from..to-1 of the table, each into its group and the total of every feed.
-// Returns whether a value read was below zero.
+// Sets met[g] (when given), grown as needed.
+void markMet(std::vector<char>* met, int g) {
+  if (!met) return;
+  const auto i = static_cast<std::size_t>(g);
+  if (i >= met->size()) met->resize(i + 1, 0);
+  (*met)[i] = 1;
+}
+
+// The live rows from..to-1 of the table, each into its group and the total of every feed; each
+// row's group marked met. Returns whether a value read was below zero.
 bool groupRows(const SourceReader& reader, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-               GroupIndex& groups, std::size_t from, std::size_t to) {
+               GroupIndex& groups, std::size_t from, std::size_t to, std::vector<char>* met = nullptr) {
   const dbf::Table& t = reader.table();
   RowView row;
   for (std::size_t r = from; r < to; ++r) {
     if (t.isDeleted(r)) continue;
     reader.read(r, row);
     const int g = groups.of(row.xxdm);
+    markMet(met, g);
     for (const GroupFeed& f : feeds) f.run->add(f.source, g, row, tableName);
   }
   return row.negative;
@@ -831,7 +840,7 @@ bool anyOverflow(const GroupedClassification& c) {
 }  // namespace
 
 void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-                     GroupIndex& groups, std::size_t workers, std::size_t blockRows) {
+                     GroupIndex& groups, std::size_t workers, std::size_t blockRows, std::vector<char>* met) {
   SourceReader reader(t, std::string(tableName));
   std::uint32_t need = 0;
   for (const GroupFeed& f : feeds) need |= f.run->classifier.columnsOf(f.source);
@@ -842,7 +851,7 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
   blockRows = std::max<std::size_t>({blockRows, 1, rows / (4 * workers) + 1});
   const std::size_t blocks = workers <= 1 ? 1 : (rows + blockRows - 1) / blockRows;
   if (blocks <= 1) {
-    groupRows(reader, tableName, feeds, groups, 0, rows);
+    groupRows(reader, tableName, feeds, groups, 0, rows, met);
     return;
   }
   // Each block classifies its rows into groups and runs of its own (one per distinct run of
@@ -907,7 +916,7 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
         if (p->error) std::rethrow_exception(p->error);
         // The block's groups in the order it met them: the pass meets them in that order too.
         std::vector<int> at(p->groups.size());
-        for (std::size_t i = 0; i < at.size(); ++i) at[i] = groups.of(p->groups.key(static_cast<int>(i)));
+        for (std::size_t i = 0; i < at.size(); ++i) markMet(met, at[i] = groups.of(p->groups.key(static_cast<int>(i))));
         exact = exact && !p->negative;
         if (!exact) return;  // the rows are classified again in one run
         for (std::size_t r = 0; r < runs.size(); ++r) {
