@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 #include "core/base/error.h"
 #include "core/dbf/bytes.h"
@@ -52,8 +52,11 @@ struct WriteSet::Entry {
 
 namespace {
 
+// A file's bytes in parts laid end to end.
+using Parts = std::vector<std::string_view>;
+
 // Writes the parts beside `to` as "<to>.tmp", flushed; returns its step.
-NewFile writeBeside(Io& io, const fs::path& to, std::initializer_list<std::string_view> parts) {
+NewFile writeBeside(Io& io, const fs::path& to, const Parts& parts) {
   NewFile f{to};
   Fingerprint print;
   const fs::path tmp = withSuffix(to, ".tmp");
@@ -76,7 +79,7 @@ NewFile writeBeside(Io& io, const fs::path& to, std::initializer_list<std::strin
 
 // Whether the first n bytes of a file, at `old`, are those of the parts laid end to end, bytes
 // 1 to 3 (the date of last update) aside.
-bool sameStart(const char* old, std::size_t n, std::initializer_list<std::string_view> parts) {
+bool sameStart(const char* old, std::size_t n, const Parts& parts) {
   std::size_t at = 0;
   for (std::string_view s : parts) {
     if (at >= n) break;
@@ -93,7 +96,7 @@ bool sameStart(const char* old, std::size_t n, std::initializer_list<std::string
 
 // Whether the file at `p` holds these bytes, the date of its last update aside. Its start is
 // read first, which tells most changed tables apart without reading them whole.
-bool holds(Io& io, const fs::path& p, std::initializer_list<std::string_view> parts) {
+bool holds(Io& io, const fs::path& p, const Parts& parts) {
   std::uint64_t total = 0;
   for (std::string_view s : parts) total += s.size();
   if (!io.exists(p) || io.info(p).size != total) return false;
@@ -140,9 +143,17 @@ void WriteSet::add(Table&& table, const fs::path& path, Order order) {
   write(t, order, false);
 }
 
+void WriteSet::add(std::vector<Table>&& parts, const fs::path& path, Order order) {
+  std::vector<Table> held = std::move(parts);
+  Table& t = held.front();
+  t.lock_.reset();
+  t.path_ = path;
+  write(t, order, false, {held.begin() + 1, held.end()});
+}
+
 void WriteSet::keep(Table& table, Order order) { write(table, order, true); }
 
-void WriteSet::write(Table& t, Order order, bool kept) {
+void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> more) {
   if (t.path_.empty()) throw Error("数据表没有文件名");
   failed_.clear();
   auto e = std::make_unique<Entry>();
@@ -164,12 +175,19 @@ void WriteSet::write(Table& t, Order order, bool kept) {
   try {
     finishCommit(io_, e->path);
     if (!t.structure_.hasMemo()) {
-      const std::string header = t.headerBytes(0x03);
-      std::string_view records(t.data_.data() + t.dataOffset_,
-                               t.count_ * static_cast<std::size_t>(t.structure_.recordLength()));
-      if (!holds(io_, e->path, {header, records, "\x1A"})) {
+      std::string header = t.headerBytes(0x03);
+      const std::size_t width = static_cast<std::size_t>(t.structure_.recordLength());
+      Parts parts{header, std::string_view(t.data_.data() + t.dataOffset_, t.count_ * width)};
+      std::size_t count = t.count_;
+      for (const Table& p : more) {
+        parts.emplace_back(p.data_.data() + p.dataOffset_, p.count_ * width);
+        count += p.count_;
+      }
+      putLe32(header.data() + 4, static_cast<std::uint32_t>(count));
+      parts.emplace_back("\x1A");
+      if (!holds(io_, e->path, parts)) {
         t.bumpChangeCount(e->path);
-        e->files.push_back(writeBeside(io_, e->path, {header, records, "\x1A"}));
+        e->files.push_back(writeBeside(io_, e->path, parts));
       }
     } else {
       const fs::path dir = e->path.parent_path();
