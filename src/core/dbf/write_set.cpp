@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +22,9 @@ namespace {
 // From this size on, a file the group replaces is set aside and removed after the commit
 // rather than renamed over: freeing a smaller file costs less than the extra rename.
 constexpr std::uint64_t kSetAsideFrom = std::uint64_t{1} << 20;
+// From this size on, a new file's fingerprint is taken beside its write: below, the thread
+// costs more than it saves.
+constexpr std::uint64_t kPrintBesideFrom = std::uint64_t{1} << 20;
 
 // A new file of the group, written beside `to` as "<to>.tmp"; or, with `remove`, a file that
 // goes once the group is committed.
@@ -58,22 +62,26 @@ using Parts = std::vector<std::string_view>;
 // Writes the parts beside `to` as "<to>.tmp", flushed; returns its step.
 NewFile writeBeside(Io& io, const fs::path& to, const Parts& parts) {
   NewFile f{to};
-  Fingerprint print;
+  for (std::string_view s : parts) f.size += s.size();
+  auto fingerprint = [&parts] {
+    Fingerprint print;
+    for (std::string_view s : parts) print.add(s);
+    return print.value();
+  };
+  // A large file's fingerprint is taken on a helper thread while its bytes are written.
+  std::future<std::uint64_t> print;
+  if (f.size >= kPrintBesideFrom) print = std::async(std::launch::async, fingerprint);
   const fs::path tmp = withSuffix(to, ".tmp");
   try {
     auto out = io.create(tmp);
-    for (std::string_view s : parts) {
-      out->write(s);
-      print.add(s);
-      f.size += s.size();
-    }
+    for (std::string_view s : parts) out->write(s);
     out->flush();
   } catch (const Error& e) {
     // The user knows the table, not its new version beside it.
     if (e.hasPath() && e.path() == tmp) throw e.naming(to);
     throw;
   }
-  f.print = print.value();
+  f.print = print.valid() ? print.get() : fingerprint();
   return f;
 }
 

@@ -407,10 +407,17 @@ class BaseRuns {
     // results are written, with memory for that few.
     const std::size_t all = static_cast<std::size_t>(workerCount(0));
     const std::size_t workers = mode == BaseMode::Overlay ? all : std::min(all, kHeldTables);
-    // A batch of fewer tables than workers gives each table the rest, for its blocks of rows
-    // and the parts of its result.
-    if (!jobs.empty())
-      for (Job& j : jobs) j.helpers = std::max<std::size_t>(1, all / std::min(workers, jobs.size()));
+    // The threads for the tables' blocks of rows and the parts of their results: a batch that
+    // runs all its tables at once shares them by the size of the sources, so that the tables
+    // end together; a longer one gives each running table an equal share.
+    std::vector<std::uint64_t> bytes(jobs.size(), 0);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+      if (jobs[i].go) total += bytes[i] = inst_.io().info(jobs[i].srcPath).size;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+      jobs[i].helpers = std::max<std::size_t>(
+          1, jobs.size() <= workers && total > 0 ? static_cast<std::size_t>((all * bytes[i] + total - 1) / total)
+                                                 : all / std::min(workers, jobs.size()));
     runInOrder(
         jobs.size(), workers, workers, [&](std::size_t i) { work(jobs[i]); },
         [&](std::size_t i) {
