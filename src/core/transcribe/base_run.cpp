@@ -119,10 +119,10 @@ struct MergedRows {
   std::vector<dbf::Decimal> sums;  // of the summed source fields; only when count > 1
 };
 
-// One school line of a result table before it is written.
+// One school line of a transcription with the fill before it is written (a plain
+// transcription's lines are its source rows).
 struct Line {
   enum Kind : std::uint8_t {
-    Row,     // source row `row` as it stands
     Merged,  // merged[index], its first row `row`
     Zero,    // school `index` of the fill list under catalogue code `zero`, every value 0
   };
@@ -131,7 +131,7 @@ struct Line {
   std::uint32_t key = 0;  // group code + row code, numbered
   std::uint32_t index = 0;
   const std::string* zero = nullptr;
-  Kind kind = Row;
+  Kind kind = Merged;
 };
 
 // The value column (from 1) of the first sum that does not fit its result field; 0 when all fit.
@@ -639,7 +639,10 @@ class BaseRuns {
     }
 
     // The school lines, in stored order (the fill's merged lines by their first rows, then its
-    // zero lines).
+    // zero lines). A plain transcription's lines are the source's rows that take part, each
+    // named by its row number, so that nothing is built per row.
+    const bool rowLines = !filling && mode == BaseMode::Transcription;
+    auto rowCode = [&](std::size_t r) { return text::cut(s.raw(r, sKey), w); };
     std::vector<Line> lines;
     std::vector<std::string> zeroCodes;
     if (filling) {
@@ -660,11 +663,6 @@ class BaseRuns {
           lines.push_back({text::cut(school.xxdm, w), 0, keys.id(key + c), static_cast<std::uint32_t>(k), &c, Line::Zero});
         }
       }
-    } else if (mode == BaseMode::Transcription) {
-      lines.reserve(s.size());
-      s.forEachLive([&](std::size_t r) {
-        if (keyOf[r] != kNone) lines.push_back({text::cut(s.raw(r, sKey), w), r, keyOf[r], 0, nullptr, Line::Row});
-      });
     }
 
     // The order: keys ascending as bytes; under each the subtotal first, then the schools by
@@ -676,15 +674,23 @@ class BaseRuns {
     std::vector<std::uint32_t> totalOf(keys.size(), kNone);
     for (std::size_t i = 0; i < totals.size(); ++i) totalOf[keys.find(totals[i].key)] = static_cast<std::uint32_t>(i);
     std::vector<std::size_t> startOf(keys.size(), 0), countOf(keys.size(), 0);  // by key number
-    for (const Line& line : lines) ++countOf[line.key];
+    const std::size_t lineCount = rowLines ? keyOf.size() : lines.size();
+    auto keyOfLine = [&](std::size_t i) { return rowLines ? keyOf[i] : lines[i].key; };
+    for (std::size_t i = 0; i < lineCount; ++i)
+      if (const std::uint32_t k = keyOfLine(i); k != kNone) ++countOf[k];
     std::size_t placedSoFar = 0;
     for (std::uint32_t k : byKey) startOf[k] = placedSoFar, placedSoFar += countOf[k];
-    std::vector<std::uint32_t> placed(lines.size());
+    std::vector<std::uint32_t> placed(placedSoFar);
     {
       std::vector<std::size_t> next(startOf);
-      for (std::size_t i = 0; i < lines.size(); ++i) placed[next[lines[i].key]++] = static_cast<std::uint32_t>(i);
+      for (std::size_t i = 0; i < lineCount; ++i)
+        if (const std::uint32_t k = keyOfLine(i); k != kNone) placed[next[k]++] = static_cast<std::uint32_t>(i);
     }
     auto before = [&](std::uint32_t a, std::uint32_t c) {
+      if (rowLines) {
+        if (int d = rowCode(a).compare(rowCode(c))) return d < 0;
+        return a < c;
+      }
       if (int d = lines[a].code.compare(lines[c].code)) return d < 0;
       return lines[a].row < lines[c].row;
     };
@@ -695,14 +701,18 @@ class BaseRuns {
 
     // Every result line in final order: a subtotal as kTotal and its number, else a line.
     constexpr std::uint32_t kTotal = 0x80000000u;
+    // The schools under each key are sorted side by side.
+    runJobs(byKey.size(), j.helpers, [&](std::size_t k) {
+      const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[byKey[k]]);
+      const auto last = first + static_cast<std::ptrdiff_t>(countOf[byKey[k]]);
+      if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
+    });
     std::vector<std::uint32_t> order;
-    order.reserve(totals.size() + lines.size());
+    order.reserve(totals.size() + placed.size());
     for (std::uint32_t key : byKey) {
       if (totalOf[key] != kNone) order.push_back(kTotal | totalOf[key]);
       const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[key]);
-      const auto last = first + static_cast<std::ptrdiff_t>(countOf[key]);
-      if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
-      order.insert(order.end(), first, last);
+      order.insert(order.end(), first, first + static_cast<std::ptrdiff_t>(countOf[key]));
     }
 
     // The lines are formed in stretches side by side, each into a table of its own; the result
@@ -736,6 +746,12 @@ class BaseRuns {
           summed(t.first, labels[order[i] & ~kTotal], t.sums);
           continue;
         }
+        if (rowLines) {
+          const std::size_t row = order[i];
+          copy.append(out, row, RowCopy::Numbers::AsRead,
+                      {{l.caption, s.raw(row, sName)}, {l.key, areaCode}, {l.name, areaName}}, formattedOf[row] != 0);
+          continue;
+        }
         const Line& line = lines[order[i]];
         if (line.kind == Line::Zero) {
           const FillSchool& school = (*j.schools)[line.index];
@@ -745,10 +761,6 @@ class BaseRuns {
           putText(record, decl.field(l.rowCode), *line.zero);
           putText(record, decl.field(l.caption), school.xxmc);
           out.appendRecord(record);
-        } else if (line.kind == Line::Row) {
-          copy.append(out, line.row, RowCopy::Numbers::AsRead,
-                      {{l.caption, s.raw(line.row, sName)}, {l.key, areaCode}, {l.name, areaName}},
-                      formattedOf[line.row] != 0);
         } else if (const MergedRows& m = merged[line.index]; m.count > 1) {
           if (unfitColumn(decl, l, sumAt, m.sums, fits)) p.unfit = true;
           else summed(m.first, s.raw(m.first, sName), m.sums);
