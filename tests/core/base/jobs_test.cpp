@@ -1,6 +1,7 @@
-// Work spread over threads with its results taken in order: done() sees every job in the order
-// of the jobs whatever order the works finish in, no more works run ahead than allowed, and a
-// done() that throws ends the run without leaving a thread behind.
+// Work spread over threads: runJobs runs every job once and returns only when all are done, also
+// when its jobs run jobs of their own on the same threads; with results taken in order, done()
+// sees every job in the order of the jobs whatever order the works finish in, no more works run
+// ahead than allowed, and a done() that throws ends the run without leaving a thread behind.
 #include "core/base/jobs.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,26 @@
 
 namespace velm {
 namespace {
+
+TEST(RunJobs, EveryJobRunsOnceAndIsDoneOnReturnAlsoWhenJobsRunJobs) {
+  for (const std::size_t workers : {1u, 4u, 64u}) {
+    SCOPED_TRACE(workers);
+    for (int round = 0; round < 50; ++round) {
+      const std::size_t n = 24, inner = 16;
+      std::vector<std::atomic<int>> ran(n * inner);
+      runJobs(n, workers, [&](std::size_t i) {
+        runJobs(inner, workers, [&](std::size_t k) {
+          if (k % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+          ++ran[i * inner + k];
+        });
+      });
+      for (std::size_t j = 0; j < ran.size(); ++j) ASSERT_EQ(ran[j].load(), 1) << j;
+    }
+  }
+  int none = 0;
+  runJobs(0, 8, [&](std::size_t) { ++none; });
+  EXPECT_EQ(none, 0);
+}
 
 TEST(RunInOrder, DoneFollowsTheOrderOfTheJobsAndWorksRunNoFurtherAheadThanAllowed) {
   for (const std::size_t workers : {1u, 3u, 8u}) {
