@@ -21,6 +21,7 @@ struct JobBatch {
   std::atomic<std::size_t> done{0};
   void (*run)(const void* job, std::size_t i) = nullptr;
   const void* job = nullptr;
+  std::shared_ptr<const void> keep;  // what `job` points into, where it must outlive its caller
 
   // Takes jobs until none is left; each finished one is counted, the last wakes the caller.
   void take() {
