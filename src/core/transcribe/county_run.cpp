@@ -243,15 +243,37 @@ struct Line {
   std::uint32_t tail = 0;
 
   static bool packable(std::string_view bh, std::string_view code) { return bh.size() <= 3 && code.size() <= kWidth; }
+  // The bh part of hi, and the code's parts, each found once for lines that share them.
+  static std::uint64_t bhBits(std::string_view b) {
+    return byte(b, 0) << 56 | byte(b, 1) << 48 | byte(b, 2) << 40 | std::uint64_t{b.size()} << 32;
+  }
+  struct CodeBits {
+    std::uint64_t head = 0, lo = 0;
+    std::uint32_t size = 0;
+  };
+  static CodeBits codeBits(std::string_view c) {
+    CodeBits b;
+    for (std::size_t at = 0; at < 4; ++at) b.head |= byte(c, at) << (24 - 8 * at);
+    for (std::size_t at = 4; at < 12; ++at) b.lo = b.lo << 8 | byte(c, at);
+    b.size = static_cast<std::uint32_t>(c.size());
+    return b;
+  }
   Line(Kind k, std::string_view b, std::string_view c, std::size_t i) : kind(k), bh(b), code(c), index(i) {
-    if (!packable(b, c)) return;
-    auto byte = [](std::string_view t, std::size_t at) -> std::uint64_t {
-      return at < t.size() ? static_cast<unsigned char>(t[at]) : 0u;
-    };
-    hi = byte(b, 0) << 56 | byte(b, 1) << 48 | byte(b, 2) << 40 | std::uint64_t{b.size()} << 32;
-    for (std::size_t at = 0; at < 4; ++at) hi |= byte(c, at) << (24 - 8 * at);
-    for (std::size_t at = 4; at < 12; ++at) lo = lo << 8 | byte(c, at);
-    tail = static_cast<std::uint32_t>(c.size()) << 1 | (k == Total ? 0u : 1u);
+    if (packable(b, c)) pack(bhBits(b), codeBits(c));
+  }
+  Line(Kind k, std::string_view b, std::string_view c, std::size_t i, std::uint64_t bhPart, const CodeBits& codePart)
+      : kind(k), bh(b), code(c), index(i) {
+    pack(bhPart, codePart);
+  }
+
+ private:
+  static std::uint64_t byte(std::string_view t, std::size_t at) {
+    return at < t.size() ? static_cast<unsigned char>(t[at]) : 0u;
+  }
+  void pack(std::uint64_t bhPart, const CodeBits& c) {
+    hi = bhPart | c.head;
+    lo = c.lo;
+    tail = c.size << 1 | (kind == Total ? 0u : 1u);
   }
 };
 
@@ -465,15 +487,22 @@ class CountyRuns {
                   level.end());
       for (const std::string& bh : rows)
         for (const std::size_t d : level) packed = packed && Line::packable(bh, all[d].code);
+      std::vector<Line::CodeBits> levelBits;
+      if (packed)
+        for (const std::size_t d : level) levelBits.push_back(Line::codeBits(all[d].code));
       // An area line of the same row code and area leaves no zero line: both run in that order.
       std::size_t next = 0;
-      for (const std::string& bh : rows)
-        for (const std::size_t d : level) {
-          const Line zero(Line::Zero, bh, all[d].code, d);
+      for (const std::string& bh : rows) {
+        const std::uint64_t bhPart = packed ? Line::bhBits(bh) : 0;
+        for (std::size_t li = 0; li < level.size(); ++li) {
+          const std::size_t d = level[li];
+          const Line zero = packed ? Line(Line::Zero, bh, all[d].code, d, bhPart, levelBits[li])
+                                   : Line(Line::Zero, bh, all[d].code, d);
           while (next < areaLines.size() && before(areaLines[next], zero)) ++next;
           if (next < areaLines.size() && sameArea(areaLines[next], zero)) continue;
           zeroLines.push_back(zero);
         }
+      }
     }
     std::vector<Line> others;
     others.reserve(totalLines.size() + zeroLines.size());
@@ -557,6 +586,12 @@ class CountyRuns {
             if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, totalOf(line)->first, c.from);
       }
       formed.reset();
+      // The sums are freed side by side: by county they are one allocation a unit and row code.
+      const std::size_t frees = std::max<std::size_t>(1, std::min(4 * workers_, byArea.size() / 4096));
+      runJobs(frees, workers_, [&](std::size_t j) {
+        for (std::size_t i = byArea.size() * j / frees; i < byArea.size() * (j + 1) / frees; ++i)
+          std::vector<dbf::Decimal>().swap(byArea[i].sums);
+      });
       // Rows another program changed under the run are not taken.
       if (!s.fileUnchanged()) throw Error::atPath(srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
       results_.write(std::move(out), target, ending);
