@@ -32,6 +32,44 @@ TEST(RunJobs, EachJobRunsOnceAndJobsThatWaitForEachOtherOrRunJobsAllFinish) {
   }
 }
 
+TEST(RunJobs, EveryJobRunsOnceAndIsDoneOnReturnAlsoWhenJobsRunJobs) {
+  for (const std::size_t workers : {1u, 4u, 64u}) {
+    SCOPED_TRACE(workers);
+    for (int round = 0; round < 50; ++round) {
+      const std::size_t n = 24, inner = 16;
+      std::vector<std::atomic<int>> ran(n * inner);
+      runJobs(n, workers, [&](std::size_t i) {
+        runJobs(inner, workers, [&](std::size_t k) {
+          if (k % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+          ++ran[i * inner + k];
+        });
+      });
+      for (std::size_t j = 0; j < ran.size(); ++j) ASSERT_EQ(ran[j].load(), 1) << j;
+    }
+  }
+  int none = 0;
+  runJobs(0, 8, [&](std::size_t) { ++none; });
+  EXPECT_EQ(none, 0);
+}
+
+TEST(RunJobs, AJobThatThrowsIsRethrownOnceEveryThreadHasLetGo) {
+  for (const std::size_t workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    std::atomic<std::size_t> ran{0};
+    EXPECT_THROW(runJobs(200, workers,
+                         [&](std::size_t i) {
+                           if (i == 3) throw std::runtime_error("stop");
+                           std::this_thread::sleep_for(std::chrono::microseconds(50));
+                           ++ran;
+                         }),
+                 std::runtime_error);
+    const std::size_t after = ran.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ran.load(), after) << "no job runs after the call has returned";
+    EXPECT_LT(after, 199u);
+  }
+}
+
 TEST(RunInOrder, DoneFollowsTheOrderOfTheJobsAndWorksRunNoFurtherAheadThanAllowed) {
   for (const std::size_t workers : {1u, 3u, 8u}) {
     SCOPED_TRACE(workers);
