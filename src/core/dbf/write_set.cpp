@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <future>
 #include <optional>
+#include <string_view>
 
 #include "core/base/error.h"
 #include "core/dbf/bytes.h"
@@ -21,6 +22,9 @@ namespace {
 // From this size on, a file the group replaces is set aside and removed after the commit
 // rather than renamed over: freeing a smaller file costs less than the extra rename.
 constexpr std::uint64_t kSetAsideFrom = std::uint64_t{1} << 20;
+// From this size on, a new file's fingerprint is taken beside its write: below, the thread
+// costs more than it saves.
+constexpr std::uint64_t kPrintBesideFrom = std::uint64_t{1} << 20;
 
 // A new file of the group, written beside `to` as "<to>.tmp"; or, with `remove`, a file that
 // goes once the group is committed.
@@ -52,31 +56,38 @@ struct WriteSet::Entry {
 
 namespace {
 
+// A file's bytes in parts laid end to end.
+using Parts = std::vector<std::string_view>;
+
 // Writes the parts beside `to` as "<to>.tmp", flushed; returns its step.
-NewFile writeBeside(Io& io, const fs::path& to, std::initializer_list<std::string_view> parts) {
+NewFile writeBeside(Io& io, const fs::path& to, const Parts& parts) {
   NewFile f{to};
-  Fingerprint print;
+  for (std::string_view s : parts) f.size += s.size();
+  auto fingerprint = [&parts] {
+    Fingerprint print;
+    for (std::string_view s : parts) print.add(s);
+    return print.value();
+  };
+  // A large file's fingerprint is taken on a helper thread while its bytes are written.
+  std::future<std::uint64_t> print;
+  if (f.size >= kPrintBesideFrom) print = std::async(std::launch::async, fingerprint);
   const fs::path tmp = withSuffix(to, ".tmp");
   try {
     auto out = io.create(tmp);
-    for (std::string_view s : parts) {
-      out->write(s);
-      print.add(s);
-      f.size += s.size();
-    }
+    for (std::string_view s : parts) out->write(s);
     out->flush();
   } catch (const Error& e) {
     // The user knows the table, not its new version beside it.
     if (e.hasPath() && e.path() == tmp) throw e.naming(to);
     throw;
   }
-  f.print = print.value();
+  f.print = print.valid() ? print.get() : fingerprint();
   return f;
 }
 
 // Whether the first n bytes of a file, at `old`, are those of the parts laid end to end, bytes
 // 1 to 3 (the date of last update) aside.
-bool sameStart(const char* old, std::size_t n, std::initializer_list<std::string_view> parts) {
+bool sameStart(const char* old, std::size_t n, const Parts& parts) {
   std::size_t at = 0;
   for (std::string_view s : parts) {
     if (at >= n) break;
@@ -93,7 +104,7 @@ bool sameStart(const char* old, std::size_t n, std::initializer_list<std::string
 
 // Whether the file at `p` holds these bytes, the date of its last update aside. Its start is
 // read first, which tells most changed tables apart without reading them whole.
-bool holds(Io& io, const fs::path& p, std::initializer_list<std::string_view> parts) {
+bool holds(Io& io, const fs::path& p, const Parts& parts) {
   std::uint64_t total = 0;
   for (std::string_view s : parts) total += s.size();
   if (!io.exists(p) || io.info(p).size != total) return false;
@@ -140,9 +151,17 @@ void WriteSet::add(Table&& table, const fs::path& path, Order order) {
   write(t, order, false);
 }
 
+void WriteSet::add(std::vector<Table>&& parts, const fs::path& path, Order order) {
+  std::vector<Table> held = std::move(parts);
+  Table& t = held.front();
+  t.lock_.reset();
+  t.path_ = path;
+  write(t, order, false, {held.begin() + 1, held.end()});
+}
+
 void WriteSet::keep(Table& table, Order order) { write(table, order, true); }
 
-void WriteSet::write(Table& t, Order order, bool kept) {
+void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> more) {
   if (t.path_.empty()) throw Error("数据表没有文件名");
   failed_.clear();
   auto e = std::make_unique<Entry>();
@@ -164,12 +183,19 @@ void WriteSet::write(Table& t, Order order, bool kept) {
   try {
     finishCommit(io_, e->path);
     if (!t.structure_.hasMemo()) {
-      const std::string header = t.headerBytes(0x03);
-      std::string_view records(t.data_.data() + t.dataOffset_,
-                               t.count_ * static_cast<std::size_t>(t.structure_.recordLength()));
-      if (!holds(io_, e->path, {header, records, "\x1A"})) {
+      std::string header = t.headerBytes(0x03);
+      const std::size_t width = static_cast<std::size_t>(t.structure_.recordLength());
+      Parts parts{header, std::string_view(t.data_.data() + t.dataOffset_, t.count_ * width)};
+      std::size_t count = t.count_;
+      for (const Table& p : more) {
+        parts.emplace_back(p.data_.data() + p.dataOffset_, p.count_ * width);
+        count += p.count_;
+      }
+      putLe32(header.data() + 4, static_cast<std::uint32_t>(count));
+      parts.emplace_back("\x1A");
+      if (!holds(io_, e->path, parts)) {
         t.bumpChangeCount(e->path);
-        e->files.push_back(writeBeside(io_, e->path, {header, records, "\x1A"}));
+        e->files.push_back(writeBeside(io_, e->path, parts));
       }
     } else {
       const fs::path dir = e->path.parent_path();

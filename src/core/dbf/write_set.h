@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/dbf/io.h"
@@ -38,6 +39,10 @@ class WriteSet {
   void add(Table&& table, Order order = Order::InTurn);
   // The same for a table to be saved at `path` (a table made in memory).
   void add(Table&& table, const fs::path& path, Order order = Order::InTurn);
+  // The same for a table made in memory in parts (at least one, all of one structure without
+  // a memo), saved at `path` as the first part's header with the count of all and every part's
+  // records end to end: a table formed in pieces side by side is never copied into one.
+  void add(std::vector<Table>&& parts, const fs::path& path, Order order = Order::InTurn);
   // The same for a table the caller keeps: after commit() it stands for its new file.
   void keep(Table& table, Order order = Order::InTurn);
   // Commits the group (see above). Throws velm::Error when the group could not be committed:
@@ -59,7 +64,7 @@ class WriteSet {
 
  private:
   struct Entry;
-  void write(Table& t, Order order, bool kept);
+  void write(Table& t, Order order, bool kept, std::span<const Table> more = {});
   void drop();
 
   Io& io_;

@@ -6,7 +6,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -120,10 +119,10 @@ struct MergedRows {
   std::vector<dbf::Decimal> sums;  // of the summed source fields; only when count > 1
 };
 
-// One school line of a result table before it is written.
+// One school line of a transcription with the fill before it is written (a plain
+// transcription's lines are its source rows).
 struct Line {
   enum Kind : std::uint8_t {
-    Row,     // source row `row` as it stands
     Merged,  // merged[index], its first row `row`
     Zero,    // school `index` of the fill list under catalogue code `zero`, every value 0
   };
@@ -132,7 +131,7 @@ struct Line {
   std::uint32_t key = 0;  // group code + row code, numbered
   std::uint32_t index = 0;
   const std::string* zero = nullptr;
-  Kind kind = Row;
+  Kind kind = Merged;
 };
 
 // The value column (from 1) of the first sum that does not fit its result field; 0 when all fit.
@@ -261,32 +260,104 @@ class GroupedPass {
   std::vector<std::string>* lines_ = nullptr;
 };
 
-// The records of one range of a source totalled in ranges; 0: about kRangeBytes of them.
-std::atomic<std::size_t> rangeRecords{0};
-constexpr std::size_t kRangeBytes = std::size_t{4} << 20;
+// The records of a block of a source totalled in blocks, and the fewest result lines formed by
+// one worker; 0: about kBlockBytes of records and kPartLines lines.
+std::atomic<std::size_t> blockRecords{0};
+constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+constexpr std::size_t kPartLines = 16384;  // fewer are not worth a thread
 
-// One record range of a streamed source, totalled by itself: its totals numbered in the order
-// its keys are first met, each key's first record, and its report lines in stored order.
-struct Range {
-  std::string records;  // back to back; freed once totalled
-  std::size_t count = 0;
-  std::optional<GroupedPass> pass;
-  std::optional<dbf::Table> firsts;
-  std::vector<std::string> lines;
-
-  void total() {
-    const std::size_t width = static_cast<std::size_t>(firsts->structure().recordLength());
-    for (std::size_t i = 0; i < count; ++i) {
-      const char* rec = records.data() + i * width;
-      if (pass->take(rec, firsts->size(), lines) == firsts->size()) firsts->appendRecord({rec, width});
+// Takes the live rows [from, to) of `s` into `pass`: each row's total number into keyOf and,
+// when formattedOf is given, whether its summed cells are formatted.
+void takeRows(const dbf::Table& s, std::size_t from, std::size_t to, GroupedPass& pass,
+              std::vector<std::uint32_t>& keyOf, std::vector<std::uint8_t>* formattedOf,
+              std::vector<std::string>& lines) {
+  for (std::size_t r = from; r < to; ++r) {
+    if (s.isDeleted(r)) continue;
+    const char* rec = s.record(r).data();
+    if (!formattedOf) {
+      keyOf[r] = pass.take(rec, r, lines);
+      continue;
     }
-    std::string().swap(records);
+    bool formatted = false;
+    keyOf[r] = pass.take(rec, r, lines, &formatted);
+    (*formattedOf)[r] = formatted;
   }
+}
+
+// One block of a source's rows, totalled by its own pass: its totals numbered in the order its
+// keys are first met, its report lines in stored order.
+struct Block {
+  std::size_t from = 0, to = 0;
+  std::optional<GroupedPass> pass;
+  std::vector<std::string> lines;
+  std::exception_ptr escaped;
 };
 
-// Thrown by a source's structure that lacks a field the run reads: its report line (UTF-8).
-struct Unusable {
-  std::string why;
+// Totals the live rows of `s` in blocks side by side, on up to `helpers` threads, and folds
+// the blocks into the first in stored order, so that the totals, their numbers (keyOf) and
+// the report lines are those of one pass. Where the fold could differ from one pass (see
+// KeyTotals::absorb), and with one helper, makes that one pass in `one`. Returns the pass
+// that holds the totals; `start` makes a fresh pass.
+GroupedPass* totalInBlocks(const dbf::Table& s, std::size_t helpers,
+                           const std::function<GroupedPass&(std::optional<GroupedPass>&)>& start,
+                           std::vector<std::uint32_t>& keyOf, std::vector<std::uint8_t>* formattedOf,
+                           std::vector<std::string>& lines, std::deque<Block>& blocks,
+                           std::optional<GroupedPass>& one) {
+  const std::size_t n = s.size();
+  const std::size_t width = static_cast<std::size_t>(s.structure().recordLength());
+  const std::size_t per = blockRecords ? blockRecords.load() : std::max<std::size_t>(1, kBlockBytes / width);
+  if (helpers > 1 && n > per) {
+    for (std::size_t from = 0; from < n; from += per) {
+      Block& b = blocks.emplace_back();
+      b.from = from, b.to = std::min(n, from + per);
+    }
+    runJobs(blocks.size(), helpers, [&](std::size_t k) {
+      Block& b = blocks[k];
+      try {
+        takeRows(s, b.from, b.to, start(b.pass), keyOf, formattedOf, b.lines);
+      } catch (...) {
+        b.escaped = std::current_exception();
+      }
+    });
+    for (const Block& b : blocks)
+      if (b.escaped) std::rethrow_exception(b.escaped);
+    GroupedPass& first = *blocks.front().pass;
+    bool folded = true;
+    for (std::size_t k = 1; k < blocks.size() && folded; ++k) {
+      GroupedPass& later = *blocks[k].pass;
+      if (first.empty && !later.empty) first.reference = later.reference, first.empty = false;
+      folded = first.totals().absorb(later.totals(), [](std::size_t row) { return row; });
+    }
+    if (folded) {
+      // Each later block's rows renumbered to the fold's totals.
+      std::unordered_map<std::string_view, std::uint32_t> number;
+      for (std::size_t t = 0; t < first.totals().size(); ++t) number.emplace(first.totals().key(t), static_cast<std::uint32_t>(t));
+      lines = std::move(blocks.front().lines);
+      for (std::size_t k = 1; k < blocks.size(); ++k) {
+        Block& b = blocks[k];
+        std::vector<std::uint32_t> to(b.pass->totals().size());
+        for (std::size_t t = 0; t < to.size(); ++t) to[t] = number.at(b.pass->totals().key(t));
+        for (std::size_t r = b.from; r < b.to; ++r)
+          if (keyOf[r] != kNone) keyOf[r] = to[keyOf[r]];
+        lines.insert(lines.end(), std::make_move_iterator(b.lines.begin()), std::make_move_iterator(b.lines.end()));
+      }
+      return &first;
+    }
+    blocks.clear();
+  }
+  GroupedPass& pass = start(one);
+  lines.clear();
+  takeRows(s, 0, n, pass, keyOf, formattedOf, lines);
+  return &pass;
+}
+
+// One stretch of a result's lines in final order, formed by one worker into its own table.
+struct Part {
+  std::size_t from = 0, to = 0;  // positions in the final order
+  std::optional<dbf::Table> out;
+  bool unfit = false;              // a merged line did not fit: the stretch ends there
+  std::optional<Error> error;      // the result could not be formed: the stretch ends there
+  std::exception_ptr escaped;
 };
 
 // One table's run: planned and done on the calling thread in batch order, worked anywhere.
@@ -305,7 +376,8 @@ struct Job {
   const std::vector<std::string>* catalogue = nullptr;
   // What the work leaves.
   bool sourceFailed = false;  // the source could not be read: `lines` says why, nothing is written
-  std::optional<dbf::Table> out;
+  std::optional<dbf::Table> src;  // the mapped source while the work reads it
+  std::optional<std::vector<dbf::Table>> out;  // the result in parts, end to end
   std::optional<Error> formError;  // the result could not be formed
   std::exception_ptr escaped;      // anything else, thrown again when the job is done
 };
@@ -330,14 +402,22 @@ class BaseRuns {
   void run(const std::vector<const BaseTable*>& tables, BaseMode mode, bool progress) {
     std::vector<Job> jobs(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) plan(jobs[i], *tables[i], mode);
-    // An overlay streams its sources and holds little: one table per worker. A transcription
-    // holds its source and its result until the result is written: a few tables at a time
-    // keep the CPU busy while the results are written, with memory for that few.
+    // An overlay maps its sources and holds little: one table per worker. A transcription
+    // holds its result until it is written: a few tables at a time keep the CPU busy while the
+    // results are written, with memory for that few.
     const std::size_t all = static_cast<std::size_t>(workerCount(0));
     const std::size_t workers = mode == BaseMode::Overlay ? all : std::min(all, kHeldTables);
-    // A batch of fewer tables than workers gives each overlay the rest, for its record ranges.
-    if (mode == BaseMode::Overlay && !jobs.empty())
-      for (Job& j : jobs) j.helpers = std::max<std::size_t>(1, all / std::min(all, jobs.size()));
+    // The threads for the tables' blocks of rows and the parts of their results: a batch that
+    // runs all its tables at once shares them by the size of the sources, so that the tables
+    // end together; a longer one gives each running table an equal share.
+    std::vector<std::uint64_t> bytes(jobs.size(), 0);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+      if (jobs[i].go) total += bytes[i] = inst_.io().info(jobs[i].srcPath).size;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+      jobs[i].helpers = std::max<std::size_t>(
+          1, jobs.size() <= workers && total > 0 ? static_cast<std::size_t>((all * bytes[i] + total - 1) / total)
+                                                 : all / std::min(workers, jobs.size()));
     runInOrder(
         jobs.size(), workers, workers, [&](std::size_t i) { work(jobs[i]); },
         [&](std::size_t i) {
@@ -405,9 +485,18 @@ class BaseRuns {
     if (!j.go) return;
     try {
       form(j);
+      // A source changed while it was read gives nothing of what was read from it.
+      if (j.src && !j.src->fileUnchanged()) {
+        j.lines = {inst_.shown(Error::atPath(j.srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy)) +
+                   j.ending};
+        j.sourceFailed = true;
+        j.out.reset();
+        j.formError.reset();
+      }
     } catch (...) {
       j.escaped = std::current_exception();
     }
+    j.src.reset();
   }
 
   // The report lines and the result of a job, in batch order.
@@ -448,64 +537,37 @@ class BaseRuns {
       j.sourceFailed = true;
     };
 
-    // One pass: each row's key and total; with the fill, each row's school numbered too. A
-    // transcription holds the source whole, for its school lines; an overlay streams it and
-    // keeps the first row of each key alone.
-    std::optional<dbf::Table> held;
+    // One pass, in blocks side by side: each row's key and total; with the fill, each row's
+    // school numbered too. The source is mapped: the lines are formed from its records.
     std::optional<GroupedPass> onePass;
-    std::deque<Range> ranges;  // an overlay totalled in record ranges
+    std::deque<Block> blocks;  // stable: a pass in them is not moved
     GroupedPass* pass = nullptr;
     std::vector<std::string> passLines;
     Numbering schoolCodes;
     std::vector<std::uint32_t> keyOf, schoolOf;
     std::vector<std::uint8_t> formattedOf;  // a transcription's rows whose summed cells are formatted
     try {
-      if (mode == BaseMode::Transcription) {
-        held.emplace(dbf::Table::open(j.srcPath, dbf::OpenMode::Shared, inst_.io()));
-        if (std::string why = missingField(inst_, j.srcPath, held->structure(), j.needed); !why.empty()) return failed(why);
-        const dbf::Table& s = *held;
-        pass = &onePass.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
-        keyOf.assign(s.size(), kNone);
-        formattedOf.assign(s.size(), 0);
-        if (filling) schoolOf.assign(s.size(), kNone);
+      j.src.emplace(dbf::Table::openMapped(j.srcPath, inst_.io(), static_cast<int>(j.helpers)));
+      const dbf::Table& s = *j.src;
+      if (std::string why = missingField(inst_, j.srcPath, s.structure(), j.needed); !why.empty()) return failed(why);
+      keyOf.assign(s.size(), kNone);
+      if (mode == BaseMode::Transcription) formattedOf.assign(s.size(), 0);
+      auto start = [&](std::optional<GroupedPass>& p) -> GroupedPass& {
+        return p.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
+      };
+      pass = totalInBlocks(s, j.helpers, start, keyOf, mode == BaseMode::Transcription ? &formattedOf : nullptr,
+                           passLines, blocks, onePass);
+      if (filling) {
+        schoolOf.assign(s.size(), kNone);
         const dbf::Field key = s.structure().field(s.field(decl.field(l.key).name));
-        s.forEachLive([&](std::size_t r) {
-          const char* rec = s.record(r).data();
-          bool formatted = false;
-          keyOf[r] = pass->take(rec, r, passLines, &formatted);
-          formattedOf[r] = formatted;
-          if (filling && keyOf[r] != kNone)
-            schoolOf[r] = schoolCodes.id(std::string_view(rec + key.offset, static_cast<std::size_t>(key.width)));
-        });
-      } else {
-        auto start = [&](const dbf::Structure& st, std::optional<GroupedPass>& p) {
-          if (std::string why = missingField(inst_, j.srcPath, st, j.needed); !why.empty()) throw Unusable{why};
-          return &p.emplace(st, decl, l, j.groupField, groupWidth, w, specialty, b.code);
-        };
-        if (j.helpers > 1 && inRanges(j, ranges, start)) {
-          pass = &*ranges.front().pass;
-          held.emplace(std::move(*ranges.front().firsts));
-          passLines = std::move(ranges.front().lines);
-        } else {
-          ranges.clear();
-          dbf::scanRecords(j.srcPath, inst_.io(),
-                           {[&](const dbf::Structure& st) {
-                              pass = start(st, onePass);
-                              held.emplace(st);
-                              passLines.clear();
-                            },
-                            [&](std::size_t, std::string_view rec) {
-                              const std::uint32_t t = pass->take(rec.data(), held->size(), passLines);
-                              if (t == held->size()) held->appendRecord(rec);
-                            }});
-        }
+        for (std::size_t r = 0; r < s.size(); ++r)
+          if (keyOf[r] != kNone)
+            schoolOf[r] = schoolCodes.id(s.record(r).substr(static_cast<std::size_t>(key.offset), static_cast<std::size_t>(key.width)));
       }
-    } catch (const Unusable& u) {
-      return failed(u.why);
     } catch (const Error& e) {
       return failed(inst_.shown(e));
     }
-    const dbf::Table& s = *held;
+    const dbf::Table& s = *j.src;
     std::vector<int> from(static_cast<std::size_t>(decl.fieldCount()));
     for (int f = 0; f < decl.fieldCount(); ++f) from[static_cast<std::size_t>(f)] = s.findField(decl.field(f).name);
     auto at = [&](int f) { return from[static_cast<std::size_t>(f)]; };
@@ -577,7 +639,10 @@ class BaseRuns {
     }
 
     // The school lines, in stored order (the fill's merged lines by their first rows, then its
-    // zero lines).
+    // zero lines). A plain transcription's lines are the source's rows that take part, each
+    // named by its row number, so that nothing is built per row.
+    const bool rowLines = !filling && mode == BaseMode::Transcription;
+    auto rowCode = [&](std::size_t r) { return text::cut(s.raw(r, sKey), w); };
     std::vector<Line> lines;
     std::vector<std::string> zeroCodes;
     if (filling) {
@@ -598,11 +663,6 @@ class BaseRuns {
           lines.push_back({text::cut(school.xxdm, w), 0, keys.id(key + c), static_cast<std::uint32_t>(k), &c, Line::Zero});
         }
       }
-    } else if (mode == BaseMode::Transcription) {
-      lines.reserve(s.size());
-      s.forEachLive([&](std::size_t r) {
-        if (keyOf[r] != kNone) lines.push_back({text::cut(s.raw(r, sKey), w), r, keyOf[r], 0, nullptr, Line::Row});
-      });
     }
 
     // The order: keys ascending as bytes; under each the subtotal first, then the schools by
@@ -614,15 +674,23 @@ class BaseRuns {
     std::vector<std::uint32_t> totalOf(keys.size(), kNone);
     for (std::size_t i = 0; i < totals.size(); ++i) totalOf[keys.find(totals[i].key)] = static_cast<std::uint32_t>(i);
     std::vector<std::size_t> startOf(keys.size(), 0), countOf(keys.size(), 0);  // by key number
-    for (const Line& line : lines) ++countOf[line.key];
+    const std::size_t lineCount = rowLines ? keyOf.size() : lines.size();
+    auto keyOfLine = [&](std::size_t i) { return rowLines ? keyOf[i] : lines[i].key; };
+    for (std::size_t i = 0; i < lineCount; ++i)
+      if (const std::uint32_t k = keyOfLine(i); k != kNone) ++countOf[k];
     std::size_t placedSoFar = 0;
     for (std::uint32_t k : byKey) startOf[k] = placedSoFar, placedSoFar += countOf[k];
-    std::vector<std::uint32_t> placed(lines.size());
+    std::vector<std::uint32_t> placed(placedSoFar);
     {
       std::vector<std::size_t> next(startOf);
-      for (std::size_t i = 0; i < lines.size(); ++i) placed[next[lines[i].key]++] = static_cast<std::uint32_t>(i);
+      for (std::size_t i = 0; i < lineCount; ++i)
+        if (const std::uint32_t k = keyOfLine(i); k != kNone) placed[next[k]++] = static_cast<std::uint32_t>(i);
     }
     auto before = [&](std::uint32_t a, std::uint32_t c) {
+      if (rowLines) {
+        if (int d = rowCode(a).compare(rowCode(c))) return d < 0;
+        return a < c;
+      }
       if (int d = lines[a].code.compare(lines[c].code)) return d < 0;
       return lines[a].row < lines[c].row;
     };
@@ -631,11 +699,39 @@ class BaseRuns {
     std::string areaCode, areaName;
     if (const Department* d = stampOf(pass->reference, pass->empty, j.srcPath, later)) areaCode = d->code, areaName = d->name;
 
+    // Every result line in final order: a subtotal as kTotal and its number, else a line.
+    constexpr std::uint32_t kTotal = 0x80000000u;
+    // The schools under each key are sorted side by side.
+    runJobs(byKey.size(), j.helpers, [&](std::size_t k) {
+      const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[byKey[k]]);
+      const auto last = first + static_cast<std::ptrdiff_t>(countOf[byKey[k]]);
+      if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
+    });
+    std::vector<std::uint32_t> order;
+    order.reserve(totals.size() + placed.size());
+    for (std::uint32_t key : byKey) {
+      if (totalOf[key] != kNone) order.push_back(kTotal | totalOf[key]);
+      const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[key]);
+      order.insert(order.end(), first, first + static_cast<std::ptrdiff_t>(countOf[key]));
+    }
+
+    // The lines are formed in stretches side by side, each into a table of its own; the result
+    // is those tables end to end. A stretch ends at its first line that cannot be formed, and
+    // the first such line of all counts, as when the lines are formed one after another.
+    std::string zeroRecord;
     try {
+      zeroRecord = zeroLine(decl, l, areaCode, areaName);
+    } catch (const Error& e) {
+      j.lines.insert(j.lines.end(), later.begin(), later.end());
+      j.formError = e;
+      return;
+    }
+    auto formPart = [&](Part& p) {
       dbf::Table out = ResultGroup::blank(b.table());
-      out.reserve(totals.size() + lines.size());
+      out.reserve(p.to - p.from);
       RowCopy copy(decl, s, {l.key, l.name, l.caption});
       copy.knownFormatted(nums);  // the pass read the summed cells of every row
+      std::string record, fits;
       // A line of sums: the other fields from its first row.
       auto summed = [&](std::size_t row, std::string_view caption, const std::vector<dbf::Decimal>& sums) {
         const std::size_t o = *copy.append(out, row, RowCopy::Numbers::Left,
@@ -644,98 +740,65 @@ class BaseRuns {
           if (at(l.values[c]) >= 0)
             out.setNumber(o, l.values[c], sumAt[c] >= 0 ? sums[static_cast<std::size_t>(sumAt[c])] : dbf::Decimal());
       };
-      const std::string zeroRecord = zeroLine(decl, l, areaCode, areaName);
-      std::string record;
-      bool unfit = false;
-      for (std::size_t k = 0; k < byKey.size() && !unfit; ++k) {
-        const std::uint32_t key = byKey[k];
-        if (totalOf[key] != kNone) summed(totals[totalOf[key]].first, labels[totalOf[key]], totals[totalOf[key]].sums);
-        const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[key]);
-        const auto last = first + static_cast<std::ptrdiff_t>(countOf[key]);
-        if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
-        for (auto it = first; it != last && !unfit; ++it) {
-          const Line& line = lines[*it];
-          if (line.kind == Line::Zero) {
-            const FillSchool& school = (*j.schools)[line.index];
-            record = zeroRecord;
-            if (const int f = decl.find("bxlx"); f >= 0) putText(record, decl.field(f), school.bxlx);
-            if (const int f = decl.find("xxjbz"); f >= 0) putText(record, decl.field(f), school.xxjbz);
-            putText(record, decl.field(l.rowCode), *line.zero);
-            putText(record, decl.field(l.caption), school.xxmc);
-            out.appendRecord(record);
-          } else if (line.kind == Line::Row) {
-            copy.append(out, line.row, RowCopy::Numbers::AsRead,
-                        {{l.caption, s.raw(line.row, sName)}, {l.key, areaCode}, {l.name, areaName}},
-                        formattedOf[line.row] != 0);
-          } else if (const MergedRows& m = merged[line.index]; m.count > 1) {
-            if (unfitColumn(decl, l, sumAt, m.sums, cell)) unfit = true;
-            else summed(m.first, s.raw(m.first, sName), m.sums);
-          } else {
-            unfit = !copy.append(out, m.first, RowCopy::Numbers::Summed,
+      for (std::size_t i = p.from; i < p.to && !p.unfit; ++i) {
+        if (order[i] & kTotal) {
+          const dbf::KeyTotal& t = totals[order[i] & ~kTotal];
+          summed(t.first, labels[order[i] & ~kTotal], t.sums);
+          continue;
+        }
+        if (rowLines) {
+          const std::size_t row = order[i];
+          copy.append(out, row, RowCopy::Numbers::AsRead,
+                      {{l.caption, s.raw(row, sName)}, {l.key, areaCode}, {l.name, areaName}}, formattedOf[row] != 0);
+          continue;
+        }
+        const Line& line = lines[order[i]];
+        if (line.kind == Line::Zero) {
+          const FillSchool& school = (*j.schools)[line.index];
+          record = zeroRecord;
+          if (const int f = decl.find("bxlx"); f >= 0) putText(record, decl.field(f), school.bxlx);
+          if (const int f = decl.find("xxjbz"); f >= 0) putText(record, decl.field(f), school.xxjbz);
+          putText(record, decl.field(l.rowCode), *line.zero);
+          putText(record, decl.field(l.caption), school.xxmc);
+          out.appendRecord(record);
+        } else if (const MergedRows& m = merged[line.index]; m.count > 1) {
+          if (unfitColumn(decl, l, sumAt, m.sums, fits)) p.unfit = true;
+          else summed(m.first, s.raw(m.first, sName), m.sums);
+        } else {
+          p.unfit = !copy.append(out, m.first, RowCopy::Numbers::Summed,
                                  {{l.caption, s.raw(m.first, sName)}, {l.key, areaCode}, {l.name, areaName}},
                                  formattedOf[m.first] != 0);
-          }
         }
       }
-      if (unfit) {
+      p.out.emplace(std::move(out));
+    };
+    const std::size_t fewest = blockRecords ? blockRecords.load() : kPartLines;
+    const std::size_t perPart = std::max(fewest, (order.size() + 2 * j.helpers - 1) / (2 * j.helpers));
+    std::vector<Part> parts(std::max<std::size_t>(1, (order.size() + perPart - 1) / perPart));
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      parts[k].from = std::min(order.size(), k * perPart), parts[k].to = std::min(order.size(), k * perPart + perPart);
+    runJobs(parts.size(), j.helpers, [&](std::size_t k) {
+      try {
+        formPart(parts[k]);
+      } catch (const Error& e) {
+        parts[k].error = e;
+      } catch (...) {
+        parts[k].escaped = std::current_exception();
+      }
+    });
+    std::vector<dbf::Table> out;
+    for (Part& p : parts) {
+      if (p.escaped) std::rethrow_exception(p.escaped);
+      if (p.unfit) {
         const int c = firstUnfitMerged(s, decl, l, nums, sumAt, merged, sKey, sCode);
         return j.lines.push_back(b.table() + "->列[" + std::to_string(c) + "]==>合计值超出字段宽度" + j.ending);
       }
-      j.lines.insert(j.lines.end(), later.begin(), later.end());
-      j.out.emplace(std::move(out));
-    } catch (const Error& e) {
-      j.lines.insert(j.lines.end(), later.begin(), later.end());
-      j.formError = e;
+      j.formError = p.error;
+      if (j.formError) break;
+      out.push_back(std::move(*p.out));
     }
-  }
-
-  // Streams an overlay's source in record ranges totalled side by side, at most j.helpers at a
-  // time besides the read, and folds them into the first range in stored order. False where
-  // the fold could differ from one pass (see KeyTotals::absorb): the caller then makes one.
-  bool inRanges(Job& j, std::deque<Range>& ranges,
-                const std::function<GroupedPass*(const dbf::Structure&, std::optional<GroupedPass>&)>& start) {
-    std::optional<dbf::Structure> structure;
-    std::size_t perRange = 0;
-    std::deque<std::future<void>> running;  // each waits for its range as it goes
-    auto open = [&] {
-      Range& r = ranges.emplace_back();
-      start(*structure, r.pass);
-      r.firsts.emplace(*structure);
-      r.records.reserve(perRange * static_cast<std::size_t>(structure->recordLength()));
-    };
-    dbf::scanRecords(j.srcPath, inst_.io(),
-                     {[&](const dbf::Structure& st) {
-                        for (std::future<void>& f : running) f.wait();  // a read anew starts over
-                        running.clear();
-                        ranges.clear();
-                        structure.emplace(st);
-                        const std::size_t width = static_cast<std::size_t>(st.recordLength());
-                        perRange = rangeRecords ? rangeRecords.load() : std::max<std::size_t>(1, kRangeBytes / width);
-                        open();
-                      },
-                      [&](std::size_t, std::string_view rec) {
-                        Range* r = &ranges.back();
-                        if (r->count == perRange) {
-                          if (running.size() >= j.helpers) running.front().get(), running.pop_front();
-                          running.push_back(std::async(std::launch::async, [r] { r->total(); }));
-                          open();
-                          r = &ranges.back();
-                        }
-                        r->records.append(rec);
-                        ++r->count;
-                      }});
-    ranges.back().total();
-    for (std::future<void>& f : running) f.get();
-    Range& first = ranges.front();
-    for (std::size_t k = 1; k < ranges.size(); ++k) {
-      Range& r = ranges[k];
-      if (first.pass->empty && !r.pass->empty) first.pass->reference = r.pass->reference, first.pass->empty = false;
-      if (!first.pass->totals().absorb(r.pass->totals(),
-                                       [&](std::size_t f) { return first.firsts->appendRecord(r.firsts->record(f)); }))
-        return false;
-      first.lines.insert(first.lines.end(), std::make_move_iterator(r.lines.begin()), std::make_move_iterator(r.lines.end()));
-    }
-    return true;
+    j.lines.insert(j.lines.end(), later.begin(), later.end());
+    if (!j.formError) j.out.emplace(std::move(out));
   }
 
   // The naming table of the grouping, read once per call.
@@ -796,7 +859,7 @@ class BaseRuns {
 
 }  // namespace
 
-void setOverlayRangeRecords(std::size_t records) { rangeRecords = records; }
+void setBlockRecords(std::size_t records) { blockRecords = records; }
 
 std::string baseTitleLine(std::string_view code) {
   return std::string(45, ' ') + gbk("gl" + std::string(code) + ".dbf ->迭加、过 录 表 生 成 报 告");

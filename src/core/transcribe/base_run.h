@@ -42,9 +42,10 @@ void gglzpxjalAll(model::RunContext& ctx, BaseMode mode);
 // 30 blanks and "[职业技术培训机构基表过录表生成报告]" or "[职业技术培训机构基表迭加表生成报告]" (GBK).
 std::string trainingBatchTitleLine(BaseMode mode);
 
-// An overlay of fewer tables than workers totals a source in record ranges side by side, of
-// about 4 MB each; a test sets another count of records per range (0: the default again).
-void setOverlayRangeRecords(std::size_t records);
+// A run of fewer tables than workers totals a source in blocks of rows side by side, of about
+// 4 MB each, and forms its result in parts of at least 16,384 lines; a test sets another count
+// of records per block and of lines per part (0: the defaults again).
+void setBlockRecords(std::size_t records);
 
 // The title line of a single-table run (GBK): 45 blanks, gl<code>.dbf, " ->迭加、过 录 表 生 成 报 告".
 std::string baseTitleLine(std::string_view code);

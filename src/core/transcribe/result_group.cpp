@@ -22,6 +22,11 @@ void ResultGroup::write(dbf::Table&& out, const std::string& table, const std::s
   written_.push_back({table, ending});
 }
 
+void ResultGroup::write(std::vector<dbf::Table>&& parts, const std::string& table, const std::string& ending) {
+  writes_.add(std::move(parts), model::tableFile(inst_, table));
+  written_.push_back({table, ending});
+}
+
 std::string ResultGroup::failed(const Error& e, const std::string& ending) {
   failed_ = true;
   return inst_.shown(e) + ending;

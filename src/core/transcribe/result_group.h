@@ -28,6 +28,8 @@ class ResultGroup {
   // Writes a complete result beside its file; `ending` ends the report line that names the
   // table should the group fail. Throws velm::Error when it cannot be written.
   void write(dbf::Table&& out, const std::string& table, const std::string& ending);
+  // The same for a result formed in parts, each a blank() table, written as one end to end.
+  void write(std::vector<dbf::Table>&& parts, const std::string& table, const std::string& ending);
   // A result that could not be formed or written: the group is not committed. Returns the
   // report line (UTF-8): the error's text and `ending`.
   std::string failed(const Error& e, const std::string& ending);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/aggregate/aggregate_fixture.h"
+#include "core/fault_io.h"
 #include "core/transcribe/base_run.h"
 
 namespace velm::transcribe {
@@ -122,10 +123,11 @@ TEST_F(TrainingBaseTest, TheBatchRunsBothTables) {
   EXPECT_EQ(result("glzpxj21").size(), 3u);
 }
 
-// A single overlay totals its source in ranges of two records side by side (row code 01 has
-// rows on both sides of the first range's end): the result and the report are one pass's,
-// whether the ranges are folded or the fold gives way to one pass.
-TEST_F(TrainingBaseTest, AnOverlayInRecordRangesGivesWhatOnePassGives) {
+// A single table is totalled in blocks of two records side by side (row code 01 has rows on
+// both sides of the first block's end) and its lines are formed in parts of two: the result
+// and the report are one pass's, whether the blocks are folded or the fold gives way to one
+// pass, in both modes.
+TEST_F(TrainingBaseTest, BlocksAndPartsGiveWhatOnePassGives) {
   struct Case {
     const char* what;
     std::vector<std::string> x1;  // of three()'s rows
@@ -133,47 +135,82 @@ TEST_F(TrainingBaseTest, AnOverlayInRecordRangesGivesWhatOnePassGives) {
     Lines result;
   } cases[] = {
       {"folded", {"1", "2", "10", "100", "7"}, {}, {" 学生|01|111", " 教职工|02|2", " 其他|27|7"}},
-      {"text in the second range",
+      {"text in the second block",
        {"1", "2", "10", "1a2", "7"},
        {"zpxj21->学校(110101000003)->编号(01)->列[1]==>非数值,按0汇总"},
        {" 学生|01|11", " 教职工|02|2", " 其他|27|7"}},
       {"below zero", {"1", "2", "-10", "100", "7"}, {}, {" 学生|01|91", " 教职工|02|2", " 其他|27|7"}},
       {"decimals the field has not", {"1", "2", "10.5", "100", "7"}, {}, {" 学生|01|112", " 教职工|02|2", " 其他|27|7"}},
   };
-  setOverlayRangeRecords(2);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    clear("zpxj21");
-    clear("glzpxj21");
-    three();
-    {
-      dbf::Table t = model::openTable(inst, "zpxj21");
-      const dbf::Field& x1 = t.structure().field(t.field("x1"));
-      for (std::size_t r = 0; r < t.size(); ++r) {
-        std::string rec(t.record(r));
-        rec.replace(static_cast<std::size_t>(x1.offset), static_cast<std::size_t>(x1.width),
-                    std::string(static_cast<std::size_t>(x1.width) - c.x1[r].size(), ' ') + c.x1[r]);
-        t.setRecord(r, rec);
+  setBlockRecords(2);
+  for (const Case& c : cases)
+    for (BaseMode mode : {BaseMode::Overlay, BaseMode::Transcription}) {
+      SCOPED_TRACE(std::string(c.what) + (mode == BaseMode::Overlay ? ", overlay" : ", transcription"));
+      clear("zpxj21");
+      clear("glzpxj21");
+      three();
+      {
+        dbf::Table t = model::openTable(inst, "zpxj21");
+        const dbf::Field& x1 = t.structure().field(t.field("x1"));
+        for (std::size_t r = 0; r < t.size(); ++r) {
+          std::string rec(t.record(r));
+          rec.replace(static_cast<std::size_t>(x1.offset), static_cast<std::size_t>(x1.width),
+                      std::string(static_cast<std::size_t>(x1.width) - c.x1[r].size(), ' ') + c.x1[r]);
+          t.setRecord(r, rec);
+        }
+        t.save();
       }
-      t.save();
-    }
-    std::string onePass;
-    {
-      test::Workers one("1");
-      run("zpxj21", BaseMode::Overlay);
-      onePass = bytes("glzpxj21");
+      std::string onePass;
+      {
+        test::Workers one("1");
+        run("zpxj21", mode);
+        onePass = bytes("glzpxj21");
+        EXPECT_EQ(lines(), c.report);
+      }
+      test::Workers four("4");
+      run("zpxj21", mode);
       EXPECT_EQ(lines(), c.report);
+      EXPECT_EQ(bytes("glzpxj21"), onePass);
+      const std::string area = "|110101000000|东城区";
+      Lines want;
+      for (const std::string& l : c.result) want.push_back(l + area);
+      Lines got = result("glzpxj21");
+      if (mode == BaseMode::Transcription) {  // the subtotals among the five institution lines
+        EXPECT_EQ(got.size(), c.result.size() + 5);
+        std::erase_if(got, [](const std::string& l) { return l[0] != ' '; });
+      }
+      EXPECT_EQ(got, want);
     }
-    test::Workers four("4");
-    run("zpxj21", BaseMode::Overlay);
-    EXPECT_EQ(lines(), c.report);
-    EXPECT_EQ(bytes("glzpxj21"), onePass);
-    const std::string area = "|110101000000|东城区";
-    Lines want;
-    for (const std::string& l : c.result) want.push_back(l + area);
-    EXPECT_EQ(result("glzpxj21"), want);
+  setBlockRecords(0);
+}
+
+// Another program writes into the source once the run has read its records: the run says so
+// and the table stays as it was, in both modes.
+TEST_F(TrainingBaseTest, ASourceChangedWhileReadKeepsTheTable) {
+  three();
+  run("zpxj21", BaseMode::Transcription);
+  const std::string before = bytes("glzpxj21");
+  struct ChangedAfterRead : test::FaultIo {
+    int looks = -1;  // at the source since its records were read; from the second it has changed
+    dbf::FileInfo info(const dbf::fs::path& p) override {
+      dbf::FileInfo i = FaultIo::info(p);
+      if (p.filename() == "zpxj21.dbf" && looks >= 0 && ++looks > 1) ++i.mtimeNs;
+      return i;
+    }
+  } io;
+  io.afterRead = [&](const dbf::fs::path& p) {
+    if (p.filename() == "zpxj21.dbf") io.looks = 0;
+  };
+  const model::Installation changing(inst.root(), io);
+  for (BaseMode mode : {BaseMode::Transcription, BaseMode::Overlay}) {
+    io.looks = -1;
+    {
+      model::RunContext ctx(changing);
+      gglzpxjal(ctx, "zpxj21", mode);
+    }
+    EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zpxj21.dbf 在读取时正被其他程序改动，请稍后再试，glzpxj21.dbf 未生成!."});
+    EXPECT_EQ(bytes("glzpxj21"), before);
   }
-  setOverlayRangeRecords(0);
 }
 
 }  // namespace
