@@ -822,13 +822,18 @@ bool groupsFit(const GroupedClassification& into, const GroupedClassification& p
   return bucketsFit(into.total.buckets, part.total.buckets);
 }
 
-// Adds the sums of `part` (no buckets by code) to `into`; false when one left the range.
+// Adds the sums of `part` (no buckets by code) to `into`, every sum of both at least zero; false
+// when one left the range. Two such sums add without wrapping as unsigned numbers and left the
+// range exactly where the top bit is set, so the loop has no branch.
 bool addSums(Buckets& into, const Buckets& part) {
-  bool fits = true;
+  std::uint64_t high = 0;
   for (std::size_t k = 0; k < into.v.size(); ++k)
-    for (std::size_t j = 0; j < into.v[k].size(); ++j)
-      fits = !__builtin_add_overflow(into.v[k][j], part.v[k][j], &into.v[k][j]) && fits;
-  return fits;
+    for (std::size_t j = 0; j < into.v[k].size(); ++j) {
+      const std::uint64_t s = static_cast<std::uint64_t>(into.v[k][j]) + static_cast<std::uint64_t>(part.v[k][j]);
+      high |= s;
+      into.v[k][j] = static_cast<std::int64_t>(s);
+    }
+  return (high >> 63) == 0;
 }
 
 bool anyOverflow(const GroupedClassification& c) {

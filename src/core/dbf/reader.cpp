@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/dbf/commit.h"
 #include "core/dbf/group_commit.h"
@@ -417,6 +418,34 @@ Table Table::parse(std::string bytes, std::string_view memoBytes, const fs::path
 
 Table Table::open(const fs::path& path, TableLock lock, Io& io) {
   return openLocked(path, std::make_unique<TableLock>(std::move(lock)), io);
+}
+
+Table Table::openEmpty(const fs::path& path, TableLock lock, Io& io) {
+  auto held = std::make_unique<TableLock>(std::move(lock));
+  settleBeforeRead(io, path, true);
+  const FileStamp stamp = stampOf(io, path);
+  if (!stamp.info.exists) throw Error::atPath(path, " 不存在");
+  std::string head = io.readPrefix(path, 32);
+  if (head.size() == 32) head = io.readPrefix(path, le16(reinterpret_cast<const unsigned char*>(head.data() + 8)));
+  bool stored = false;
+  std::optional<Table> t;
+  if (head.size() >= 32) {
+    std::memset(head.data() + 4, 0, 4);  // the header alone, no records
+    RecordBuffer b;
+    b = head;
+    t.emplace(TableReader::parse(std::move(b), {}, path, 0, &stored));
+  }
+  if (!stored) {
+    // Read whole, as open() reads it: its structure may depend on its records or its memo file.
+    Table whole = openLocked(path, std::move(held), io);
+    whole.zap();
+    return whole;
+  }
+  t->path_ = path;
+  t->io_ = &io;
+  t->lock_ = std::move(held);
+  t->stamp_ = stamp;
+  return std::move(*t);
 }
 
 Structure detail::storedLayout(std::string header, const fs::path& name, bool& stored) {

@@ -76,6 +76,9 @@ class Table : private detail::TableState {
   static Table openMapped(const fs::path& path, Io& io = systemIo(), int workers = 1);
   // Opens a table whose lock the caller already holds; the table keeps it.
   static Table open(const fs::path& path, TableLock lock, Io& io = systemIo());
+  // The same emptied, as open() then zap() leave it, for a table about to be rebuilt: a file
+  // kept in memory as it is stored (no memo, no field to convert) has its header read alone.
+  static Table openEmpty(const fs::path& path, TableLock lock, Io& io = systemIo());
   // The structure of a table file, read from its header alone (the records are not read).
   static Structure readStructure(const fs::path& path, Io& io = systemIo());
   // Parses table bytes (and memo bytes when the table has a memo); `name` names the source in

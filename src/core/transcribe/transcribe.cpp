@@ -418,9 +418,9 @@ class Plan {
     const fs::path p = model::tableFile(inst_, m.table());
     std::optional<dbf::Table> ready;
     try {
-      dbf::Table out = dbf::Table::open(p, std::move(*j.lock), inst_.io());
+      // Rebuilt whole: the old records are not read.
+      dbf::Table out = dbf::Table::openEmpty(p, std::move(*j.lock), inst_.io());
       j.lock.reset();
-      out.zap();
       const int fname = out.field("bhname"), fbh = out.field("bh");
       std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(fx.size());
       for (int c = 1; c <= d.k; ++c) {
@@ -485,8 +485,31 @@ class Plan {
     int bad = 0;
     bool ok = j.cls->compose(g.total.buckets, total, bad);
     byGroup.assign(groups.size(), Lines{});
-    for (std::size_t a = 0; ok && a < groups.size(); ++a)
-      if (groups[a]) ok = j.cls->compose(groups[a]->buckets, byGroup[a], bad);
+    if (ok) {
+      // The groups in stretches on the workers; the first group in order that does not fit is
+      // the one refused.
+      const std::size_t n = groups.size(), stretches = std::max<std::size_t>(1, std::min(4 * workers_, n / 256));
+      std::vector<int> unfit(n, 0);
+      std::vector<std::exception_ptr> errors(stretches);
+      const aggregate::Classifier& cls = *j.cls;
+      runJobs(stretches, workers_, [&](std::size_t part) {
+        try {
+          for (std::size_t a = n * part / stretches; a < n * (part + 1) / stretches; ++a) {
+            int column = 0;
+            if (groups[a] && !cls.compose(groups[a]->buckets, byGroup[a], column)) {
+              unfit[a] = column;
+              break;
+            }
+          }
+        } catch (...) {
+          errors[part] = std::current_exception();
+        }
+      });
+      for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+      const auto first = std::find_if(unfit.begin(), unfit.end(), [](int c) { return c != 0; });
+      if (first != unfit.end()) ok = false, bad = *first;
+    }
     if (!ok) j.tooWide(bad);
     return ok;
   }
@@ -535,9 +558,8 @@ class Plan {
 
     std::optional<dbf::Table> ready;
     try {
-      dbf::Table out = dbf::Table::open(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
+      dbf::Table out = dbf::Table::openEmpty(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
       j.lock.reset();
-      out.zap();
       const int fc = out.field("distcode"), fn = out.field("distname"), fa = out.field("sxcode"), fb = out.field("bhname"),
                 fh = out.field("bh");
       std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(fx.size());
