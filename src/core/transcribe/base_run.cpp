@@ -6,8 +6,10 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include "core/base/error.h"
@@ -377,6 +379,7 @@ struct Job {
   // What the work leaves.
   bool sourceFailed = false;  // the source could not be read: `lines` says why, nothing is written
   std::optional<dbf::Table> src;  // the mapped source while the work reads it
+  std::future<void> released;      // its mapping, released on a helper thread once read
   std::optional<std::vector<dbf::Table>> out;  // the result in parts, end to end
   std::optional<Error> formError;  // the result could not be formed
   std::exception_ptr escaped;      // anything else, thrown again when the job is done
@@ -495,6 +498,13 @@ class BaseRuns {
       }
     } catch (...) {
       j.escaped = std::current_exception();
+    }
+    // Unmapping a large source takes milliseconds the table's result need not wait for; the
+    // jobs wait for it when they go.
+    if (!j.src) return;
+    try {
+      j.released = std::async(std::launch::async, [held = std::move(j.src)]() mutable { held.reset(); });
+    } catch (const std::system_error&) {  // no thread to be had: released here
     }
     j.src.reset();
   }
@@ -701,8 +711,8 @@ class BaseRuns {
 
     // Every result line in final order: a subtotal as kTotal and its number, else a line.
     constexpr std::uint32_t kTotal = 0x80000000u;
-    // The schools under each key are sorted side by side.
-    runJobs(byKey.size(), j.helpers, [&](std::size_t k) {
+    // The schools under each key are sorted side by side where there are enough of them.
+    runJobs(byKey.size(), placed.size() < kPartLines ? 1 : j.helpers, [&](std::size_t k) {
       const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[byKey[k]]);
       const auto last = first + static_cast<std::ptrdiff_t>(countOf[byKey[k]]);
       if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
