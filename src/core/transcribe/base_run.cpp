@@ -268,21 +268,19 @@ std::atomic<std::size_t> blockRecords{0};
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 constexpr std::size_t kPartLines = 16384;  // fewer are not worth a thread
 
-// Takes the live rows [from, to) of `s` into `pass`: each row's total number into keyOf and,
-// when formattedOf is given, whether its summed cells are formatted.
+// Takes the live rows [from, to) of `s` into `pass`: each row's total number into keyOf, when
+// it is sized to the source (an overlay needs none), and whether its summed cells are formatted
+// into formattedOf, when given.
 void takeRows(const dbf::Table& s, std::size_t from, std::size_t to, GroupedPass& pass,
               std::vector<std::uint32_t>& keyOf, std::vector<std::uint8_t>* formattedOf,
               std::vector<std::string>& lines) {
+  const bool numbered = !keyOf.empty();
   for (std::size_t r = from; r < to; ++r) {
     if (s.isDeleted(r)) continue;
-    const char* rec = s.record(r).data();
-    if (!formattedOf) {
-      keyOf[r] = pass.take(rec, r, lines);
-      continue;
-    }
     bool formatted = false;
-    keyOf[r] = pass.take(rec, r, lines, &formatted);
-    (*formattedOf)[r] = formatted;
+    const std::uint32_t t = pass.take(s.record(r).data(), r, lines, formattedOf ? &formatted : nullptr);
+    if (numbered) keyOf[r] = t;
+    if (formattedOf) (*formattedOf)[r] = formatted;
   }
 }
 
@@ -339,7 +337,7 @@ GroupedPass* totalInBlocks(const dbf::Table& s, std::size_t helpers,
         Block& b = blocks[k];
         std::vector<std::uint32_t> to(b.pass->totals().size());
         for (std::size_t t = 0; t < to.size(); ++t) to[t] = number.at(b.pass->totals().key(t));
-        for (std::size_t r = b.from; r < b.to; ++r)
+        for (std::size_t r = b.from; r < b.to && !keyOf.empty(); ++r)
           if (keyOf[r] != kNone) keyOf[r] = to[keyOf[r]];
         lines.insert(lines.end(), std::make_move_iterator(b.lines.begin()), std::make_move_iterator(b.lines.end()));
       }
@@ -560,8 +558,7 @@ class BaseRuns {
       j.src.emplace(dbf::Table::openMapped(j.srcPath, inst_.io(), static_cast<int>(j.helpers)));
       const dbf::Table& s = *j.src;
       if (std::string why = missingField(inst_, j.srcPath, s.structure(), j.needed); !why.empty()) return failed(why);
-      keyOf.assign(s.size(), kNone);
-      if (mode == BaseMode::Transcription) formattedOf.assign(s.size(), 0);
+      if (mode == BaseMode::Transcription) keyOf.assign(s.size(), kNone), formattedOf.assign(s.size(), 0);
       auto start = [&](std::optional<GroupedPass>& p) -> GroupedPass& {
         return p.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
       };
