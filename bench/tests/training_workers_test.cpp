@@ -77,8 +77,10 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
   }
   EXPECT_EQ(many, one);
 
-  // Over the county tables just written (zpfj21: a unit's 26 rows, cut into ranges inside units);
-  // then with a cell that holds no number and one below zero, whose table is totalled in one pass.
+  // Over the county tables just written (zpfj21: a unit's 26 rows, cut into ranges inside units,
+  // and by county where the units change); then with a cell that holds no number, one below zero
+  // (whose table is totalled in one pass at gllevel 2 and 3), and a unit's row stored again last
+  // (its county's ranges then overlap and are not joined).
   ASSERT_GT(dbf::Table::open(model::tableFile(inst, "zpfj21")).size(), 8192u);
   auto countyTranscription = [&] {
     model::RunContext ctx(inst);
@@ -86,8 +88,12 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
     transcribe::gglzpzalAll(ctx);
     return written(inst, {"glzpz21", "glzpz31"});
   };
-  for (const char* cell : {"", "1a2", "-5"}) {
-    if (*cell) {
+  for (const char* cell : {"", "1a2", "-5", "last"}) {
+    if (std::string(cell) == "last") {
+      dbf::Table t = dbf::Table::open(model::tableFile(inst, "zpfj21"));
+      t.appendRecord(t.record(1));
+      t.save();
+    } else if (*cell) {
       dbf::Table t = dbf::Table::open(model::tableFile(inst, "zpfj21"));
       const dbf::Field& x1 = t.structure().field(t.field("x1"));
       std::string rec(t.record(5000));
@@ -97,7 +103,7 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
       t.save();
     }
     for (const char* level : {"2", "3", "4"}) {
-      if (*cell && std::string(level) != "3") continue;
+      if (*cell && std::string(level) == "2") continue;
       SCOPED_TRACE(std::string("gglzpzal at gllevel ") + level + ", cell " + cell);
       model::writeFlags(inst, "flagzp1", {{"level1", "1"}, {"level2", "1"}, {"gllevel", level}});
       {

@@ -705,22 +705,89 @@ void GroupedClassification::add(int source, int groupIndex, const RowView& row, 
 
 namespace {
 
-// The live rows from..to-1 of the table, each into its group and the total of every feed.
-// Returns whether a value read was below zero.
+// Sets met[g] (when given), grown as needed.
+void markMet(std::vector<char>* met, int g) {
+  if (!met) return;
+  const auto i = static_cast<std::size_t>(g);
+  if (i >= met->size()) met->resize(i + 1, 0);
+  (*met)[i] = 1;
+}
+
+// The live rows from..to-1 of the table, each into its group and the total of every feed; each
+// row's group marked met. Returns whether a value read was below zero.
 bool groupRows(const SourceReader& reader, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-               GroupIndex& groups, std::size_t from, std::size_t to) {
+               GroupIndex& groups, std::size_t from, std::size_t to, std::vector<char>* met = nullptr) {
   const dbf::Table& t = reader.table();
   RowView row;
   for (std::size_t r = from; r < to; ++r) {
     if (t.isDeleted(r)) continue;
     reader.read(r, row);
     const int g = groups.of(row.xxdm);
+    markMet(met, g);
     for (const GroupFeed& f : feeds) f.run->add(f.source, g, row, tableName);
   }
   return row.negative;
 }
 
 using Group = GroupedClassification::Group;
+
+// Where a block's rows of one run went when they were taken into their groups only: the block's
+// groups holding its first and last key rows (-1: none), and whether any row wrote a line.
+struct GroupOnly {
+  int firstKeyGroup = -1, lastKeyGroup = -1;
+  bool lines = false;
+};
+
+// The live rows from..to-1 of the table, each into its group of every feed but not the total,
+// which is the sum of the groups where no row writes a line (`marks` tells, one per feed's run
+// as `runOf` numbers them). Returns whether a value read was below zero.
+bool groupRowsOnly(const SourceReader& reader, std::string_view tableName, const std::vector<GroupFeed>& feeds,
+                   const std::vector<std::size_t>& runOf, std::vector<GroupOnly>& marks, GroupIndex& groups,
+                   std::size_t from, std::size_t to) {
+  const dbf::Table& t = reader.table();
+  RowView row;
+  std::vector<std::string> lines;
+  for (std::size_t r = from; r < to; ++r) {
+    if (t.isDeleted(r)) continue;
+    reader.read(r, row);
+    const int gi = groups.of(row.xxdm);
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+      GroupedClassification& run = *feeds[k].run;
+      const int source = feeds[k].source;
+      const bool passed = run.classifier.passes(source, row);
+      if (!passed && (source != 0 || run.keyRowsFiltered)) continue;
+      const auto g = static_cast<std::size_t>(gi);
+      if (g >= run.groups.size()) run.groups.resize(g + 1);
+      std::unique_ptr<Group>& group = run.groups[g];
+      if (!group) {
+        group = std::make_unique<Group>();
+        group->lines.resize(run.classifier.definition().sources.size());
+      }
+      if (source == 0) group->keyRow = true;
+      if (!passed) continue;
+      GroupOnly& mark = marks[runOf[k]];
+      if (source == 0) {
+        if (mark.firstKeyGroup < 0) mark.firstKeyGroup = gi;
+        mark.lastKeyGroup = gi;
+      }
+      run.classifier.addPassed(group->buckets, source, row, tableName, lines, true);
+      if (!lines.empty()) {
+        mark.lines = true;
+        lines.clear();
+      }
+    }
+  }
+  return row.negative;
+}
+
+// Whether a definition keeps buckets by row code, in the order its rows meet them: the sum of
+// its groups would meet them in another order.
+bool keepsCodes(const Definition& d) {
+  for (const auto& s : d.sources)
+    for (const Rule& r : s.rules)
+      if (r.bucket == BucketKind::Code) return true;
+  return false;
+}
 
 // Adds `part`, which took the rows after those of `into`, to `into`. False when a sum left
 // the 64-bit range.
@@ -755,6 +822,15 @@ bool groupsFit(const GroupedClassification& into, const GroupedClassification& p
   return bucketsFit(into.total.buckets, part.total.buckets);
 }
 
+// Adds the sums of `part` (no buckets by code) to `into`; false when one left the range.
+bool addSums(Buckets& into, const Buckets& part) {
+  bool fits = true;
+  for (std::size_t k = 0; k < into.v.size(); ++k)
+    for (std::size_t j = 0; j < into.v[k].size(); ++j)
+      fits = !__builtin_add_overflow(into.v[k][j], part.v[k][j], &into.v[k][j]) && fits;
+  return fits;
+}
+
 bool anyOverflow(const GroupedClassification& c) {
   for (const auto& g : c.groups)
     if (g && g->buckets.overflow) return true;
@@ -764,7 +840,7 @@ bool anyOverflow(const GroupedClassification& c) {
 }  // namespace
 
 void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-                     GroupIndex& groups, std::size_t workers, std::size_t blockRows) {
+                     GroupIndex& groups, std::size_t workers, std::size_t blockRows, std::vector<char>* met) {
   SourceReader reader(t, std::string(tableName));
   std::uint32_t need = 0;
   for (const GroupFeed& f : feeds) need |= f.run->classifier.columnsOf(f.source);
@@ -775,7 +851,7 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
   blockRows = std::max<std::size_t>({blockRows, 1, rows / (4 * workers) + 1});
   const std::size_t blocks = workers <= 1 ? 1 : (rows + blockRows - 1) / blockRows;
   if (blocks <= 1) {
-    groupRows(reader, tableName, feeds, groups, 0, rows);
+    groupRows(reader, tableName, feeds, groups, 0, rows, met);
     return;
   }
   // Each block classifies its rows into groups and runs of its own (one per distinct run of
@@ -788,10 +864,16 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
     runOf.push_back(static_cast<std::size_t>(it - runs.begin()));
     if (it == runs.end()) runs.push_back(f.run);
   }
+  // Each row is taken into its group only and the total is summed from the groups, unless a
+  // run keeps buckets by row code or a block's rows write lines (the total keeps those in row
+  // order): such a block takes each row into its group and the total.
+  bool groupsOnly = true;
+  for (const GroupedClassification* r : runs) groupsOnly = groupsOnly && !keepsCodes(r->classifier.definition());
   struct Block {
     explicit Block(std::size_t prefix) : groups(prefix) {}
     GroupIndex groups;
     std::vector<std::unique_ptr<GroupedClassification>> runs;
+    std::vector<GroupOnly> marks;  // per run; empty: the rows went into the totals as well
     bool negative = false;
     std::exception_ptr error;
   };
@@ -811,7 +893,19 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
           p->runs = fresh();
           std::vector<GroupFeed> mine;
           for (std::size_t k = 0; k < feeds.size(); ++k) mine.push_back({p->runs[runOf[k]].get(), feeds[k].source});
-          p->negative = groupRows(reader, tableName, mine, p->groups, b * blockRows, std::min(rows, (b + 1) * blockRows));
+          const std::size_t from = b * blockRows, to = std::min(rows, (b + 1) * blockRows);
+          if (groupsOnly) {
+            p->marks.assign(runs.size(), GroupOnly{});
+            p->negative = groupRowsOnly(reader, tableName, mine, runOf, p->marks, p->groups, from, to);
+            if (std::any_of(p->marks.begin(), p->marks.end(), [](const GroupOnly& m) { return m.lines; })) {
+              // Lines: taken again into groups and totals, the lines in row order.
+              *p = Block(groups.prefix());
+              p->runs = fresh();
+              mine.clear();
+              for (std::size_t k = 0; k < feeds.size(); ++k) mine.push_back({p->runs[runOf[k]].get(), feeds[k].source});
+            }
+          }
+          if (p->marks.empty()) p->negative = groupRows(reader, tableName, mine, p->groups, from, to);
         } catch (...) {
           p->error = std::current_exception();
         }
@@ -822,14 +916,40 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
         if (p->error) std::rethrow_exception(p->error);
         // The block's groups in the order it met them: the pass meets them in that order too.
         std::vector<int> at(p->groups.size());
-        for (std::size_t i = 0; i < at.size(); ++i) at[i] = groups.of(p->groups.key(static_cast<int>(i)));
+        for (std::size_t i = 0; i < at.size(); ++i) markMet(met, at[i] = groups.of(p->groups.key(static_cast<int>(i))));
         exact = exact && !p->negative;
         if (!exact) return;  // the rows are classified again in one run
-        for (std::size_t r = 0; r < runs.size(); ++r) exact = addGroups(*all[r], *p->runs[r], at) && exact;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+          if (groupsOnly) {
+            // The total's key codes and lines so far; its sums are the groups'.
+            GroupedClassification& run = *p->runs[r];
+            const Buckets* first = nullptr;
+            const Buckets* last = nullptr;
+            if (!p->marks.empty()) {
+              const GroupOnly& m = p->marks[r];
+              if (m.firstKeyGroup >= 0) first = &run.groups[static_cast<std::size_t>(m.firstKeyGroup)]->buckets;
+              if (m.lastKeyGroup >= 0) last = &run.groups[static_cast<std::size_t>(m.lastKeyGroup)]->buckets;
+            } else if (run.total.buckets.anyPrimaryRow) {
+              first = last = &run.total.buckets;
+            }
+            Buckets& total = all[r]->total.buckets;
+            if (first && !total.anyPrimaryRow) total.firstCode = first->firstCode;
+            if (last) total.lastCode = last->lastCode;
+            total.anyPrimaryRow = total.anyPrimaryRow || last;
+            for (std::size_t i = 0; i < run.total.lines.size(); ++i)
+              for (std::string& l : run.total.lines[i]) all[r]->total.lines[i].push_back(std::move(l));
+            run.total = Group{};
+          }
+          exact = addGroups(*all[r], *p->runs[r], at) && exact;
+        }
       });
   // Sums in 64 bits may leave the range by one order of adding and not by another: the blocks
   // are taken only where no value was below zero and no sum left the range; otherwise the rows
-  // are classified again in one run.
+  // are classified again in one run. So a total summed from its groups leaves the range exactly
+  // where one run's would.
+  for (std::size_t r = 0; r < runs.size() && exact && groupsOnly; ++r)
+    for (const std::unique_ptr<Group>& g : all[r]->groups)
+      if (g) exact = addSums(all[r]->total.buckets, g->buckets) && exact;
   for (std::size_t r = 0; r < runs.size() && exact; ++r) exact = !anyOverflow(*all[r]) && groupsFit(*runs[r], *all[r]);
   if (!exact) {
     groupRows(reader, tableName, feeds, groups, 0, rows);

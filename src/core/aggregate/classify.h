@@ -254,9 +254,11 @@ struct GroupFeed {
 // found once and the row goes into that group and into the total of every feed. The rows are
 // cut into blocks of at least `blockRows`, classified on `workers` side by side (0: as
 // workerCount decides; 1: on the calling thread) and added in stored order, so the runs and
-// the groups' numbers end as one pass over the rows leaves them.
+// the groups' numbers end as one pass over the rows leaves them. With `met`, met[g] is set for
+// every group a live row of the table lies in (the vector grown as needed).
 void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-                     GroupIndex& groups, std::size_t workers = 0, std::size_t blockRows = 16384);
+                     GroupIndex& groups, std::size_t workers = 0, std::size_t blockRows = 16384,
+                     std::vector<char>* met = nullptr);
 
 // The numeric value of a row code as the system reads it: leading blanks skipped, then the
 // leading digits ("1 " is 1, "0a" is 0).

@@ -1,79 +1,84 @@
 #pragma once
-// Helper threads taking tasks in the order they were queued, for a pass that queues the blocks
-// of its next table while the last blocks of the one before still run. The thread that waits
-// for a group of tasks takes queued tasks too, so no core idles between two tables, and with no
-// helpers every task runs on that thread. A task must not throw.
+// Tasks taken in the order they were queued, for a pass that queues the blocks of its next
+// table while the last blocks of the one before still run. They run on up to `helpers` of the
+// process's parked helper threads (base/jobs.h) and on the thread that waits for a group of
+// tasks, which takes queued tasks too, so no core idles between two tables; with no helpers
+// every task runs on that thread. A task must not throw.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "core/base/jobs.h"
 
 namespace velm::aggregate {
 
 class TaskQueue {
  public:
-  explicit TaskQueue(std::size_t helpers) {
-    for (std::size_t h = 0; h < helpers; ++h)
-      helpers_.emplace_back([this] {
-        std::unique_lock<std::mutex> hold(m_);
-        for (;;) {
-          work_.wait(hold, [this] { return stop_ || !tasks_.empty(); });
-          if (stop_) return;
-          runOne(hold);
-        }
-      });
-  }
+  explicit TaskQueue(std::size_t helpers) : state_(std::make_shared<State>()) { state_->helpers = helpers; }
   // Tasks still queued are dropped; the running ones finish first.
   ~TaskQueue() {
-    {
-      std::lock_guard<std::mutex> hold(m_);
-      stop_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : helpers_) t.join();
+    std::unique_lock<std::mutex> hold(state_->m);
+    state_->tasks.clear();
+    state_->changed.wait(hold, [this] { return state_->running == 0; });
   }
   TaskQueue(const TaskQueue&) = delete;
   TaskQueue& operator=(const TaskQueue&) = delete;
 
   void push(std::function<void()> task) {
+    bool offer;
     {
-      std::lock_guard<std::mutex> hold(m_);
-      tasks_.push_back(std::move(task));
+      std::lock_guard<std::mutex> hold(state_->m);
+      state_->tasks.push_back(std::move(task));
+      offer = state_->serving < state_->helpers;
+      if (offer) ++state_->serving;
     }
-    work_.notify_one();
-    done_.notify_all();
+    state_->changed.notify_all();
+    if (!offer) return;
+    // A helper serves the queue until it is empty; it holds the state, which so outlives the
+    // queue for a helper that starts after the queue is gone (it finds nothing to do).
+    startOnHelper([state = state_] { state->serve(); });
   }
 
   // Takes queued tasks on the calling thread until done() holds; done() is asked under the
   // queue's lock after each task that finishes anywhere.
   void runUntil(const std::function<bool()>& done) {
-    std::unique_lock<std::mutex> hold(m_);
+    std::unique_lock<std::mutex> hold(state_->m);
     while (!done()) {
-      if (tasks_.empty()) done_.wait(hold);
-      else runOne(hold);
+      if (state_->tasks.empty()) state_->changed.wait(hold);
+      else state_->runOne(hold);
     }
   }
 
  private:
-  // Runs the first task with the lock released, then wakes the waiter to ask again.
-  void runOne(std::unique_lock<std::mutex>& hold) {
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
-    hold.unlock();
-    task();
-    hold.lock();
-    done_.notify_all();
-  }
+  struct State {
+    std::mutex m;
+    std::condition_variable changed;  // a task was queued or has finished
+    std::deque<std::function<void()>> tasks;
+    std::size_t helpers = 0;
+    std::size_t serving = 0;  // helpers offered that have not yet found the queue empty
+    std::size_t running = 0;  // tasks running anywhere
 
-  std::mutex m_;
-  std::condition_variable work_;  // helpers: a task was queued, or the queue stops
-  std::condition_variable done_;  // the waiter: a task was queued or has finished
-  std::deque<std::function<void()>> tasks_;
-  bool stop_ = false;
-  std::vector<std::thread> helpers_;
+    void serve() {
+      std::unique_lock<std::mutex> hold(m);
+      while (!tasks.empty()) runOne(hold);
+      --serving;
+    }
+    // Runs the first task with the lock released, then wakes the waiter to ask again.
+    void runOne(std::unique_lock<std::mutex>& hold) {
+      std::function<void()> task = std::move(tasks.front());
+      tasks.pop_front();
+      ++running;
+      hold.unlock();
+      task();
+      hold.lock();
+      --running;
+      changed.notify_all();
+    }
+  };
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace velm::aggregate

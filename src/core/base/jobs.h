@@ -4,24 +4,53 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace velm {
 
+// Runs `task` on a thread of the process's parked helpers, at once: a free one, or a new one
+// that is parked after the task, so a run of jobs does not pay for starting and ending threads.
+void startOnHelper(std::function<void()> task);
+
 // Runs jobs 0 .. n-1 on up to `workers` threads, each job once, and returns when all are done.
+// A job that throws leaves the jobs not yet begun undone; the first such exception is rethrown
+// here once every thread has let go of this call.
 template <typename Job>
 void runJobs(std::size_t n, std::size_t workers, const Job& job) {
   std::atomic<std::size_t> next{0};
+  std::exception_ptr failed;
+  std::mutex failedLock;
   auto take = [&] {
-    for (std::size_t i = next++; i < n; i = next++) job(i);
+    try {
+      for (std::size_t i = next++; i < n; i = next++) job(i);
+    } catch (...) {
+      next = n;
+      std::lock_guard<std::mutex> hold(failedLock);
+      if (!failed) failed = std::current_exception();
+    }
   };
-  std::vector<std::thread> helpers;
   const std::size_t count = std::min(std::max<std::size_t>(workers, 1), std::max<std::size_t>(n, 1));
-  for (std::size_t h = 1; h < count; ++h) helpers.emplace_back(take);
+  // Every helper started is waited for, whether or not it found a job left: each refers to
+  // this frame.
+  std::mutex m;
+  std::condition_variable finished;
+  std::size_t running = count - 1;
+  for (std::size_t h = 1; h < count; ++h)
+    startOnHelper([&] {
+      take();
+      std::lock_guard<std::mutex> hold(m);
+      if (--running == 0) finished.notify_one();
+    });
   take();
-  for (std::thread& t : helpers) t.join();
+  {
+    std::unique_lock<std::mutex> hold(m);
+    finished.wait(hold, [&] { return running == 0; });
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 // Runs work(i) for i = 0 .. n-1 on up to `workers` helper threads and done(i) on the calling

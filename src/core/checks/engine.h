@@ -37,8 +37,9 @@ namespace velm::checks {
 class CheckTables {
  public:
   // The run's tables are mapped from their files where they can be: a check only reads them,
-  // and it tells a file changed under it by its stamp.
-  explicit CheckTables(model::SourceTables& sources) : sources_(sources) { sources_.mapFiles(true); }
+  // and it tells a file changed under it by its stamp. Large blocks the run frees go back to
+  // the system at once from then on, so letting go of a table lowers the process's memory.
+  explicit CheckTables(model::SourceTables& sources);
   ~CheckTables() { sources_.mapFiles(false); }
   // Tables opened from now on check their records and build their key order on this many
   // threads.
@@ -72,6 +73,10 @@ class CheckTables {
   void startHeldParts(const std::set<std::string>& whole, const std::set<std::string>& sought);
   // Makes the planned parts of these tables now, each table read and let go in turn.
   void prepareSeeks(const std::set<std::string>& names);
+  // True when every one of these tables is held, or has its part made or being cut from its
+  // file: a program that seeks them may then open its own table first, and meet its parts
+  // when it seeks, without a table read whole beside its own.
+  bool partsUnderWay(const std::set<std::string>& names) const;
   // Forgets the tables not named in `whole` and the parts of those not named in `sought`, so a
   // batch holds only what its later programs read; a table still sought keeps its part.
   void keepOnly(const std::set<std::string>& whole, const std::set<std::string>& sought);

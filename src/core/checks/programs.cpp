@@ -66,11 +66,12 @@ void planSeeks(CheckRun& run, const std::vector<std::string_view>& programs) {
 }
 
 // Makes the parts a program seeks before it reads its own table, so no table is read whole
-// beside it.
+// beside it; when they are all held or being cut from their files, the program opens its own
+// table meanwhile and meets them at its seeks.
 void prepareSeeks(CheckRun& run, std::string_view program) {
   std::set<std::string> whole, sought;
   addTablesOf(program, whole, sought);
-  run.tables.prepareSeeks(sought);
+  if (!run.tables.partsUnderWay(sought)) run.tables.prepareSeeks(sought);
 }
 
 // The bytes of a table's file; 0 when it can't be told.
@@ -110,11 +111,15 @@ void startParts(CheckRun& run, const std::vector<std::string_view>& programs) {
 void readAhead(CheckRun& run, std::string_view program) {
   const RuleSet* rs = ruleSetOfProgram(program);
   if (!rs) return;
-  prepareSeeks(run, program);
+  std::set<std::string> whole, sought;
+  addTablesOf(program, whole, sought);
+  const bool partsFirst = !run.tables.partsUnderWay(sought);
+  if (partsFirst) run.tables.prepareSeeks(sought);
   std::string why;
   if (!rs->catalogue.empty()) run.tables.open(rs->catalogue, why);
   if (!rs->registerTable.empty()) run.tables.open(rs->registerTable, why);
   run.tables.open(rs->table, why);
+  if (!partsFirst) run.tables.prepareSeeks(sought);
 }
 
 // A program run alone, its seeks planned and prepared.
@@ -178,9 +183,12 @@ void runBatch(CheckRun& run, std::string_view name) {
     if (i + 1 < b.steps.size()) soon.push_back(b.steps[i + 1].program);
     if (i + 2 < b.steps.size()) soon.push_back(b.steps[i + 2].program);
     startParts(run, soon);
-    // What the later programs read whole and seek.
-    std::set<std::string> whole, sought;
-    for (std::size_t j = i + 1; j < b.steps.size(); ++j) addTablesOf(b.steps[j].program, whole, sought);
+    // What the later programs read whole, and what the next three seek. A part that none of
+    // those three seeks is let go after this program and cut again from its file when a program
+    // that seeks it comes within two (above), so a batch holds only the parts in use.
+    std::set<std::string> whole, sought, soughtLater;
+    for (std::size_t j = i + 1; j < b.steps.size(); ++j)
+      addTablesOf(b.steps[j].program, whole, j <= i + 3 ? sought : soughtLater);
     // While this program walks its rows, helpers cut the parts of its tables that later programs
     // only seek, and one reads what the next program reads, when the two fit the budget. A
     // failure there is left for the next program to meet in its turn.

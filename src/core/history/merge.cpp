@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/history/table_check.h"
 #include "core/model/structures.h"
 
@@ -71,43 +73,58 @@ class Merger {
     out_.presentBytes = d.presentBytes;
   }
 
+  // The tables are only read here, so they are mapped from their files where the file system
+  // allows it. Should one change while it is read, every table is read whole and the merge runs
+  // again over them, as the engine reads a file that changes under it. The tables the merge
+  // mapped are forgotten after it, so no later program of the run reads them unchecked.
   MergeResult run() {
-    // Every table is read before the first is tested, the reads side by side on helper threads.
-    for (int y : {ThisYear, LastYear})
-      for (const TestedTable& t : d_.tests[y]) ctx_.sources().prefetch(d_.folder[y] + "\\" + t.table);
-    // The presence tests: this year's, last year's, then those of tables tested late.
-    std::vector<std::string> late;
-    for (int y : {ThisYear, LastYear})
-      for (const TestedTable& t : d_.tests[y]) {
-        if (format_ != Format::One && t.formatOneOnly) {
-          late.push_back(t.table);
-          continue;
-        }
-        if (!usable(static_cast<Year>(y), t.table, d_.missing[y])) return std::move(out_);
+    model::SourceTables& sources = ctx_.sources();
+    struct Mapping {
+      model::SourceTables& sources;
+      bool was;
+      int wasWorkers;
+      std::set<std::string>& opened;
+      ~Mapping() {
+        if (!was)
+          for (const std::string& name : opened) sources.release(name);
+        sources.mapFiles(was, wasWorkers);
       }
-    for (const std::string& t : late)
-      if (!usable(LastYear, t, d_.missingLate)) return std::move(out_);
-    // The two years' passes run side by side (they share nothing they change), then meet the
-    // records in order: this year's first.
-    const std::vector<Pass> plans[2] = {plan(ThisYear), plan(LastYear)};
-    std::future<Gathered> before = std::async(std::launch::async, [this, &plans] { return gather(plans[LastYear]); });
-    Gathered now = gather(plans[ThisYear]);
-    Gathered last = before.get();
-    settle(ThisYear, now);
-    settle(LastYear, last);
-    for (int y : {ThisYear, LastYear}) count(static_cast<Year>(y));
-    return std::move(out_);
+    } mapping{sources, sources.mapsFiles(), sources.openWorkers(), opened_};
+    if (!mapping.was) sources.mapFiles(true, workerCount(0));
+    for (;;) {
+      Gathered now, last;
+      if (!gatherBoth(now, last)) return std::move(out_);
+      ctx_.fraction(0.5);  // every table read
+      const bool changed = std::any_of(opened_.begin(), opened_.end(), [&](const std::string& name) {
+        const model::SourceTable& t = sources.open(name);
+        return t.ok() && !t.table->fileUnchanged();
+      });
+      if (changed && sources.mapsFiles()) {
+        for (const std::string& name : opened_) sources.release(name);
+        sources.mapFiles(false);
+        continue;
+      }
+      settle(ThisYear, now);
+      settle(LastYear, last);
+      for (int y : {ThisYear, LastYear}) count(static_cast<Year>(y));
+      return std::move(out_);
+    }
   }
 
  private:
-  const dbf::Table& table(Year y, const std::string& name) {
-    return *ctx_.sources().open(d_.folder[y] + "\\" + name).table;
+  // A table of a year as the run's source tables name it; noted as opened by the merge.
+  std::string source(Year y, const std::string& name) {
+    std::string full = d_.folder[y] + "\\" + name;
+    opened_.insert(full);
+    return full;
   }
+
+  const dbf::Table& table(Year y, const std::string& name) { return *ctx_.sources().open(source(y, name)).table; }
 
   // Whether a table of a year can be read and has the fields the merge reads; else the stop
   // line in the descriptor's words.
   bool usable(Year y, const std::string& name, const std::string& missingTemplate) {
-    out_.stopLine = tableProblem(ctx_, d_.folder[y] + "\\" + name, replaced(missingTemplate, "{t}", name),
+    out_.stopLine = tableProblem(ctx_, source(y, name), replaced(missingTemplate, "{t}", name),
                                  neededFields(y, name));
     return out_.stopLine.empty();
   }
@@ -214,6 +231,33 @@ class Merger {
     for (const ListTable& l : d_.lists[y]) add(l.table, &l);
     for (const std::string& name : figureTables) add(name, nullptr);
     return out;
+  }
+
+  // The presence tests and both years' passes; false with the stop line where a table stops
+  // the merge.
+  bool gatherBoth(Gathered& now, Gathered& last) {
+    // Every table is read before the first is tested, the reads side by side on helper threads.
+    for (int y : {ThisYear, LastYear})
+      for (const TestedTable& t : d_.tests[y]) ctx_.sources().prefetch(source(static_cast<Year>(y), t.table));
+    // The presence tests: this year's, last year's, then those of tables tested late.
+    std::vector<std::string> late;
+    for (int y : {ThisYear, LastYear})
+      for (const TestedTable& t : d_.tests[y]) {
+        if (format_ != Format::One && t.formatOneOnly) {
+          late.push_back(t.table);
+          continue;
+        }
+        if (!usable(static_cast<Year>(y), t.table, d_.missing[y])) return false;
+      }
+    for (const std::string& t : late)
+      if (!usable(LastYear, t, d_.missingLate)) return false;
+    // The two years' passes run side by side (they share nothing they change), then meet the
+    // records in order: this year's first.
+    const std::vector<Pass> plans[2] = {plan(ThisYear), plan(LastYear)};
+    std::future<Gathered> before = std::async(std::launch::async, [this, &plans] { return gather(plans[LastYear]); });
+    now = gather(plans[ThisYear]);
+    last = before.get();
+    return true;
   }
 
   Gathered gather(const std::vector<Pass>& passes) const {
@@ -356,6 +400,7 @@ class Merger {
   std::vector<int> used_;
   std::unordered_map<std::string, std::size_t> byCode_[2];
   MergeResult out_;
+  std::set<std::string> opened_;  // the tables the merge opened, as the run names them
 };
 
 }  // namespace

@@ -160,6 +160,24 @@ bool MessageReport::append() {
   return true;
 }
 
+bool MessageReport::holds(const std::string& head) const {
+  const std::uint64_t size = head.size() + added_.size() * static_cast<std::uint64_t>(structure_.recordLength()) + 1;
+  if (io_->info(path_).size != size) return false;
+  std::uint64_t at = 0;
+  std::string old;
+  bool same = true;
+  auto compare = [&](std::string_view bytes) {
+    if (!same) return;
+    old.resize(bytes.size());
+    same = io_->readAt(path_, at, old.data(), old.size()) == old.size() && std::string_view(old) == bytes;
+    at += bytes.size();
+  };
+  compare(head);
+  added_.forEachRun(compare);
+  compare("\x1A");
+  return same;
+}
+
 bool MessageReport::rewrite() {
   // The file's own header is kept, with today's date and the new count, when it is the plain
   // header a save writes for this structure; any other is left to the table's save.
@@ -179,6 +197,9 @@ bool MessageReport::rewrite() {
   head[2] = static_cast<char>(tm.tm_mon + 1);
   head[3] = static_cast<char>(tm.tm_mday);
   putNumber(head, 4, added_.size());
+  // A report saved again as it stands (a run that found what the last one found, a clean one's
+  // title alone) is left as it is, as a group save leaves a table whose bytes would not change.
+  if (holds(head)) return true;
   fs::path tmp = path_;
   tmp += ".tmp";
   try {

@@ -67,6 +67,8 @@ class MessageReport {
   // Writes a new file of the added rows alone; false when the file's header is not one this
   // report can keep (then the caller rewrites it through the table).
   bool rewrite();
+  // Whether the file holds exactly `head` and the added rows, as rewrite() would write them.
+  bool holds(const std::string& head) const;
 
   fs::path path_;
   dbf::Io* io_;

@@ -37,9 +37,9 @@ std::vector<std::string> wrapText(std::string_view s, std::size_t width) {
     if (end == std::string_view::npos) end = s.size();
     std::string_view rest = text::trimRight(s.substr(start, end - start));
     do {
-      std::string_view piece = text::cut(rest, std::max<std::size_t>(width, 2));
-      lines.emplace_back(piece);
-      rest.remove_prefix(piece.size());
+      std::string_view segment = text::cut(rest, std::max<std::size_t>(width, 2));
+      lines.emplace_back(segment);
+      rest.remove_prefix(segment.size());
     } while (!rest.empty());
     if (end < s.size() && s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ++end;
     start = end + 1;

@@ -80,14 +80,14 @@ std::vector<std::vector<PageColumn>> groupColumns(const Listing& l, std::size_t 
       x += w + 1;
       continue;
     }
-    // Wider than any page: pieces of one width, each on a page of its own.
-    const std::size_t piece = width - prefix;
+    // Wider than any page: segments of one width, each on a page of its own.
+    const std::size_t segment = width - prefix;
     if (!onlyPrefix()) next();
     std::size_t done = 0;
-    for (std::size_t k = 0; done < w; ++k, done += piece) {
+    for (std::size_t k = 0; done < w; ++k, done += segment) {
       if (k > 0) next();
-      groups.back().push_back({c, k, piece, x, false});
-      x += piece + 1;
+      groups.back().push_back({c, k, segment, x, false});
+      x += segment + 1;
     }
   }
   if (groups.size() > 1 && groups.back().empty()) groups.pop_back();
@@ -117,12 +117,12 @@ ListingPlan planListing(const Listing& l, const ListingGeometry& g) {
   return plan;
 }
 
-std::string cellPiece(const std::string& cell, const PageColumn& c) {
+std::string cellSegment(const std::string& cell, const PageColumn& c) {
   if (c.whole) return cell;
   std::string_view rest = cell;
   for (std::size_t k = 0;; ++k) {
     std::string_view p = text::cut(rest, c.width);
-    if (k == c.piece) return std::string(p);
+    if (k == c.segment) return std::string(p);
     if (p.empty()) return {};
     rest.remove_prefix(p.size());
   }
@@ -148,8 +148,8 @@ Document layoutListing(const Listing& l, const ListingPlan& plan, const ListingG
       y += 2 * g.linePt;
     }
     auto put = [&](const PageColumn& c, const std::string& cell) {
-      const std::string piece = cellPiece(cell, c);
-      const std::string_view shown = text::trimRight(piece);
+      const std::string segment = cellSegment(cell, c);
+      const std::string_view shown = text::trimRight(segment);
       if (shown.empty()) return;
       page.texts.push_back({g.marginPt + static_cast<double>(c.x) * em2, y, g.fontPt, std::string(shown), false});
     };

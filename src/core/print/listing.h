@@ -34,11 +34,11 @@ struct ListingGeometry {
   double marginPt = 36;
 };
 
-// One column's part on a page: the whole column, or one piece of a column wider than a page
-// (its cells cut into pieces of `width` bytes at character boundaries).
+// One column's part on a page: the whole column, or one segment of a column wider than a page
+// (its cells cut into segments of `width` bytes at character boundaries).
 struct PageColumn {
   int column = 0;
-  std::size_t piece = 0;  // 0 for a whole column
+  std::size_t segment = 0;  // 0 for a whole column
   std::size_t width = 0;  // bytes
   std::size_t x = 0;      // bytes from the left margin
   bool whole = true;
@@ -68,6 +68,6 @@ Document layoutListing(const Listing& listing, const ListingPlan& plan,
                        const ListingGeometry& g = {});
 
 // The text one page column shows of a cell.
-std::string cellPiece(const std::string& cell, const PageColumn& c);
+std::string cellSegment(const std::string& cell, const PageColumn& c);
 
 }  // namespace velm::print

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,7 @@ void appendArea(std::string& key, std::string_view code, std::size_t prefix) {
 // Totals keyed by area and row code (in key order) laid out by row code, each code's areas in
 // order; `totals` gets one total per row code (key: the row code) summed over them.
 std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& byArea, std::vector<dbf::KeyTotal>& totals,
-                                            std::size_t sums) {
+                                            std::size_t sums, std::size_t workers) {
   // The row codes, few and mostly following each other: each found in a short sorted list,
   // trying the one after the last row's first.
   auto codeOf = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(kWidth); };
@@ -72,30 +73,106 @@ std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& by
   std::vector<const dbf::KeyTotal*> areas(byArea.size());
   std::vector<std::size_t> at(start.begin(), start.end() - 1);
   for (std::size_t i = 0; i < byArea.size(); ++i) areas[at[bucket[i]]++] = &byArea[i];
-  for (std::size_t b = 0; b < distinct.size(); ++b) {
-    dbf::KeyTotal& t = totals[b];
-    for (std::size_t i = start[b]; i < start[b + 1]; ++i) {
-      const dbf::KeyTotal& a = *areas[i];
-      if (i == start[b]) {
-        t.first = a.first;
-        t.sums = a.sums;
-        continue;
+  // Each row code's sum on a worker of its own, its areas added in order; a sum that overflows
+  // is refused as the one pass would, at the first row code in order.
+  std::vector<std::exception_ptr> failed(distinct.size());
+  runJobs(distinct.size(), std::min(workers, byArea.size() / 4096 + 1), [&](std::size_t b) {
+    try {
+      dbf::KeyTotal& t = totals[b];
+      for (std::size_t i = start[b]; i < start[b + 1]; ++i) {
+        const dbf::KeyTotal& a = *areas[i];
+        if (i == start[b]) {
+          t.first = a.first;
+          t.sums = a.sums;
+          continue;
+        }
+        t.first = std::min(t.first, a.first);
+        for (std::size_t k = 0; k < sums; ++k) t.sums[k] += a.sums[k];
       }
-      t.first = std::min(t.first, a.first);
-      for (std::size_t k = 0; k < sums; ++k) t.sums[k] += a.sums[k];
+    } catch (...) {
+      failed[b] = std::current_exception();
     }
-  }
+  });
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
   return areas;
 }
 
 // The rows a range of the totals takes at least.
 constexpr std::size_t kRangeRows = 4096;
 
+// The totals by area of ranges of rows cut where the area changes, each range totalled and
+// sorted on a worker, joined when each range's keys all lie below the next range's (the rows
+// stored in area order, as a unit's rows and the units are kept): every key is then one
+// range's alone, with its rows added in stored order, so the join is what one pass gives. The
+// cells that hold no number are passed to `bad` afterwards, in row order. False, with nothing
+// passed to `bad`, where the ranges' keys interleave or a range failed.
+template <class KeyOf>
+bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std::vector<int>& nums, std::size_t workers,
+                  const KeyOf& keyOf, const dbf::BadNumber& bad, std::vector<dbf::KeyTotal>& joined) {
+  const std::size_t rows = s.size();
+  const std::size_t wanted = std::min(4 * workers, rows / kRangeRows);
+  auto areaAt = [&](std::size_t r) {
+    const std::string_view c = text::cut(s.raw(r, sCode), kWidth);
+    return c.substr(0, std::min(c.size(), prefix));
+  };
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t i = 1; i < wanted; ++i) {
+    std::size_t r = std::max(cuts.back() + 1, rows * i / wanted);
+    while (r < rows && areaAt(r) == areaAt(r - 1)) ++r;
+    if (r >= rows) break;
+    cuts.push_back(r);
+  }
+  cuts.push_back(rows);
+  const std::size_t ranges = cuts.size() - 1;
+  if (ranges < 2) return false;
+  struct Range {
+    std::vector<dbf::KeyTotal> totals;
+    std::vector<std::pair<std::size_t, int>> bad;  // row, field
+    bool done = false;
+  };
+  std::vector<Range> part(ranges);
+  runJobs(ranges, workers, [&](std::size_t i) {
+    try {
+      Range& p = part[i];
+      dbf::KeyTotals t(s.structure(), nums);
+      std::size_t row = 0;
+      const dbf::KeyTotals::BadCell noted = [&](int at) { p.bad.emplace_back(row, nums[static_cast<std::size_t>(at)]); };
+      std::string k;
+      for (row = cuts[i]; row < cuts[i + 1]; ++row) {
+        if (s.isDeleted(row)) continue;
+        keyOf(row, k);
+        t.add(k, row, s.record(row).data(), noted);
+      }
+      p.totals = t.take();
+      p.done = true;
+    } catch (...) {
+      // Left undone: the rows are totalled in one pass.
+    }
+  });
+  std::size_t count = 0;
+  const std::string* last = nullptr;
+  for (const Range& p : part) {
+    if (!p.done || (!bad && !p.bad.empty())) return false;  // without `bad` the one pass refuses the cell
+    if (p.totals.empty()) continue;
+    if (last && !(*last < p.totals.front().key)) return false;
+    last = &p.totals.back().key;
+    count += p.totals.size();
+  }
+  joined.clear();
+  joined.reserve(count);
+  for (Range& p : part) std::move(p.totals.begin(), p.totals.end(), std::back_inserter(joined));
+  if (bad)
+    for (const Range& p : part)
+      for (const auto& b : p.bad) bad(b.first, b.second);
+  return true;
+}
+
 // Totals by (area, row code) of the source's rows: in ranges on the workers, folded in stored
 // order where that gives what one pass gives (KeyTotals::absorb); else in one pass, which passes
 // each cell that holds no number to `bad` in row order. By county (prefix 6) each unit is an
 // area of its own, so there are about as many totals as rows and a fold would cost what the
-// ranges save: those are totalled in one pass.
+// ranges save: there the ranges are cut where the area changes and joined (joinedByArea).
 std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh, std::size_t prefix,
                                         const std::vector<int>& nums, std::size_t workers, const dbf::BadNumber& bad) {
   auto keyOf = [&](std::size_t r, std::string& k) {
@@ -125,6 +202,10 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
     bool folded = std::all_of(part.begin(), part.end(), [](const auto& p) { return p.has_value(); });
     for (std::size_t i = 1; i < ranges && folded; ++i) folded = part[0]->absorb(*part[i], [](std::size_t r) { return r; });
     if (folded) return part[0]->take();
+  }
+  if (workers > 1 && prefix >= 6 && rows >= 2 * kRangeRows) {
+    std::vector<dbf::KeyTotal> joined;
+    if (joinedByArea(s, sCode, prefix, nums, workers, keyOf, bad, joined)) return joined;
   }
   return dbf::totalByKey(
       s,
@@ -156,6 +237,44 @@ struct Line {
   std::string_view bh;    // the row code as stored, in a key or the catalogue rows
   std::string_view code;  // distcode: the user's area (totals), the area
   std::size_t index = 0;  // totals[] / areas[] / the department record
+  // (bh, code, kind) as three numbers that order as the texts do, where bh has at most three
+  // bytes and code twelve (packable()): the bytes zero-padded, each text's length after them.
+  std::uint64_t hi = 0, lo = 0;
+  std::uint32_t tail = 0;
+
+  static bool packable(std::string_view bh, std::string_view code) { return bh.size() <= 3 && code.size() <= kWidth; }
+  // The bh part of hi, and the code's parts, each found once for lines that share them.
+  static std::uint64_t bhBits(std::string_view b) {
+    return byte(b, 0) << 56 | byte(b, 1) << 48 | byte(b, 2) << 40 | std::uint64_t{b.size()} << 32;
+  }
+  struct CodeBits {
+    std::uint64_t head = 0, lo = 0;
+    std::uint32_t size = 0;
+  };
+  static CodeBits codeBits(std::string_view c) {
+    CodeBits b;
+    for (std::size_t at = 0; at < 4; ++at) b.head |= byte(c, at) << (24 - 8 * at);
+    for (std::size_t at = 4; at < 12; ++at) b.lo = b.lo << 8 | byte(c, at);
+    b.size = static_cast<std::uint32_t>(c.size());
+    return b;
+  }
+  Line(Kind k, std::string_view b, std::string_view c, std::size_t i) : kind(k), bh(b), code(c), index(i) {
+    if (packable(b, c)) pack(bhBits(b), codeBits(c));
+  }
+  Line(Kind k, std::string_view b, std::string_view c, std::size_t i, std::uint64_t bhPart, const CodeBits& codePart)
+      : kind(k), bh(b), code(c), index(i) {
+    pack(bhPart, codePart);
+  }
+
+ private:
+  static std::uint64_t byte(std::string_view t, std::size_t at) {
+    return at < t.size() ? static_cast<unsigned char>(t[at]) : 0u;
+  }
+  void pack(std::uint64_t bhPart, const CodeBits& c) {
+    hi = bhPart | c.head;
+    lo = c.lo;
+    tail = c.size << 1 | (kind == Total ? 0u : 1u);
+  }
 };
 
 class CountyRuns {
@@ -217,7 +336,7 @@ class CountyRuns {
               text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) + "]==>非数值,按0汇总");
         });
     std::vector<dbf::KeyTotal> totals;
-    const std::vector<const dbf::KeyTotal*> areas = byRowCode(byArea, totals, nums.size());
+    const std::vector<const dbf::KeyTotal*> areas = byRowCode(byArea, totals, nums.size(), workers_);
     auto bhOf = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(kWidth); };
     auto areaOfTotal = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(0, kWidth); };
     // Each result field's source, found once: a total, a text copy or a converted copy.
@@ -257,10 +376,13 @@ class CountyRuns {
     for (std::size_t i = 0; i < nums.size(); ++i)
       for (const auto& z : zeros)
         if (z.first == into[i] && !z.second.empty()) zeroCell[i] = &z.second;
-    std::string totalCells(totals.size() * cellsWidth, ' '), areaCells(areas.size() * cellsWidth, ' ');
+    // Filled line by line on the workers, each line's cells blank first.
+    const std::unique_ptr<char[]> totalCells(new char[totals.size() * cellsWidth]),
+        areaCells(new char[areas.size() * cellsWidth]);
     // Formats a line's totals into its cells; the column (from 1) of the first that does not
     // fit, else 0.
     auto format = [&](const dbf::KeyTotal& t, char* cells, std::string& cell) {
+      std::memset(cells, ' ', cellsWidth);
       for (std::size_t i = 0; i < nums.size(); ++i) {
         if (into[i] < 0) continue;
         const dbf::Decimal& sum = t.sums[i];
@@ -284,9 +406,9 @@ class CountyRuns {
     runJobs(stretches, workers_, [&](std::size_t j) {
       std::string cell;
       for (std::size_t k = cellLines * j / stretches; k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
-        unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.data() + k * cellsWidth, cell)
+        unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.get() + k * cellsWidth, cell)
                                        : format(*areas[k - totals.size()],
-                                                areaCells.data() + (k - totals.size()) * cellsWidth, cell);
+                                                areaCells.get() + (k - totals.size()) * cellsWidth, cell);
     });
     const auto firstUnfit = std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
     if (firstUnfit != unfitIn.end())
@@ -325,13 +447,25 @@ class CountyRuns {
     // line of the same row code and area.
     std::vector<Line> areaLines, totalLines, zeroLines;
     areaLines.reserve(areas.size());
-    for (std::size_t i = 0; i < areas.size(); ++i) areaLines.push_back({Line::Area, bhOf(*areas[i]), areaOfTotal(*areas[i]), i});
-    for (std::size_t i = 0; i < totals.size(); ++i)
-      totalLines.push_back({Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i});
-    auto before = [](const Line& a, const Line& b) {
+    // Whether every line's texts fit its numbers, which are then compared instead.
+    bool packed = true;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      areaLines.emplace_back(Line::Area, bhOf(*areas[i]), areaOfTotal(*areas[i]), i);
+      packed = packed && Line::packable(areaLines.back().bh, areaLines.back().code);
+    }
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      totalLines.emplace_back(Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i);
+      packed = packed && Line::packable(totalLines.back().bh, totalLines.back().code);
+    }
+    auto before = [&packed](const Line& a, const Line& b) {
+      if (packed) return a.hi != b.hi ? a.hi < b.hi : a.lo != b.lo ? a.lo < b.lo : a.tail < b.tail;
       if (int c = a.bh.compare(b.bh)) return c < 0;
       if (int c = a.code.compare(b.code)) return c < 0;
       return a.kind == Line::Total && b.kind != Line::Total;
+    };
+    auto sameArea = [&packed](const Line& a, const Line& b) {
+      if (packed) return a.hi == b.hi && a.lo == b.lo && a.tail >> 1 == b.tail >> 1;
+      return a.bh == b.bh && a.code == b.code;
     };
     std::vector<std::string> rows;  // the catalogue's row codes, which zero lines point into
     if (own) {
@@ -351,20 +485,31 @@ class CountyRuns {
       std::stable_sort(level.begin(), level.end(), [&](std::size_t a, std::size_t b) { return all[a].code < all[b].code; });
       level.erase(std::unique(level.begin(), level.end(), [&](std::size_t a, std::size_t b) { return all[a].code == all[b].code; }),
                   level.end());
+      for (const std::string& bh : rows)
+        for (const std::size_t d : level) packed = packed && Line::packable(bh, all[d].code);
+      std::vector<Line::CodeBits> levelBits;
+      if (packed)
+        for (const std::size_t d : level) levelBits.push_back(Line::codeBits(all[d].code));
       // An area line of the same row code and area leaves no zero line: both run in that order.
       std::size_t next = 0;
-      for (const std::string& bh : rows)
-        for (const std::size_t d : level) {
-          const Line zero{Line::Zero, bh, all[d].code, d};
+      for (const std::string& bh : rows) {
+        const std::uint64_t bhPart = packed ? Line::bhBits(bh) : 0;
+        for (std::size_t li = 0; li < level.size(); ++li) {
+          const std::size_t d = level[li];
+          const Line zero = packed ? Line(Line::Zero, bh, all[d].code, d, bhPart, levelBits[li])
+                                   : Line(Line::Zero, bh, all[d].code, d);
           while (next < areaLines.size() && before(areaLines[next], zero)) ++next;
-          if (next < areaLines.size() && areaLines[next].bh == zero.bh && areaLines[next].code == zero.code) continue;
+          if (next < areaLines.size() && sameArea(areaLines[next], zero)) continue;
           zeroLines.push_back(zero);
         }
+      }
     }
-    std::vector<Line> others(totalLines.size() + zeroLines.size());
-    std::merge(totalLines.begin(), totalLines.end(), zeroLines.begin(), zeroLines.end(), others.begin(), before);
-    std::vector<Line> lines(areaLines.size() + others.size());
-    std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), lines.begin(), before);
+    std::vector<Line> others;
+    others.reserve(totalLines.size() + zeroLines.size());
+    std::merge(totalLines.begin(), totalLines.end(), zeroLines.begin(), zeroLines.end(), std::back_inserter(others), before);
+    std::vector<Line> lines;
+    lines.reserve(areaLines.size() + others.size());
+    std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), std::back_inserter(lines), before);
 
     try {
       // Each line's record is formed from its bytes, in stretches on the workers, and the records
@@ -393,7 +538,7 @@ class CountyRuns {
         } else {
           const dbf::KeyTotal* t = totalOf(line);
           const std::string_view cells =
-              std::string_view(line.kind == Line::Total ? totalCells : areaCells).substr(line.index * cellsWidth, cellsWidth);
+              std::string_view((line.kind == Line::Total ? totalCells : areaCells).get() + line.index * cellsWidth, cellsWidth);
           for (const Copy& c : copies) {
             if (c.sum >= 0)
               putCell(c.to, cells.substr(at[static_cast<std::size_t>(c.sum)], static_cast<std::size_t>(decl.field(c.to).width)));
@@ -441,6 +586,12 @@ class CountyRuns {
             if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, totalOf(line)->first, c.from);
       }
       formed.reset();
+      // The sums are freed side by side: by county they are one allocation a unit and row code.
+      const std::size_t frees = std::max<std::size_t>(1, std::min(4 * workers_, byArea.size() / 4096));
+      runJobs(frees, workers_, [&](std::size_t j) {
+        for (std::size_t i = byArea.size() * j / frees; i < byArea.size() * (j + 1) / frees; ++i)
+          std::vector<dbf::Decimal>().swap(byArea[i].sums);
+      });
       // Rows another program changed under the run are not taken.
       if (!s.fileUnchanged()) throw Error::atPath(srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
       results_.write(std::move(out), target, ending);

@@ -98,15 +98,17 @@ class Runs {
     return false;
   }
 
-  // The county register from zpxj21's counties: from `rows` when the caller has read them.
-  void runRegister(bool strict, std::optional<dbf::TableLock> locked = std::nullopt, const dbf::Table* rows = nullptr) {
+  // The county register from zpxj21's counties: `found` (ascending, each once) when the caller
+  // has them from its own pass over the rows.
+  void runRegister(bool strict, std::optional<dbf::TableLock> locked = std::nullopt,
+                   const std::vector<std::string>* found = nullptr) {
     const TableKind k = kindOf("zpz21");
     const std::string ending = "，zpfj11表未生成!.";
     if (level2_ != "2") {
       if (strict) throw Error("基表类别与本功能不符");
       return add("基表类别与本功能不符" + ending);
     }
-    if (!rows && !open(k, ending, strict)) return;
+    if (!found && !open(k, ending, strict)) return;
     std::optional<dbf::TableLock> lock = std::move(locked);
     if (!lock) {
       try {
@@ -119,19 +121,23 @@ class Runs {
     // The counties, ascending, each once: a unit's rows lie together, and so do a county's
     // units, so a county is taken again only where the unit code changes and is kept only where
     // the county changes.
-    const dbf::Table& s = rows ? *rows : **sources_[k.source];
     std::vector<std::string> counties;
-    const int fCode = s.field("xxdm");
-    std::optional<std::string_view> last;
-    s.forEachLive([&](std::size_t r) {
-      const std::string_view c = s.raw(r, fCode);
-      if (last && *last == c) return;
-      last = c;
-      std::string county = areaOf(c, 6);
-      if (counties.empty() || counties.back() != county) counties.push_back(std::move(county));
-    });
-    std::sort(counties.begin(), counties.end());
-    counties.erase(std::unique(counties.begin(), counties.end()), counties.end());
+    if (found) {
+      counties = *found;
+    } else {
+      const dbf::Table& s = **sources_[k.source];
+      const int fCode = s.field("xxdm");
+      std::optional<std::string_view> last;
+      s.forEachLive([&](std::size_t r) {
+        const std::string_view c = s.raw(r, fCode);
+        if (last && *last == c) return;
+        last = c;
+        std::string county = areaOf(c, 6);
+        if (counties.empty() || counties.back() != county) counties.push_back(std::move(county));
+      });
+      std::sort(counties.begin(), counties.end());
+      counties.erase(std::unique(counties.begin(), counties.end()), counties.end());
+    }
     std::optional<dbf::Table> dept;
     try {
       dept.emplace(model::openTable(inst_, "xxjdmzp"));
@@ -287,13 +293,14 @@ void generateCountyTables(model::RunContext& ctx) {
     return;
   }
   // Catalogue, sources' headers and the register's lock first, then the two tables in one pass,
-  // which builds the register from zpxj21's rows as it reads them (zpz21's first source); the
-  // register is committed with the tables or dropped with them.
+  // which gives the register zpxj21's counties (zpz21's first source, by county) as it reads
+  // them; the register is committed with the tables or dropped with them.
   runs.checkAll();
   std::optional<dbf::TableLock> lock = runs.lockForBatch("zpfj11");
-  const std::string failed = transcribeAllOrNothing(ctx, tables, [&](const std::string& name, const dbf::Table& t) {
-    if (name == "zpxj21") runs.runRegister(true, std::move(lock), &t);
-  });
+  const std::string failed = transcribeAllOrNothing(
+      ctx, tables, [&](const std::string& name, const dbf::Table&, const std::vector<std::string>& counties) {
+        if (name == "zpxj21") runs.runRegister(true, std::move(lock), &counties);
+      });
   if (!failed.empty()) throw Error(failed);
   ctx.fraction(1.0);
 }

@@ -230,13 +230,15 @@ class Plan {
       ctx_.step(name);
       ctx_.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
       const fs::path p = model::tableFile(inst_, name);
+      settleReading();  // the caller's read of the last table
       if (released.valid()) released.get();  // not beside this table's faults
-      std::optional<dbf::Table> t;
+      // Shared with the caller's read of it.
+      std::shared_ptr<dbf::Table> t;
       std::string failure;
       try {
         // Mapped where the file system allows it: the pass only reads the rows, and the workers
         // classifying them fault their pages in side by side.
-        t.emplace(dbf::Table::openMapped(p, inst_.io(), static_cast<int>(workers_)));
+        t = std::make_shared<dbf::Table>(dbf::Table::openMapped(p, inst_.io(), static_cast<int>(workers_)));
       } catch (const Error& e) {
         failure = inst_.shown(e);
       }
@@ -261,22 +263,23 @@ class Plan {
         }
       }
       if (t) {
-        // The caller's own read of the rows runs beside their classification.
-        std::future<void> reading;
-        if (read_) reading = std::async(std::launch::async, [this, &name, &t] { read_(name, *t); });
-        aggregate::classifyByGroup(*t, name, feeds, *groups_, workers_);
-        if (reading.valid()) reading.get();
+        std::vector<char> met;
+        aggregate::classifyByGroup(*t, name, feeds, *groups_, workers_, 16384, read_ ? &met : nullptr);
         if (wantSchools) schools.add(name, *t);
         // Rows another program changed under the pass are not taken: its members fail.
         if (!t->fileUnchanged()) {
-          const std::string changed = inst_.shown(Error::atPath(p, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy));
           for (Job* j : readers)
-            if (!j->failed) j->fail(changed);
+            if (!j->failed) j->fail(changedLine(p));
+        } else if (read_) {
+          startReading(name, t, p, readers, met);
         }
       }
       // Unmapping a large table takes a while: its pages go on a helper thread while the members
-      // it completes are finished.
-      released = std::async(std::launch::async, [held = std::move(t)]() mutable { held.reset(); });
+      // it completes are finished, once the caller's read of them is done.
+      released = std::async(std::launch::async, [held = std::move(t), reading = reading_.done]() mutable {
+        if (reading.valid()) reading.wait();
+        held.reset();
+      });
       for (Job& j : jobs_) {
         if (j.failed || !j.grouped) continue;
         const std::vector<std::string> tables = sourceTables(*j.member);
@@ -285,7 +288,86 @@ class Plan {
         finish(j);
       }
     }
+    settleReading();
+    settle();
     ctx_.fraction(1.0);
+  }
+
+  std::string changedLine(const fs::path& p) const {
+    return inst_.shown(Error::atPath(p, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy));
+  }
+
+  // The caller's read of a classified table, with its areas, on a helper thread after the last
+  // member's write (the write set is used by one at a time). What the members reading the table
+  // hold now is kept, so that rows changed while the caller read them fail those members as a
+  // change during the classification does.
+  void startReading(const std::string& name, const std::shared_ptr<dbf::Table>& t, const fs::path& p,
+                    const std::vector<Job*>& readers, const std::vector<char>& met) {
+    std::vector<std::string> areas;
+    for (std::size_t g = 0; g < met.size(); ++g)
+      if (met[g]) {
+        const std::string& key = groups_->key(static_cast<int>(g));
+        areas.push_back(training_ ? area12(key, groups_->prefix()) : key);
+      }
+    std::sort(areas.begin(), areas.end());
+    areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
+    reading_ = Reading{};
+    reading_.path = p;
+    for (Job* j : readers) reading_.readers.push_back({j, j->out.size(), j->failed, j->why});
+    // Whether the rows stayed as they were; the table is let go here, its mapping then released
+    // by the pass's helper.
+    reading_.done = std::async(std::launch::async, [this, name, t = t, areas = std::move(areas), after = adding_]() mutable {
+                      if (after.valid()) after.wait();
+                      read_(name, *t, areas);
+                      const bool unchanged = t->fileUnchanged();
+                      t.reset();
+                      return unchanged;
+                    }).share();
+  }
+
+  // Waits for the caller's read (its failure thrown here). Rows changed meanwhile: the members
+  // reading them are as they were when it began, then fail.
+  void settleReading() {
+    if (!reading_.done.valid()) return;
+    Reading r = std::move(reading_);
+    reading_ = Reading{};
+    if (r.done.get()) return;
+    const std::string changed = changedLine(r.path);
+    for (const Reading::Reader& k : r.readers) {
+      k.job->out.resize(k.lines);
+      k.job->failed = k.failed;
+      k.job->why = k.why;
+      k.job->written = false;
+      if (!k.job->failed) k.job->fail(changed);
+    }
+  }
+
+  // The write set is this thread's again: the last member's table is written (its failure the
+  // member's).
+  void settle() {
+    if (!adding_.valid()) return;
+    Job& j = *addingJob_;
+    try {
+      const std::shared_future<void> done = std::move(adding_);
+      adding_ = {};
+      done.get();
+      j.written = true;
+    } catch (const Error& e) {
+      j.fail(inst_.shown(e));
+      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
+    }
+  }
+
+  // Hands a member's table to the write set, where it is written beside and flushed (then freed)
+  // on a helper thread while the pass goes on; settle() tells how it went.
+  void hand(Job& j, dbf::Table&& out) {
+    settleReading();
+    if (j.failed) return;  // its rows were changed under the caller's read
+    settle();
+    addingJob_ = &j;
+    adding_ = std::async(std::launch::async, [this, table = std::move(out)]() mutable {
+                ctx_.writes().add(std::move(table));
+              }).share();
   }
 
   void feedSchools(Job& j, const aggregate::SchoolList& schools) {
@@ -334,6 +416,7 @@ class Plan {
     j.cls.reset();
 
     const fs::path p = model::tableFile(inst_, m.table());
+    std::optional<dbf::Table> ready;
     try {
       dbf::Table out = dbf::Table::open(p, std::move(*j.lock), inst_.io());
       j.lock.reset();
@@ -381,12 +464,12 @@ class Plan {
           if (int c = put(" " + names[a], of[a] ? byArea[a][i] : zeros[i])) return j.tooWide(c);
       }
       if (!unitLine.empty()) j.out.push_back(unitLine);
-      ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
-      j.written = true;
+      ready.emplace(std::move(out));
     } catch (const Error& e) {
       j.fail(inst_.shown(e));
-      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
+      return;
     }
+    hand(j, std::move(*ready));
   }
 
   // The warning lines of each group's pass (groups without rows: none), then the total's, each
@@ -450,6 +533,7 @@ class Plan {
     j.grouped.reset();
     j.cls.reset();
 
+    std::optional<dbf::Table> ready;
     try {
       dbf::Table out = dbf::Table::open(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
       j.lock.reset();
@@ -575,12 +659,12 @@ class Plan {
         out.reserve(lineRefs.size());
         for (std::size_t i = 0; i < lineRefs.size(); ++i) out.appendRecord(std::string_view(formed.get() + i * width, width));
       }
-      ctx_.writes().add(std::move(out));  // written beside and flushed now, then freed
-      j.written = true;
+      ready.emplace(std::move(out));
     } catch (const Error& e) {
       j.fail(inst_.shown(e));
-      writeFailed_ = writeFailed_ || !ctx_.writes().failedTable().empty();
+      return;
     }
+    hand(j, std::move(*ready));
   }
 
   // The training header: the user level's area of the last row's code in xxjdmzp, with its
@@ -642,6 +726,24 @@ class Plan {
   // A failed write drops the run's tables, handed to the run context's one write set.
   bool writeFailed_ = false;
   std::size_t workers_ = static_cast<std::size_t>(workerCount(0));
+  // The member whose table is being written on a helper thread, and that write: the write set's
+  // one user until settle(). Last, so that it ends first.
+  Job* addingJob_ = nullptr;
+  std::shared_future<void> adding_;
+  // The caller's read of the last table on a helper thread, the members reading that table as
+  // they were when it began.
+  struct Reading {
+    struct Reader {
+      Job* job;
+      std::size_t lines;
+      bool failed;
+      std::string why;
+    };
+    std::shared_future<bool> done;  // true: the rows stayed as they were
+    fs::path path;
+    std::vector<Reader> readers;
+  };
+  Reading reading_;
 };
 
 }  // namespace

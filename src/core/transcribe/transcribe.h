@@ -23,11 +23,14 @@ namespace velm::transcribe {
 // Runs the members in that order, appending to the context's message report. The members of one
 // call are of one kind; tables are handed to the context's write set and committed with it.
 void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members);
-// Shown each source table the pass reads (its name, the table) once it is read, on a helper
-// thread while its rows are classified: a caller building another table from the same rows reads
-// them only once. It may add to the report and the write set, which the pass leaves alone until
-// the call has returned.
-using SourceRead = std::function<void(const std::string& name, const dbf::Table& table)>;
+// Shown each source table the pass reads once its rows are classified: its name, the table and
+// the areas its live rows lie in (the pass's groups, twelve digits in the training edition),
+// ascending, each once; so a caller building another table from the same rows need not read them
+// again. It runs on a helper thread while the members the table completes are finished, and may
+// add to the report and the write set, which the pass leaves alone until it has returned. Rows
+// another program changes meanwhile fail the table's members, as during the classification.
+using SourceRead =
+    std::function<void(const std::string& name, const dbf::Table& table, const std::vector<std::string>& areas)>;
 // The same, all or nothing: when a member fails, nothing of the context's write set is committed
 // (the set is dropped). Returns the first failure's words (UTF-8), empty when all were written.
 std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members,

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "core/history/history_fixture.h"
 #include "core/history/listing.h"
@@ -130,6 +135,59 @@ TEST_F(YearOnYear, ListingRows) {
   dbf::Table t = model::openTable(inst, "sndzzz");
   EXPECT_EQ(t.raw(19, 4), "      1000  ");
   EXPECT_EQ(t.raw(27, 5), "        1.00");
+}
+
+// A table rewritten in place or cut short by another program while the merge reads it (its
+// records may be mapped from the file): the listing is that of a run over the file as it then
+// is, never of a mix.
+TEST_F(YearOnYear, ATableChangedWhileTheMergeReadsItIsReadAgainWhole) {
+  const fs::path file = model::tableFile(inst, "zjj231");
+  const std::string original = dbf::systemIo().readAll(file);
+  std::string other;
+  {
+    dbf::Table t = model::openTable(inst, "zjj231");
+    for (std::size_t r = 0; r < t.size(); ++r) t.setFromText(r, t.field("x16"), "7");
+    const fs::path aside = file.parent_path() / "other.dbf";
+    t.save(aside);
+    other = dbf::systemIo().readAll(aside);
+    fs::remove(aside);
+  }
+  ASSERT_EQ(other.size(), original.size());
+  // The listing of a run; `change` is done once the merge has read every table.
+  auto listed = [&](const std::function<void()>& change) {
+    struct Sink : model::ProgressSink {
+      std::function<void()> change;
+      void fraction(double) override {
+        if (change) std::exchange(change, nullptr)();
+      }
+    } sink;
+    sink.change = change;
+    {
+      model::RunContext ctx(inst, &sink);
+      writeListing(ctx);
+    }
+    return listingRows("sndzzz");
+  };
+  auto restore = [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << original; };
+  const Lines before = listed(nullptr);
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"rewritten in place",
+       [&] {
+         // Later than the file's time of writing can tell apart.
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << other;
+       }},
+      {"cut short", [&] { fs::resize_file(file, 700); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    restore();
+    const Lines changed = listed(c.second);
+    const Lines after = listed(nullptr);  // the file as the change left it
+    EXPECT_EQ(changed, after);
+    EXPECT_NE(after, before);
+  }
+  restore();
 }
 
 TEST_F(YearOnYear, AttributesAndFiguresOfTheMerge) {

@@ -70,5 +70,27 @@ TEST(MessageReport, StartAppendVerdictAndLongLines) {
   EXPECT_EQ(readReport(inst).size(), 6u);
 }
 
+// A report saved again as the file already holds it is left as it is; one of the same size with
+// other bytes (a line changed in one place) is written.
+TEST(MessageReport, ARestartSavedAsItStandsKeepsTheFileAndAnyOtherIsWritten) {
+  test::TempDir dir;
+  Installation inst(dir.path());
+  install(inst);
+  const fs::path file = inst.tablePath("local", "xxerr1");
+  auto save = [&](const std::vector<std::string>& lines) {
+    MessageReport r(inst);
+    r.start("title", 1);
+    for (const std::string& l : lines) r.add(l);
+    r.save();
+  };
+  save({"line one", "line two"});
+  const dbf::FileInfo first = dbf::systemIo().info(file);
+  save({"line one", "line two"});
+  EXPECT_EQ(dbf::systemIo().info(file), first);
+  save({"line one", "line twO"});
+  EXPECT_NE(dbf::systemIo().info(file).inode, first.inode);
+  EXPECT_EQ(readReport(inst), (std::vector<std::string>{" title", "line one", "line twO"}));
+}
+
 }  // namespace
 }  // namespace velm::model

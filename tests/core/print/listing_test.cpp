@@ -85,9 +85,9 @@ TEST(ListingPlan, EveryFieldOnSomePageKeyAndHeadingRepeatedPagesAcrossThenDown) 
   EXPECT_EQ(keys, 1u);
 }
 
-TEST(ListingPlan, AColumnWiderThanThePageContinuesInPiecesWithoutSplittingACharacter) {
+TEST(ListingPlan, AColumnWiderThanThePageContinuesInSegmentsWithoutSplittingACharacter) {
   // One heading-less column of report lines, 300 bytes wide: two-byte characters throughout
-  // but for one leading Latin letter, so every piece border falls inside a character.
+  // but for one leading Latin letter, so every segment border falls inside a character.
   std::string line = "a";
   for (int i = 0; i < 150; ++i) line += test::gbk("中");
   const Listing l = Listing::ofLines("报告", {line, "short"});
@@ -97,12 +97,12 @@ TEST(ListingPlan, AColumnWiderThanThePageContinuesInPiecesWithoutSplittingAChara
   std::string joined;
   for (std::size_t p = 0; p < plan.across; ++p) {
     const PageColumn& c = plan.pages[p].columns.at(0);
-    const std::string piece = cellPiece(line, c);
-    EXPECT_LE(piece.size(), c.width);
-    EXPECT_EQ(text::cut(piece, piece.size()).size(), piece.size()) << "ends on a character";
-    joined += piece;
+    const std::string segment = cellSegment(line, c);
+    EXPECT_LE(segment.size(), c.width);
+    EXPECT_EQ(text::cut(segment, segment.size()).size(), segment.size()) << "ends on a character";
+    joined += segment;
   }
-  EXPECT_EQ(joined, line) << "the pieces put together give the whole line";
+  EXPECT_EQ(joined, line) << "the segments put together give the whole line";
 }
 
 TEST(ListingPlan, AnEmptyListingPrintsOnePageOfHeadings) {

@@ -177,7 +177,7 @@ TEST_F(TrainingTranscriptionTest, TheCountyBatchWritesAllThreeOrNothing) {
   EXPECT_EQ(model::openTable(inst, "zpfj31").size(), 8u);
 }
 
-// The register is built from zpxj21's rows as the pass reads them: when zpxj31 turns out damaged
+// The register is built from zpxj21's counties as the pass reads them: when zpxj31 turns out damaged
 // past its sound header, the register goes with the two tables and nothing changes.
 TEST_F(TrainingTranscriptionTest, ADamagedSecondSourceDropsTheRegisterToo) {
   institutions();
@@ -193,6 +193,30 @@ TEST_F(TrainingTranscriptionTest, ADamagedSecondSourceDropsTheRegisterToo) {
   model::RunContext ctx(inst);
   EXPECT_THROW(generateCountyTables(ctx), Error);
   EXPECT_EQ(bytes("zpfj21") + bytes("zpfj31") + bytes("zpfj11"), before);
+}
+
+// The batch's register takes its counties from the pass's own groups: the same records as the
+// register built alone from zpxj21's rows, whatever their order, a deleted row's county left out.
+TEST_F(TrainingTranscriptionTest, TheBatchsRegisterEqualsTheOneBuiltAlone) {
+  institutions();
+  add("zpxj21", {row("110201000001", "01", "1"), row("110101000002", "01", "2"), row("120101000001", "01", "3"),
+                 row("110201000002", "01", "4"), row("110101000001", "01", "5")});
+  {
+    dbf::Table t = model::openTable(inst, "zpxj21");
+    t.setDeleted(2, true);  // 120101's only row
+    t.save();
+  }
+  {
+    model::RunContext ctx(inst);
+    generateCountyTables(ctx);
+  }
+  const std::string batch = bytes("zpfj11");
+  EXPECT_EQ(model::openTable(inst, "zpfj11").size(), 2u);
+  {
+    model::RunContext ctx(inst);
+    gglzpz11(ctx, true);
+  }
+  EXPECT_EQ(bytes("zpfj11"), batch);
 }
 
 TEST_F(TrainingTranscriptionTest, TheCountyGenerationIsTheSameAtEveryLevel) {

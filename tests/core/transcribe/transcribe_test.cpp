@@ -266,7 +266,7 @@ TEST_F(TranscribeTest, ASourceRewrittenInPlaceWhileReadKeepsTheTable) {
   std::string failure;
   {
     model::RunContext ctx(inst);
-    failure = transcribeAllOrNothing(ctx, {findMember("zjz271")}, [&](const std::string& name, const dbf::Table&) {
+    failure = transcribeAllOrNothing(ctx, {findMember("zjz271")}, [&](const std::string& name, const dbf::Table&, const std::vector<std::string>&) {
       if (name != "zjj25") return;
       std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
       f.seekp(0, std::ios::end);
