@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -232,12 +233,24 @@ class GroupedPass {
     }
     const std::string_view code = cell(rec, rowCode);
     if (specialty_ && !text::trim(code.substr(2)).empty()) return kNone;  // total and category rows alone
+    rec_ = rec;
+    lines_ = &lines;
+    // A key made of few bytes is known by those bytes once met, without forming it anew.
+    std::uint64_t bytes = 0;
+    if (packed_) {
+      std::memcpy(&bytes, rec + group_.offset, static_cast<std::size_t>(group_.width));
+      std::memcpy(reinterpret_cast<char*>(&bytes) + group_.width, code.data(), code.size());
+      if (auto found = known_.find(bytes); found != known_.end()) {
+        totals_.addTo(found->second, rec, bad_, formatted);
+        return found->second;
+      }
+    }
     keyBuf_.assign(text::cut(cell(rec, group_), groupWidth_));
     keyBuf_.resize(groupWidth_, ' ');
     keyBuf_.append(code);
-    rec_ = rec;
-    lines_ = &lines;
-    return static_cast<std::uint32_t>(totals_.add(keyBuf_, first, rec, bad_, formatted));
+    const auto t = static_cast<std::uint32_t>(totals_.add(keyBuf_, first, rec, bad_, formatted));
+    if (packed_) known_.emplace(bytes, t);
+    return t;
   }
   dbf::KeyTotals& totals() { return totals_; }
 
@@ -257,6 +270,9 @@ class GroupedPass {
   dbf::Field key_, group_;
   std::vector<int> column_;  // by summed field
   std::string keyBuf_;
+  // The totals by the bytes of the group and row code cells, where both fit in eight bytes.
+  bool packed_ = group_.width + rowCode.width <= 8;
+  std::unordered_map<std::uint64_t, std::uint32_t> known_;
   dbf::KeyTotals::BadCell bad_;  // the line of a cell of the row taken that holds no number
   const char* rec_ = nullptr;
   std::vector<std::string>* lines_ = nullptr;
