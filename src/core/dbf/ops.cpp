@@ -234,12 +234,18 @@ const std::string& KeyTotals::key(std::size_t t) const { return state_->out[t].k
 std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec, const BadCell& bad,
                           bool* formatted) {
   State& st = *state_;
-  const std::size_t n = st.cells.size();
   const std::size_t t = st.at.numberOf(key, st.out);
   if (t == st.out.size()) {
     st.out.push_back({std::string(key), r, {}});
-    st.sums.resize(st.sums.size() + n);
+    st.sums.resize(st.sums.size() + st.cells.size());
   }
+  addTo(t, rec, bad, formatted);
+  return t;
+}
+
+void KeyTotals::addTo(std::size_t t, const char* rec, const BadCell& bad, bool* formatted) {
+  State& st = *state_;
+  const std::size_t n = st.cells.size();
   Sum* row = st.sums.data() + t * n;
   // The cells summed; with `check` true, also whether each is formatted (only callers that ask
   // pay for it).
@@ -269,7 +275,6 @@ std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec,
   };
   if (formatted) *formatted = cells(std::true_type{});
   else cells(std::false_type{});
-  return t;
 }
 
 bool KeyTotals::absorb(const KeyTotals& later, const std::function<std::size_t(std::size_t first)>& firstOf) {

@@ -75,6 +75,8 @@ class KeyTotals {
   using BadCell = std::function<void(int position)>;
   std::size_t add(std::string_view key, std::size_t row, const char* record, const BadCell& bad,
                   bool* formatted = nullptr);
+  // Adds a record under total number t (as add() returned it), as add() with its key does.
+  void addTo(std::size_t t, const char* record, const BadCell& bad, bool* formatted = nullptr);
   std::size_t size() const;
   // The key of total number t.
   const std::string& key(std::size_t t) const;

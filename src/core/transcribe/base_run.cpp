@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include "core/base/error.h"
@@ -230,12 +233,24 @@ class GroupedPass {
     }
     const std::string_view code = cell(rec, rowCode);
     if (specialty_ && !text::trim(code.substr(2)).empty()) return kNone;  // total and category rows alone
+    rec_ = rec;
+    lines_ = &lines;
+    // A key made of few bytes is known by those bytes once met, without forming it anew.
+    std::uint64_t bytes = 0;
+    if (packed_) {
+      std::memcpy(&bytes, rec + group_.offset, static_cast<std::size_t>(group_.width));
+      std::memcpy(reinterpret_cast<char*>(&bytes) + group_.width, code.data(), code.size());
+      if (auto found = known_.find(bytes); found != known_.end()) {
+        totals_.addTo(found->second, rec, bad_, formatted);
+        return found->second;
+      }
+    }
     keyBuf_.assign(text::cut(cell(rec, group_), groupWidth_));
     keyBuf_.resize(groupWidth_, ' ');
     keyBuf_.append(code);
-    rec_ = rec;
-    lines_ = &lines;
-    return static_cast<std::uint32_t>(totals_.add(keyBuf_, first, rec, bad_, formatted));
+    const auto t = static_cast<std::uint32_t>(totals_.add(keyBuf_, first, rec, bad_, formatted));
+    if (packed_) known_.emplace(bytes, t);
+    return t;
   }
   dbf::KeyTotals& totals() { return totals_; }
 
@@ -255,6 +270,9 @@ class GroupedPass {
   dbf::Field key_, group_;
   std::vector<int> column_;  // by summed field
   std::string keyBuf_;
+  // The totals by the bytes of the group and row code cells, where both fit in eight bytes.
+  bool packed_ = group_.width + rowCode.width <= 8;
+  std::unordered_map<std::uint64_t, std::uint32_t> known_;
   dbf::KeyTotals::BadCell bad_;  // the line of a cell of the row taken that holds no number
   const char* rec_ = nullptr;
   std::vector<std::string>* lines_ = nullptr;
@@ -266,21 +284,19 @@ std::atomic<std::size_t> blockRecords{0};
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 constexpr std::size_t kPartLines = 16384;  // fewer are not worth a thread
 
-// Takes the live rows [from, to) of `s` into `pass`: each row's total number into keyOf and,
-// when formattedOf is given, whether its summed cells are formatted.
+// Takes the live rows [from, to) of `s` into `pass`: each row's total number into keyOf, when
+// it is sized to the source (an overlay needs none), and whether its summed cells are formatted
+// into formattedOf, when given.
 void takeRows(const dbf::Table& s, std::size_t from, std::size_t to, GroupedPass& pass,
               std::vector<std::uint32_t>& keyOf, std::vector<std::uint8_t>* formattedOf,
               std::vector<std::string>& lines) {
+  const bool numbered = !keyOf.empty();
   for (std::size_t r = from; r < to; ++r) {
     if (s.isDeleted(r)) continue;
-    const char* rec = s.record(r).data();
-    if (!formattedOf) {
-      keyOf[r] = pass.take(rec, r, lines);
-      continue;
-    }
     bool formatted = false;
-    keyOf[r] = pass.take(rec, r, lines, &formatted);
-    (*formattedOf)[r] = formatted;
+    const std::uint32_t t = pass.take(s.record(r).data(), r, lines, formattedOf ? &formatted : nullptr);
+    if (numbered) keyOf[r] = t;
+    if (formattedOf) (*formattedOf)[r] = formatted;
   }
 }
 
@@ -337,7 +353,7 @@ GroupedPass* totalInBlocks(const dbf::Table& s, std::size_t helpers,
         Block& b = blocks[k];
         std::vector<std::uint32_t> to(b.pass->totals().size());
         for (std::size_t t = 0; t < to.size(); ++t) to[t] = number.at(b.pass->totals().key(t));
-        for (std::size_t r = b.from; r < b.to; ++r)
+        for (std::size_t r = b.from; r < b.to && !keyOf.empty(); ++r)
           if (keyOf[r] != kNone) keyOf[r] = to[keyOf[r]];
         lines.insert(lines.end(), std::make_move_iterator(b.lines.begin()), std::make_move_iterator(b.lines.end()));
       }
@@ -377,6 +393,7 @@ struct Job {
   // What the work leaves.
   bool sourceFailed = false;  // the source could not be read: `lines` says why, nothing is written
   std::optional<dbf::Table> src;  // the mapped source while the work reads it
+  std::future<void> released;      // its mapping, released on a helper thread once read
   std::optional<std::vector<dbf::Table>> out;  // the result in parts, end to end
   std::optional<Error> formError;  // the result could not be formed
   std::exception_ptr escaped;      // anything else, thrown again when the job is done
@@ -496,6 +513,13 @@ class BaseRuns {
     } catch (...) {
       j.escaped = std::current_exception();
     }
+    // Unmapping a large source takes milliseconds the table's result need not wait for; the
+    // jobs wait for it when they go.
+    if (!j.src) return;
+    try {
+      j.released = std::async(std::launch::async, [held = std::move(j.src)]() mutable { held.reset(); });
+    } catch (const std::system_error&) {  // no thread to be had: released here
+    }
     j.src.reset();
   }
 
@@ -550,8 +574,7 @@ class BaseRuns {
       j.src.emplace(dbf::Table::openMapped(j.srcPath, inst_.io(), static_cast<int>(j.helpers)));
       const dbf::Table& s = *j.src;
       if (std::string why = missingField(inst_, j.srcPath, s.structure(), j.needed); !why.empty()) return failed(why);
-      keyOf.assign(s.size(), kNone);
-      if (mode == BaseMode::Transcription) formattedOf.assign(s.size(), 0);
+      if (mode == BaseMode::Transcription) keyOf.assign(s.size(), kNone), formattedOf.assign(s.size(), 0);
       auto start = [&](std::optional<GroupedPass>& p) -> GroupedPass& {
         return p.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
       };
@@ -701,8 +724,8 @@ class BaseRuns {
 
     // Every result line in final order: a subtotal as kTotal and its number, else a line.
     constexpr std::uint32_t kTotal = 0x80000000u;
-    // The schools under each key are sorted side by side.
-    runJobs(byKey.size(), j.helpers, [&](std::size_t k) {
+    // The schools under each key are sorted side by side where there are enough of them.
+    runJobs(byKey.size(), placed.size() < kPartLines ? 1 : j.helpers, [&](std::size_t k) {
       const auto first = placed.begin() + static_cast<std::ptrdiff_t>(startOf[byKey[k]]);
       const auto last = first + static_cast<std::ptrdiff_t>(countOf[byKey[k]]);
       if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
