@@ -211,8 +211,12 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
   // Every deletion flag is checked; a large table is cut into stretches checked side by side,
   // and the first bad record of all is the one refused.
   constexpr std::uint32_t kLeastStretch = 32768;
-  const std::size_t stretches =
-      std::clamp<std::size_t>(count / kLeastStretch, 1, static_cast<std::size_t>(std::max(workers, 1)));
+  // A stretch is at least kLeastStretch rows or 1 MiB of records, whichever is less: the check
+  // of a mapped table's flags faults its pages in, which the stretches then share.
+  constexpr std::size_t kLeastBytes = std::size_t{1} << 20;
+  const std::size_t stretches = std::clamp<std::size_t>(
+      std::max<std::size_t>(count / kLeastStretch, std::size_t{count} * recLen / kLeastBytes), 1,
+      static_cast<std::size_t>(std::max(workers, 1)));
   std::vector<std::uint32_t> firstBad(stretches, count);
   runJobs(stretches, stretches, [&](std::size_t k) {
     const auto from = static_cast<std::uint32_t>(std::uint64_t{count} * k / stretches);
