@@ -27,15 +27,15 @@ namespace {
 using test::TempDir;
 
 // The report lines of the programs run in one batch, compiled or through the tree.
-// With `workers` above one, tables are cut into pieces of a few rows, so the small country is
-// walked in many pieces.
+// With `workers` above one, tables are cut into slices of a few rows, so the small country is
+// walked in many slices.
 std::vector<std::string> reportOf(const model::Installation& inst, const std::vector<std::string>& programs,
                                   bool interpret, const std::string& chosen, int workers = 1) {
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
   run.interpret = interpret;
   run.workers = workers;
-  run.rowsPerPiece = 16;
+  run.rowsPerSlice = 16;
   if (!chosen.empty()) run.chosen = chosen;
   ctx.report().start("title", 1);
   for (const std::string& p : programs) checks::runCheck(p, run, false, p[0] != 'b');
@@ -110,7 +110,7 @@ std::vector<std::string> batchLines(const model::Installation& inst, const std::
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
   run.workers = workers;
-  run.rowsPerPiece = 16;
+  run.rowsPerSlice = 16;
   if (chosen.empty()) {
     checks::checkAllTables(run, true);
   } else {

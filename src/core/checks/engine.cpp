@@ -359,9 +359,9 @@ std::string_view firstChar(std::string_view s) {
   return s.substr(0, text::startsDoubleByte(s) ? 2 : 1);
 }
 
-// The lines a piece of a walk writes, in order, their bytes in one buffer; a line written once
+// The lines a slice of a walk writes, in order, their bytes in one buffer; a line written once
 // per run (`once` names it) keeps its name beside it.
-class PieceLines {
+class SliceLines {
  public:
   void add(std::string_view line, std::string_view once) {
     bytes_.append(line);
@@ -400,7 +400,7 @@ class Program : public MachineHost {
   }
 
  private:
-  // A line of the report; `once` names a line written once per run, however many pieces of the
+  // A line of the report; `once` names a line written once per run, however many slices of the
   // run write it.
   void add(std::string_view line, std::string_view once = {}) {
     if (out_) out_->add(line, once);
@@ -626,42 +626,42 @@ class Program : public MachineHost {
     }
   }
 
-  // The rows on the run's workers, in pieces of whole schools, each piece walked by a copy of
-  // this program into lines of its own; the pieces' lines go into the report in the order of
+  // The rows on the run's workers, in slices of whole schools, each slice walked by a copy of
+  // this program into lines of its own; the slices' lines go into the report in the order of
   // the rows, so the report is the one a single walk writes. A small table, or a run of one
-  // worker, is one piece walked on the calling thread.
+  // worker, is one slice walked on the calling thread.
   void walkAll(std::size_t begin, std::size_t end) {
     const std::size_t n = end - begin;
     const std::size_t workers = static_cast<std::size_t>(run_.workerCount());
-    const std::size_t least = std::max<std::size_t>(1, run_.rowsPerPiece);
+    const std::size_t least = std::max<std::size_t>(1, run_.rowsPerSlice);
     std::vector<std::size_t> cuts{begin};
     if (workers > 1 && n >= 2 * least) {
-      const std::size_t piece = std::max(least, n / (workers * 4));
-      for (std::size_t pos = begin + piece; pos < end; pos += piece) {
+      const std::size_t slice = std::max(least, n / (workers * 4));
+      for (std::size_t pos = begin + slice; pos < end; pos += slice) {
         while (pos < end && sameBytes(codeAt(pos), codeAt(pos - 1))) ++pos;
         if (pos < end) cuts.push_back(pos);
       }
     }
     cuts.push_back(end);
 
-    struct Piece {
-      PieceLines lines;
+    struct Slice {
+      SliceLines lines;
       bool stopped = false;
       std::exception_ptr error;
     };
-    std::vector<Piece> pieces(cuts.size() - 1);
-    const bool alone = pieces.size() == 1;
+    std::vector<Slice> slices(cuts.size() - 1);
+    const bool alone = slices.size() == 1;
     std::atomic<std::size_t> rowsDone{0};
     const std::thread::id caller = std::this_thread::get_id();  // the one thread that shows progress
-    runJobs(pieces.size(), workers, [&](std::size_t k) {
+    runJobs(slices.size(), workers, [&](std::size_t k) {
       try {
         Program w(*this);
-        w.out_ = &pieces[k].lines;
+        w.out_ = &slices[k].lines;
         w.bind();
         w.walk(cuts[k], cuts[k + 1], alone);
-        pieces[k].stopped = w.stopped_;
+        slices[k].stopped = w.stopped_;
       } catch (...) {
-        pieces[k].error = std::current_exception();
+        slices[k].error = std::current_exception();
       }
       rowsDone += cuts[k + 1] - cuts[k];
       if (!alone && std::this_thread::get_id() == caller) run_.ctx.fraction(double(rowsDone.load()) / double(n));
@@ -670,7 +670,7 @@ class Program : public MachineHost {
     if (run_.afterWalk) run_.afterWalk();
     // A table whose file changed while it was walked is refused, whatever was read of it.
     if (std::string why; tablesChanged(why)) return add(why);
-    for (Piece& p : pieces) {
+    for (Slice& p : slices) {
       p.lines.each([&](std::string_view line, const std::string* once) {
         if (!once || reportedMissing_.insert(*once).second) report_.add(line);
       });
@@ -1070,7 +1070,7 @@ class Program : public MachineHost {
   std::shared_ptr<const CompiledRules> compiled_;  // null: the rules run through the expression tree
   std::shared_ptr<Machine> machine_;
   std::shared_ptr<Sums> sums_;
-  PieceLines* out_ = nullptr;  // a piece's lines; null: the report
+  SliceLines* out_ = nullptr;  // a slice's lines; null: the report
   std::vector<SchoolRange> seekRange_;
   std::set<std::string> reportedMissing_;
   Scope scope_;

@@ -127,7 +127,7 @@ struct CheckRun {
   // on the calling thread. Unset, the environment's VELM_WORKERS decides.
   int workers = 0;
   // A table of fewer than twice this many rows is walked on the calling thread.
-  std::size_t rowsPerPiece = 1024;
+  std::size_t rowsPerSlice = 1024;
   // Called by a program once it holds every table it reads, before it walks its rows: a batch
   // reads the next program's tables meanwhile, since nothing else opens a table until the
   // program returns.

@@ -41,7 +41,7 @@ class WriteSet {
   void add(Table&& table, const fs::path& path, Order order = Order::InTurn);
   // The same for a table made in memory in parts (at least one, all of one structure without
   // a memo), saved at `path` as the first part's header with the count of all and every part's
-  // records end to end: a table formed in pieces side by side is never copied into one.
+  // records end to end: a table formed in slices side by side is never copied into one.
   void add(std::vector<Table>&& parts, const fs::path& path, Order order = Order::InTurn);
   // The same for a table the caller keeps: after commit() it stands for its new file.
   void keep(Table& table, Order order = Order::InTurn);

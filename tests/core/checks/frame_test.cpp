@@ -101,7 +101,7 @@ TEST_F(Frame, ATableChangedWhileItIsCheckedIsRefused) {
         model::RunContext ctx(inst);
         CheckRun r(ctx);
         r.workers = workers;
-        r.rowsPerPiece = 16;
+        r.rowsPerSlice = 16;
         r.beforeWalk = c.change;
         runCheck("chkzjj25", r, true, true);
         ctx.saveReport();
