@@ -14,32 +14,50 @@ Index::Index(const Table& table, std::vector<int> fields, int workers)
   // Tables are mostly stored in key order already (rows are written code by code): the pass
   // that gathers the live rows also tells, and the sort is left out. A large table is cut into
   // stretches gathered side by side; the seams between them are compared after.
+  // The pass waits on memory more than it computes, so a table is cut into about four
+  // stretches a worker: a worker held up on a loaded machine then holds up little of it.
   const std::size_t count = table.size();
-  constexpr std::size_t kLeastStretch = 32768;
-  const std::size_t stretches =
-      std::clamp<std::size_t>(count / kLeastStretch, 1, static_cast<std::size_t>(std::max(workers, 1)));
+  constexpr std::size_t kLeastStretch = 4096;
+  const std::size_t threads = static_cast<std::size_t>(std::max(workers, 1));
+  const std::size_t stretches = std::clamp<std::size_t>(count / kLeastStretch, 1, threads > 1 ? 4 * threads : 1);
   std::vector<std::vector<std::size_t>> live(stretches);
   std::vector<char> inOrder(stretches, 1);
-  runJobs(stretches, stretches, [&](std::size_t k) {
+  runJobs(stretches, threads, [&](std::size_t k) {
+    // The stretch's rows and its order are kept apart from the other stretches' until it is
+    // done: side by side in shared vectors, every row written would bounce a cache line.
     const std::size_t from = count * k / stretches, to = count * (k + 1) / stretches;
-    std::vector<std::size_t>& rows = live[k];
+    std::vector<std::size_t> rows;
     rows.reserve(to - from);
+    bool ordered = true;
     for (std::size_t r = from; r < to; ++r) {
       if (table.isDeleted(r)) continue;
-      if (inOrder[k] && !rows.empty() && before(r, rows.back())) inOrder[k] = 0;
+      if (ordered && !rows.empty() && before(r, rows.back())) ordered = false;
       rows.push_back(r);
     }
+    live[k] = std::move(rows);
+    inOrder[k] = ordered;
   });
   bool sorted = true;
   if (stretches == 1) {
     order_ = std::move(live[0]);
     sorted = inOrder[0] != 0;
   } else {
-    order_.reserve(count);
+    std::vector<std::size_t> at(stretches + 1, 0);
     for (std::size_t k = 0; k < stretches; ++k) {
-      sorted = sorted && inOrder[k] && (live[k].empty() || order_.empty() || !before(live[k].front(), order_.back()));
-      order_.insert(order_.end(), live[k].begin(), live[k].end());
+      sorted = sorted && inOrder[k];
+      // The seam: the stretch's first row against the last row of the stretches before it.
+      if (k > 0 && at[k] > 0 && !live[k].empty()) {
+        std::size_t last = k - 1;
+        while (live[last].empty()) --last;
+        sorted = sorted && !before(live[k].front(), live[last].back());
+      }
+      at[k + 1] = at[k] + live[k].size();
     }
+    order_.resize(at[stretches]);
+    runJobs(stretches, threads, [&](std::size_t k) {
+      std::copy(live[k].begin(), live[k].end(), order_.begin() + static_cast<std::ptrdiff_t>(at[k]));
+      std::vector<std::size_t>().swap(live[k]);
+    });
   }
   auto cmp = [&](std::size_t a, std::size_t b) { return before(a, b); };
   if (!sorted) std::sort(order_.begin(), order_.end(), cmp);

@@ -116,17 +116,21 @@ TEST(Index, RowsByKeyEqualKeysInStoredOrderSortedInputOrNot) {
 // A large table's rows are gathered in stretches side by side: the order is that of one pass,
 // whether the rows break key order inside a stretch, at a seam between two, or not at all.
 TEST(Index, StretchesGatheredSideBySideGiveTheOrderOfOnePass) {
-  constexpr std::size_t n = 4 * 32768 + 100, seam = n / 4;  // four stretches with four workers
+  // Sixteen stretches with four workers; `seam` begins the fifth, `stretch` rows each.
+  constexpr std::size_t n = 4 * 32768 + 100, seam = n / 4, stretch = n / 16;
   struct Case {
     const char* name;
     std::vector<std::size_t> lowered;  // rows whose key is made the smallest
     std::vector<std::size_t> deleted;
+    std::pair<std::size_t, std::size_t> deletedRows{0, 0};  // and these, [first, last)
   } cases[] = {
       {"in key order", {}, {}},
       {"out of order at a seam", {seam}, {}},
       {"out of order inside a stretch", {seam + 7}, {}},
       {"deleted rows around the seams, still in order", {}, {seam - 1, seam, 2 * seam, n - 1}},
       {"a seam's first live row out of order", {2 * seam + 1}, {2 * seam}},
+      {"a stretch all deleted, still in order", {}, {}, {seam, seam + stretch}},
+      {"a stretch all deleted, the next one's first row out of order", {seam + stretch}, {}, {seam, seam + stretch}},
   };
   for (const Case& c : cases) {
     Table t(Structure({{"code", 'C', 8}}));
@@ -137,6 +141,7 @@ TEST(Index, StretchesGatheredSideBySideGiveTheOrderOfOnePass) {
     }
     for (std::size_t r : c.lowered) t.setText(r, 0, "00000000");
     for (std::size_t r : c.deleted) t.setDeleted(r, true);
+    for (std::size_t r = c.deletedRows.first; r < c.deletedRows.second; ++r) t.setDeleted(r, true);
     std::vector<std::size_t> want;
     for (std::size_t r = 0; r < n; ++r)
       if (!t.isDeleted(r)) want.push_back(r);
