@@ -144,7 +144,7 @@ void CheckTables::planSeeks(std::map<std::string, SeekNeed, std::less<>> needs) 
   parts_.clear();
 }
 
-void CheckTables::startParts(const std::set<std::string>& names) {
+void CheckTables::startParts(const std::set<std::string>& names, int workers) {
   for (const std::string& name : names) {
     auto need = needs_.find(name);
     if (need == needs_.end() || parts_.count(name) || cutting_.count(name)) continue;
@@ -156,8 +156,8 @@ void CheckTables::startParts(const std::set<std::string>& names) {
     const model::Installation& inst = sources_.installation();
     cutting_.emplace(name, std::async(std::launch::async,
                                       [path = inst.tablePath(decl.folder, decl.name), &io = inst.io(),
-                                       tag = key->name, fields = key->fields, n = need->second] {
-                                        if (auto cut = streamedPart(path, io, tag, fields, n)) return cut;
+                                       tag = key->name, fields = key->fields, n = need->second, workers] {
+                                        if (auto cut = streamedPart(path, io, tag, fields, n, workers)) return cut;
                                         return partOfWhole(path, io, tag, fields, n);
                                       }));
   }
@@ -174,9 +174,12 @@ void CheckTables::startHeldParts(const std::set<std::string>& whole, const std::
       if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
     if (!key) continue;
     // The table is only read, by the walk too, and stays held until the part is taken.
+    // It is cut on half the run's workers beside the walk, so the part is mostly ready when
+    // the walk ends.
     cutting_.emplace(name, std::async(std::launch::async, [t = held->second.table, tag = key->name,
-                                                           fields = key->fields, n = needs_.find(name)->second] {
-      std::optional<dbf::Table> cut = soughtPart(*t, tag, fields, n);
+                                                           fields = key->fields, n = needs_.find(name)->second,
+                                                           w = std::max(1, workers_ / 2)] {
+      std::optional<dbf::Table> cut = soughtPart(*t, tag, fields, n, w);
       // Cut from a file that changed meanwhile: left for part() to cut and refuse as it does.
       if (cut && !t->fileUnchanged()) cut.reset();
       return cut;

@@ -65,9 +65,9 @@ class CheckTables {
   // read only to take its part leaves memory at once.
   const dbf::Table* openSeek(std::string_view name, std::string& why);
   // Starts cutting the planned parts of these tables on helper threads, each from its file
-  // streamed once (streamedPart), so a later seek finds its part ready without the table ever
-  // held whole.
-  void startParts(const std::set<std::string>& names);
+  // streamed once (streamedPart) on up to `workers` threads, so a later seek finds its part
+  // ready without the table ever held whole.
+  void startParts(const std::set<std::string>& names, int workers = 1);
   // Starts cutting, on helper threads, the planned parts of the tables held whole that are only
   // `sought` from now on (not read `whole`), so a part is ready when its table is let go.
   void startHeldParts(const std::set<std::string>& whole, const std::set<std::string>& sought);

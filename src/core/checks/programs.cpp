@@ -99,11 +99,12 @@ std::uintmax_t readAheadBudget(const model::Installation& inst, const std::vecto
   return (first + second) / 2;
 }
 
-// The tables these programs seek, whose parts are cut from their files as they stream by.
-void startParts(CheckRun& run, const std::vector<std::string_view>& programs) {
+// The tables these programs seek, whose parts are cut from their files as they stream by,
+// each file on up to `workers` threads.
+void startParts(CheckRun& run, const std::vector<std::string_view>& programs, int workers = 1) {
   std::set<std::string> whole, sought;
   for (std::string_view p : programs) addTablesOf(p, whole, sought);
-  run.tables.startParts(sought);
+  run.tables.startParts(sought, workers);
 }
 
 // Everything a program reads, read before it runs: its sought parts (each table read and let
@@ -125,7 +126,7 @@ void readAhead(CheckRun& run, std::string_view program) {
 // A program run alone, its seeks planned and prepared.
 void runAlone(CheckRun& run, const std::string& program, bool flag) {
   planSeeks(run, {program});
-  startParts(run, {program});
+  startParts(run, {program}, run.workerCount());
   prepareSeeks(run, program);
   runCheck(program, run, true, flag);
 }
@@ -179,8 +180,12 @@ void runBatch(CheckRun& run, std::string_view name) {
     if (s.shown) run.ctx.step(s.program.substr(3));
     // The parts this program and the next two seek are cut on helpers meanwhile, so a part
     // streams for the length of two walks before a program waits for it.
+    // Those of the first two programs have less than a walk to stream in: each file streams on
+    // a quarter of the run's workers (the stream is bound by memory more than by threads). A
+    // later part streams on one thread while two walks run.
     std::vector<std::string_view> soon{s.program};
     if (i + 1 < b.steps.size()) soon.push_back(b.steps[i + 1].program);
+    if (i == 0) startParts(run, soon, std::max(1, run.workerCount() / 4));
     if (i + 2 < b.steps.size()) soon.push_back(b.steps[i + 2].program);
     startParts(run, soon);
     // What the later programs read whole, and what the next three seek. A part that none of

@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "core/base/jobs.h"
 #include "core/base/text.h"
 #include "core/checks/compiled.h"
 #include "core/checks/rule_set.h"
@@ -108,10 +109,19 @@ class Cutter {
     for (const Span& sp : spans_) std::memcpy(record_.data() + sp.to, rec + sp.from, sp.width);
     part_->appendRecord(record_);
   }
-  // The part, its tag on the key fields built.
-  dbf::Table finish(const std::string& tag, const std::vector<std::string>& keyFields) {
+  // The rows taken so far.
+  std::size_t rows() const { return part_->size(); }
+  // Appends the rows that a cutter of the same cut took from later records, which it then
+  // lets go of.
+  void join(Cutter& later) {
+    const dbf::Table& t = *later.part_;
+    for (std::size_t r = 0; r < t.size(); ++r) part_->appendRecord(t.record(r));
+    later.part_.reset();
+  }
+  // The part, its tag on the key fields built on `workers` threads.
+  dbf::Table finish(const std::string& tag, const std::vector<std::string>& keyFields, int workers = 1) {
     part_->defineTag(tag, keyFields);
-    part_->tag(tag);
+    part_->tag(tag, workers);
     return std::move(*part_);
   }
 
@@ -143,37 +153,60 @@ class Cutter {
   std::vector<std::string_view> longKeys_;
 };
 
+// The part of cutters that took stretches of rows in order: the later ones' rows joined to
+// the first's, one stretch at a time, so no more than one stretch is held twice.
+dbf::Table joined(std::vector<Cutter>& cuts, const std::string& tag, const std::vector<std::string>& keyFields,
+                  int workers) {
+  for (std::size_t k = 1; k < cuts.size(); ++k) cuts.front().join(cuts[k]);
+  return cuts.front().finish(tag, keyFields, workers);
+}
+
 }  // namespace
 
 std::optional<dbf::Table> soughtPart(const dbf::Table& t, const std::string& tag,
-                                     const std::vector<std::string>& keyFields, const SeekNeed& need) {
-  Cutter cut(t.structure(), keyFields, need);
-  if (!cut.possible()) return std::nullopt;
+                                     const std::vector<std::string>& keyFields, const SeekNeed& need, int workers) {
+  // The rows in key order cut into stretches side by side, a cutter each, joined in order.
+  constexpr std::size_t kLeastStretch = 16384;
   const std::vector<std::size_t>& rows = t.tag(tag).rows();
-  cut.reserve(rows.size());
-  for (std::size_t r : rows) cut.take(t.record(r).data());
-  return cut.finish(tag, keyFields);
+  const std::size_t stretches =
+      std::clamp<std::size_t>(rows.size() / kLeastStretch, 1, static_cast<std::size_t>(std::max(workers, 1)));
+  std::vector<Cutter> cuts;
+  cuts.reserve(stretches);
+  for (std::size_t k = 0; k < stretches; ++k) cuts.emplace_back(t.structure(), keyFields, need);
+  if (!cuts.front().possible()) return std::nullopt;
+  runJobs(stretches, stretches, [&](std::size_t k) {
+    const std::size_t from = rows.size() * k / stretches, to = rows.size() * (k + 1) / stretches;
+    // The first holds every row in the end; room untouched costs no memory.
+    cuts[k].reserve(k == 0 ? rows.size() : to - from);
+    for (std::size_t i = from; i < to; ++i) cuts[k].take(t.record(rows[i]).data());
+  });
+  return joined(cuts, tag, keyFields, workers);
 }
 
 std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::Io& io, const std::string& tag,
-                                       const std::vector<std::string>& keyFields, const SeekNeed& need) {
-  std::optional<Cutter> cut;
+                                       const std::vector<std::string>& keyFields, const SeekNeed& need, int workers) {
+  // A cutter a stretch of the file; the later ones' rows are joined to the first's in order.
+  std::vector<Cutter> cuts;
   dbf::Structure s;
-  dbf::RecordSink sink;
-  sink.begin = [&](const dbf::Structure& st) {
+  dbf::StretchSink sink;
+  sink.begin = [&](const dbf::Structure& st, std::size_t stretches) {
     s = st;
-    cut.emplace(s, keyFields, need);
-    if (cut->possible()) cut->reserve(static_cast<std::size_t>(io.info(path).size / static_cast<std::uint64_t>(s.recordLength())));
+    cuts.reserve(stretches);
+    const std::size_t rows = static_cast<std::size_t>(io.info(path).size / static_cast<std::uint64_t>(s.recordLength()));
+    for (std::size_t k = 0; k < stretches; ++k) {
+      cuts.emplace_back(s, keyFields, need);
+      // The first holds every row in the end; room untouched costs no memory.
+      if (cuts.back().possible()) cuts.back().reserve(k == 0 ? rows : rows / stretches + 1);
+    }
   };
-  sink.record = [&](std::size_t, std::string_view rec) {
-    if (cut->possible()) cut->take(rec.data());
+  sink.record = [&](std::size_t k, std::size_t, std::string_view rec) {
+    if (cuts[k].possible()) cuts[k].take(rec.data());
   };
-  bool ok = dbf::streamRecords(path, io, sink);
+  bool ok = dbf::streamRecords(path, io, workers, sink);
   // Every key field must be there, as the whole table's tag asks.
   for (const std::string& k : keyFields) ok = ok && s.find(k) >= 0;
-  if (!ok) return std::nullopt;
-  if (!cut->possible()) return std::nullopt;
-  return cut->finish(tag, keyFields);
+  if (!ok || cuts.empty() || !cuts.front().possible()) return std::nullopt;
+  return joined(cuts, tag, keyFields, workers);
 }
 
 }  // namespace velm::checks

@@ -22,6 +22,15 @@ struct RecordSink {
   std::function<void(std::size_t row, std::string_view record)> record;
 };
 
+// A stream cut into stretches of rows read side by side.
+struct StretchSink {
+  // Called once, before any record, with the table's structure and the number of stretches.
+  std::function<void(const Structure&, std::size_t stretches)> begin;
+  // Each live record of stretch k, in stored order within it, with its row number; stretches
+  // run on different threads at once, each stretch on one of them.
+  std::function<void(std::size_t k, std::size_t row, std::string_view record)> record;
+};
+
 // Throws velm::Error as Table::open does (shared).
 void scanRecords(const fs::path& path, Io& io, const RecordSink& sink);
 
@@ -29,5 +38,9 @@ void scanRecords(const fs::path& path, Io& io, const RecordSink& sink);
 // Table::open instead (records may have reached the sink by then). For a reader that has a
 // cheaper way of its own to read a table the stream can't serve.
 bool streamRecords(const fs::path& path, Io& io, const RecordSink& sink);
+// The same, a large file cut into up to `workers` stretches of at least 4 MiB of records,
+// streamed side by side when the file interface is the system's (another one, a test's, sees
+// one stretch, its calls made one after another).
+bool streamRecords(const fs::path& path, Io& io, int workers, const StretchSink& sink);
 
 }  // namespace velm::dbf

@@ -118,6 +118,57 @@ TEST(SeekTables, AFileTheStreamCannotServeGivesNoPart) {
   }
 }
 
+// A large table is cut in stretches side by side, in memory and as its file streams: the part
+// is the one a single cut gives, record for record, in the same key order.
+TEST(SeekTables, ALargeTableCutInStretchesGivesThePartOfOneCut) {
+  dbf::Table t{dbf::Structure(
+      {{"xxdm", 'C', 4, 0}, {"fill", 'C', 200, 0}, {"bh", 'C', 3, 0}, {"x1", 'N', 7, 1}})};
+  const char* codes[] = {"01", "02", "011", "19"};
+  constexpr std::size_t n = 90000;  // about 19 MB of records: four stretches of the file, five of the rows
+  char school[8], value[16];
+  for (std::size_t i = 0; i < n; ++i) {
+    // Schools stored descending stretch by stretch, so the key order is not the stored order.
+    std::snprintf(school, sizeof school, "%04zu", (i % 3000) / 3 + (2 - i / 30000) * 1000);
+    std::snprintf(value, sizeof value, "%.1f", double(i % 1000) / 10);
+    const std::size_t row = t.appendBlank();
+    t.setFromText(row, 0, school);
+    t.setFromText(row, 2, codes[i % 4]);
+    t.setFromText(row, 3, value);
+    if (i % 97 == 0) t.setDeleted(row, true);
+  }
+  t.defineTag("t", {"xxdm", "bh"});
+  test::TempDir dir;
+  const std::filesystem::path file = dir / "t.dbf";
+  t.save(file);
+  // Every record of the part in its key order, whole.
+  auto recordsOf = [](const dbf::Table& part) {
+    std::vector<std::string> out;
+    for (std::size_t r : part.tag("t").rows()) out.emplace_back(part.record(r));
+    return out;
+  };
+  SeekNeed any;
+  any.keys.any = true;
+  SeekNeed some;
+  some.keys.keys = {"01", "19"};
+  for (SeekNeed need : {any, some}) {
+    need.fields = {"x1"};
+    const std::optional<dbf::Table> one = soughtPart(t, "t", {"xxdm", "bh"}, need, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->size() == n - (n + 96) / 97, need.keys.any);  // every live row, or fewer
+    const std::vector<std::string> want = recordsOf(*one);
+    for (int workers : {2, 4, 8}) {
+      SCOPED_TRACE(std::string(need.keys.any ? "every row" : "keys 01 and 19") + ", " + std::to_string(workers) +
+                   " workers");
+      const std::optional<dbf::Table> inMemory = soughtPart(t, "t", {"xxdm", "bh"}, need, workers);
+      const std::optional<dbf::Table> streamed =
+          streamedPart(file, dbf::systemIo(), "t", {"xxdm", "bh"}, need, workers);
+      ASSERT_TRUE(inMemory && streamed);
+      EXPECT_EQ(recordsOf(*inMemory), want);
+      EXPECT_EQ(recordsOf(*streamed), want);
+    }
+  }
+}
+
 TEST(SeekTables, AMemoFieldReadKeepsTheWholeTable) {
   dbf::Table t{dbf::Structure({{"xxdm", 'C', 4, 0}, {"bh", 'C', 2, 0}, {"x10", 'M', 10, 0}})};
   t.defineTag("t", {"xxdm", "bh"});
