@@ -109,8 +109,6 @@ class Cutter {
     for (const Span& sp : spans_) std::memcpy(record_.data() + sp.to, rec + sp.from, sp.width);
     part_->appendRecord(record_);
   }
-  // The rows taken so far.
-  std::size_t rows() const { return part_->size(); }
   // Appends the rows that a cutter of the same cut took from later records, which it then
   // lets go of.
   void join(Cutter& later) {
