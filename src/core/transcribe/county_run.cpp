@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -217,6 +218,14 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
       nums, {}, bad);
 }
 
+// Runs a task on a parked helper thread; the future tells when it is done and rethrows its error.
+std::future<void> onHelper(std::function<void()> task) {
+  auto t = std::make_shared<std::packaged_task<void()>>(std::move(task));
+  std::future<void> done = t->get_future();
+  startOnHelper([t] { (*t)(); });
+  return done;
+}
+
 std::string flag(const model::Installation& inst, const char* field) {
   return trimmedFlag(inst, std::string(kCodes.settings).c_str(), field);
 }
@@ -287,6 +296,16 @@ class CountyRuns {
         gllevel_(flag(inst_, "gllevel")),
         workers_(static_cast<std::size_t>(workerCount(0))),
         results_(inst_) {}
+  // Every task handed to a helper is waited for: each refers to this object.
+  ~CountyRuns() {
+    released_.push_back(std::move(writing_));
+    released_.push_back(std::move(departmentsLoad_));
+    for (std::future<void>& f : released_)
+      if (f.valid()) try {
+          f.get();
+        } catch (...) {
+        }
+  }
 
   void run(const std::string& code) {
     const std::string target = "gl" + code, county = "zpfj" + code.substr(3);
@@ -296,6 +315,9 @@ class CountyRuns {
     if (text::trim(scope_.kind) != "1") return fail("基表类别与本功能不符");
     if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4") return add("县级以上行政单位方可作过录表生成");
     if (depth_ < 0) return add("学校级用户没有此功能！");
+    // The department table loads beside the reading and totalling of the source.
+    if (!departmentsLoad_.valid() && !departments_)
+      departmentsLoad_ = onHelper([this] { departments_.emplace(inst_, kCodes.departments, kWidth); });
 
     // Every file the run reads, before anything changes.
     const dbf::Structure& decl = model::tableDecl(target).structure;
@@ -307,8 +329,10 @@ class CountyRuns {
     std::string why;
     std::optional<dbf::Table> src = openSource(srcPath, needed, why);
     if (!src) failures.push_back(why);
-    std::optional<dbf::Table> cat = openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, why);
-    if (!cat) failures.push_back(why);
+    // The catalogue is read once for the call's tables.
+    if (!catalogue_) catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, catalogueWhy_));
+    const std::optional<dbf::Table>& cat = *catalogue_;
+    if (!cat) failures.push_back(catalogueWhy_);
     if (!failures.empty()) {
       for (const std::string& f : failures) fail(f);
       return;
@@ -415,13 +439,13 @@ class CountyRuns {
       return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" + ending);
 
     // The areas' names, with a line for each area line whose area the department table lacks.
-    if (!departments_) departments_.emplace(inst_, kCodes.departments, kWidth);
+    const Departments& deps = departments();
     // Each area is looked up once, where its keys lie together.
     std::vector<const Department*> found(byArea.size(), nullptr);
     for (std::size_t i = 0; i < byArea.size(); ++i)
       found[i] = i > 0 && areaOfTotal(byArea[i]) == areaOfTotal(byArea[i - 1])
                      ? found[i - 1]
-                     : departments_->find(std::string(areaOfTotal(byArea[i])));
+                     : deps.find(std::string(areaOfTotal(byArea[i])));
     std::vector<std::string_view> names(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
       if (const Department* d = found[static_cast<std::size_t>(areas[i] - byArea.data())]) names[i] = text::trim(d->name);
@@ -435,7 +459,7 @@ class CountyRuns {
       add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     } else {
       ownCode = kCodes.areaOf(code12(areaOfTotal(*areas.front())), depth_);
-      own = departments_->find(ownCode);
+      own = deps.find(ownCode);
       const char* const words[] = {"国家级", "省级", "地市级", "县级"};
       const char* word = words[depth_];
       if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
@@ -478,7 +502,7 @@ class CountyRuns {
       std::sort(rows.begin(), rows.end());
       rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
       // The level's areas inside the user's area by code, each code's first stored record.
-      const std::vector<Department>& all = departments_->all();
+      const std::vector<Department>& all = deps.all();
       std::vector<std::size_t> level;
       for (std::size_t d = 0; d < all.size(); ++d)
         if (ofLevel(all[d].code, gllevel_) && all[d].code.compare(0, inside, ownCode, 0, inside) == 0) level.push_back(d);
@@ -512,11 +536,8 @@ class CountyRuns {
     std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), std::back_inserter(lines), before);
 
     try {
-      // Each line's record is formed from its bytes, in stretches on the workers, and the records
-      // are appended whole in line order; the few fields that need the table's typed setters
-      // (another type than text or a summed number) are set after.
-      dbf::Table out = ResultGroup::blank(target);
-      out.reserve(lines.size());
+      // Each line's record is formed from its bytes; the few fields that need the table's typed
+      // setters (another type than text or a summed number) are set on the appended record.
       const auto width = static_cast<std::size_t>(decl.recordLength());
       const std::string blankRecord(width, ' ');
       const int sCaption = s.field("bhname");
@@ -529,7 +550,7 @@ class CountyRuns {
           std::memcpy(record.data() + decl.field(f).offset, cell.data(), cell.size());
         };
         if (line.kind == Line::Zero) {
-          const Department& d = departments_->all()[line.index];
+          const Department& d = deps.all()[line.index];
           put(oAttr, d.sxcode);
           put(oCaption, text::trim(d.name));
           if (oXz >= 0) put(oXz, d.xz);
@@ -558,15 +579,30 @@ class CountyRuns {
         put(oCode, line.code);
         put(oBh, line.bh);
       };
-      std::unique_ptr<char[]> formed(new char[lines.size() * width]);
+      // Each stretch of lines is a part of the result of its own, formed and appended on a
+      // worker; the parts are written end to end. A stretch stops at its first error, so the
+      // first error of the first stretch that has one is the one in line order.
       const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lines.size() / 1024));
+      std::vector<dbf::Table> parts;
+      for (std::size_t j = 0; j < stretches; ++j) parts.push_back(ResultGroup::blank(target));
       std::vector<std::exception_ptr> errors(stretches);
+      const bool zeroUnfit = std::any_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second.empty(); });
       runJobs(stretches, workers_, [&](std::size_t j) {
         try {
+          dbf::Table& part = parts[j];
+          const std::size_t from = lines.size() * j / stretches, to = lines.size() * (j + 1) / stretches;
+          part.reserve(to - from);
           std::string record;
-          for (std::size_t i = lines.size() * j / stretches; i < lines.size() * (j + 1) / stretches; ++i) {
-            form(lines[i], record);
-            std::memcpy(formed.get() + i * width, record.data(), width);
+          for (std::size_t i = from; i < to; ++i) {
+            const Line& line = lines[i];
+            form(line, record);
+            const std::size_t o = part.appendRecord(record);
+            if (line.kind == Line::Zero && zeroUnfit)  // refused by the table with its own words
+              for (const auto& z : zeros)
+                if (z.second.empty()) part.setNumber(o, z.first, dbf::Decimal());
+            if (line.kind != Line::Zero)
+              for (const Copy& c : copies)
+                if (c.sum < 0 && decl.field(c.to).type != 'C') part.setFrom(o, c.to, s, totalOf(line)->first, c.from);
           }
         } catch (...) {
           errors[j] = std::current_exception();
@@ -574,27 +610,17 @@ class CountyRuns {
       });
       for (const std::exception_ptr& e : errors)
         if (e) std::rethrow_exception(e);
-      const bool zeroUnfit = std::any_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second.empty(); });
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        const std::size_t o = out.appendRecord(std::string_view(formed.get() + i * width, width));
-        if (line.kind == Line::Zero && zeroUnfit)  // refused by the table with its own words
-          for (const auto& z : zeros)
-            if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
-        if (line.kind != Line::Zero)
-          for (const Copy& c : copies)
-            if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, totalOf(line)->first, c.from);
-      }
-      formed.reset();
-      // The sums are freed side by side: by county they are one allocation a unit and row code.
-      const std::size_t frees = std::max<std::size_t>(1, std::min(4 * workers_, byArea.size() / 4096));
-      runJobs(frees, workers_, [&](std::size_t j) {
-        for (std::size_t i = byArea.size() * j / frees; i < byArea.size() * (j + 1) / frees; ++i)
-          std::vector<dbf::Decimal>().swap(byArea[i].sums);
-      });
       // Rows another program changed under the run are not taken.
       if (!s.fileUnchanged()) throw Error::atPath(srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
-      results_.write(std::move(out), target, ending);
+      // The source and the totals are let go of on a helper (by county the sums are one
+      // allocation a unit and row code), the result written on another while the call goes on.
+      auto held = std::make_shared<Held>(Held{std::move(src), std::move(byArea), std::move(totals)});
+      released_.push_back(onHelper([held = std::move(held)]() mutable { held.reset(); }));
+      settle();
+      writingEnding_ = ending;
+      writing_ = onHelper([this, parts = std::make_shared<std::vector<dbf::Table>>(std::move(parts)), target, ending] {
+        results_.write(std::move(*parts), target, ending);
+      });
     } catch (const Error& e) {
       add(results_.failed(e, ending));
     }
@@ -602,6 +628,7 @@ class CountyRuns {
 
   // Commits the call's tables as one group and saves the report.
   void finish() {
+    settle();
     if (std::string line = results_.commit(); !line.empty()) add(line);
     ctx_.saveReport();
   }
@@ -623,7 +650,33 @@ class CountyRuns {
     }
     return std::nullopt;
   }
-  void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
+  // The department table, once its load on the helper is done.
+  const Departments& departments() {
+    if (departmentsLoad_.valid()) departmentsLoad_.get();
+    return *departments_;
+  }
+  // A line while a table is being written waits for the write's own line, if any.
+  void add(const std::string& utf8) {
+    if (writing_.valid()) held_.push_back(gbk(utf8));
+    else ctx_.report().add(gbk(utf8));
+  }
+  // Waits for the table being written: a failed write gives its line, then the lines held.
+  void settle() {
+    if (!writing_.valid()) return;
+    std::future<void> w = std::move(writing_);
+    try {
+      w.get();
+    } catch (const Error& e) {
+      ctx_.report().add(gbk(results_.failed(e, writingEnding_)));
+    }
+    for (std::string& l : held_) ctx_.report().add(std::move(l));
+    held_.clear();
+  }
+  // What a table's run let go of once its result is written.
+  struct Held {
+    std::optional<dbf::Table> src;
+    std::vector<dbf::KeyTotal> byArea, totals;
+  };
   // The value column (from 1) of a numeric source field.
   static int column(const dbf::Table& s, int field) {
     const std::vector<int> nums = dbf::numericFields(s.structure());
@@ -637,7 +690,14 @@ class CountyRuns {
   std::string gllevel_;
   std::size_t workers_;
   std::optional<Departments> departments_;
+  std::future<void> departmentsLoad_;
+  std::optional<std::optional<dbf::Table>> catalogue_;
+  std::string catalogueWhy_;
   ResultGroup results_;
+  std::future<void> writing_;  // the last table's result, written on a helper
+  std::string writingEnding_;
+  std::vector<std::string> held_;  // report lines (GBK) added meanwhile
+  std::vector<std::future<void>> released_;  // what finished tables let go of
 };
 
 bool known(std::string_view code) { return code == "zpz21" || code == "zpz31"; }

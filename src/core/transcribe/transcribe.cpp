@@ -361,12 +361,19 @@ class Plan {
   // Hands a member's table to the write set, where it is written beside and flushed (then freed)
   // on a helper thread while the pass goes on; settle() tells how it went.
   void hand(Job& j, dbf::Table&& out) {
+    std::vector<dbf::Table> whole;
+    whole.push_back(std::move(out));
+    hand(j, std::move(whole));
+  }
+  // The same for a table formed in parts, written end to end (one part keeps its lock).
+  void hand(Job& j, std::vector<dbf::Table>&& parts) {
     settleReading();
     if (j.failed) return;  // its rows were changed under the caller's read
     settle();
     addingJob_ = &j;
-    adding_ = std::async(std::launch::async, [this, table = std::move(out)]() mutable {
-                ctx_.writes().add(std::move(table));
+    adding_ = std::async(std::launch::async, [this, parts = std::move(parts), path = model::tableFile(inst_, j.member->table())]() mutable {
+                if (parts.size() == 1) ctx_.writes().add(std::move(parts.front()));
+                else ctx_.writes().add(std::move(parts), path);
               }).share();
   }
 
@@ -556,7 +563,7 @@ class Plan {
     j.grouped.reset();
     j.cls.reset();
 
-    std::optional<dbf::Table> ready;
+    std::vector<dbf::Table> ready;
     try {
       dbf::Table out = dbf::Table::openEmpty(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
       j.lock.reset();
@@ -657,18 +664,25 @@ class Plan {
         for (const LineRef& l : lineRefs)
           if (int c = set(l)) return j.tooWide(c);
       } else {
-        // Formed in stretches on the workers, appended whole in order; the first line that does
-        // not fit, in that order, is the one refused.
-        std::unique_ptr<char[]> formed(new char[lineRefs.size() * width]);
+        // Each stretch is a part of the table of its own, formed and appended on a worker; the
+        // parts are written end to end, the target's own first. The first line that does not
+        // fit, in line order, is the one refused.
         const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lineRefs.size() / 1024));
+        std::vector<dbf::Table> more;
+        more.reserve(stretches - 1);
+        for (std::size_t part = 1; part < stretches; ++part) more.emplace_back(decl);
+        auto partOf = [&](std::size_t part) -> dbf::Table& { return part == 0 ? out : more[part - 1]; };
         std::vector<int> unfit(stretches, 0);
         std::vector<std::exception_ptr> errors(stretches);
         runJobs(stretches, workers_, [&](std::size_t part) {
           try {
             std::string record, cell;
-            for (std::size_t i = lineRefs.size() * part / stretches; i < lineRefs.size() * (part + 1) / stretches; ++i) {
+            const std::size_t from = lineRefs.size() * part / stretches, to = lineRefs.size() * (part + 1) / stretches;
+            dbf::Table& into = partOf(part);
+            into.reserve(to - from);
+            for (std::size_t i = from; i < to; ++i) {
               if ((unfit[part] = form(lineRefs[i], record, cell)) != 0) break;
-              std::memcpy(formed.get() + i * width, record.data(), width);
+              into.appendRecord(record);
             }
           } catch (...) {
             errors[part] = std::current_exception();
@@ -678,15 +692,15 @@ class Plan {
           if (errors[part]) std::rethrow_exception(errors[part]);
           if (unfit[part]) return j.tooWide(unfit[part]);
         }
-        out.reserve(lineRefs.size());
-        for (std::size_t i = 0; i < lineRefs.size(); ++i) out.appendRecord(std::string_view(formed.get() + i * width, width));
+        ready.push_back(std::move(out));
+        for (dbf::Table& t : more) ready.push_back(std::move(t));
       }
-      ready.emplace(std::move(out));
+      if (ready.empty()) ready.push_back(std::move(out));
     } catch (const Error& e) {
       j.fail(inst_.shown(e));
       return;
     }
-    hand(j, std::move(*ready));
+    hand(j, std::move(ready));
   }
 
   // The training header: the user level's area of the last row's code in xxjdmzp, with its
