@@ -144,10 +144,21 @@ class Plan {
   void run() {
     const bool ready = training_ ? checkKind() && checkLevel() && checkFiles() : checkFiles() && checkLevel();
     if (ready && lockTargets()) pass();
-    save();
+    // A run of one table saves its report while the table is written: its lines are all known
+    // then but those of a failed write or commit, which come after them and are saved after.
     model::MessageReport& report = ctx_.report();
+    std::size_t reported = 0;
+    std::future<void> reporting;
+    if (jobs_.size() == 1 && adding_.valid()) {
+      for (const std::string& l : jobs_.front().out) report.add(l);
+      reported = jobs_.front().out.size();
+      reporting = std::async(std::launch::async, [this] { ctx_.saveReport(); });
+    }
+    settle();
+    save();
+    if (reporting.valid()) reporting.get();
     for (const Job& j : jobs_)
-      for (const std::string& l : j.out) report.add(l);
+      for (std::size_t i = &j == &jobs_.front() ? reported : 0; i < j.out.size(); ++i) report.add(j.out[i]);
     ctx_.saveReport();
   }
 
@@ -288,8 +299,7 @@ class Plan {
         finish(j);
       }
     }
-    settleReading();
-    settle();
+    settleReading();  // the last table's write is settled by run()
     ctx_.fraction(1.0);
   }
 
