@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -298,26 +299,75 @@ class CountyRuns {
         results_(inst_) {}
   // Every task handed to a helper is waited for: each refers to this object.
   ~CountyRuns() {
-    released_.push_back(std::move(writing_));
-    released_.push_back(std::move(departmentsLoad_));
-    for (std::future<void>& f : released_)
-      if (f.valid()) try {
-          f.get();
-        } catch (...) {
-        }
+    wait(side_);
+    if (departmentsLoad_.valid()) departmentsLoad_.wait();
+    for (Out& o : outs_) {
+      wait(o.writing);
+      wait(o.released);
+    }
   }
 
-  void run(const std::string& code) {
+  // The tables in turn, each into the report in that order. Each table's result is written on a
+  // helper while the next is read and totalled; a table after the first is read and totalled
+  // side by side with the first (its own lines kept apart until the first's are in).
+  void run(const std::vector<std::string>& codes) {
+    // What the tables share is loaded before they run: the department table on a helper, beside
+    // the reading and totalling of the sources, and the catalogue.
+    if (ready()) {
+      departmentsLoad_ = onHelper([this] { departments_.emplace(inst_, kCodes.departments, kWidth); }).share();
+      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, catalogueWhy_));
+    }
+    outs_.resize(codes.size());
+    if (codes.size() > 1 && ready())
+      side_ = onHelper([this, codes] {
+        for (std::size_t i = 1; i < codes.size(); ++i) runTable(codes[i], outs_[i]);
+      });
+    ctx_.step(codes.front());
+    runTable(codes.front(), outs_.front());
+    for (std::size_t i = 1; i < codes.size(); ++i) ctx_.step(codes[i]);
+    if (side_.valid()) side_.get();
+    ctx_.fraction(1.0);
+  }
+
+  // Commits the call's tables as one group and saves the report: each table's lines, then the
+  // line of its failed write, in table order.
+  void finish() {
+    model::MessageReport& report = ctx_.report();
+    for (Out& o : outs_) {
+      if (o.writing.valid()) try {
+          o.writing.get();
+        } catch (const Error& e) {
+          o.add(failed(e, o.ending));
+        }
+      for (std::string& l : o.lines) report.add(l);
+      o.lines.clear();
+    }
+    if (std::string line = results_.commit(); !line.empty()) report.add(gbk(line));
+    ctx_.saveReport();
+  }
+
+ private:
+  // What one table's run leaves: its report lines (GBK), its result's write and what it let go of.
+  struct Out {
+    std::vector<std::string> lines;
+    std::future<void> writing, released;
+    std::string ending;  // of the line naming the table should its write fail
+    void add(const std::string& utf8) { lines.push_back(gbk(utf8)); }
+  };
+
+  // Whether the user's settings let the tables run at all (else each says why).
+  bool ready() const {
+    return text::trim(scope_.kind) == "1" && (gllevel_ == "2" || gllevel_ == "3" || gllevel_ == "4") && depth_ >= 0;
+  }
+
+  void runTable(const std::string& code, Out& out) {
     const std::string target = "gl" + code, county = "zpfj" + code.substr(3);
-    ctx_.step(code);
     const std::string ending = "，" + target + "过录表未生成!.";
+    auto add = [&out](const std::string& utf8) { out.add(utf8); };
     auto fail = [&](const std::string& why) { add(why + ending); };
     if (text::trim(scope_.kind) != "1") return fail("基表类别与本功能不符");
     if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4") return add("县级以上行政单位方可作过录表生成");
     if (depth_ < 0) return add("学校级用户没有此功能！");
-    // The department table loads beside the reading and totalling of the source.
-    if (!departmentsLoad_.valid() && !departments_)
-      departmentsLoad_ = onHelper([this] { departments_.emplace(inst_, kCodes.departments, kWidth); });
 
     // Every file the run reads, before anything changes.
     const dbf::Structure& decl = model::tableDecl(target).structure;
@@ -329,8 +379,6 @@ class CountyRuns {
     std::string why;
     std::optional<dbf::Table> src = openSource(srcPath, needed, why);
     if (!src) failures.push_back(why);
-    // The catalogue is read once for the call's tables.
-    if (!catalogue_) catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, catalogueWhy_));
     const std::optional<dbf::Table>& cat = *catalogue_;
     if (!cat) failures.push_back(catalogueWhy_);
     if (!failures.empty()) {
@@ -615,25 +663,17 @@ class CountyRuns {
       // The source and the totals are let go of on a helper (by county the sums are one
       // allocation a unit and row code), the result written on another while the call goes on.
       auto held = std::make_shared<Held>(Held{std::move(src), std::move(byArea), std::move(totals)});
-      released_.push_back(onHelper([held = std::move(held)]() mutable { held.reset(); }));
-      settle();
-      writingEnding_ = ending;
-      writing_ = onHelper([this, parts = std::make_shared<std::vector<dbf::Table>>(std::move(parts)), target, ending] {
+      out.released = onHelper([held = std::move(held)]() mutable { held.reset(); });
+      out.ending = ending;
+      out.writing = onHelper([this, parts = std::make_shared<std::vector<dbf::Table>>(std::move(parts)), target, ending] {
+        const std::lock_guard<std::mutex> one(writing_);  // the write set takes one table at a time
         results_.write(std::move(*parts), target, ending);
       });
     } catch (const Error& e) {
-      add(results_.failed(e, ending));
+      add(failed(e, ending));
     }
   }
 
-  // Commits the call's tables as one group and saves the report.
-  void finish() {
-    settle();
-    if (std::string line = results_.commit(); !line.empty()) add(line);
-    ctx_.saveReport();
-  }
-
- private:
   // The source as openChecked opens it, but mapped where the file system allows it (the run only
   // reads its rows); the run checks its stamp before writing.
   std::optional<dbf::Table> openSource(const fs::path& p, const std::vector<std::string>& fields, std::string& why) {
@@ -651,26 +691,20 @@ class CountyRuns {
     return std::nullopt;
   }
   // The department table, once its load on the helper is done.
-  const Departments& departments() {
-    if (departmentsLoad_.valid()) departmentsLoad_.get();
+  const Departments& departments() const {
+    const std::shared_future<void> loaded = departmentsLoad_;  // a copy for each thread
+    loaded.get();
     return *departments_;
   }
-  // A line while a table is being written waits for the write's own line, if any.
-  void add(const std::string& utf8) {
-    if (writing_.valid()) held_.push_back(gbk(utf8));
-    else ctx_.report().add(gbk(utf8));
+  std::string failed(const Error& e, const std::string& ending) {
+    const std::lock_guard<std::mutex> one(writing_);
+    return results_.failed(e, ending);
   }
-  // Waits for the table being written: a failed write gives its line, then the lines held.
-  void settle() {
-    if (!writing_.valid()) return;
-    std::future<void> w = std::move(writing_);
-    try {
-      w.get();
-    } catch (const Error& e) {
-      ctx_.report().add(gbk(results_.failed(e, writingEnding_)));
-    }
-    for (std::string& l : held_) ctx_.report().add(std::move(l));
-    held_.clear();
+  static void wait(std::future<void>& f) {
+    if (f.valid()) try {
+        f.get();
+      } catch (...) {
+      }
   }
   // What a table's run let go of once its result is written.
   struct Held {
@@ -690,14 +724,13 @@ class CountyRuns {
   std::string gllevel_;
   std::size_t workers_;
   std::optional<Departments> departments_;
-  std::future<void> departmentsLoad_;
+  std::shared_future<void> departmentsLoad_;
   std::optional<std::optional<dbf::Table>> catalogue_;
   std::string catalogueWhy_;
   ResultGroup results_;
-  std::future<void> writing_;  // the last table's result, written on a helper
-  std::string writingEnding_;
-  std::vector<std::string> held_;  // report lines (GBK) added meanwhile
-  std::vector<std::future<void>> released_;  // what finished tables let go of
+  std::mutex writing_;  // the result group, written from helpers
+  std::vector<Out> outs_;
+  std::future<void> side_;  // the tables after the first
 };
 
 bool known(std::string_view code) { return code == "zpz21" || code == "zpz31"; }
@@ -712,16 +745,13 @@ void gglzpzal(model::RunContext& ctx, std::string_view code) {
   if (!known(code)) throw Error("综表 " + std::string(code) + " 没有过录");
   ctx.report().start(countyTitleLine(code).substr(45), 45);
   CountyRuns runs(ctx);
-  runs.run(std::string(code));
+  runs.run({std::string(code)});
   runs.finish();
 }
 
 void gglzpzalAll(model::RunContext& ctx) {
   CountyRuns runs(ctx);
-  runs.run("zpz21");
-  ctx.fraction(0.5);
-  runs.run("zpz31");
-  ctx.fraction(1.0);
+  runs.run({"zpz21", "zpz31"});
   runs.finish();
 }
 
