@@ -220,8 +220,12 @@ class Plan {
   void pass() {
     const std::size_t prefix = county_ || settings_.gllevel == "4" ? 6 : settings_.gllevel == "2" ? 2 : 4;
     groups_.emplace(prefix);
-    if (training_) departments_.emplace(inst_, "xxjdmzp", 12);
-    else departments_.emplace(inst_);
+    // The department table is first needed when a member is finished: it loads on a helper
+    // while the sources are read and classified.
+    departmentsLoad_ = std::async(std::launch::async, [this] {
+                         if (training_) departments_.emplace(inst_, "xxjdmzp", 12);
+                         else departments_.emplace(inst_);
+                       }).share();
     std::vector<std::string> order;
     bool wantSchools = false;
     for (Job& j : jobs_) {
@@ -407,13 +411,13 @@ class Plan {
     std::vector<std::string> areas;
     for (std::size_t i = 0; i < g.groups.size(); ++i)
       if (g.groups[i] && g.groups[i]->keyRow) areas.push_back(groups_->key(static_cast<int>(i)));
-    for (std::string& c : departments_->ofLevel(settings_.gllevel[0], settings_.xxdm)) areas.push_back(std::move(c));
+    for (std::string& c : departments().ofLevel(settings_.gllevel[0], settings_.xxdm)) areas.push_back(std::move(c));
     areas.erase(std::remove_if(areas.begin(), areas.end(), [](const std::string& c) { return blank(c); }), areas.end());
     std::sort(areas.begin(), areas.end());
     areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
     std::vector<std::string> names(areas.size());
     for (std::size_t a = 0; a < areas.size(); ++a) {
-      const Department* dep = departments_->find(areas[a]);
+      const Department* dep = departments().find(areas[a]);
       if (dep) {
         names[a] = std::string(text::trim(dep->name));
       } else {
@@ -552,7 +556,7 @@ class Plan {
     const std::string head = gbk("请在主管代码表中输入["), missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
                       blankTail = gbk(" ]代码及相关信息方可生成正确综表!.");
     for (Area& a : areas) {
-      const Department* dep = departments_->find(a.code);
+      const Department* dep = departments().find(a.code);
       if (!dep) {
         a.name = a.code;
         j.out.push_back(head + a.code + missingTail);
@@ -720,7 +724,7 @@ class Plan {
     if (depth < 0) return;
     const model::CodeScheme& codes = model::codeScheme(model::Edition::Training);
     const char* word = kLevelWords[depth];
-    const Department* dep = departments_->find(codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth));
+    const Department* dep = departments().find(codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth));
     const std::string missing = std::string("请在主管代码表中输入[") + word + " ]代码及相关信息方可生成正确综表!.";
     if (!dep) {
       j.out.push_back(gbk(blank(lastCode) ? j.member->emptyLine : missing));
@@ -735,9 +739,15 @@ class Plan {
   const Department* reportingUnit(const Member& m, const std::string& lastCode, std::string& line) const {
     std::string key, word;
     if (!unitCode(settings_.depth, lastCode, key, word)) return nullptr;
-    if (const Department* dep = departments_->find(key)) return dep;
+    if (const Department* dep = departments().find(key)) return dep;
     line = blank(lastCode) ? gbk(m.emptyLine) : gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!.");
     return nullptr;
+  }
+
+  const Departments& departments() const {
+    const std::shared_future<void> loaded = departmentsLoad_;
+    loaded.get();
+    return *departments_;
   }
 
   // The rebuilt tables as one group; a failure leaves them all as they were, with its line.
@@ -769,6 +779,7 @@ class Plan {
   aggregate::LabelCatalogue catalogue_;
   std::optional<aggregate::GroupIndex> groups_;
   std::optional<Departments> departments_;
+  std::shared_future<void> departmentsLoad_;  // after departments_: waited for before it goes
   // A failed write drops the run's tables, handed to the run context's one write set.
   bool writeFailed_ = false;
   std::size_t workers_ = static_cast<std::size_t>(workerCount(0));
