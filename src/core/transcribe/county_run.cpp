@@ -471,46 +471,54 @@ class CountyRuns {
       return 0;
     };
     // The totals, then the area lines, in stretches on the workers: the first that does not fit
-    // in that order is the one refused.
+    // in that order is the one refused. They are formatted from a helper while the lines are
+    // laid out here; the lines found meanwhile wait for the verdict (a refusal is the only line).
     const std::size_t cellLines = totals.size() + areas.size();
     const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, cellLines / 1024));
     std::vector<int> unfitIn(stretches, 0);
-    runJobs(stretches, workers_, [&](std::size_t j) {
-      std::string cell;
-      for (std::size_t k = cellLines * j / stretches; k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
-        unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.get() + k * cellsWidth, cell)
-                                       : format(*areas[k - totals.size()],
-                                                areaCells.get() + (k - totals.size()) * cellsWidth, cell);
+    std::future<void> formatting = onHelper([&] {
+      runJobs(stretches, workers_, [&](std::size_t j) {
+        std::string cell;
+        for (std::size_t k = cellLines * j / stretches; k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
+          unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.get() + k * cellsWidth, cell)
+                                         : format(*areas[k - totals.size()],
+                                                  areaCells.get() + (k - totals.size()) * cellsWidth, cell);
+      });
     });
-    const auto firstUnfit = std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
-    if (firstUnfit != unfitIn.end())
-      return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" + ending);
+    const struct Join {
+      std::future<void>& f;
+      ~Join() {
+        if (f.valid()) f.wait();
+      }
+    } joinFormatting{formatting};
+    std::vector<std::string> found;  // the layout's lines (UTF-8)
+    auto note = [&found](const std::string& utf8) { found.push_back(utf8); };
 
     // The areas' names, with a line for each area line whose area the department table lacks.
     const Departments& deps = departments();
     // Each area is looked up once, where its keys lie together.
-    std::vector<const Department*> found(byArea.size(), nullptr);
+    std::vector<const Department*> dept(byArea.size(), nullptr);
     for (std::size_t i = 0; i < byArea.size(); ++i)
-      found[i] = i > 0 && areaOfTotal(byArea[i]) == areaOfTotal(byArea[i - 1])
-                     ? found[i - 1]
-                     : deps.find(std::string(areaOfTotal(byArea[i])));
+      dept[i] = i > 0 && areaOfTotal(byArea[i]) == areaOfTotal(byArea[i - 1])
+                    ? dept[i - 1]
+                    : deps.find(std::string(areaOfTotal(byArea[i])));
     std::vector<std::string_view> names(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
-      if (const Department* d = found[static_cast<std::size_t>(areas[i] - byArea.data())]) names[i] = text::trim(d->name);
-      else add("请在主管代码库中输入[" + text::toUtf8(areaOfTotal(*areas[i])) + " ]代码及相关信息方可生成正确表!.");
+      if (const Department* d = dept[static_cast<std::size_t>(areas[i] - byArea.data())]) names[i] = text::trim(d->name);
+      else note("请在主管代码库中输入[" + text::toUtf8(areaOfTotal(*areas[i])) + " ]代码及相关信息方可生成正确表!.");
     }
 
     // The user's own area: that of the first area line, cut by the user level.
     const Department* own = nullptr;
     std::string ownCode;
     if (areas.empty()) {
-      add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
+      note(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     } else {
       ownCode = kCodes.areaOf(code12(areaOfTotal(*areas.front())), depth_);
       own = deps.find(ownCode);
       const char* const words[] = {"国家级", "省级", "地市级", "县级"};
       const char* word = words[depth_];
-      if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
+      if (!own) note(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
     }
 
     // Every line: area lines (in order already), totals (one per row code), and zero lines for the
@@ -582,6 +590,12 @@ class CountyRuns {
     std::vector<Line> lines;
     lines.reserve(areaLines.size() + others.size());
     std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), std::back_inserter(lines), before);
+
+    formatting.get();
+    const auto firstUnfit = std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
+    if (firstUnfit != unfitIn.end())
+      return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" + ending);
+    for (const std::string& l : found) add(l);
 
     try {
       // Each line's record is formed from its bytes; the few fields that need the table's typed
