@@ -1,6 +1,7 @@
 #include "core/transcribe/transcribe.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <future>
 #include <exception>
@@ -651,26 +652,38 @@ class Plan {
       };
       // One line formed from its bytes as the setters would write it (text fields cut and padded,
       // numbers formatted); the column that does not fit its field, else 0.
-      auto form = [&](const LineRef& l, std::string& record, std::string& cell) {
-        record = blankRecord;
-        putText(record, decl.field(fc), *l.code);
-        putText(record, decl.field(fn), *l.name);
-        putText(record, decl.field(fa), *l.attr);
-        putText(record, decl.field(fb), *l.caption);
-        putText(record, decl.field(fh), *l.bh);
+      // A worker's record, formed line after line: a text field is put again only where its
+      // text is another than the last line's (the lines of an area, or of a transcription, share
+      // most of them), every number cell is blanked and put anew.
+      struct Former {
+        std::string record, cell;
+        std::array<const std::string*, 5> last{};
+      };
+      const std::array<int, 5> textFields{fc, fn, fa, fb, fh};
+      auto form = [&](const LineRef& l, Former& w) {
+        std::string& record = w.record;
+        if (record.empty()) record = blankRecord;
+        const std::array<const std::string*, 5> texts{l.code, l.name, l.attr, l.caption, l.bh};
+        for (std::size_t t = 0; t < texts.size(); ++t)
+          if (texts[t] != w.last[t]) {
+            putText(record, decl.field(textFields[t]), *texts[t]);
+            w.last[t] = texts[t];
+          }
         for (int k = 1; k <= d.k; ++k) {
           const dbf::Field& f = decl.field(fx[static_cast<std::size_t>(k)]);
+          char* const at = record.data() + f.offset;
           const std::int64_t v = (*l.values)[static_cast<std::size_t>(k)];
           const std::string& z = zero[static_cast<std::size_t>(k)];
           if (v == 0 && !z.empty()) {
-            std::memcpy(record.data() + f.offset, z.data(), z.size());
+            std::memcpy(at, z.data(), z.size());
             continue;
           }
+          std::memset(at, ' ', static_cast<std::size_t>(f.width));
           if (f.decimals == 0 && dec[static_cast<std::size_t>(k)] == 0 &&
-              wholeNumber(v, record.data() + f.offset, static_cast<std::size_t>(f.width)))
+              wholeNumber(v, at, static_cast<std::size_t>(f.width)))
             continue;
-          if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, cell)) return k;
-          std::memcpy(record.data() + f.offset, cell.data(), cell.size());
+          if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, w.cell)) return k;
+          std::memcpy(at, w.cell.data(), w.cell.size());
         }
         return 0;
       };
@@ -690,13 +703,13 @@ class Plan {
         std::vector<std::exception_ptr> errors(stretches);
         runJobs(stretches, workers_, [&](std::size_t part) {
           try {
-            std::string record, cell;
+            Former w;
             const std::size_t from = lineRefs.size() * part / stretches, to = lineRefs.size() * (part + 1) / stretches;
             dbf::Table& into = partOf(part);
             into.reserve(to - from);
             for (std::size_t i = from; i < to; ++i) {
-              if ((unfit[part] = form(lineRefs[i], record, cell)) != 0) break;
-              into.appendRecord(record);
+              if ((unfit[part] = form(lineRefs[i], w)) != 0) break;
+              into.appendRecord(w.record);
             }
           } catch (...) {
             errors[part] = std::current_exception();
