@@ -172,9 +172,10 @@ bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std:
 
 // Totals by (area, row code) of the source's rows: in ranges on the workers, folded in stored
 // order where that gives what one pass gives (KeyTotals::absorb); else in one pass, which passes
-// each cell that holds no number to `bad` in row order. By county (prefix 6) each unit is an
-// area of its own, so there are about as many totals as rows and a fold would cost what the
-// ranges save: there the ranges are cut where the area changes and joined (joinedByArea).
+// each cell that holds no number to `bad` in row order. By prefecture and by county (prefix 4
+// and 6) there are many totals (by county about as many as rows), and a fold into the first
+// range's would cost what the ranges save: there the ranges are cut where the area changes and
+// joined (joinedByArea).
 std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh, std::size_t prefix,
                                         const std::vector<int>& nums, std::size_t workers, const dbf::BadNumber& bad) {
   auto keyOf = [&](std::size_t r, std::string& k) {
@@ -183,7 +184,11 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
     k.append(s.raw(r, sBh));
   };
   const std::size_t rows = s.size();
-  const std::size_t ranges = workers <= 1 || prefix >= 6 ? 1 : std::min(4 * workers, rows / kRangeRows);
+  if (workers > 1 && prefix >= 4 && rows >= 2 * kRangeRows) {
+    std::vector<dbf::KeyTotal> joined;
+    if (joinedByArea(s, sCode, prefix, nums, workers, keyOf, bad, joined)) return joined;
+  }
+  const std::size_t ranges = workers <= 1 || prefix >= 4 ? 1 : std::min(4 * workers, rows / kRangeRows);
   if (ranges > 1) {
     std::vector<std::optional<dbf::KeyTotals>> part(ranges);
     runJobs(ranges, workers, [&](std::size_t i) {
@@ -204,10 +209,6 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
     bool folded = std::all_of(part.begin(), part.end(), [](const auto& p) { return p.has_value(); });
     for (std::size_t i = 1; i < ranges && folded; ++i) folded = part[0]->absorb(*part[i], [](std::size_t r) { return r; });
     if (folded) return part[0]->take();
-  }
-  if (workers > 1 && prefix >= 6 && rows >= 2 * kRangeRows) {
-    std::vector<dbf::KeyTotal> joined;
-    if (joinedByArea(s, sCode, prefix, nums, workers, keyOf, bad, joined)) return joined;
   }
   return dbf::totalByKey(
       s,

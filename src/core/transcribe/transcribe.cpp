@@ -651,10 +651,10 @@ class Plan {
         return 0;
       };
       // One line formed from its bytes as the setters would write it (text fields cut and padded,
-      // numbers formatted); the column that does not fit its field, else 0.
-      // A worker's record, formed line after line: a text field is put again only where its
-      // text is another than the last line's (the lines of an area, or of a transcription, share
-      // most of them), every number cell is blanked and put anew.
+      // numbers formatted); the column that does not fit its field, else 0. A worker forms its
+      // lines in one record: a text field is put again only where its text is another than the
+      // last line's (the lines of an area, or of a transcription, share most of them), every
+      // number cell is blanked and put anew.
       struct Former {
         std::string record, cell;
         std::array<const std::string*, 5> last{};
