@@ -79,7 +79,7 @@ TEST(TrainingWorkers, ManyWorkersWriteWhatOneWrites) {
 
   // Over the county tables just written (zpfj21: a unit's 26 rows, cut into ranges inside units,
   // and by county where the units change); then with a cell that holds no number, one below zero
-  // (whose table is totalled in one pass at gllevel 2 and 3), and a unit's row stored again last
+  // (whose table is totalled in one pass at gllevel 2), and a unit's row stored again last
   // (its county's ranges then overlap and are not joined).
   ASSERT_GT(dbf::Table::open(model::tableFile(inst, "zpfj21")).size(), 8192u);
   auto countyTranscription = [&] {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <future>
+#include <mutex>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -170,9 +172,10 @@ bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std:
 
 // Totals by (area, row code) of the source's rows: in ranges on the workers, folded in stored
 // order where that gives what one pass gives (KeyTotals::absorb); else in one pass, which passes
-// each cell that holds no number to `bad` in row order. By county (prefix 6) each unit is an
-// area of its own, so there are about as many totals as rows and a fold would cost what the
-// ranges save: there the ranges are cut where the area changes and joined (joinedByArea).
+// each cell that holds no number to `bad` in row order. By prefecture and by county (prefix 4
+// and 6) there are many totals (by county about as many as rows), and a fold into the first
+// range's would cost what the ranges save: there the ranges are cut where the area changes and
+// joined (joinedByArea).
 std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh, std::size_t prefix,
                                         const std::vector<int>& nums, std::size_t workers, const dbf::BadNumber& bad) {
   auto keyOf = [&](std::size_t r, std::string& k) {
@@ -181,7 +184,11 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
     k.append(s.raw(r, sBh));
   };
   const std::size_t rows = s.size();
-  const std::size_t ranges = workers <= 1 || prefix >= 6 ? 1 : std::min(4 * workers, rows / kRangeRows);
+  if (workers > 1 && prefix >= 4 && rows >= 2 * kRangeRows) {
+    std::vector<dbf::KeyTotal> joined;
+    if (joinedByArea(s, sCode, prefix, nums, workers, keyOf, bad, joined)) return joined;
+  }
+  const std::size_t ranges = workers <= 1 || prefix >= 4 ? 1 : std::min(4 * workers, rows / kRangeRows);
   if (ranges > 1) {
     std::vector<std::optional<dbf::KeyTotals>> part(ranges);
     runJobs(ranges, workers, [&](std::size_t i) {
@@ -203,10 +210,6 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
     for (std::size_t i = 1; i < ranges && folded; ++i) folded = part[0]->absorb(*part[i], [](std::size_t r) { return r; });
     if (folded) return part[0]->take();
   }
-  if (workers > 1 && prefix >= 6 && rows >= 2 * kRangeRows) {
-    std::vector<dbf::KeyTotal> joined;
-    if (joinedByArea(s, sCode, prefix, nums, workers, keyOf, bad, joined)) return joined;
-  }
   return dbf::totalByKey(
       s,
       [&](const dbf::Table&, std::size_t r) {
@@ -215,6 +218,14 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
         return k;
       },
       nums, {}, bad);
+}
+
+// Runs a task on a parked helper thread; the future tells when it is done and rethrows its error.
+std::future<void> onHelper(std::function<void()> task) {
+  auto t = std::make_shared<std::packaged_task<void()>>(std::move(task));
+  std::future<void> done = t->get_future();
+  startOnHelper([t] { (*t)(); });
+  return done;
 }
 
 std::string flag(const model::Installation& inst, const char* field) {
@@ -287,11 +298,73 @@ class CountyRuns {
         gllevel_(flag(inst_, "gllevel")),
         workers_(static_cast<std::size_t>(workerCount(0))),
         results_(inst_) {}
+  // Every task handed to a helper is waited for: each refers to this object.
+  ~CountyRuns() {
+    wait(side_);
+    if (departmentsLoad_.valid()) departmentsLoad_.wait();
+    for (Out& o : outs_) {
+      wait(o.writing);
+      wait(o.released);
+    }
+  }
 
-  void run(const std::string& code) {
+  // The tables in turn, each into the report in that order. Each table's result is written on a
+  // helper while the next is read and totalled; a table after the first is read and totalled
+  // side by side with the first (its own lines kept apart until the first's are in).
+  void run(const std::vector<std::string>& codes) {
+    // What the tables share is loaded before they run: the department table on a helper, beside
+    // the reading and totalling of the sources, and the catalogue.
+    if (ready()) {
+      departmentsLoad_ = onHelper([this] { departments_.emplace(inst_, kCodes.departments, kWidth); }).share();
+      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, catalogueWhy_));
+    }
+    outs_.resize(codes.size());
+    if (codes.size() > 1 && ready())
+      side_ = onHelper([this, codes] {
+        for (std::size_t i = 1; i < codes.size(); ++i) runTable(codes[i], outs_[i]);
+      });
+    ctx_.step(codes.front());
+    runTable(codes.front(), outs_.front());
+    for (std::size_t i = 1; i < codes.size(); ++i) ctx_.step(codes[i]);
+    if (side_.valid()) side_.get();
+    ctx_.fraction(1.0);
+  }
+
+  // Commits the call's tables as one group and saves the report: each table's lines, then the
+  // line of its failed write, in table order.
+  void finish() {
+    model::MessageReport& report = ctx_.report();
+    for (Out& o : outs_) {
+      if (o.writing.valid()) try {
+          o.writing.get();
+        } catch (const Error& e) {
+          o.add(failed(e, o.ending));
+        }
+      for (std::string& l : o.lines) report.add(l);
+      o.lines.clear();
+    }
+    if (std::string line = results_.commit(); !line.empty()) report.add(gbk(line));
+    ctx_.saveReport();
+  }
+
+ private:
+  // What one table's run leaves: its report lines (GBK), its result's write and what it let go of.
+  struct Out {
+    std::vector<std::string> lines;
+    std::future<void> writing, released;
+    std::string ending;  // of the line naming the table should its write fail
+    void add(const std::string& utf8) { lines.push_back(gbk(utf8)); }
+  };
+
+  // Whether the user's settings let the tables run at all (else each says why).
+  bool ready() const {
+    return text::trim(scope_.kind) == "1" && (gllevel_ == "2" || gllevel_ == "3" || gllevel_ == "4") && depth_ >= 0;
+  }
+
+  void runTable(const std::string& code, Out& out) {
     const std::string target = "gl" + code, county = "zpfj" + code.substr(3);
-    ctx_.step(code);
     const std::string ending = "，" + target + "过录表未生成!.";
+    auto add = [&out](const std::string& utf8) { out.add(utf8); };
     auto fail = [&](const std::string& why) { add(why + ending); };
     if (text::trim(scope_.kind) != "1") return fail("基表类别与本功能不符");
     if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4") return add("县级以上行政单位方可作过录表生成");
@@ -307,8 +380,8 @@ class CountyRuns {
     std::string why;
     std::optional<dbf::Table> src = openSource(srcPath, needed, why);
     if (!src) failures.push_back(why);
-    std::optional<dbf::Table> cat = openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, why);
-    if (!cat) failures.push_back(why);
+    const std::optional<dbf::Table>& cat = *catalogue_;
+    if (!cat) failures.push_back(catalogueWhy_);
     if (!failures.empty()) {
       for (const std::string& f : failures) fail(f);
       return;
@@ -399,46 +472,54 @@ class CountyRuns {
       return 0;
     };
     // The totals, then the area lines, in stretches on the workers: the first that does not fit
-    // in that order is the one refused.
+    // in that order is the one refused. They are formatted from a helper while the lines are
+    // laid out here; the lines found meanwhile wait for the verdict (a refusal is the only line).
     const std::size_t cellLines = totals.size() + areas.size();
     const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, cellLines / 1024));
     std::vector<int> unfitIn(stretches, 0);
-    runJobs(stretches, workers_, [&](std::size_t j) {
-      std::string cell;
-      for (std::size_t k = cellLines * j / stretches; k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
-        unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.get() + k * cellsWidth, cell)
-                                       : format(*areas[k - totals.size()],
-                                                areaCells.get() + (k - totals.size()) * cellsWidth, cell);
+    std::future<void> formatting = onHelper([&] {
+      runJobs(stretches, workers_, [&](std::size_t j) {
+        std::string cell;
+        for (std::size_t k = cellLines * j / stretches; k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
+          unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.get() + k * cellsWidth, cell)
+                                         : format(*areas[k - totals.size()],
+                                                  areaCells.get() + (k - totals.size()) * cellsWidth, cell);
+      });
     });
-    const auto firstUnfit = std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
-    if (firstUnfit != unfitIn.end())
-      return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" + ending);
+    const struct Join {
+      std::future<void>& f;
+      ~Join() {
+        if (f.valid()) f.wait();
+      }
+    } joinFormatting{formatting};
+    std::vector<std::string> found;  // the layout's lines (UTF-8)
+    auto note = [&found](const std::string& utf8) { found.push_back(utf8); };
 
     // The areas' names, with a line for each area line whose area the department table lacks.
-    if (!departments_) departments_.emplace(inst_, kCodes.departments, kWidth);
+    const Departments& deps = departments();
     // Each area is looked up once, where its keys lie together.
-    std::vector<const Department*> found(byArea.size(), nullptr);
+    std::vector<const Department*> dept(byArea.size(), nullptr);
     for (std::size_t i = 0; i < byArea.size(); ++i)
-      found[i] = i > 0 && areaOfTotal(byArea[i]) == areaOfTotal(byArea[i - 1])
-                     ? found[i - 1]
-                     : departments_->find(std::string(areaOfTotal(byArea[i])));
+      dept[i] = i > 0 && areaOfTotal(byArea[i]) == areaOfTotal(byArea[i - 1])
+                    ? dept[i - 1]
+                    : deps.find(std::string(areaOfTotal(byArea[i])));
     std::vector<std::string_view> names(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
-      if (const Department* d = found[static_cast<std::size_t>(areas[i] - byArea.data())]) names[i] = text::trim(d->name);
-      else add("请在主管代码库中输入[" + text::toUtf8(areaOfTotal(*areas[i])) + " ]代码及相关信息方可生成正确表!.");
+      if (const Department* d = dept[static_cast<std::size_t>(areas[i] - byArea.data())]) names[i] = text::trim(d->name);
+      else note("请在主管代码库中输入[" + text::toUtf8(areaOfTotal(*areas[i])) + " ]代码及相关信息方可生成正确表!.");
     }
 
     // The user's own area: that of the first area line, cut by the user level.
     const Department* own = nullptr;
     std::string ownCode;
     if (areas.empty()) {
-      add(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
+      note(inst_.displayPath(srcPath) + " 表中无数据，不能生成正确表!.");
     } else {
       ownCode = kCodes.areaOf(code12(areaOfTotal(*areas.front())), depth_);
-      own = departments_->find(ownCode);
+      own = deps.find(ownCode);
       const char* const words[] = {"国家级", "省级", "地市级", "县级"};
       const char* word = words[depth_];
-      if (!own) add(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
+      if (!own) note(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
     }
 
     // Every line: area lines (in order already), totals (one per row code), and zero lines for the
@@ -478,7 +559,7 @@ class CountyRuns {
       std::sort(rows.begin(), rows.end());
       rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
       // The level's areas inside the user's area by code, each code's first stored record.
-      const std::vector<Department>& all = departments_->all();
+      const std::vector<Department>& all = deps.all();
       std::vector<std::size_t> level;
       for (std::size_t d = 0; d < all.size(); ++d)
         if (ofLevel(all[d].code, gllevel_) && all[d].code.compare(0, inside, ownCode, 0, inside) == 0) level.push_back(d);
@@ -511,12 +592,15 @@ class CountyRuns {
     lines.reserve(areaLines.size() + others.size());
     std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), std::back_inserter(lines), before);
 
+    formatting.get();
+    const auto firstUnfit = std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
+    if (firstUnfit != unfitIn.end())
+      return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" + ending);
+    for (const std::string& l : found) add(l);
+
     try {
-      // Each line's record is formed from its bytes, in stretches on the workers, and the records
-      // are appended whole in line order; the few fields that need the table's typed setters
-      // (another type than text or a summed number) are set after.
-      dbf::Table out = ResultGroup::blank(target);
-      out.reserve(lines.size());
+      // Each line's record is formed from its bytes; the few fields that need the table's typed
+      // setters (another type than text or a summed number) are set on the appended record.
       const auto width = static_cast<std::size_t>(decl.recordLength());
       const std::string blankRecord(width, ' ');
       const int sCaption = s.field("bhname");
@@ -529,7 +613,7 @@ class CountyRuns {
           std::memcpy(record.data() + decl.field(f).offset, cell.data(), cell.size());
         };
         if (line.kind == Line::Zero) {
-          const Department& d = departments_->all()[line.index];
+          const Department& d = deps.all()[line.index];
           put(oAttr, d.sxcode);
           put(oCaption, text::trim(d.name));
           if (oXz >= 0) put(oXz, d.xz);
@@ -558,15 +642,30 @@ class CountyRuns {
         put(oCode, line.code);
         put(oBh, line.bh);
       };
-      std::unique_ptr<char[]> formed(new char[lines.size() * width]);
+      // Each stretch of lines is a part of the result of its own, formed and appended on a
+      // worker; the parts are written end to end. A stretch stops at its first error, so the
+      // first error of the first stretch that has one is the one in line order.
       const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lines.size() / 1024));
+      std::vector<dbf::Table> parts;
+      for (std::size_t j = 0; j < stretches; ++j) parts.push_back(ResultGroup::blank(target));
       std::vector<std::exception_ptr> errors(stretches);
+      const bool zeroUnfit = std::any_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second.empty(); });
       runJobs(stretches, workers_, [&](std::size_t j) {
         try {
+          dbf::Table& part = parts[j];
+          const std::size_t from = lines.size() * j / stretches, to = lines.size() * (j + 1) / stretches;
+          part.reserve(to - from);
           std::string record;
-          for (std::size_t i = lines.size() * j / stretches; i < lines.size() * (j + 1) / stretches; ++i) {
-            form(lines[i], record);
-            std::memcpy(formed.get() + i * width, record.data(), width);
+          for (std::size_t i = from; i < to; ++i) {
+            const Line& line = lines[i];
+            form(line, record);
+            const std::size_t o = part.appendRecord(record);
+            if (line.kind == Line::Zero && zeroUnfit)  // refused by the table with its own words
+              for (const auto& z : zeros)
+                if (z.second.empty()) part.setNumber(o, z.first, dbf::Decimal());
+            if (line.kind != Line::Zero)
+              for (const Copy& c : copies)
+                if (c.sum < 0 && decl.field(c.to).type != 'C') part.setFrom(o, c.to, s, totalOf(line)->first, c.from);
           }
         } catch (...) {
           errors[j] = std::current_exception();
@@ -574,39 +673,22 @@ class CountyRuns {
       });
       for (const std::exception_ptr& e : errors)
         if (e) std::rethrow_exception(e);
-      const bool zeroUnfit = std::any_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second.empty(); });
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        const std::size_t o = out.appendRecord(std::string_view(formed.get() + i * width, width));
-        if (line.kind == Line::Zero && zeroUnfit)  // refused by the table with its own words
-          for (const auto& z : zeros)
-            if (z.second.empty()) out.setNumber(o, z.first, dbf::Decimal());
-        if (line.kind != Line::Zero)
-          for (const Copy& c : copies)
-            if (c.sum < 0 && decl.field(c.to).type != 'C') out.setFrom(o, c.to, s, totalOf(line)->first, c.from);
-      }
-      formed.reset();
-      // The sums are freed side by side: by county they are one allocation a unit and row code.
-      const std::size_t frees = std::max<std::size_t>(1, std::min(4 * workers_, byArea.size() / 4096));
-      runJobs(frees, workers_, [&](std::size_t j) {
-        for (std::size_t i = byArea.size() * j / frees; i < byArea.size() * (j + 1) / frees; ++i)
-          std::vector<dbf::Decimal>().swap(byArea[i].sums);
-      });
       // Rows another program changed under the run are not taken.
       if (!s.fileUnchanged()) throw Error::atPath(srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
-      results_.write(std::move(out), target, ending);
+      // The source and the totals are let go of on a helper (by county the sums are one
+      // allocation a unit and row code), the result written on another while the call goes on.
+      auto held = std::make_shared<Held>(Held{std::move(src), std::move(byArea), std::move(totals)});
+      out.released = onHelper([held = std::move(held)]() mutable { held.reset(); });
+      out.ending = ending;
+      out.writing = onHelper([this, parts = std::make_shared<std::vector<dbf::Table>>(std::move(parts)), target, ending] {
+        const std::lock_guard<std::mutex> one(writing_);  // the write set takes one table at a time
+        results_.write(std::move(*parts), target, ending);
+      });
     } catch (const Error& e) {
-      add(results_.failed(e, ending));
+      add(failed(e, ending));
     }
   }
 
-  // Commits the call's tables as one group and saves the report.
-  void finish() {
-    if (std::string line = results_.commit(); !line.empty()) add(line);
-    ctx_.saveReport();
-  }
-
- private:
   // The source as openChecked opens it, but mapped where the file system allows it (the run only
   // reads its rows); the run checks its stamp before writing.
   std::optional<dbf::Table> openSource(const fs::path& p, const std::vector<std::string>& fields, std::string& why) {
@@ -623,7 +705,27 @@ class CountyRuns {
     }
     return std::nullopt;
   }
-  void add(const std::string& utf8) { ctx_.report().add(gbk(utf8)); }
+  // The department table, once its load on the helper is done.
+  const Departments& departments() const {
+    const std::shared_future<void> loaded = departmentsLoad_;  // a copy for each thread
+    loaded.get();
+    return *departments_;
+  }
+  std::string failed(const Error& e, const std::string& ending) {
+    const std::lock_guard<std::mutex> one(writing_);
+    return results_.failed(e, ending);
+  }
+  static void wait(std::future<void>& f) {
+    if (f.valid()) try {
+        f.get();
+      } catch (...) {
+      }
+  }
+  // What a table's run let go of once its result is written.
+  struct Held {
+    std::optional<dbf::Table> src;
+    std::vector<dbf::KeyTotal> byArea, totals;
+  };
   // The value column (from 1) of a numeric source field.
   static int column(const dbf::Table& s, int field) {
     const std::vector<int> nums = dbf::numericFields(s.structure());
@@ -637,7 +739,13 @@ class CountyRuns {
   std::string gllevel_;
   std::size_t workers_;
   std::optional<Departments> departments_;
+  std::shared_future<void> departmentsLoad_;
+  std::optional<std::optional<dbf::Table>> catalogue_;
+  std::string catalogueWhy_;
   ResultGroup results_;
+  std::mutex writing_;  // the result group, written from helpers
+  std::vector<Out> outs_;
+  std::future<void> side_;  // the tables after the first
 };
 
 bool known(std::string_view code) { return code == "zpz21" || code == "zpz31"; }
@@ -652,16 +760,13 @@ void gglzpzal(model::RunContext& ctx, std::string_view code) {
   if (!known(code)) throw Error("综表 " + std::string(code) + " 没有过录");
   ctx.report().start(countyTitleLine(code).substr(45), 45);
   CountyRuns runs(ctx);
-  runs.run(std::string(code));
+  runs.run({std::string(code)});
   runs.finish();
 }
 
 void gglzpzalAll(model::RunContext& ctx) {
   CountyRuns runs(ctx);
-  runs.run("zpz21");
-  ctx.fraction(0.5);
-  runs.run("zpz31");
-  ctx.fraction(1.0);
+  runs.run({"zpz21", "zpz31"});
   runs.finish();
 }
 

@@ -1,6 +1,7 @@
 #include "core/transcribe/transcribe.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <future>
 #include <exception>
@@ -144,10 +145,21 @@ class Plan {
   void run() {
     const bool ready = training_ ? checkKind() && checkLevel() && checkFiles() : checkFiles() && checkLevel();
     if (ready && lockTargets()) pass();
-    save();
+    // A run of one table saves its report while the table is written: its lines are all known
+    // then but those of a failed write or commit, which come after them and are saved after.
     model::MessageReport& report = ctx_.report();
+    std::size_t reported = 0;
+    std::future<void> reporting;
+    if (jobs_.size() == 1 && adding_.valid()) {
+      for (const std::string& l : jobs_.front().out) report.add(l);
+      reported = jobs_.front().out.size();
+      reporting = std::async(std::launch::async, [this] { ctx_.saveReport(); });
+    }
+    settle();
+    save();
+    if (reporting.valid()) reporting.get();
     for (const Job& j : jobs_)
-      for (const std::string& l : j.out) report.add(l);
+      for (std::size_t i = &j == &jobs_.front() ? reported : 0; i < j.out.size(); ++i) report.add(j.out[i]);
     ctx_.saveReport();
   }
 
@@ -209,8 +221,12 @@ class Plan {
   void pass() {
     const std::size_t prefix = county_ || settings_.gllevel == "4" ? 6 : settings_.gllevel == "2" ? 2 : 4;
     groups_.emplace(prefix);
-    if (training_) departments_.emplace(inst_, "xxjdmzp", 12);
-    else departments_.emplace(inst_);
+    // The department table is first needed when a member is finished: it loads on a helper
+    // while the sources are read and classified.
+    departmentsLoad_ = std::async(std::launch::async, [this] {
+                         if (training_) departments_.emplace(inst_, "xxjdmzp", 12);
+                         else departments_.emplace(inst_);
+                       }).share();
     std::vector<std::string> order;
     bool wantSchools = false;
     for (Job& j : jobs_) {
@@ -288,8 +304,7 @@ class Plan {
         finish(j);
       }
     }
-    settleReading();
-    settle();
+    settleReading();  // the last table's write is settled by run()
     ctx_.fraction(1.0);
   }
 
@@ -361,12 +376,19 @@ class Plan {
   // Hands a member's table to the write set, where it is written beside and flushed (then freed)
   // on a helper thread while the pass goes on; settle() tells how it went.
   void hand(Job& j, dbf::Table&& out) {
+    std::vector<dbf::Table> whole;
+    whole.push_back(std::move(out));
+    hand(j, std::move(whole));
+  }
+  // The same for a table formed in parts, written end to end (one part keeps its lock).
+  void hand(Job& j, std::vector<dbf::Table>&& parts) {
     settleReading();
     if (j.failed) return;  // its rows were changed under the caller's read
     settle();
     addingJob_ = &j;
-    adding_ = std::async(std::launch::async, [this, table = std::move(out)]() mutable {
-                ctx_.writes().add(std::move(table));
+    adding_ = std::async(std::launch::async, [this, parts = std::move(parts), path = model::tableFile(inst_, j.member->table())]() mutable {
+                if (parts.size() == 1) ctx_.writes().add(std::move(parts.front()));
+                else ctx_.writes().add(std::move(parts), path);
               }).share();
   }
 
@@ -390,13 +412,13 @@ class Plan {
     std::vector<std::string> areas;
     for (std::size_t i = 0; i < g.groups.size(); ++i)
       if (g.groups[i] && g.groups[i]->keyRow) areas.push_back(groups_->key(static_cast<int>(i)));
-    for (std::string& c : departments_->ofLevel(settings_.gllevel[0], settings_.xxdm)) areas.push_back(std::move(c));
+    for (std::string& c : departments().ofLevel(settings_.gllevel[0], settings_.xxdm)) areas.push_back(std::move(c));
     areas.erase(std::remove_if(areas.begin(), areas.end(), [](const std::string& c) { return blank(c); }), areas.end());
     std::sort(areas.begin(), areas.end());
     areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
     std::vector<std::string> names(areas.size());
     for (std::size_t a = 0; a < areas.size(); ++a) {
-      const Department* dep = departments_->find(areas[a]);
+      const Department* dep = departments().find(areas[a]);
       if (dep) {
         names[a] = std::string(text::trim(dep->name));
       } else {
@@ -535,7 +557,7 @@ class Plan {
     const std::string head = gbk("请在主管代码表中输入["), missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
                       blankTail = gbk(" ]代码及相关信息方可生成正确综表!.");
     for (Area& a : areas) {
-      const Department* dep = departments_->find(a.code);
+      const Department* dep = departments().find(a.code);
       if (!dep) {
         a.name = a.code;
         j.out.push_back(head + a.code + missingTail);
@@ -556,7 +578,7 @@ class Plan {
     j.grouped.reset();
     j.cls.reset();
 
-    std::optional<dbf::Table> ready;
+    std::vector<dbf::Table> ready;
     try {
       dbf::Table out = dbf::Table::openEmpty(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
       j.lock.reset();
@@ -629,27 +651,39 @@ class Plan {
         return 0;
       };
       // One line formed from its bytes as the setters would write it (text fields cut and padded,
-      // numbers formatted); the column that does not fit its field, else 0.
-      auto form = [&](const LineRef& l, std::string& record, std::string& cell) {
-        record = blankRecord;
-        putText(record, decl.field(fc), *l.code);
-        putText(record, decl.field(fn), *l.name);
-        putText(record, decl.field(fa), *l.attr);
-        putText(record, decl.field(fb), *l.caption);
-        putText(record, decl.field(fh), *l.bh);
+      // numbers formatted); the column that does not fit its field, else 0. A worker forms its
+      // lines in one record: a text field is put again only where its text is another than the
+      // last line's (the lines of an area, or of a transcription, share most of them), every
+      // number cell is blanked and put anew.
+      struct Former {
+        std::string record, cell;
+        std::array<const std::string*, 5> last{};
+      };
+      const std::array<int, 5> textFields{fc, fn, fa, fb, fh};
+      auto form = [&](const LineRef& l, Former& w) {
+        std::string& record = w.record;
+        if (record.empty()) record = blankRecord;
+        const std::array<const std::string*, 5> texts{l.code, l.name, l.attr, l.caption, l.bh};
+        for (std::size_t t = 0; t < texts.size(); ++t)
+          if (texts[t] != w.last[t]) {
+            putText(record, decl.field(textFields[t]), *texts[t]);
+            w.last[t] = texts[t];
+          }
         for (int k = 1; k <= d.k; ++k) {
           const dbf::Field& f = decl.field(fx[static_cast<std::size_t>(k)]);
+          char* const at = record.data() + f.offset;
           const std::int64_t v = (*l.values)[static_cast<std::size_t>(k)];
           const std::string& z = zero[static_cast<std::size_t>(k)];
           if (v == 0 && !z.empty()) {
-            std::memcpy(record.data() + f.offset, z.data(), z.size());
+            std::memcpy(at, z.data(), z.size());
             continue;
           }
+          std::memset(at, ' ', static_cast<std::size_t>(f.width));
           if (f.decimals == 0 && dec[static_cast<std::size_t>(k)] == 0 &&
-              wholeNumber(v, record.data() + f.offset, static_cast<std::size_t>(f.width)))
+              wholeNumber(v, at, static_cast<std::size_t>(f.width)))
             continue;
-          if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, cell)) return k;
-          std::memcpy(record.data() + f.offset, cell.data(), cell.size());
+          if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, w.cell)) return k;
+          std::memcpy(at, w.cell.data(), w.cell.size());
         }
         return 0;
       };
@@ -657,18 +691,25 @@ class Plan {
         for (const LineRef& l : lineRefs)
           if (int c = set(l)) return j.tooWide(c);
       } else {
-        // Formed in stretches on the workers, appended whole in order; the first line that does
-        // not fit, in that order, is the one refused.
-        std::unique_ptr<char[]> formed(new char[lineRefs.size() * width]);
+        // Each stretch is a part of the table of its own, formed and appended on a worker; the
+        // parts are written end to end, the target's own first. The first line that does not
+        // fit, in line order, is the one refused.
         const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lineRefs.size() / 1024));
+        std::vector<dbf::Table> more;
+        more.reserve(stretches - 1);
+        for (std::size_t part = 1; part < stretches; ++part) more.emplace_back(decl);
+        auto partOf = [&](std::size_t part) -> dbf::Table& { return part == 0 ? out : more[part - 1]; };
         std::vector<int> unfit(stretches, 0);
         std::vector<std::exception_ptr> errors(stretches);
         runJobs(stretches, workers_, [&](std::size_t part) {
           try {
-            std::string record, cell;
-            for (std::size_t i = lineRefs.size() * part / stretches; i < lineRefs.size() * (part + 1) / stretches; ++i) {
-              if ((unfit[part] = form(lineRefs[i], record, cell)) != 0) break;
-              std::memcpy(formed.get() + i * width, record.data(), width);
+            Former w;
+            const std::size_t from = lineRefs.size() * part / stretches, to = lineRefs.size() * (part + 1) / stretches;
+            dbf::Table& into = partOf(part);
+            into.reserve(to - from);
+            for (std::size_t i = from; i < to; ++i) {
+              if ((unfit[part] = form(lineRefs[i], w)) != 0) break;
+              into.appendRecord(w.record);
             }
           } catch (...) {
             errors[part] = std::current_exception();
@@ -678,15 +719,15 @@ class Plan {
           if (errors[part]) std::rethrow_exception(errors[part]);
           if (unfit[part]) return j.tooWide(unfit[part]);
         }
-        out.reserve(lineRefs.size());
-        for (std::size_t i = 0; i < lineRefs.size(); ++i) out.appendRecord(std::string_view(formed.get() + i * width, width));
+        ready.push_back(std::move(out));
+        for (dbf::Table& t : more) ready.push_back(std::move(t));
       }
-      ready.emplace(std::move(out));
+      if (ready.empty()) ready.push_back(std::move(out));
     } catch (const Error& e) {
       j.fail(inst_.shown(e));
       return;
     }
-    hand(j, std::move(*ready));
+    hand(j, std::move(ready));
   }
 
   // The training header: the user level's area of the last row's code in xxjdmzp, with its
@@ -696,7 +737,7 @@ class Plan {
     if (depth < 0) return;
     const model::CodeScheme& codes = model::codeScheme(model::Edition::Training);
     const char* word = kLevelWords[depth];
-    const Department* dep = departments_->find(codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth));
+    const Department* dep = departments().find(codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth));
     const std::string missing = std::string("请在主管代码表中输入[") + word + " ]代码及相关信息方可生成正确综表!.";
     if (!dep) {
       j.out.push_back(gbk(blank(lastCode) ? j.member->emptyLine : missing));
@@ -711,9 +752,15 @@ class Plan {
   const Department* reportingUnit(const Member& m, const std::string& lastCode, std::string& line) const {
     std::string key, word;
     if (!unitCode(settings_.depth, lastCode, key, word)) return nullptr;
-    if (const Department* dep = departments_->find(key)) return dep;
+    if (const Department* dep = departments().find(key)) return dep;
     line = blank(lastCode) ? gbk(m.emptyLine) : gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!.");
     return nullptr;
+  }
+
+  const Departments& departments() const {
+    const std::shared_future<void> loaded = departmentsLoad_;
+    loaded.get();
+    return *departments_;
   }
 
   // The rebuilt tables as one group; a failure leaves them all as they were, with its line.
@@ -745,6 +792,7 @@ class Plan {
   aggregate::LabelCatalogue catalogue_;
   std::optional<aggregate::GroupIndex> groups_;
   std::optional<Departments> departments_;
+  std::shared_future<void> departmentsLoad_;  // after departments_: waited for before it goes
   // A failed write drops the run's tables, handed to the run context's one write set.
   bool writeFailed_ = false;
   std::size_t workers_ = static_cast<std::size_t>(workerCount(0));

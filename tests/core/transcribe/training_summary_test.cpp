@@ -132,6 +132,29 @@ TEST_F(TrainingTranscriptionTest, GatesAndTheStampOfAnEmptyTable) {
   EXPECT_EQ(result("glzpz31"), (Lines{"行01|01|0|||", "行02|02|0|||", "行03|03|0|||", "行04|04|0|||"}));
 }
 
+TEST_F(TrainingTranscriptionTest, ATotalTooWideForItsFieldKeepsTheTable) {
+  // A total that just fits, written; then a second row of the same area, whose sum of x3
+  // (twelve digits) needs thirteen.
+  add("zpxj31", {row("110101000001", "01", "999999999999")});
+  for (const bool glyf : {true, false}) transcribe(glyf);
+  add("zpxj31", {row("110101000002", "01", "1")});
+  struct Case {
+    bool glyf;
+    const char* table;
+    Lines lines;
+  } cases[] = {{true, "glzpz31",
+                {"请在主管代码表中输入[110100000000 ]代码及相关信息方可生成正确综表!.",
+                 "glzpz31->列[3]==>合计值超出字段宽度，glzpz31过录表未生成!."}},
+               {false, "zpfj31", {"zpfj31->列[3]==>合计值超出字段宽度，zpfj31表未生成!."}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string before = bytes(c.table);
+    transcribe(c.glyf);
+    EXPECT_EQ(lines(), c.lines);
+    EXPECT_EQ(bytes(c.table), before);
+  }
+}
+
 TEST_F(TrainingTranscriptionTest, CountyTablesHoldEachCountyUnderItsOwnHeader) {
   institutions();
   transcribe(false);
