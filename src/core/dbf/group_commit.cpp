@@ -249,9 +249,10 @@ void finishGroupCommits(Io& io, const fs::path& tablePath, bool held) {
 void finishGroupCommitIn(Io& io, const fs::path& dir) {
   const fs::path marker = dir / kGroupMarker;
   if (io.exists(marker)) finish(io, marker, readMarker(io, marker), nullptr);
-  // A marker never put in place: its group changed nothing.
-  const fs::path tmp = withSuffix(marker, ".tmp");
-  if (io.exists(tmp)) io.remove(tmp);
+  // A marker never put in place: its group changed nothing; one renamed away once its group
+  // was done.
+  for (const char* left : {".tmp", ".done"})
+    if (const fs::path p = withSuffix(marker, left); io.exists(p)) io.remove(p);
 }
 
 }  // namespace velm::dbf::detail
