@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "core/base/error.h"
@@ -198,7 +200,7 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   };
   const MergeDescriptor& d = mergeDescriptor(descriptor);
   ctx.step("与上年数据核查");
-  const MergeResult m = mergeYears(ctx, d, Format::One);
+  MergeResult m = mergeYears(ctx, d, Format::One);
   ListingPart last(out.structure(), f);
   if (m.stopped()) {
     last.row(0, m.stopLine);
@@ -255,6 +257,12 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
     parts.push_back(std::move(part->table()));
   }
   parts.push_back(std::move(last.table()));
+  // What the rows were formed from is freed on a helper thread while the listing is written.
+  auto formedFrom = std::make_shared<std::tuple<MergeResult, std::vector<std::vector<std::size_t>>, std::vector<ListingItem>,
+                                                std::vector<std::optional<ListingPart>>>>(
+      std::move(m), std::move(listed), std::move(items), std::move(formed));
+  startOnHelper([formedFrom]() mutable { formedFrom.reset(); });
+  formedFrom.reset();
   save();
 }
 

@@ -108,6 +108,7 @@ class Merger {
       }
       settle(ThisYear, now);
       settle(LastYear, last);
+      absent();
       for (int y : {ThisYear, LastYear}) count(static_cast<Year>(y));
       return std::move(out_);
     }
@@ -398,21 +399,15 @@ class Merger {
     // sweep of every small block freed before it.
     out_.schools.reserve(out_.schools.size() + entries.size());
     byCode_[y].reserve(entries.size());
+    // A record's texts and figures of a year in which no row gives them are made at the end
+    // (absent()), once.
     for (Entry& e : entries) {
-      std::size_t at;
-      if (y == LastYear && byCode_[ThisYear].count(e.code)) {
-        at = byCode_[ThisYear][e.code];
-      } else {
+      std::size_t at = kNone;
+      if (y == LastYear)
+        if (auto it = byCode_[ThisYear].find(e.code); it != byCode_[ThisYear].end()) at = it->second;
+      if (at == kNone) {
         at = out_.schools.size();
-        MergedSchool s;
-        for (int k : {ThisYear, LastYear}) {
-          s.code[k] = std::string(codeWidth_, ' ');
-          s.name[k] = std::string(nameWidth_, ' ');
-          s.sponsor[k] = std::string(sponsorWidth_, ' ');
-          s.type[k] = std::string(typeWidth_, ' ');
-          s.figures[k].assign(d_.figures.size(), Decimal());
-        }
-        out_.schools.push_back(std::move(s));
+        out_.schools.emplace_back();
       }
       MergedSchool& s = out_.schools[at];
       byCode_[y].emplace(e.code, at);
@@ -433,6 +428,20 @@ class Merger {
     for (auto& lines : g.lines)
       for (auto& [slot, line] : lines)
         if (record[slot] != kNone) out_.numberLines.push_back({y, std::move(line)});
+  }
+
+  // Blank texts and zero figures for each year a record has none of.
+  void absent() {
+    for (MergedSchool& s : out_.schools)
+      for (int k : {ThisYear, LastYear}) {
+        if (s.code[k].empty()) {
+          s.code[k].assign(codeWidth_, ' ');
+          s.name[k].assign(nameWidth_, ' ');
+          s.sponsor[k].assign(sponsorWidth_, ' ');
+          s.type[k].assign(typeWidth_, ' ');
+        }
+        if (s.figures[k].empty()) s.figures[k].assign(d_.figures.size(), Decimal());
+      }
   }
 
   static std::vector<int> numericFields(const dbf::Table& t) {
