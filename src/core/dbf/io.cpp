@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -210,8 +211,9 @@ class PosixIo : public Io {
     return errno == EEXIST && ::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0;
   }
   void flushAll(const std::vector<OutFile*>& files) override {
-    // Each flush mostly waits for the disk: one thread a file, the first error rethrown.
-    runJobs(files.size(), files.size(), [&](std::size_t i) { files[i]->flush(); });
+    // Each flush mostly waits for the disk, which takes a few at once: up to eight threads, the
+    // first error rethrown.
+    runJobs(files.size(), std::min<std::size_t>(files.size(), 8), [&](std::size_t i) { files[i]->flush(); });
   }
   void removeLater(const fs::path& p) override { laterRemovals().add(p); }
   void syncDir(const fs::path& dir) override {
