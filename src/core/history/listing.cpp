@@ -211,9 +211,11 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   const std::vector<ListingRow>& rows = listingRows(descriptor);
   // One pass over the schools into one list per section, then the rows in listing order.
   std::vector<std::vector<std::size_t>> listed(rows.size());
-  for (std::size_t s = 0; s < m.schools.size(); ++s)
+  for (std::size_t s = 0; s < m.schools.size(); ++s) {
+    const bool now = m.present(m.schools[s], ThisYear), before = m.present(m.schools[s], LastYear);
     for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].rule.lists(m, m.schools[s])) listed[i].push_back(s);
+      if (rows[i].rule.lists(m.schools[s], now, before)) listed[i].push_back(s);
+  }
   std::vector<ListingItem> items;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Condition c = rows[i].rule.condition;
