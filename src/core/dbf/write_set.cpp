@@ -177,6 +177,10 @@ void WriteSet::keep(Table& table, Order order) { write(table, order, true); }
 void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> more) {
   if (t.path_.empty()) throw Error("数据表没有文件名");
   failed_.clear();
+  std::size_t unflushed = 0;
+  for (const auto& other : entries_)
+    for (const NewFile& f : other->files) unflushed += f.out != nullptr;
+  if (unflushed >= kMostUnflushed) flushWaiting(nullptr);
   auto e = std::make_unique<Entry>();
   e->path = t.path_;
   e->order = order;
@@ -193,10 +197,6 @@ void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> mo
     else if (!t.lock_) e->lock = std::make_unique<TableLock>(e->path, io_);
   }
   t.io_ = &io_;
-  std::size_t unflushed = 0;
-  for (const auto& other : entries_)
-    for (const NewFile& f : other->files) unflushed += f.out != nullptr;
-  if (unflushed >= kMostUnflushed) flushWaiting(nullptr);
   try {
     finishCommit(io_, e->path);
     if (!t.structure_.hasMemo()) {

@@ -53,7 +53,8 @@ class WriteSet {
   // Drops what was handed over: the new files removed, the locks released.
   void discard() { drop(); }
   // Finishes a group left pending in `markerDir` by an interrupted commit, and removes what a
-  // group that never committed left there. At start, before the folder's tables are used.
+  // group that never committed left there and old files linked aside and left by saves. At
+  // start, before the folder's tables are used.
   static void finishPending(Io& io, const fs::path& markerDir);
   // Called at the next commit, once its marker is in place, with each file about to be
   // replaced, just before its rename: a clearing sends the user's old tables to the trash so.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -220,6 +221,18 @@ TEST(GroupSave, OneChangedTableIsCommittedByItsRenameAlone) {
       }
     }
   }
+}
+
+// The start removes the old table and memo files that saves linked aside and could not
+// remove, in the installation folder and one below; no other file.
+TEST(GroupSave, TheStartRemovesOldFilesLeftLinkedAside) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "data");
+  for (const char* name : {"data/a.dbf.replaced", "data/M.FPT.replaced", "b.dbf.replaced", "data/notes.replaced"}) {
+    std::ofstream(dir.path() / name) << "old";
+  }
+  WriteSet::finishPending(systemIo(), dir.path());
+  EXPECT_EQ(files(dir.path()), (std::set<std::string>{"data/notes.replaced"}));
 }
 
 // Reading a table's structure finishes a group left pending over it first, so a table the
