@@ -33,7 +33,7 @@ class FaultFile : public dbf::OutFile {
 
 const char* opName(Op op) {
   static const char* const names[] = {"create", "write",  "writeAt", "flush",
-                                      "rename", "remove", "syncDir"};
+                                      "rename", "remove", "syncDir", "link"};
   return names[static_cast<int>(op)];
 }
 
@@ -109,6 +109,11 @@ void FaultIo::rename(const dbf::fs::path& from, const dbf::fs::path& to) {
   std::lock_guard<std::mutex> hold(mutex_);
   renamedTo_.push_back(to);
   if (to.extension() == ".commit") committed_ = true;
+}
+
+bool FaultIo::link(const dbf::fs::path& from, const dbf::fs::path& to) {
+  check(Op::Link, from);
+  return real().link(from, to);
 }
 
 void FaultIo::remove(const dbf::fs::path& p) {

@@ -15,9 +15,9 @@
 
 namespace velm::test {
 
-enum class Op { Create, Write, WriteAt, Flush, Rename, Remove, SyncDir };
+enum class Op { Create, Write, WriteAt, Flush, Rename, Remove, SyncDir, Link };
 inline constexpr Op kOps[] = {Op::Create, Op::Write,  Op::WriteAt, Op::Flush,
-                              Op::Rename, Op::Remove, Op::SyncDir};
+                              Op::Rename, Op::Remove, Op::SyncDir, Op::Link};
 const char* opName(Op op);
 
 class FaultIo : public dbf::Io {
@@ -53,6 +53,7 @@ class FaultIo : public dbf::Io {
   std::unique_ptr<dbf::OutFile> create(const dbf::fs::path& p) override;
   std::unique_ptr<dbf::OutFile> openForUpdate(const dbf::fs::path& p) override;
   void rename(const dbf::fs::path& from, const dbf::fs::path& to) override;
+  bool link(const dbf::fs::path& from, const dbf::fs::path& to) override;
   void remove(const dbf::fs::path& p) override;
   void syncDir(const dbf::fs::path& dir) override;
   std::vector<std::string> list(const dbf::fs::path& dir) override;
@@ -75,7 +76,7 @@ class FaultIo : public dbf::Io {
   std::mutex mutex_;
   Op op_ = Op::Create;
   int n_ = 0, seen_ = 0;
-  int counts_[7] = {};
+  int counts_[8] = {};
   bool crash_ = false, armed_ = false, fired_ = false, crashed_ = false, committed_ = false;
   LockFault lockFault_ = LockFault::None;
   std::string lockWhy_;

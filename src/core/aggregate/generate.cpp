@@ -70,13 +70,19 @@ class Units {
   }
 
   // The first record of the department table (levels country to county) or of the register
-  // (school level) whose code equals the key over the code's width.
+  // (school level) whose code equals the key over the code's width. A run seeks a key or two:
+  // each is sought once through the table's rows, and kept.
   const dbf::Table* find(const std::string& key, std::size_t& row) {
     Lookup& l = school() ? register_ : departments_;
     if (!l.loaded) load(l, school() ? codes_.registry : codes_.departments, school() ? "xxdm" : "distcode");
     if (!l.table) return nullptr;
-    auto it = l.first.find(key);
-    if (it == l.first.end()) return nullptr;
+    auto [it, fresh] = l.first.try_emplace(key, kNoRow);
+    if (fresh) {
+      const std::size_t n = l.table->size();
+      for (std::size_t r = 0; r < n && it->second == kNoRow; ++r)
+        if (!l.table->isDeleted(r) && samePadded(l.table->raw(r, l.field), key)) it->second = r;
+    }
+    if (it->second == kNoRow) return nullptr;
     row = it->second;
     return l.table;
   }
@@ -89,10 +95,12 @@ class Units {
   }
 
  private:
+  static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
   struct Lookup {
     bool loaded = false;
     const dbf::Table* table = nullptr;
-    std::unordered_map<std::string, std::size_t> first;
+    int field = -1;
+    std::unordered_map<std::string, std::size_t> first;  // by key sought: its row, or kNoRow
   };
   // A table that is missing, unreadable or lacks the field fails every lookup, so the lines
   // say the unit is missing.
@@ -102,7 +110,13 @@ class Units {
     const int f = t ? t->findField(field) : -1;
     if (f < 0) return;
     l.table = t;
-    t->forEachLive([&](std::size_t r) { l.first.emplace(padCode(t->raw(r, f)), r); });
+    l.field = f;
+  }
+  // Whether a stored code, cut or blank-padded to the code width, is the key.
+  bool samePadded(std::string_view stored, const std::string& key) const {
+    for (std::size_t i = 0; i < codes_.codeWidth; ++i)
+      if ((i < stored.size() ? stored[i] : ' ') != key[i]) return false;
+    return true;
   }
 
   model::SourceTables& sources_;

@@ -116,6 +116,18 @@ void finishCommit(Io& io, const fs::path& tablePath) {
 
 fs::path setAsidePath(const fs::path& file) { return withSuffix(file, ".replaced"); }
 
+void replaceFile(Io& io, const fs::path& tmp, const fs::path& to) {
+  const fs::path aside = setAsidePath(to);
+  const bool linked = io.exists(to) && io.link(to, aside);
+  try {
+    io.rename(tmp, to);
+  } catch (...) {
+    if (linked) io.removeLater(aside);  // the old file is still in place
+    throw;
+  }
+  if (linked) io.removeLater(aside);
+}
+
 std::vector<fs::path> staleTemps(Io& io, const fs::path& tablePath) {
   const fs::path dir = tablePath.parent_path();
   const std::string stem = tablePath.stem().string();

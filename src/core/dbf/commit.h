@@ -40,6 +40,11 @@ void finishCommit(Io& io, const fs::path& tablePath);
 // file is removed once the group is committed, off the caller's path.
 fs::path setAsidePath(const fs::path& file);
 
+// Renames the new file `tmp` over `to`. The old file is first linked aside (setAsidePath) and
+// removed later, off the caller's path: renamed over, the system frees its space inside the
+// rename. `to` stands for the old file or the new one throughout.
+void replaceFile(Io& io, const fs::path& tmp, const fs::path& to);
+
 // Temporary files an interrupted save of the table may have left (existing ones only): new
 // files not yet in place, and old ones set aside and not yet removed.
 std::vector<fs::path> staleTemps(Io& io, const fs::path& tablePath);

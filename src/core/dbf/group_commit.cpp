@@ -12,6 +12,7 @@
 #include "core/base/lines.h"
 #include "core/base/text.h"
 #include "core/dbf/bytes.h"
+#include "core/dbf/commit.h"
 #include "core/dbf/lock.h"
 
 namespace velm::dbf::detail {
@@ -141,6 +142,9 @@ void finish(Io& io, const fs::path& marker, const std::vector<Step>& listed, con
   for (const fs::path& d : folders) io.syncDir(d);
   for (const Step& s : steps)
     if (s.remove && io.exists(s.to)) io.remove(s.to);
+  // The old files linked aside before their renames: nothing needs them.
+  for (const Step& s : steps)
+    if (const fs::path aside = setAsidePath(s.to); !s.remove && io.exists(aside)) io.remove(aside);
   io.remove(marker);
 }
 
@@ -249,9 +253,24 @@ void finishGroupCommits(Io& io, const fs::path& tablePath, bool held) {
 void finishGroupCommitIn(Io& io, const fs::path& dir) {
   const fs::path marker = dir / kGroupMarker;
   if (io.exists(marker)) finish(io, marker, readMarker(io, marker), nullptr);
-  // A marker never put in place: its group changed nothing.
-  const fs::path tmp = withSuffix(marker, ".tmp");
-  if (io.exists(tmp)) io.remove(tmp);
+  // A marker never put in place: its group changed nothing; one renamed away once its group
+  // was done.
+  for (const char* left : {".tmp", ".done"})
+    if (const fs::path p = withSuffix(marker, left); io.exists(p)) io.remove(p);
+  // Old table and memo files linked aside by saves that could not remove them, here and one
+  // folder below.
+  auto aside = [](const std::string& name) {
+    const std::string low = text::asciiLower(name);
+    for (const char* end : {".dbf.replaced", ".fpt.replaced"})
+      if (low.size() > std::strlen(end) && low.compare(low.size() - std::strlen(end), std::strlen(end), end) == 0)
+        return true;
+    return false;
+  };
+  for (const std::string& name : io.list(dir)) {
+    if (aside(name)) io.remove(dir / name);
+    for (const std::string& inner : io.list(dir / name))
+      if (aside(inner)) io.remove(dir / name / inner);
+  }
 }
 
 }  // namespace velm::dbf::detail

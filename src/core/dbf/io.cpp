@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 
 namespace velm::dbf {
 namespace {
@@ -202,6 +204,16 @@ class PosixIo : public Io {
   }
   void remove(const fs::path& p) override {
     if (::unlink(p.c_str()) != 0 && errno != ENOENT) fail("无法删除文件", p);
+  }
+  bool link(const fs::path& from, const fs::path& to) override {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    // A name left by an interrupted save goes first.
+    return errno == EEXIST && ::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0;
+  }
+  void flushAll(const std::vector<OutFile*>& files) override {
+    // Each flush mostly waits for the disk, which takes a few at once: up to eight threads, the
+    // first error rethrown.
+    runJobs(files.size(), std::min<std::size_t>(files.size(), 8), [&](std::size_t i) { files[i]->flush(); });
   }
   void removeLater(const fs::path& p) override { laterRemovals().add(p); }
   void syncDir(const fs::path& dir) override {

@@ -65,6 +65,10 @@ class Io {
   // Open an existing file for appending and in-place header writes.
   virtual std::unique_ptr<OutFile> openForUpdate(const fs::path& p) = 0;
   virtual void rename(const fs::path& from, const fs::path& to) = 0;
+  // Gives the file at `from` the second name `to` (an existing `to` is replaced), so that a
+  // rename over `from` frees nothing: the old bytes stay under `to` until it is removed, off the
+  // caller's path. False where the file system keeps one name a file (the caller renames over).
+  virtual bool link(const fs::path& /*from*/, const fs::path& /*to*/) { return false; }
   virtual void remove(const fs::path& p) = 0;
   // Removes a file nothing needs any more (a replaced table's old version) where it costs the
   // caller least: the real file system removes it on a helper thread, which the process waits
@@ -75,6 +79,11 @@ class Io {
       remove(p);
     } catch (...) {
     }
+  }
+  // Flushes files to stable storage, as flush() on each in turn would; the real file system
+  // flushes them side by side, so a group of small files waits for about one flush.
+  virtual void flushAll(const std::vector<OutFile*>& files) {
+    for (OutFile* f : files) f->flush();
   }
   // Flush a directory so renames in it are durable.
   virtual void syncDir(const fs::path& dir) = 0;

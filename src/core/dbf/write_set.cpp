@@ -19,19 +19,23 @@ using namespace detail;
 
 namespace {
 
-// From this size on, a file the group replaces is set aside and removed after the commit
-// rather than renamed over: freeing a smaller file costs less than the extra rename.
-constexpr std::uint64_t kSetAsideFrom = std::uint64_t{1} << 20;
 // From this size on, a new file's fingerprint is taken beside its write: below, the thread
 // costs more than it saves.
 constexpr std::uint64_t kPrintBesideFrom = std::uint64_t{1} << 20;
+// From this size on, a new file is flushed as soon as it is written, while its writer goes on
+// with the next table; smaller ones, whose flush is mostly waiting for the disk, are flushed
+// together with the marker at the commit.
+constexpr std::uint64_t kFlushAtOnceFrom = std::uint64_t{1} << 20;
+// At most this many new files wait for their flush (each holds a file open).
+constexpr std::size_t kMostUnflushed = 64;
 
-// A new file of the group, written beside `to` as "<to>.tmp"; or, with `remove`, a file that
-// goes once the group is committed.
+// A new file of the group, written beside `to` as "<to>.tmp" (`out` while it waits for its
+// flush); or, with `remove`, a file that goes once the group is committed.
 struct NewFile {
   fs::path to;
   bool remove = false;
   std::uint64_t size = 0, print = 0;
+  std::unique_ptr<OutFile> out;
 };
 
 }  // namespace
@@ -45,8 +49,9 @@ struct WriteSet::Entry {
   std::optional<Table::MemoRewrite> memo;  // a kept table's memo state after the commit
 
   void dropTemps(Io& io) {
-    for (const NewFile& f : files)
+    for (NewFile& f : files)
       if (!f.remove) try {
+          f.out.reset();
           io.remove(withSuffix(f.to, ".tmp"));
         } catch (...) {
         }
@@ -59,9 +64,11 @@ namespace {
 // A file's bytes in parts laid end to end.
 using Parts = std::vector<std::string_view>;
 
-// Writes the parts beside `to` as "<to>.tmp", flushed; returns its step.
+// Writes the parts beside `to` as "<to>.tmp"; returns its step, with the file still open when
+// its flush waits for the commit.
 NewFile writeBeside(Io& io, const fs::path& to, const Parts& parts) {
-  NewFile f{to};
+  NewFile f;
+  f.to = to;
   for (std::string_view s : parts) f.size += s.size();
   auto fingerprint = [&parts] {
     Fingerprint print;
@@ -73,9 +80,12 @@ NewFile writeBeside(Io& io, const fs::path& to, const Parts& parts) {
   if (f.size >= kPrintBesideFrom) print = std::async(std::launch::async, fingerprint);
   const fs::path tmp = withSuffix(to, ".tmp");
   try {
-    auto out = io.create(tmp);
-    for (std::string_view s : parts) out->write(s);
-    out->flush();
+    f.out = io.create(tmp);
+    for (std::string_view s : parts) f.out->write(s);
+    if (f.size >= kFlushAtOnceFrom) {
+      f.out->flush();
+      f.out.reset();
+    }
   } catch (const Error& e) {
     // The user knows the table, not its new version beside it.
     if (e.hasPath() && e.path() == tmp) throw e.naming(to);
@@ -127,6 +137,7 @@ WriteSet::~WriteSet() { drop(); }
 
 void WriteSet::drop() {
   retire_ = nullptr;
+  broken_ = nullptr;
   for (auto& e : entries_) {
     e->dropTemps(io_);
     if (e->kept) try {
@@ -154,8 +165,10 @@ void WriteSet::add(Table&& table, const fs::path& path, Order order) {
 void WriteSet::add(std::vector<Table>&& parts, const fs::path& path, Order order) {
   std::vector<Table> held = std::move(parts);
   Table& t = held.front();
-  t.lock_.reset();
-  t.path_ = path;
+  if (t.path_ != path) {
+    t.lock_.reset();  // the lock of another file
+    t.path_ = path;
+  }
   write(t, order, false, {held.begin() + 1, held.end()});
 }
 
@@ -164,6 +177,10 @@ void WriteSet::keep(Table& table, Order order) { write(table, order, true); }
 void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> more) {
   if (t.path_.empty()) throw Error("数据表没有文件名");
   failed_.clear();
+  std::size_t unflushed = 0;
+  for (const auto& other : entries_)
+    for (const NewFile& f : other->files) unflushed += f.out != nullptr;
+  if (unflushed >= kMostUnflushed) flushWaiting(nullptr);
   auto e = std::make_unique<Entry>();
   e->path = t.path_;
   e->order = order;
@@ -207,7 +224,12 @@ void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> mo
       e->files.push_back(writeBeside(io_, e->path, {t.headerBytes(0xF5), m.records, "\x1A"}));
       // A dBASE III memo file the table had is replaced by the FoxPro one.
       const std::string dbt = findEntry(io_, dir, e->path.stem().string() + ".dbt");
-      if (!dbt.empty()) e->files.push_back({dir / dbt, true});
+      if (!dbt.empty()) {
+        NewFile gone;
+        gone.to = dir / dbt;
+        gone.remove = true;
+        e->files.push_back(std::move(gone));
+      }
       if (kept) e->memo = std::move(m);
     }
   } catch (...) {
@@ -227,13 +249,68 @@ void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> mo
   entries_.push_back(std::move(e));
 }
 
+void WriteSet::flushWaiting(OutFile* marker) {
+  std::vector<OutFile*> outs;
+  std::vector<std::pair<const Entry*, NewFile*>> whose;
+  for (const auto& e : entries_)
+    for (NewFile& f : e->files)
+      if (f.out) {
+        outs.push_back(f.out.get());
+        whose.emplace_back(e.get(), &f);
+      }
+  if (marker) outs.push_back(marker);
+  try {
+    if (!outs.empty()) io_.flushAll(outs);
+  } catch (const Error& e) {
+    Error named = e;
+    for (const auto& [entry, f] : whose)
+      if (const fs::path tmp = withSuffix(f->to, ".tmp"); e.hasPath() && e.path() == tmp) {
+        failed_ = entry->path;
+        named = e.naming(f->to);
+      }
+    // A file whose flush failed can never be trusted again: the group is not committed.
+    broken_ = std::make_exception_ptr(named);
+    throw named;
+  }
+  for (const auto& [entry, f] : whose) f->out.reset();
+}
+
+// A group of one new file needs no marker: its rename is the commit.
+void WriteSet::commitOne(Entry& e) {
+  const fs::path to = e.files.front().to;
+  try {
+    flushWaiting(nullptr);
+    replaceFile(io_, withSuffix(to, ".tmp"), to);
+  } catch (...) {
+    drop();
+    throw;
+  }
+  e.files.clear();
+  try {
+    io_.syncDir(to.parent_path());
+  } catch (const Error&) {
+    // Renamed: the table is the new one now; a folder that cannot be flushed keeps the old one
+    // at worst, never a mix.
+  }
+  drop();
+}
+
 void WriteSet::commit() {
+  if (broken_) {
+    const std::exception_ptr why = broken_;
+    drop();
+    std::rethrow_exception(why);
+  }
   std::vector<Entry*> order;
   for (Order o : {Order::InTurn, Order::Last})
     for (auto& e : entries_)
       if (e->order == o && !e->files.empty()) order.push_back(e.get());
   if (order.empty()) {
     drop();
+    return;
+  }
+  if (order.size() == 1 && order.front()->files.size() == 1 && !order.front()->files.front().remove && !retire_) {
+    commitOne(*order.front());
     return;
   }
   std::vector<fs::path> files;
@@ -248,7 +325,12 @@ void WriteSet::commit() {
   CommitInFlight inFlight(marker);
   bool placed = false;
   try {
-    writeFile(io_, tmpMarker, {groupMarkerText(steps)});
+    // The marker is flushed with the new files that wait for their flush, and put in place
+    // once all of them are on the disk.
+    std::unique_ptr<OutFile> out = io_.create(tmpMarker);
+    out->write(groupMarkerText(steps));
+    flushWaiting(out.get());
+    out.reset();
     io_.rename(tmpMarker, marker);
     placed = true;
     io_.syncDir(dir);
@@ -264,7 +346,7 @@ void WriteSet::commit() {
   // Committed: from here the new files are the tables; a rename or folder flush that fails is
   // finished by the next open, which finds the marker still there.
   bool finished = true;
-  std::vector<fs::path> folders, setAside;
+  std::vector<fs::path> folders;
   try {
     for (Entry* e : order)
       for (const NewFile& f : e->files) {
@@ -273,26 +355,7 @@ void WriteSet::commit() {
             retire_(f.to);
           } catch (...) {
           }
-        const fs::path tmp = withSuffix(f.to, ".tmp");
-        // A large old file is set aside first and removed after the commit: renamed over, the
-        // system would free its space inside the rename, on the run's path.
-        const FileInfo old = io_.info(f.to);
-        if (old.exists && old.size >= kSetAsideFrom) {
-          const fs::path aside = setAsidePath(f.to);
-          io_.rename(f.to, aside);
-          try {
-            io_.rename(tmp, f.to);
-          } catch (...) {
-            try {  // the old table stays in place until the next open finishes the group
-              io_.rename(aside, f.to);
-            } catch (...) {
-            }
-            throw;
-          }
-          setAside.push_back(aside);
-        } else {
-          io_.rename(tmp, f.to);
-        }
+        replaceFile(io_, withSuffix(f.to, ".tmp"), f.to);
         if (std::find(folders.begin(), folders.end(), f.to.parent_path()) == folders.end())
           folders.push_back(f.to.parent_path());
       }
@@ -303,11 +366,14 @@ void WriteSet::commit() {
   } catch (const Error&) {
     finished = false;
   }
+  // The marker is renamed out of the way and removed later: removing it here would wait for
+  // the system to free its space.
   if (finished) try {
-      io_.remove(marker);
+      const fs::path done = withSuffix(marker, ".done");
+      io_.rename(marker, done);
+      io_.removeLater(done);
     } catch (const Error&) {
     }
-  for (const fs::path& p : setAside) io_.removeLater(p);
   for (auto& e : entries_) {
     e->files.clear();
     if (e->kept && e->memo) e->kept->adoptMemoRewrite(std::move(*e->memo));

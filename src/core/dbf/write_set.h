@@ -1,14 +1,16 @@
 #pragma once
 // One group save: the tables a run changes, saved all or nothing.
 //
-// Each table handed over is written beside its file as "<name>.tmp" and flushed at once (one
-// handed over by value is then freed), and its lock is held to the end. commit() writes one
-// marker naming every new file (dbf/group_commit.h), renames them over the old files (those
-// handed over as Last after the others; a large old file is set aside first and removed after
-// the commit, off the caller's path) and flushes each folder. A failure before the marker
+// Each table handed over is written beside its file as "<name>.tmp" (one handed over by value
+// is then freed) and flushed: a large one at once, the small ones side by side with the marker
+// at the commit; its lock is held to the end. commit() writes one marker naming every new file
+// (dbf/group_commit.h), renames them over the old files (those handed over as Last after the
+// others; each old file is linked aside first and removed after, off the caller's path) and
+// flushes each folder. A failure before the marker
 // is in place leaves every table as it was; after it, the next open of any of the tables
 // finishes the renames. A table whose bytes would not change is not rewritten; a table with a
 // memo has both its files in the group.
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,7 +53,8 @@ class WriteSet {
   // Drops what was handed over: the new files removed, the locks released.
   void discard() { drop(); }
   // Finishes a group left pending in `markerDir` by an interrupted commit, and removes what a
-  // group that never committed left there. At start, before the folder's tables are used.
+  // group that never committed left there and old files linked aside and left by saves. At
+  // start, before the folder's tables are used.
   static void finishPending(Io& io, const fs::path& markerDir);
   // Called at the next commit, once its marker is in place, with each file about to be
   // replaced, just before its rename: a clearing sends the user's old tables to the trash so.
@@ -65,12 +68,16 @@ class WriteSet {
  private:
   struct Entry;
   void write(Table& t, Order order, bool kept, std::span<const Table> more = {});
+  // Flushes the new files that wait for their flush, and the marker with them when given.
+  void flushWaiting(OutFile* marker);
+  void commitOne(Entry& e);
   void drop();
 
   Io& io_;
   fs::path markerDir_;
   std::vector<std::unique_ptr<Entry>> entries_;
   fs::path failed_;
+  std::exception_ptr broken_;  // a flush failed: the group cannot be committed
   std::function<void(const fs::path&)> retire_;
 };
 

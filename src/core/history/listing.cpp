@@ -1,12 +1,22 @@
 #include "core/history/listing.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
+#include "core/base/workers.h"
 #include "core/base/text.h"
+#include "core/dbf/lock.h"
 #include "core/history/merge.h"
 #include "core/history/rate.h"
 #include "core/history/sections.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/transcribe/row_copy.h"
 
@@ -58,131 +68,204 @@ class ListingRecord {
   std::string rec_, cell_;
 };
 
+// The rows of a stretch of the listing in a table of their own, so that stretches are formed
+// side by side and saved end to end. A value wider than its field is left blank with a line,
+// kept here until the stretches meet.
+class ListingPart {
+ public:
+  ListingPart(const dbf::Structure& s, const ListingFields& f)
+      : f_(f), part_(s), first_(s), rec_(part_.structure()),
+        decimals_{s.field(f.difference).decimals, s.field(f.rate).decimals} {
+    first_.appendBlank();
+  }
+
+  dbf::Table& table() { return part_; }
+  std::vector<std::string>& tooWide() { return tooWide_; }
+
+  // The rows of a section start from one record holding its number and text.
+  void start(int number, const std::string& content) {
+    if (number != firstNumber_ || content != firstContent_) {
+      first_.setBlank(0, f_.number);
+      if (number) first_.setNumber(0, f_.number, Decimal::fromInt(number));
+      first_.setText(0, f_.content, content);
+      firstContent_ = content, firstNumber_ = number;
+    }
+    rec_.start(first_.record(0));
+  }
+  void row(int number, const std::string& content) {
+    start(number, content);
+    rec_.append(part_);
+  }
+  ListingRecord& record() { return rec_; }
+
+  // A section's one row of counts.
+  void counts(const ListingRow& lr, const MergeResult& m) {
+    start(lr.number, lr.text);
+    rec_.text(f_.last, shown(Decimal::fromInt(countOf(m.counts[LastYear], lr.rule.count)), 10, 0));
+    rec_.text(f_.now, shown(Decimal::fromInt(countOf(m.counts[ThisYear], lr.rule.count)), 10, 0));
+    rec_.append(part_);
+  }
+
+  // A school's row of a section.
+  void school(const ListingRow& lr, const MergedSchool& k) {
+    const SectionRule& rule = lr.rule;
+    const Year side = rule.condition == Condition::Closed ? LastYear : ThisYear;
+    start(lr.number, rule.nameAsContent ? k.name[side] : lr.text);
+    rec_.text(f_.code, k.code[side]);
+    if (!rule.nameAsContent) rec_.text(f_.name, k.name[side]);
+    switch (rule.condition) {
+      case Condition::New:
+      case Condition::Closed:
+        rec_.text(f_.last, lr.lastYear);
+        rec_.text(f_.now, lr.thisYear);
+        break;
+      case Condition::Differ:
+        rec_.text(f_.last, rule.sponsor ? k.sponsor[LastYear] : k.type[LastYear]);
+        rec_.text(f_.now, rule.sponsor ? k.sponsor[ThisYear] : k.type[ThisYear]);
+        break;
+      case Condition::Unequal:
+        rec_.text(f_.last, shown(k.figures[LastYear][static_cast<std::size_t>(rule.figureH)], 10, 0));
+        rec_.text(f_.now, shown(k.figures[ThisYear][static_cast<std::size_t>(rule.figureC)], 10, 0));
+        break;
+      case Condition::Compare: {
+        const std::size_t p = static_cast<std::size_t>(rule.figureC);
+        const YearComparison y = compareYears(k.figures[ThisYear][p], k.figures[LastYear][p]);
+        const int width = rule.decimals ? 12 : 10;
+        put(f_.last, y.lastYear, width, rule.decimals);
+        put(f_.now, y.thisYear, width, rule.decimals);
+        bool fits;
+        try {
+          fits = rec_.number(f_.difference, y.difference.rescaled(decimals_[0])) &&
+                 rec_.number(f_.rate, y.rate(decimals_[1]));
+        } catch (const Error&) {
+          fits = false;
+        }
+        if (!fits) {
+          rec_.blank(f_.difference);
+          rec_.blank(f_.rate);
+          tooWide_.push_back(text::fromUtf8("学校(") + k.code[ThisYear] + text::fromUtf8(")->") + lr.text +
+                             text::fromUtf8("==>增长率超出字段宽度,未写入"));
+        }
+        break;
+      }
+      case Condition::Count:
+      case Condition::Text: break;
+    }
+    rec_.append(part_);
+  }
+
+ private:
+  // 上年 and 本年 as text where the listing keeps them as text, else as numbers of the field.
+  void put(int field, const Decimal& v, int width, int decimals) {
+    const dbf::Field& fd = part_.structure().field(field);
+    if (fd.type != 'N') rec_.text(field, shown(v, width, decimals));
+    else if (const Decimal n = v.rescaled(fd.decimals); !rec_.number(field, n)) {
+      // Refused in the table's own words, as setNumber refuses a value wider than its field.
+      dbf::Table probe(part_.structure());
+      probe.setNumber(probe.appendBlank(), field, n);
+    }
+  }
+
+  const ListingFields& f_;
+  dbf::Table part_;
+  dbf::Table first_;
+  ListingRecord rec_;
+  std::string firstContent_;
+  int firstNumber_ = -1;
+  const int decimals_[2];
+  std::vector<std::string> tooWide_;
+};
+
+// A row of the listing: a section's own row (school npos) or one of the schools it lists.
+struct ListingItem {
+  std::size_t section, school;
+};
+constexpr std::size_t kOwnRow = static_cast<std::size_t>(-1);
+
 }  // namespace
 
 void writeListing(model::RunContext& ctx, std::string_view descriptor, std::string_view table) {
   const model::Installation& inst = ctx.installation();
-  dbf::Table out = model::openTable(inst, table, dbf::OpenMode::Exclusive);
-  out.zap();
+  // The listing is filled anew: its old rows are never read, only its header.
+  const std::filesystem::path path = model::tableFile(inst, table);
+  if (!inst.io().exists(path)) throw Error(model::missingLine(inst, path));
+  dbf::Table out = dbf::Table::openEmpty(path, dbf::TableLock(path, inst.io()), inst.io());
   const ListingFields f(out);
-  ListingRecord rec(out.structure());
-  // 上年 and 本年 as text where the listing keeps them as text, else as numbers of the field.
-  auto put = [&](int field, const Decimal& v, int width, int decimals) {
-    const dbf::Field& fd = out.structure().field(field);
-    if (fd.type != 'N') rec.text(field, shown(v, width, decimals));
-    else if (const Decimal n = v.rescaled(fd.decimals); !rec.number(field, n)) {
-      // Refused in the table's own words, as setNumber refuses a value wider than its field.
-      dbf::Table probe(out.structure());
-      probe.setNumber(probe.appendBlank(), field, n);
-    }
-  };
-  // The rows of one section start from one record holding its number and text.
-  dbf::Table first(out.structure());
-  first.appendBlank();
-  std::string firstContent;
-  int firstNumber = -1;
-  auto start = [&](int number, const std::string& content) {
-    if (number != firstNumber || content != firstContent) {
-      first.setBlank(0, f.number);
-      if (number) first.setNumber(0, f.number, Decimal::fromInt(number));
-      first.setText(0, f.content, content);
-      firstContent = content, firstNumber = number;
-    }
-    rec.start(first.record(0));
-  };
-  auto row = [&](int number, const std::string& content) {
-    start(number, content);
-    rec.append(out);
+  std::vector<dbf::Table> parts;
+  // The listing's header and lock, then its rows in parts.
+  auto save = [&] {
+    parts.insert(parts.begin(), std::move(out));
+    ctx.writes().add(std::move(parts), path);
+    ctx.commitWrites();
   };
   const MergeDescriptor& d = mergeDescriptor(descriptor);
   ctx.step("与上年数据核查");
-  const MergeResult m = mergeYears(ctx, d, Format::One);
+  MergeResult m = mergeYears(ctx, d, Format::One);
+  ListingPart last(out.structure(), f);
   if (m.stopped()) {
-    row(0, m.stopLine);
-    out.save();
+    last.row(0, m.stopLine);
+    parts.push_back(std::move(last.table()));
+    save();
     return;
   }
   const std::vector<ListingRow>& rows = listingRows(descriptor);
-  // One pass over the schools into one buffer per section.
+  // One pass over the schools into one list per section, then the rows in listing order.
   std::vector<std::vector<std::size_t>> listed(rows.size());
-  for (std::size_t s = 0; s < m.schools.size(); ++s)
+  for (std::size_t s = 0; s < m.schools.size(); ++s) {
+    const bool now = m.present(m.schools[s], ThisYear), before = m.present(m.schools[s], LastYear);
     for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].rule.lists(m, m.schools[s])) listed[i].push_back(s);
-  std::size_t count = m.numberLines.size();
-  for (std::size_t i = 0; i < rows.size(); ++i) count += rows[i].rule.condition == Condition::Count ? 1 : listed[i].size();
-  out.reserve(count);
-  const int decimals[2] = {out.structure().field(f.difference).decimals, out.structure().field(f.rate).decimals};
-  std::vector<std::string> tooWide;
+      if (rows[i].rule.lists(m.schools[s], now, before)) listed[i].push_back(s);
+  }
+  std::vector<ListingItem> items;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ListingRow& lr = rows[i];
-    const SectionRule& rule = lr.rule;
-    if (rule.condition == Condition::Text) {
-      row(lr.number, lr.text);
-      continue;
-    }
-    if (rule.condition == Condition::Count) {
-      start(lr.number, lr.text);
-      rec.text(f.last, shown(Decimal::fromInt(countOf(m.counts[LastYear], rule.count)), 10, 0));
-      rec.text(f.now, shown(Decimal::fromInt(countOf(m.counts[ThisYear], rule.count)), 10, 0));
-      rec.append(out);
-      continue;
-    }
-    for (std::size_t s : listed[i]) {
-      const MergedSchool& k = m.schools[s];
-      const Year side = rule.condition == Condition::Closed ? LastYear : ThisYear;
-      start(lr.number, rule.nameAsContent ? k.name[side] : lr.text);
-      rec.text(f.code, k.code[side]);
-      if (!rule.nameAsContent) rec.text(f.name, k.name[side]);
-      switch (rule.condition) {
-        case Condition::New:
-        case Condition::Closed:
-          rec.text(f.last, lr.lastYear);
-          rec.text(f.now, lr.thisYear);
-          break;
-        case Condition::Differ:
-          rec.text(f.last, rule.sponsor ? k.sponsor[LastYear] : k.type[LastYear]);
-          rec.text(f.now, rule.sponsor ? k.sponsor[ThisYear] : k.type[ThisYear]);
-          break;
-        case Condition::Unequal:
-          rec.text(f.last, shown(k.figures[LastYear][static_cast<std::size_t>(rule.figureH)], 10, 0));
-          rec.text(f.now, shown(k.figures[ThisYear][static_cast<std::size_t>(rule.figureC)], 10, 0));
-          break;
-        case Condition::Compare: {
-          const std::size_t p = static_cast<std::size_t>(rule.figureC);
-          const YearComparison y = compareYears(k.figures[ThisYear][p], k.figures[LastYear][p]);
-          const int width = rule.decimals ? 12 : 10;
-          put(f.last, y.lastYear, width, rule.decimals);
-          put(f.now, y.thisYear, width, rule.decimals);
-          // A value wider than its field is left blank with a line, never clipped.
-          bool fits;
-          try {
-            fits = rec.number(f.difference, y.difference.rescaled(decimals[0])) &&
-                   rec.number(f.rate, y.rate(decimals[1]));
-          } catch (const Error&) {
-            fits = false;
-          }
-          if (!fits) {
-            rec.blank(f.difference);
-            rec.blank(f.rate);
-            tooWide.push_back(text::fromUtf8("学校(") + k.code[ThisYear] + text::fromUtf8(")->") + lr.text +
-                              text::fromUtf8("==>增长率超出字段宽度,未写入"));
-          }
-          break;
-        }
-        case Condition::Count:
-        case Condition::Text: break;
+    const Condition c = rows[i].rule.condition;
+    if (c == Condition::Text || c == Condition::Count) items.push_back({i, kOwnRow});
+    else
+      for (std::size_t s : listed[i]) items.push_back({i, s});
+  }
+  // Stretches of rows formed side by side; a row refused stops the listing with the first
+  // refusal in listing order, as forming them in turn would.
+  const std::size_t workers = static_cast<std::size_t>(workerCount(0));
+  const std::size_t stretch = std::max<std::size_t>(1024, (items.size() + 4 * workers - 1) / (4 * workers));
+  const std::size_t stretches = (items.size() + stretch - 1) / stretch;
+  std::vector<std::optional<ListingPart>> formed(stretches);
+  std::vector<std::exception_ptr> refused(stretches);
+  runJobs(stretches, workers, [&](std::size_t k) {
+    try {
+      ListingPart& part = formed[k].emplace(out.structure(), f);
+      const std::size_t from = k * stretch, to = std::min(items.size(), from + stretch);
+      part.table().reserve(to - from);
+      for (std::size_t it = from; it < to; ++it) {
+        const ListingRow& lr = rows[items[it].section];
+        if (items[it].school != kOwnRow) part.school(lr, m.schools[items[it].school]);
+        else if (lr.rule.condition == Condition::Count) part.counts(lr, m);
+        else part.row(lr.number, lr.text);
       }
-      rec.append(out);
+    } catch (...) {
+      refused[k] = std::current_exception();
     }
-  }
-  // A cell that held no number: its line, "非数值" under the year of its table.
+  });
+  for (const std::exception_ptr& e : refused)
+    if (e) std::rethrow_exception(e);
+  // A cell that held no number: its line, "非数值" under the year of its table; then the lines
+  // of values too wide.
   for (const MergeResult::NumberLine& l : m.numberLines) {
-    start(0, l.line);
-    rec.text(l.year == LastYear ? f.last : f.now, text::fromUtf8("非数值"));
-    rec.append(out);
+    last.start(0, l.line);
+    last.record().text(l.year == LastYear ? f.last : f.now, text::fromUtf8("非数值"));
+    last.record().append(last.table());
   }
-  for (const std::string& l : tooWide) row(0, l);
-  out.save();
+  for (std::optional<ListingPart>& part : formed) {
+    for (const std::string& l : part->tooWide()) last.row(0, l);
+    parts.push_back(std::move(part->table()));
+  }
+  parts.push_back(std::move(last.table()));
+  // What the rows were formed from is freed on a helper thread while the listing is written.
+  auto formedFrom = std::make_shared<std::tuple<MergeResult, std::vector<std::vector<std::size_t>>, std::vector<ListingItem>,
+                                                std::vector<std::optional<ListingPart>>>>(
+      std::move(m), std::move(listed), std::move(items), std::move(formed));
+  startOnHelper([formedFrom]() mutable { formedFrom.reset(); });
+  formedFrom.reset();
+  save();
 }
 
 }  // namespace velm::history

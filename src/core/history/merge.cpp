@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <future>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/base/text.h"
 #include "core/base/workers.h"
 #include "core/history/table_check.h"
@@ -33,6 +33,8 @@ std::size_t declaredWidth(const std::string& table, const std::string& field, st
 }
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// A table's rows are gathered in blocks of at least this many, side by side.
+constexpr std::size_t kBlockRows = 8192;
 
 // A row code of up to seven bytes as one number, its length in the top byte, so that codes
 // are compared at once; 0 for a longer code, compared as text.
@@ -106,6 +108,7 @@ class Merger {
       }
       settle(ThisYear, now);
       settle(LastYear, last);
+      absent();
       for (int y : {ThisYear, LastYear}) count(static_cast<Year>(y));
       return std::move(out_);
     }
@@ -205,8 +208,17 @@ class Merger {
     std::unordered_map<std::string, std::size_t> slotOf;
     std::vector<std::string> codes;
     std::vector<std::vector<Decimal>> figures;
+    // Which figures of each slot a row gave (slot by slot, a flag a figure): a block of rows
+    // adds only those into the rows before it.
+    std::vector<char> taken;
     // The number lines of each figure table, with the slot of their school.
     std::vector<std::vector<std::pair<std::size_t, std::string>>> lines;
+  };
+
+  // A stretch of a pass's rows, gathered on its own.
+  struct Block {
+    Year year;
+    std::size_t pass, from, to;
   };
 
   // The passes of a year, in order: its list tables, then the figure tables it does not list.
@@ -251,23 +263,70 @@ class Merger {
       }
     for (const std::string& t : late)
       if (!usable(LastYear, t, d_.missingLate)) return false;
-    // The two years' passes run side by side (they share nothing they change), then meet the
-    // records in order: this year's first.
+    // Both years' passes are cut into blocks of rows gathered side by side (they share nothing
+    // they change), then added in row order, each year's as one pass over its tables gathers.
     const std::vector<Pass> plans[2] = {plan(ThisYear), plan(LastYear)};
-    std::future<Gathered> before = std::async(std::launch::async, [this, &plans] { return gather(plans[LastYear]); });
-    now = gather(plans[ThisYear]);
-    last = before.get();
+    const std::size_t workers = static_cast<std::size_t>(workerCount(0));
+    std::vector<Block> blocks;
+    for (Year y : {ThisYear, LastYear})
+      for (std::size_t k = 0; k < plans[y].size(); ++k) {
+        const std::size_t rows = plans[y][k].table->size();
+        const std::size_t n = std::clamp<std::size_t>(rows / kBlockRows, 1, workers);
+        for (std::size_t b = 0; b < n; ++b) blocks.push_back({y, k, rows * b / n, rows * (b + 1) / n});
+      }
+    std::vector<Gathered> gathered(blocks.size());
+    runJobs(blocks.size(), workers, [&](std::size_t i) {
+      const Block& b = blocks[i];
+      gathered[i].lines.resize(plans[b.year].size());
+      pass(plans[b.year][b.pass], gathered[i], b.from, b.to);
+    });
+    Gathered* into[2] = {&now, &last};
+    for (Year y : {ThisYear, LastYear}) into[y]->lines.resize(plans[y].size());
+    std::size_t most[2] = {0, 0};
+    for (std::size_t i = 0; i < blocks.size(); ++i) most[blocks[i].year] += gathered[i].codes.size() + gathered[i].entries.size();
+    for (Year y : {ThisYear, LastYear}) {
+      into[y]->entries.reserve(most[y]);
+      into[y]->seen.reserve(most[y]);
+      into[y]->slotOf.reserve(most[y]);
+      into[y]->codes.reserve(most[y]);
+      into[y]->figures.reserve(most[y]);
+      into[y]->taken.reserve(most[y] * d_.figures.size());
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) absorb(*into[blocks[i].year], std::move(gathered[i]));
+    gathered.clear();
     return true;
   }
 
-  Gathered gather(const std::vector<Pass>& passes) const {
-    Gathered g;
-    g.lines.resize(passes.size());
-    for (const Pass& p : passes) pass(p, g);
-    return g;
+  // Adds a block's gathering into the rows before it: a school listed already keeps its first
+  // row; a figure the block gave is added to (summed) or replaces (else) what came before.
+  void absorb(Gathered& g, Gathered&& b) const {
+    for (Entry& e : b.entries)
+      if (g.seen.try_emplace(e.code, g.entries.size()).second) g.entries.push_back(std::move(e));
+    const std::size_t n = d_.figures.size();
+    std::vector<std::size_t> slot(b.codes.size());
+    for (std::size_t i = 0; i < b.codes.size(); ++i) {
+      auto [at, fresh] = g.slotOf.try_emplace(b.codes[i], g.codes.size());
+      slot[i] = at->second;
+      if (fresh) {
+        g.codes.push_back(std::move(b.codes[i]));
+        g.figures.push_back(std::move(b.figures[i]));
+        g.taken.insert(g.taken.end(), b.taken.begin() + static_cast<std::ptrdiff_t>(i * n),
+                       b.taken.begin() + static_cast<std::ptrdiff_t>((i + 1) * n));
+        continue;
+      }
+      std::vector<Decimal>& cells = g.figures[at->second];
+      for (std::size_t f = 0; f < n; ++f) {
+        if (!b.taken[i * n + f]) continue;
+        g.taken[at->second * n + f] = 1;
+        cells[f] = d_.figures[f].summed ? cells[f] + b.figures[i][f] : b.figures[i][f];
+      }
+    }
+    for (std::size_t t = 0; t < b.lines.size(); ++t)
+      for (auto& [s, line] : b.lines[t]) g.lines[t].emplace_back(slot[s], std::move(line));
   }
 
-  void pass(const Pass& p, Gathered& g) const {
+  // The rows from `from` to `to` of a pass.
+  void pass(const Pass& p, Gathered& g, std::size_t from, std::size_t to) const {
     const dbf::Table& t = *p.table;
     const ListTable* l = p.list;
     const int fc = t.field(d_.codeField), fb = t.field(d_.rowCodeField);
@@ -283,36 +342,36 @@ class Merger {
     const std::uint64_t head = rowKey(d_.headRow);
     std::vector<std::pair<std::size_t, std::string>>* lines = p.figures ? &g.lines[p.lines] : nullptr;
     // A school's rows stand together: the stored code of the row listed last, and of the
-    // figure row read last, whose slot is looked up once for the rows after it.
+    // figure row read last, whose slot serves the rows after it. A code met again after
+    // others is listed and given a slot again: absorb() keeps its first entry and adds its
+    // slots in order.
     std::string_view listed, read;
     bool anyListed = false, anyRead = false;
     std::string c;
     std::size_t slot = 0;
-    t.forEachLive([&](std::size_t r) {
+    const std::size_t nf = d_.figures.size();
+    for (std::size_t r = from; r < to; ++r) {
+      if (t.isDeleted(r)) continue;
       const std::string_view rec = t.record(r);
       const std::string_view row = textAt(rec, rowField);
       if (l && (l->everyRow || (head ? rowKey(row) == head : row == d_.headRow))) {
         const std::string_view stored = textAt(rec, codeField);
         if (!anyListed || stored != listed) {
           listed = stored, anyListed = true;
-          std::string lc = text::padRight(stored, codeWidth_);
-          if (g.seen.try_emplace(lc, g.entries.size()).second)
-            g.entries.push_back({std::move(lc), text::padRight(t.text(r, fn), nameWidth_),
-                                 text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
+          g.entries.push_back({text::padRight(stored, codeWidth_), text::padRight(t.text(r, fn), nameWidth_),
+                               text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
         }
       }
-      if (!lines) return;
+      if (!lines) continue;
       const std::vector<Take>* k = takesFor(p.takes, row);
-      if (!k) return;
+      if (!k) continue;
       if (const std::string_view stored = textAt(rec, codeField); !anyRead || stored != read) {
         read = stored, anyRead = true;
         c = text::padRight(stored, codeWidth_);
-        auto [at, fresh] = g.slotOf.try_emplace(c, g.codes.size());
-        if (fresh) {
-          g.codes.push_back(c);
-          g.figures.emplace_back(d_.figures.size(), Decimal());
-        }
-        slot = at->second;
+        slot = g.codes.size();
+        g.codes.push_back(c);
+        g.figures.emplace_back(nf, Decimal());
+        g.taken.resize(g.taken.size() + nf, 0);
       }
       std::vector<Decimal>& cells = g.figures[slot];
       for (const Take& tk : *k) {
@@ -325,8 +384,9 @@ class Merger {
         }
         Decimal& cell = cells[static_cast<std::size_t>(tk.figure)];
         cell = tk.summed ? cell + v : v;
+        g.taken[slot * nf + static_cast<std::size_t>(tk.figure)] = 1;
       }
-    });
+    }
   }
 
   // A year's school list merged into the records, then its figures, each code matched to this
@@ -335,21 +395,19 @@ class Merger {
     std::vector<Entry>& entries = g.entries;
     if (d_.codeOrder)
       std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
+    // Room made once: a large block freed as a vector or table grows costs the allocator a
+    // sweep of every small block freed before it.
+    out_.schools.reserve(out_.schools.size() + entries.size());
+    byCode_[y].reserve(entries.size());
+    // A record's texts and figures of a year in which no row gives them are made at the end
+    // (absent()), once.
     for (Entry& e : entries) {
-      std::size_t at;
-      if (y == LastYear && byCode_[ThisYear].count(e.code)) {
-        at = byCode_[ThisYear][e.code];
-      } else {
+      std::size_t at = kNone;
+      if (y == LastYear)
+        if (auto it = byCode_[ThisYear].find(e.code); it != byCode_[ThisYear].end()) at = it->second;
+      if (at == kNone) {
         at = out_.schools.size();
-        MergedSchool s;
-        for (int k : {ThisYear, LastYear}) {
-          s.code[k] = std::string(codeWidth_, ' ');
-          s.name[k] = std::string(nameWidth_, ' ');
-          s.sponsor[k] = std::string(sponsorWidth_, ' ');
-          s.type[k] = std::string(typeWidth_, ' ');
-          s.figures[k].assign(d_.figures.size(), Decimal());
-        }
-        out_.schools.push_back(std::move(s));
+        out_.schools.emplace_back();
       }
       MergedSchool& s = out_.schools[at];
       byCode_[y].emplace(e.code, at);
@@ -370,6 +428,20 @@ class Merger {
     for (auto& lines : g.lines)
       for (auto& [slot, line] : lines)
         if (record[slot] != kNone) out_.numberLines.push_back({y, std::move(line)});
+  }
+
+  // Blank texts and zero figures for each year a record has none of.
+  void absent() {
+    for (MergedSchool& s : out_.schools)
+      for (int k : {ThisYear, LastYear}) {
+        if (s.code[k].empty()) {
+          s.code[k].assign(codeWidth_, ' ');
+          s.name[k].assign(nameWidth_, ' ');
+          s.sponsor[k].assign(sponsorWidth_, ' ');
+          s.type[k].assign(typeWidth_, ' ');
+        }
+        if (s.figures[k].empty()) s.figures[k].assign(d_.figures.size(), Decimal());
+      }
   }
 
   static std::vector<int> numericFields(const dbf::Table& t) {

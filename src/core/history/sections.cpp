@@ -78,7 +78,10 @@ std::string number(dbf::Decimal v, int width, int decimals) {
 }  // namespace
 
 bool SectionRule::lists(const MergeResult& m, const MergedSchool& s) const {
-  const bool now = m.present(s, ThisYear), before = m.present(s, LastYear);
+  return lists(s, m.present(s, ThisYear), m.present(s, LastYear));
+}
+
+bool SectionRule::lists(const MergedSchool& s, bool now, bool before) const {
   switch (condition) {
     case Condition::Count:
     case Condition::Text: return false;

@@ -23,6 +23,8 @@ struct SectionRule {
   bool nameAsContent = false;  // New, Closed in the listing: the name in 内容, not the row's text
   // Whether the section lists a school (Count lists none).
   bool lists(const MergeResult& m, const MergedSchool& s) const;
+  // The same for a school present in either year or not, as MergeResult::present() tells.
+  bool lists(const MergedSchool& s, bool now, bool before) const;
 };
 
 struct ListingRow {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -66,6 +67,20 @@ std::set<std::string> files(const fs::path& root) {
 struct Group {
   fs::path a, m, reg, same;
 };
+
+// Runs a group save in `root` through `io` with the n-th call of `op` failing (and with
+// `crash`, every changing call after it); whether the save threw. The set is gone on return.
+template <class Run>
+bool failing(FaultIo& io, const fs::path& root, Op op, int n, bool crash, const Run& run) {
+  WriteSet set(io, root);
+  io.arm(op, n, crash);
+  try {
+    run(set);
+  } catch (const Error&) {
+    return true;
+  }
+  return false;
+}
 
 Group seedGroup(const fs::path& root) {
   fs::create_directories(root / "data");
@@ -157,7 +172,8 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
         }
         // Reopening every table has taken away every file of the save.
         rows(g.same);
-        fs::remove(dir.path() / "group.commit.tmp");  // the next start's to remove
+        for (const char* left : {"group.commit.tmp", "group.commit.done"})
+          fs::remove(dir.path() / left);  // the next start's to remove
         EXPECT_EQ(files(dir.path()), oldFiles);
       }
       if (op != Op::WriteAt && op != Op::Remove) {
@@ -165,6 +181,58 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
       }
     }
   }
+}
+
+// A group with one changed table is committed by its rename alone: no marker is written, and
+// a failure at any call leaves the old table or the new one and no file of the save.
+TEST(GroupSave, OneChangedTableIsCommittedByItsRenameAlone) {
+  auto run = [](WriteSet& set, const Group& g, Io& io) {
+    Table a = Table::open(g.a, OpenMode::Exclusive, io);
+    a.setText(0, 1, gbk("新名称"));
+    set.add(std::move(a));
+    set.add(Table::open(g.same, OpenMode::Shared, io));  // unchanged: kept as it is
+    set.commit();
+  };
+  TempDir fresh;
+  const Group fg = seedGroup(fresh.path());
+  std::vector<std::string> after;
+  {
+    FaultIo io;
+    WriteSet set(io, fresh.path());
+    run(set, fg, io);
+    EXPECT_EQ(io.calls(Op::Rename), 1);
+    EXPECT_FALSE(io.committed()) << "a marker was written";
+    after = rows(fg.a);
+  }
+  for (Op op : kOps) {
+    for (bool crash : {false, true}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
+        ASSERT_LT(n, 20);
+        TempDir dir;
+        const Group g = seedGroup(dir.path());
+        const std::vector<std::string> before = rows(g.a);
+        const std::set<std::string> oldFiles = files(dir.path());
+        FaultIo io;
+        const bool threw = failing(io, dir.path(), op, n, crash, [&](WriteSet& set) { run(set, g, io); });
+        if (!io.fired()) break;
+        EXPECT_EQ(rows(g.a), threw ? before : after);
+        EXPECT_EQ(files(dir.path()), oldFiles);
+      }
+    }
+  }
+}
+
+// The start removes the old table and memo files that saves linked aside and could not
+// remove, in the installation folder and one below; no other file.
+TEST(GroupSave, TheStartRemovesOldFilesLeftLinkedAside) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "data");
+  for (const char* name : {"data/a.dbf.replaced", "data/M.FPT.replaced", "b.dbf.replaced", "data/notes.replaced"}) {
+    std::ofstream(dir.path() / name) << "old";
+  }
+  WriteSet::finishPending(systemIo(), dir.path());
+  EXPECT_EQ(files(dir.path()), (std::set<std::string>{"data/notes.replaced"}));
 }
 
 // Reading a table's structure finishes a group left pending over it first, so a table the
@@ -226,8 +294,8 @@ TEST(GroupSave, APendingGroupOverATableThisProgramHoldsIsFinishedByItsNextOpen) 
   EXPECT_FALSE(heldByThisProgram(a));
 }
 
-// Tables large enough that the group sets their old files aside and removes them after the
-// commit: a and b replaced, c small and replaced in place, d new.
+// Tables whose old files the group links aside and removes after the commit: a and b (about
+// 1 MB, flushed as they are written) and c (small, flushed with the marker) replaced, d new.
 struct LargeGroup {
   fs::path a, b, c, d;
 };
@@ -284,12 +352,14 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
     FaultIo io;
     WriteSet set(io, fresh.path());
     runLarge(set, fg, io);
-    // The marker, a and b each set aside and renamed in, c and d renamed in.
-    EXPECT_EQ(io.calls(Op::Rename), 7);
+    // The marker put in place and renamed away once done, a, b and c each linked aside and
+    // renamed over, d renamed in.
+    EXPECT_EQ(io.calls(Op::Rename), 6);
+    EXPECT_EQ(io.calls(Op::Link), 3);
     for (const fs::path& p : {fg.a, fg.b, fg.c, fg.d}) after.push_back(lastRow(p));
   }
   EXPECT_EQ(files(fresh.path()), (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
-  for (Op op : {Op::Rename, Op::SyncDir, Op::Remove}) {
+  for (Op op : {Op::Link, Op::Rename, Op::SyncDir, Op::Remove}) {
     for (bool crash : {false, true}) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
@@ -300,16 +370,7 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
         for (const fs::path& p : {g.a, g.b, g.c}) before.push_back(lastRow(p));
         std::set<std::string> oldFiles = files(dir.path());
         FaultIo io;
-        bool threw = false;
-        {
-          WriteSet set(io, dir.path());
-          io.arm(op, n, crash);
-          try {
-            runLarge(set, g, io);
-          } catch (const Error&) {
-            threw = true;
-          }
-        }
+        const bool threw = failing(io, dir.path(), op, n, crash, [&](WriteSet& set) { runLarge(set, g, io); });
         if (!io.fired()) break;
         // A single failed call leaves no table of the group missing, not even for a moment
         // after the group.
@@ -329,7 +390,8 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
           fs::remove(dir.path() / "data" / "d.dbf.tmp");  // a crash's, replaced by the next save of d
         }
         // Reopening the tables has removed the old files set aside and every new file.
-        fs::remove(dir.path() / "group.commit.tmp");  // the next start's to remove
+        for (const char* left : {"group.commit.tmp", "group.commit.done"})
+          fs::remove(dir.path() / left);  // the next start's to remove
         EXPECT_EQ(files(dir.path()), oldFiles);
       }
     }
