@@ -159,7 +159,7 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
                              count_ * static_cast<std::size_t>(structure_.recordLength()));
     try {
       writeFile(*io_, tmp, {headerBytes(0x03), records, "\x1A"});
-      replaceFile(*io_, tmp, path);
+      io_->rename(tmp, path);
     } catch (...) {
       try { io_->remove(tmp); } catch (...) {}
       throw;
@@ -235,7 +235,7 @@ void Table::saveAppendMemo(const fs::path& path, const fs::path& memoPath) {
                            count_ * static_cast<std::size_t>(structure_.recordLength()));
   try {
     writeFile(*io_, tmp, {headerBytes(0xF5), records, "\x1A"});
-    replaceFile(*io_, tmp, path);
+    io_->rename(tmp, path);
   } catch (...) {
     try { io_->remove(tmp); } catch (...) {}
     throw;
