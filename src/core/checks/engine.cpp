@@ -89,6 +89,7 @@ std::optional<dbf::Table> partOfWhole(const fs::path& path, dbf::Io& io, const s
 CheckTables::CheckTables(model::SourceTables& sources) : sources_(sources) {
   returnLargeBlocksWhenFreed();
   sources_.mapFiles(true);
+  sources_.buildOwnKeys(true);
 }
 
 const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {

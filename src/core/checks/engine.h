@@ -37,10 +37,14 @@ namespace velm::checks {
 class CheckTables {
  public:
   // The run's tables are mapped from their files where they can be: a check only reads them,
-  // and it tells a file changed under it by its stamp. Large blocks the run frees go back to
+  // and it tells a file changed under it by its stamp. Each table's key order is built by the
+  // pass that checks its records as it is opened. Large blocks the run frees go back to
   // the system at once from then on, so letting go of a table lowers the process's memory.
   explicit CheckTables(model::SourceTables& sources);
-  ~CheckTables() { sources_.mapFiles(false); }
+  ~CheckTables() {
+    sources_.mapFiles(false);
+    sources_.buildOwnKeys(false);
+  }
   // Tables opened from now on check their records and build their key order on this many
   // threads.
   void useWorkers(int n) {

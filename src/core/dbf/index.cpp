@@ -8,20 +8,37 @@
 
 namespace velm::dbf {
 
-Index::Index(const Table& table, std::vector<int> fields, int workers)
+Index::Index(const Table& table, std::vector<int> fields, Unbuilt)
     : table_(&table), fields_(std::move(fields)), version_(table.version()) {
   for (int f : fields_) keyWidth_ += static_cast<std::size_t>(table.structure().field(f).width);
+}
+
+Index::Index(const Table& table, std::vector<int> fields, int workers) : Index(table, std::move(fields), Unbuilt{}) {
+  build(workers, false);
+}
+
+std::unique_ptr<Index> Index::checkingFlags(const Table& table, std::vector<int> fields, int workers,
+                                            std::size_t& firstBad) {
+  std::unique_ptr<Index> index(new Index(table, std::move(fields), Unbuilt{}));
+  firstBad = index->build(workers, true);
+  if (firstBad != npos) index.reset();
+  return index;
+}
+
+std::size_t Index::build(int workers, bool flags) {
   // Tables are mostly stored in key order already (rows are written code by code): the pass
   // that gathers the live rows also tells, and the sort is left out. A large table is cut into
   // stretches gathered side by side; the seams between them are compared after.
   // The pass waits on memory more than it computes, so a table is cut into about four
   // stretches a worker: a worker held up on a loaded machine then holds up little of it.
+  const Table& table = *table_;
   const std::size_t count = table.size();
   constexpr std::size_t kLeastStretch = 4096;
   const std::size_t threads = static_cast<std::size_t>(std::max(workers, 1));
   const std::size_t stretches = std::clamp<std::size_t>(count / kLeastStretch, 1, threads > 1 ? 4 * threads : 1);
   std::vector<std::vector<std::size_t>> live(stretches);
   std::vector<char> inOrder(stretches, 1);
+  std::vector<std::size_t> bad(stretches, npos);
   runJobs(stretches, threads, [&](std::size_t k) {
     // The stretch's rows and its order are kept apart from the other stretches' until it is
     // done: side by side in shared vectors, every row written would bounce a cache line.
@@ -30,13 +47,19 @@ Index::Index(const Table& table, std::vector<int> fields, int workers)
     rows.reserve(to - from);
     bool ordered = true;
     for (std::size_t r = from; r < to; ++r) {
-      if (table.isDeleted(r)) continue;
+      const char flag = table.record(r)[0];
+      if (flag == '*') continue;
+      if (flags && flag != ' ') {
+        bad[k] = r;
+        return;
+      }
       if (ordered && !rows.empty() && before(r, rows.back())) ordered = false;
       rows.push_back(r);
     }
     live[k] = std::move(rows);
     inOrder[k] = ordered;
   });
+  if (const std::size_t first = *std::min_element(bad.begin(), bad.end()); first != npos) return first;
   bool sorted = true;
   if (stretches == 1) {
     order_ = std::move(live[0]);
@@ -61,6 +84,7 @@ Index::Index(const Table& table, std::vector<int> fields, int workers)
   }
   auto cmp = [&](std::size_t a, std::size_t b) { return before(a, b); };
   if (!sorted) std::sort(order_.begin(), order_.end(), cmp);
+  return npos;
 }
 
 bool Index::before(std::size_t a, std::size_t b) const {

@@ -3,6 +3,7 @@
 // ties in stored order. The key is the concatenation of the fields' stored bytes, so text
 // keys compare as bytes and a partial key matches the rows whose key begins with it.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ class Index {
   // `workers` > 1 spreads the one pass that gathers the live rows and tells whether they are
   // in key order already over that many threads, for a large table; the order is the same.
   Index(const Table& table, std::vector<int> fields, int workers = 1);
+  // The same built by the pass that also checks every deletion flag, for a table just read:
+  // nothing when a flag is neither blank nor '*', and `firstBad` is then the first such row.
+  static std::unique_ptr<Index> checkingFlags(const Table& table, std::vector<int> fields, int workers,
+                                              std::size_t& firstBad);
 
   // Rows in key order.
   const std::vector<std::size_t>& rows() const { return order_; }
@@ -39,6 +44,12 @@ class Index {
 
  private:
   friend class Table;
+  struct Unbuilt {};
+  Index(const Table& table, std::vector<int> fields, Unbuilt);
+  // Gathers the live rows (and whether they are in key order) in stretches side by side and
+  // joins them; with `flags`, a stretch stops at its first record whose deletion flag is bad
+  // and the first such row of all is returned (npos when there is none, as without `flags`).
+  std::size_t build(int workers, bool flags);
   // Compares the row's key with `key` over at most key.size() bytes: <0, 0, >0.
   int comparePrefix(std::size_t row, std::string_view key) const;
   // The order of rows: by key, ties in stored order.

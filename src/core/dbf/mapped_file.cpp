@@ -113,8 +113,8 @@ bool mapFile(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& out
   return true;
 }
 
-Table Table::openMapped(const fs::path& path, Io& io, int workers) {
-  return openLocked(path, nullptr, io, true, workers);
+Table Table::openMapped(const fs::path& path, Io& io, int workers, const OpenTag* build) {
+  return openLocked(path, nullptr, io, true, workers, build);
 }
 
 }  // namespace velm::dbf

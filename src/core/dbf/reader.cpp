@@ -9,6 +9,7 @@
 
 #include "core/dbf/commit.h"
 #include "core/dbf/group_commit.h"
+#include "core/dbf/index.h"
 #include "core/dbf/mapped_file.h"
 #include "core/dbf/memo_format.h"
 #include "core/dbf/table.h"
@@ -53,16 +54,18 @@ void refuseOversized(const fs::path& path, std::uint64_t size) {
 class TableReader {
  public:
   // `stored`, when given, is set to whether the records are kept as the file stores them.
-  // `workers` > 1 checks a large table's deletion flags on that many threads.
+  // `workers` > 1 checks a large table's deletion flags on that many threads; `build` is the
+  // tag built in that pass when the records are kept as stored (Table::openMapped).
   static Table parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
-                     char memoKind, bool* stored = nullptr, int workers = 1);
+                     char memoKind, bool* stored = nullptr, int workers = 1,
+                     const Table::OpenTag* build = nullptr);
   // The records of a table file read into one buffer, with its memo file's bytes.
   static void read(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& bytes,
                    std::string& memo, char& memoKind);
 };
 
 Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
-                         char memoKind, bool* stored, int workers) {
+                         char memoKind, bool* stored, int workers, const Table::OpenTag* build) {
   const std::size_t size = bytes.size();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   if (size < 32) malformed(name, "文件头不完整");
@@ -210,30 +213,38 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
 
   // Every deletion flag is checked; a large table is cut into stretches checked side by side,
   // and the first bad record of all is the one refused.
-  constexpr std::uint32_t kLeastStretch = 32768;
-  // A stretch is at least kLeastStretch rows or 1 MiB of records, whichever is less: the check
-  // of a mapped table's flags faults its pages in, which the stretches then share.
-  constexpr std::size_t kLeastBytes = std::size_t{1} << 20;
-  const std::size_t stretches = std::clamp<std::size_t>(
-      std::max<std::size_t>(count / kLeastStretch, std::size_t{count} * recLen / kLeastBytes), 1,
-      static_cast<std::size_t>(std::max(workers, 1)));
-  std::vector<std::uint32_t> firstBad(stretches, count);
-  runJobs(stretches, stretches, [&](std::size_t k) {
-    const auto from = static_cast<std::uint32_t>(std::uint64_t{count} * k / stretches);
-    const auto to = static_cast<std::uint32_t>(std::uint64_t{count} * (k + 1) / stretches);
-    for (std::uint32_t r = from; r < to; ++r) {
-      const unsigned char flag = b[headerLen + static_cast<std::size_t>(r) * recLen];
-      if (flag != ' ' && flag != '*') {
-        firstBad[k] = r;
-        return;
-      }
-    }
-  });
-  const std::uint32_t bad = *std::min_element(firstBad.begin(), firstBad.end());
-  if (bad < count) {
-    if (b[headerLen + static_cast<std::size_t>(bad) * recLen] == 0x1A)
+  auto refuseFlag = [&](std::size_t bad) {
+    if (b[headerLen + bad * recLen] == 0x1A)
       malformed(name, "第 " + std::to_string(bad + 1) + " 条记录处有文件结束符");
     malformed(name, "第 " + std::to_string(bad + 1) + " 条记录的删除标志不合法");
+  };
+  // Records kept as stored with no memo have their flags checked by the pass that builds the
+  // tag asked for, once they are in place: nothing else can refuse the file after that check.
+  bool buildsTag = build && native && !hasMemo;
+  if (buildsTag)
+    for (const std::string& f : build->fields) buildsTag = buildsTag && t.structure_.find(f) >= 0;
+  if (!buildsTag) {
+    constexpr std::uint32_t kLeastStretch = 32768;
+    // A stretch is at least kLeastStretch rows or 1 MiB of records, whichever is less: the check
+    // of a mapped table's flags faults its pages in, which the stretches then share.
+    constexpr std::size_t kLeastBytes = std::size_t{1} << 20;
+    const std::size_t stretches = std::clamp<std::size_t>(
+        std::max<std::size_t>(count / kLeastStretch, std::size_t{count} * recLen / kLeastBytes), 1,
+        static_cast<std::size_t>(std::max(workers, 1)));
+    std::vector<std::uint32_t> firstBad(stretches, count);
+    runJobs(stretches, stretches, [&](std::size_t k) {
+      const auto from = static_cast<std::uint32_t>(std::uint64_t{count} * k / stretches);
+      const auto to = static_cast<std::uint32_t>(std::uint64_t{count} * (k + 1) / stretches);
+      for (std::uint32_t r = from; r < to; ++r) {
+        const unsigned char flag = b[headerLen + static_cast<std::size_t>(r) * recLen];
+        if (flag != ' ' && flag != '*') {
+          firstBad[k] = r;
+          return;
+        }
+      }
+    });
+    const std::uint32_t bad = *std::min_element(firstBad.begin(), firstBad.end());
+    if (bad < count) refuseFlag(bad);
   }
 
   // FoxPro memo file: kept to read from and to append to.
@@ -276,6 +287,14 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
     bytes.resize(headerLen + static_cast<std::size_t>(count) * recLen);
     t.data_ = std::move(bytes);
     t.dataOffset_ = headerLen;
+    b = reinterpret_cast<const unsigned char*>(t.data_.data());
+    if (buildsTag) {
+      t.defineTag(build->name, build->fields);
+      Table::TagDef& tag = t.tags_.find(text::asciiLower(build->name))->second;
+      std::size_t bad = 0;
+      tag.built = Index::checkingFlags(t, tag.fieldIdx, workers, bad);
+      if (!tag.built) refuseFlag(bad);
+    }
     return t;
   }
 
@@ -500,7 +519,7 @@ Table Table::open(const fs::path& path, OpenMode mode, Io& io) {
 }
 
 Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped,
-                        int workers) {
+                        int workers, const OpenTag* build) {
   // A commit left pending by an interrupted save is finished before reading, and only under
   // the table's exclusive lock: a shared open takes it for that moment, and is refused when
   // another holder has it (that holder may be saving right now).
@@ -525,7 +544,7 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
   }
   Table t;
   try {
-    t = TableReader::parse(std::move(bytes), memo, path, memoKind, nullptr, workers);
+    t = TableReader::parse(std::move(bytes), memo, path, memoKind, nullptr, workers, build);
   } catch (const Error& e) {
     if (memoKind == 0 && std::string_view(e.what()).find("备注") != std::string_view::npos)
       throw Error::atPath(memoPathFor(path), " 不存在");

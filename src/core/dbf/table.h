@@ -73,7 +73,15 @@ class Table : private detail::TableState {
   // system allows it (mapped_file.h), else read as open() reads them. A file changed under the
   // map is told by fileUnchanged(); a truncated one reads zeros past its end, never a fault.
   // `workers` checks a large table's records on that many threads.
-  static Table openMapped(const fs::path& path, Io& io = systemIo(), int workers = 1);
+  // `build`, when given and the file has its fields, is a tag defined and built in the pass
+  // that checks the records of a table kept as the file stores it (no memo): one pass over
+  // them instead of two.
+  struct OpenTag {
+    std::string name;
+    std::vector<std::string> fields;
+  };
+  static Table openMapped(const fs::path& path, Io& io = systemIo(), int workers = 1,
+                          const OpenTag* build = nullptr);
   // Opens a table whose lock the caller already holds; the table keeps it.
   static Table open(const fs::path& path, TableLock lock, Io& io = systemIo());
   // The same emptied, as open() then zap() leave it, for a table about to be rebuilt: a file
@@ -206,7 +214,7 @@ class Table : private detail::TableState {
  private:
   Table();
   static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped = false,
-                          int workers = 1);
+                          int workers = 1, const OpenTag* build = nullptr);
   char* rec(std::size_t row) {
     return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
   }

@@ -1,6 +1,9 @@
 #include "core/model/source_tables.h"
 
+#include <memory>
+
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/base/text.h"
 #include "core/model/structures.h"
 
@@ -10,6 +13,15 @@ namespace {
 void replaceAll(std::string& s, std::string_view what, std::string_view with) {
   for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
     s.replace(at, what.size(), with);
+}
+
+// Lets a table go on a parked helper: unmapping a large table's records and freeing its key
+// orders is then not the caller's wait. Only tables opened here, without a lock, are let go so.
+void letGo(SourceTable& t) {
+  if (!t.table) return;
+  auto going = std::make_shared<dbf::Table>(std::move(*t.table));
+  t.table.reset();
+  startOnHelper([going = std::move(going)]() mutable { going.reset(); });
 }
 
 }  // namespace
@@ -27,7 +39,7 @@ SourceTables::Where SourceTables::locate(std::string_view name) const {
   return w;
 }
 
-SourceTable SourceTables::read(const Installation& inst, const Where& w, bool mapped, int workers) {
+SourceTable SourceTables::read(const Installation& inst, const Where& w, bool mapped, int workers, bool ownKey) {
   SourceTable t;
   t.name = w.name;
   t.path = inst.tablePath(w.folder, w.name);
@@ -37,11 +49,17 @@ SourceTable SourceTables::read(const Installation& inst, const Where& w, bool ma
       t.problem = SourceTable::Problem::Missing;
       return t;
     }
-    t.table.emplace(mapped ? dbf::Table::openMapped(t.path, inst.io(), workers)
+    std::optional<dbf::Table::OpenTag> key;
+    if (mapped && ownKey && w.decl)
+      for (const TagDecl& tag : w.decl->tags)
+        if (text::asciiLower(tag.name) == text::asciiLower(w.decl->name)) key = dbf::Table::OpenTag{tag.name, tag.fields};
+    t.table.emplace(mapped ? dbf::Table::openMapped(t.path, inst.io(), workers, key ? &*key : nullptr)
                            : dbf::Table::open(t.path, dbf::OpenMode::Shared, inst.io()));
-    // The declared tags the file can serve; each is built when first used.
+    // The declared tags the file can serve (the one built at the open kept); each other is
+    // built when first used.
     if (w.decl)
       for (const TagDecl& tag : w.decl->tags) {
+        if (t.table->hasTag(tag.name)) continue;
         bool fits = true;
         for (const std::string& f : tag.fields) fits = fits && t.table->findField(f) >= 0;
         if (fits) t.table->defineTag(tag.name, tag.fields);
@@ -62,7 +80,7 @@ const SourceTable& SourceTables::open(std::string_view name) {
     pending_.erase(p);
     return tables_.emplace(w.key, std::move(t)).first->second;
   }
-  return tables_.emplace(w.key, read(inst_, w, mapped_, openWorkers_)).first->second;
+  return tables_.emplace(w.key, read(inst_, w, mapped_, openWorkers_, ownKeys_)).first->second;
 }
 
 std::optional<std::string> SourceTables::absent(std::string_view name, const FailureWords& words) {
@@ -84,21 +102,34 @@ std::optional<std::string> SourceTables::absent(std::string_view name, const Fai
 void SourceTables::prefetch(std::string_view name) {
   const Where w = locate(name);
   if (tables_.count(w.key) || pending_.count(w.key)) return;
-  pending_.emplace(w.key, std::async(std::launch::async, [&inst = inst_, w, m = mapped_, n = openWorkers_] { return read(inst, w, m, n); }));
+  pending_.emplace(w.key, std::async(std::launch::async, [&inst = inst_, w, m = mapped_, n = openWorkers_, k = ownKeys_] { return read(inst, w, m, n, k); }));
 }
 
 void SourceTables::release(std::string_view name) {
   const Where w = locate(name);
-  if (auto it = tables_.find(w.key); it != tables_.end()) tables_.erase(it);
+  if (auto it = tables_.find(w.key); it != tables_.end()) {
+    letGo(it->second);
+    tables_.erase(it);
+  }
 }
 
 void SourceTables::keepOnly(const std::set<std::string>& keep) {
   std::set<std::string> keys;
   for (const std::string& k : keep) keys.insert(locate(k).key);
-  for (auto it = tables_.begin(); it != tables_.end();) it = keys.count(it->first) ? std::next(it) : tables_.erase(it);
+  for (auto it = tables_.begin(); it != tables_.end();) {
+    if (keys.count(it->first)) {
+      ++it;
+      continue;
+    }
+    letGo(it->second);
+    it = tables_.erase(it);
+  }
 }
 
-void SourceTables::clear() { tables_.clear(); }
+void SourceTables::clear() {
+  for (auto& [key, t] : tables_) letGo(t);
+  tables_.clear();
+}
 
 void SourceTables::forgetChanged() {
   for (auto it = tables_.begin(); it != tables_.end();)

@@ -69,6 +69,10 @@ class SourceTables {
     openWorkers_ = workers;
   }
   bool mapsFiles() const { return mapped_; }
+  // Tables mapped from now on have the tag named like the table built as they are opened, by
+  // the pass that checks their records (dbf::Table::openMapped), for a run that reads every
+  // table in that order.
+  void buildOwnKeys(bool on) { ownKeys_ = on; }
   int openWorkers() const { return openWorkers_; }
   // Forgets a table (a later open reads the file again), freeing its memory.
   void release(std::string_view name);
@@ -93,13 +97,14 @@ class SourceTables {
     const TableDecl* decl = nullptr;
   };
   Where locate(std::string_view name) const;
-  static SourceTable read(const Installation& inst, const Where& w, bool mapped, int workers);
+  static SourceTable read(const Installation& inst, const Where& w, bool mapped, int workers, bool ownKey);
 
   const Installation& inst_;
   std::map<std::string, SourceTable, std::less<>> tables_;
   std::map<std::string, std::future<SourceTable>, std::less<>> pending_;
   bool mapped_ = false;
   int openWorkers_ = 1;
+  bool ownKeys_ = false;
 };
 
 }  // namespace velm::model

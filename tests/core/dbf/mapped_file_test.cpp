@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "core/dbf/index.h"
 #include "core/dbf/table.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
@@ -92,7 +93,8 @@ TEST(MappedFile, WhereAMapCannotServeTheTableIsRead) {
 }
 
 // A large table's deletion flags are checked in stretches side by side: the record refused is
-// the first bad one of the whole table, as one pass finds it.
+// the first bad one of the whole table, as one pass finds it, also when the pass builds a tag.
+// The tag built by that pass orders the rows as one built after the open.
 TEST(MappedFile, TheFirstBadFlagOfAllIsRefusedWhateverItsStretch) {
   constexpr std::size_t n = 4 * 32768 + 100, seam = n / 4;  // four stretches with four workers
   TempDir dir;
@@ -107,6 +109,7 @@ TEST(MappedFile, TheFirstBadFlagOfAllIsRefusedWhateverItsStretch) {
     std::string refusal;  // empty: opens
   } cases[] = {
       {"no bad flag", {}, ""},
+      {"deleted rows", {{7, '*'}, {seam + 1, '*'}, {n - 1, '*'}}, ""},
       {"in the last stretch", {{n - 1, 'x'}}, "第 131172 条记录的删除标志不合法"},
       {"end of file after a bad flag in an earlier stretch",
        {{3 * seam + 5, 0x1A}, {seam + 2, 'x'}}, "第 32796 条记录的删除标志不合法"},
@@ -117,16 +120,23 @@ TEST(MappedFile, TheFirstBadFlagOfAllIsRefusedWhateverItsStretch) {
     std::string planted = bytes;
     for (auto [row, flag] : c.flags) planted[head + row * len] = flag;
     { std::ofstream(p, std::ios::binary | std::ios::trunc) << planted; }
-    for (int workers : {1, 4}) {
-      try {
-        const Table t = Table::openMapped(p, systemIo(), workers);
+    for (int workers : {1, 4})
+      for (bool withTag : {false, true}) try {
+        const Table::OpenTag key{"code", {"code"}};
+        const Table t = Table::openMapped(p, systemIo(), workers, withTag ? &key : nullptr);
         EXPECT_EQ(c.refusal, "") << c.name << ", " << workers;
         EXPECT_EQ(recordsOf(t), recordsOf(Table::open(p))) << c.name;
+        EXPECT_EQ(t.hasTag("code"), withTag);
+        if (withTag) {
+          Table read = Table::open(p);
+          read.defineTag("code", {"code"});
+          // The codes are not stored in key order ("c10" before "c2"): the rows are sorted.
+          EXPECT_EQ(t.tag("code").rows(), read.tag("code").rows()) << c.name << ", " << workers;
+        }
       } catch (const Error& e) {
         EXPECT_NE(c.refusal, "") << c.name;
         EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.name << ", " << workers << ": " << e.what();
       }
-    }
   }
 }
 
