@@ -83,6 +83,11 @@ class PosixOutFile : public OutFile {
   void flush() override {
     if (::fsync(fd_) != 0) fail("无法写入文件", path_);
   }
+  void startFlush() override {
+#ifdef __linux__
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
   std::uint64_t size() const override { return size_; }
 
  private:

@@ -21,6 +21,9 @@ class OutFile {
   virtual void writeAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Flush to stable storage.
   virtual void flush() = 0;
+  // Starts writing what was written so far to the disk without waiting for it, so that a
+  // flush() later waits less. Never fails: flush() reports what went wrong.
+  virtual void startFlush() {}
   virtual std::uint64_t size() const = 0;
 };
 

@@ -24,8 +24,10 @@ namespace {
 constexpr std::uint64_t kPrintBesideFrom = std::uint64_t{1} << 20;
 // From this size on, a new file is flushed as soon as it is written, while its writer goes on
 // with the next table; smaller ones, whose flush is mostly waiting for the disk, are flushed
-// together with the marker at the commit.
+// together with the marker at the commit, their bytes sent on to the disk as they are written.
 constexpr std::uint64_t kFlushAtOnceFrom = std::uint64_t{1} << 20;
+// A file being written is sent on to the disk each time this many more bytes are written.
+constexpr std::uint64_t kSendEvery = std::uint64_t{1} << 20;
 // At most this many new files wait for their flush (each holds a file open).
 constexpr std::size_t kMostUnflushed = 64;
 
@@ -81,10 +83,24 @@ NewFile writeBeside(Io& io, const fs::path& to, const Parts& parts) {
   const fs::path tmp = withSuffix(to, ".tmp");
   try {
     f.out = io.create(tmp);
-    for (std::string_view s : parts) f.out->write(s);
+    // A large file's bytes are sent on to the disk every MiB as they are written: its flush
+    // then waits for the last of them only.
+    std::uint64_t unsent = 0;
+    for (std::string_view s : parts)
+      while (!s.empty()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(s.size(), kSendEvery - unsent));
+        f.out->write(s.substr(0, n));
+        s.remove_prefix(n);
+        if ((unsent += n) == kSendEvery) {
+          f.out->startFlush();
+          unsent = 0;
+        }
+      }
     if (f.size >= kFlushAtOnceFrom) {
       f.out->flush();
       f.out.reset();
+    } else {
+      f.out->startFlush();  // its bytes go to the disk while the run goes on: the flush waits less
     }
   } catch (const Error& e) {
     // The user knows the table, not its new version beside it.

@@ -416,6 +416,42 @@ TEST(GroupSave, ALargeReplacedFileIsRemovedAfterTheCommit) {
   EXPECT_EQ(text::toUtf8(std::string(text::trim(Table::open(g.b).text(4299, 1)))), "新名称");
 }
 
+// A table of several MiB handed over in parts of unequal sizes is sent on to the disk in
+// stretches as it is written: the file holds the bytes a single save writes, the date aside.
+TEST(GroupSave, ALargeTableInPartsIsWrittenWholeAndInOrder) {
+  TempDir dir;
+  std::vector<Table> parts;
+  int next = 0;
+  for (int n : {7000, 1, 5100, 0, 800}) {  // about 1.8, 0, 1.3, 0 and 0.2 MB
+    Table t(wide());
+    for (int i = 0; i < n; ++i, ++next) {
+      const std::size_t r = t.appendBlank();
+      t.setText(r, 0, std::to_string(next));
+      t.setText(r, 1, std::string(static_cast<std::size_t>(next % 250), static_cast<char>('a' + next % 26)));
+    }
+    parts.push_back(std::move(t));
+  }
+  Table whole(wide());
+  for (const Table& t : parts)
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      const std::size_t o = whole.appendBlank();
+      whole.setText(o, 0, std::string(t.raw(r, 0)));
+      whole.setText(o, 1, std::string(t.raw(r, 1)));
+    }
+  whole.save(dir / "whole.dbf");
+  {
+    WriteSet set(systemIo(), dir.path());
+    set.add(std::move(parts), dir / "parts.dbf");
+    set.commit();
+  }
+  std::string a = systemIo().readAll(dir / "whole.dbf"), b = systemIo().readAll(dir / "parts.dbf");
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), std::size_t{3} << 20);
+  a.replace(1, 3, "   ");
+  b.replace(1, 3, "   ");
+  EXPECT_TRUE(a == b);
+}
+
 TEST(GroupSave, ATableOfTheSameSizeIsRewrittenForAnyByteButItsDate) {
   TempDir dir;
   const fs::path p = dir / "t.dbf";
