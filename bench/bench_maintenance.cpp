@@ -36,11 +36,6 @@ std::string loadAverage() {
   return a + " " + b + " " + c;
 }
 
-void copyTree(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
-}
-
 // Loads each of the set's tables once and, unless `readOnly`, saves it; a read-only pass looks
 // at every field of every live record, as a detection does.
 double baseline(const model::Installation& inst, bool readOnly) {
@@ -150,7 +145,7 @@ int main(int argc, char** argv) {
       return std::string();
     });
     std::printf("load average at the end %s\n", loadAverage().c_str());
-    fs::remove_all(work);
+    removeTree(work);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_maintenance: %s\n", e.what());
     return 1;

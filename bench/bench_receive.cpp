@@ -49,11 +49,6 @@ struct QuietHost : exchange::Host {
   void wait(const std::string&) override {}
 };
 
-void copyTree(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
-}
-
 // The province's schools, changed as a real set differs from what the country holds: every
 // twentieth school sent under a new code (new), every fiftieth under another name (clashing),
 // and every hundredth's base-table rows under a code its register lacks (unregistered).
@@ -189,7 +184,7 @@ int main(int argc, char** argv) {
     printLimits(limits);
     printRatio("receive", tRecv, limits);
     printRatio("baseline", tBase, limits);
-    fs::remove_all(work);
+    removeTree(work);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_receive: %s\n", e.what());
     return 1;

@@ -44,6 +44,23 @@ inline std::string loadAverages() {
   return one + " " + five + " " + fifteen;
 }
 
+// Removes a tree the program wrote into. Its saves remove old files on a helper thread after
+// they return, so a file can vanish while the tree is removed here: the removal is tried again.
+inline void removeTree(const std::filesystem::path& p) {
+  for (int attempt = 0;; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove_all(p, ec);
+    if (!ec || !std::filesystem::exists(p)) return;
+    if (attempt == 50) throw std::filesystem::filesystem_error("cannot remove the tree", p, ec);
+  }
+}
+
+// Copies a tree over another, which is removed first.
+inline void copyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  removeTree(to);
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
 inline double since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }

@@ -185,8 +185,7 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
 
 void measureProcessing(const model::Installation& inst, const fs::path& work, int repeats, TrainingFigures& f,
                        const std::string& only, const std::string& gllevel) {
-  fs::remove_all(work);
-  fs::copy(inst.root(), work, fs::copy_options::recursive);
+  copyTree(inst.root(), work);
   const model::Installation w(work);
   fs::create_directories(w.resolve("上年数据"));
   for (const char* t : {"zpfj21", "zpfj31"})
