@@ -306,6 +306,13 @@ class CountyRuns {
       wait(o.writing);
       wait(o.released);
     }
+    // The department table is let go of on a helper: freeing its many small strings took half a
+    // millisecond at the end of the call.
+    if (departments_) {
+      auto held = std::make_shared<Departments>(std::move(*departments_));
+      departments_.reset();
+      startOnHelper([held = std::move(held)]() mutable { held.reset(); });
+    }
   }
 
   // The tables in turn, each into the report in that order. Each table's result is written on a
