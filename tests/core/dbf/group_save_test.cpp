@@ -82,6 +82,21 @@ bool failing(FaultIo& io, const fs::path& root, Op op, int n, bool crash, const 
   return false;
 }
 
+// Tries a save for n = 1, 2, ... with the n-th call of `op` failing, until point(n) says that
+// call never came (returns false), each try under a trace naming it; returns how many tries
+// failed a call. Needing `most` tries is a fault of the save.
+template <class Point>
+int eachFailure(Op op, bool crash, int most, const Point& point) {
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
+    if (n >= most) {
+      ADD_FAILURE() << "the save made " << most << " calls of it or more";
+      return n - 1;
+    }
+    if (!point(n)) return n - 1;
+  }
+}
+
 Group seedGroup(const fs::path& root) {
   fs::create_directories(root / "data");
   fs::create_directories(root / "local");
@@ -124,10 +139,7 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
   }
   for (Op op : kOps) {
     for (bool crash : {false, true}) {
-      int points = 0;
-      for (int n = 1;; ++n) {
-        SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
-        ASSERT_LT(n, 60);
+      const int points = eachFailure(op, crash, 60, [&](int n) {
         TempDir dir;
         const Group g = seedGroup(dir.path());
         std::vector<std::vector<std::string>> before;
@@ -151,8 +163,7 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
           // The register is renamed only after every other table of the group.
           regFirst = io.replaced(g.reg) && !(io.replaced(g.a) && io.replaced(g.m));
         }
-        if (!io.fired()) break;
-        ++points;
+        if (!io.fired()) return false;
         EXPECT_FALSE(regFirst);
         const bool committed = !threw || (crash && io.committed());
         std::vector<std::vector<std::string>> now;
@@ -175,7 +186,8 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
         for (const char* left : {"group.commit.tmp", "group.commit.done"})
           fs::remove(dir.path() / left);  // the next start's to remove
         EXPECT_EQ(files(dir.path()), oldFiles);
-      }
+        return true;
+      });
       if (op != Op::WriteAt && op != Op::Remove) {
         EXPECT_GT(points, 0);
       }
@@ -206,19 +218,18 @@ TEST(GroupSave, OneChangedTableIsCommittedByItsRenameAlone) {
   }
   for (Op op : kOps) {
     for (bool crash : {false, true}) {
-      for (int n = 1;; ++n) {
-        SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
-        ASSERT_LT(n, 20);
+      eachFailure(op, crash, 20, [&](int n) {
         TempDir dir;
         const Group g = seedGroup(dir.path());
         const std::vector<std::string> before = rows(g.a);
         const std::set<std::string> oldFiles = files(dir.path());
         FaultIo io;
         const bool threw = failing(io, dir.path(), op, n, crash, [&](WriteSet& set) { run(set, g, io); });
-        if (!io.fired()) break;
+        if (!io.fired()) return false;
         EXPECT_EQ(rows(g.a), threw ? before : after);
         EXPECT_EQ(files(dir.path()), oldFiles);
-      }
+        return true;
+      });
     }
   }
 }
@@ -361,9 +372,7 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
   EXPECT_EQ(files(fresh.path()), (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
   for (Op op : {Op::Link, Op::Rename, Op::SyncDir, Op::Remove}) {
     for (bool crash : {false, true}) {
-      for (int n = 1;; ++n) {
-        SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
-        ASSERT_LT(n, 30);
+      eachFailure(op, crash, 30, [&](int n) {
         TempDir dir;
         const LargeGroup g = seedLargeGroup(dir.path());
         std::vector<std::string> before;
@@ -371,7 +380,7 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
         std::set<std::string> oldFiles = files(dir.path());
         FaultIo io;
         const bool threw = failing(io, dir.path(), op, n, crash, [&](WriteSet& set) { runLarge(set, g, io); });
-        if (!io.fired()) break;
+        if (!io.fired()) return false;
         // A single failed call leaves no table of the group missing, not even for a moment
         // after the group.
         if (!crash) {
@@ -393,7 +402,8 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
         for (const char* left : {"group.commit.tmp", "group.commit.done"})
           fs::remove(dir.path() / left);  // the next start's to remove
         EXPECT_EQ(files(dir.path()), oldFiles);
-      }
+        return true;
+      });
     }
   }
 }
