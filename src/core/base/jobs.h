@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -15,6 +18,14 @@ namespace velm {
 // Runs `task` on a thread of the process's parked helpers, at once: a free one, or a new one
 // that is parked after the task, so a run of jobs does not pay for starting and ending threads.
 void startOnHelper(std::function<void()> task);
+
+// Lets a value go on a parked helper: unmapping a large table or freeing many small
+// allocations is then not the caller's wait. The value must need nothing the caller frees.
+template <typename T>
+void letGoOnHelper(T&& value) {
+  auto going = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+  startOnHelper([going = std::move(going)]() mutable { going.reset(); });
+}
 
 // Runs jobs 0 .. n-1 on up to `workers` threads, each job once, and returns when all are done.
 // A job that throws leaves the jobs not yet begun undone; the first such exception is rethrown

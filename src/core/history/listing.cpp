@@ -260,11 +260,7 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   }
   parts.push_back(std::move(last.table()));
   // What the rows were formed from is freed on a helper thread while the listing is written.
-  auto formedFrom = std::make_shared<std::tuple<MergeResult, std::vector<std::vector<std::size_t>>, std::vector<ListingItem>,
-                                                std::vector<std::optional<ListingPart>>>>(
-      std::move(m), std::move(listed), std::move(items), std::move(formed));
-  startOnHelper([formedFrom]() mutable { formedFrom.reset(); });
-  formedFrom.reset();
+  letGoOnHelper(std::make_tuple(std::move(m), std::move(listed), std::move(items), std::move(formed)));
   save();
 }
 

@@ -1,7 +1,5 @@
 #include "core/model/source_tables.h"
 
-#include <memory>
-
 #include "core/base/error.h"
 #include "core/base/jobs.h"
 #include "core/base/text.h"
@@ -19,9 +17,8 @@ void replaceAll(std::string& s, std::string_view what, std::string_view with) {
 // orders is then not the caller's wait. Only tables opened here, without a lock, are let go so.
 void letGo(SourceTable& t) {
   if (!t.table) return;
-  auto going = std::make_shared<dbf::Table>(std::move(*t.table));
+  letGoOnHelper(std::move(*t.table));
   t.table.reset();
-  startOnHelper([going = std::move(going)]() mutable { going.reset(); });
 }
 
 }  // namespace

@@ -309,9 +309,8 @@ class CountyRuns {
     // The department table is let go of on a helper: freeing its many small strings took half a
     // millisecond at the end of the call.
     if (departments_) {
-      auto held = std::make_shared<Departments>(std::move(*departments_));
+      letGoOnHelper(std::move(*departments_));
       departments_.reset();
-      startOnHelper([held = std::move(held)]() mutable { held.reset(); });
     }
   }
 
