@@ -73,20 +73,6 @@ Cell boolean(bool b) {
   c.b = b;
   return c;
 }
-Cell textCell(std::string_view s) {
-  Cell c;
-  c.kind = Value::Kind::Text;
-  c.s = s;
-  return c;
-}
-Cell fromValue(const Value& v) {
-  Cell c;
-  c.kind = v.kind;
-  c.b = v.b;
-  c.n = v.n;
-  c.s = v.s;
-  return c;
-}
 
 Kind kindOf(const Cell& c) {
   return c.kind == Value::Kind::Num ? Kind::Num : c.kind == Value::Kind::Text ? Kind::Text : Kind::Bool;
@@ -115,9 +101,9 @@ int compareCells(const Cell& x, const Cell& y) {
   fail("比较的两边类型不同");
 }
 
-// The functions whose result depends on their arguments alone: run by the machine and worked
-// out at compile time when every argument is a constant. `a` points at the first argument.
-Cell pure(const Ins& in, const Cell* a) {
+// The operators: run by the machine and worked out at compile time when both sides are
+// constants. `a` points at the first operand.
+Cell applyOperator(const Ins& in, const Cell* a) {
   switch (in.op) {
     case Op::Neg: return num(-a[0].n);
     case Op::Not: return boolean(!a[0].b);
@@ -128,83 +114,24 @@ Cell pure(const Ins& in, const Cell* a) {
     case Op::CmpText: return boolean(compareResult(in.a, text::compare(a[0].s, a[1].s)));
     case Op::CmpBool: return boolean(compareResult(in.a, int(a[0].b) - int(a[1].b)));
     case Op::CmpAny: return boolean(compareResult(in.a, compareCells(a[0], a[1])));
-    case Op::Trim: return textCell(text::trim(a[0].s));
-    case Op::RTrim: return textCell(text::trimRight(a[0].s));
-    case Op::LTrim: return textCell(text::trimLeft(a[0].s));
-    case Op::SubText: {
-      int x = wholeOf(a[1].n), y = wholeOf(a[2].n);
-      if (x < 1 || y < x) return textCell({});
-      return textCell(text::byteRange(a[0].s, static_cast<std::size_t>(x), static_cast<std::size_t>(y)));
-    }
-    case Op::Blank: return boolean(text::trim(a[0].s).empty());
-    case Op::Begins: return boolean(a[0].s.substr(0, a[1].s.size()) == a[1].s);
-    case Op::Ends: {
-      std::string_view x = a[0].s, y = a[1].s;
-      return boolean(x.size() >= y.size() && x.substr(x.size() - y.size()) == y);
-    }
-    case Op::Len: return num(Decimal::fromInt(static_cast<std::int64_t>(a[0].s.size())));
-    case Op::Chars: return num(Decimal::fromInt(static_cast<std::int64_t>(text::charCount(a[0].s))));
-    case Op::First: {
-      std::string_view t = a[0].s;
-      return textCell(t.empty() ? t : t.substr(0, text::startsDoubleByte(t) ? 2 : 1));
-    }
-    case Op::Digits: {
-      std::string_view t = a[0].s;
-      return boolean(!t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
-    }
-    case Op::Code2: return textCell(twoDigitCode(wholeOf(a[0].n)));
-    case Op::Percent: return num(percent(a[0].n, a[1].n));
-    case Op::Email: return boolean(emailShapeOk(a[0].s));
-    case Op::Wide: return boolean(text::startsDoubleByte(a[0].s));
-    default: fail("内部错误: 不是纯函数");
+    default: fail("内部错误: 不是运算符");
   }
 }
 
-bool isPure(Op op) {
-  switch (op) {
-    case Op::Neg: case Op::Not: case Op::Add: case Op::Sub: case Op::Mul: case Op::CmpNum: case Op::CmpText:
-    case Op::CmpBool: case Op::CmpAny: case Op::Trim: case Op::RTrim: case Op::LTrim: case Op::SubText:
-    case Op::Blank: case Op::Begins: case Op::Ends: case Op::Len: case Op::Chars: case Op::First:
-    case Op::Digits: case Op::Code2: case Op::Percent: case Op::Email: case Op::Wide:
-      return true;
-    default: return false;
+// The instruction a function of the language runs as.
+Op opOf(Fn fn) {
+  switch (fn) {
+    case Fn::Sum: return Op::Sum;
+    case Fn::RowSum: return Op::RowSum;
+    case Fn::ColSum: return Op::ColSum;
+    case Fn::MemoLen: return Op::MemoLen;
+    case Fn::InCat: return Op::InCat;
+    case Fn::Column: return Op::Column;
+    case Fn::Chosen: return Op::Chosen;
+    case Fn::Trim: return Op::Trim;
+    case Fn::Blank: return Op::Blank;
+    default: return Op::Apply;
   }
-}
-
-// The kinds a function takes and gives.
-struct Signature {
-  Op op;
-  Kind result;
-  std::vector<Kind> args;
-};
-const Signature& signature(Op op) {
-  static const std::vector<Signature> all = {
-      {Op::Sum, Kind::Num, {Kind::Num, Kind::Num}},
-      {Op::RowSum, Kind::Num, {Kind::Num, Kind::Num, Kind::Num}},
-      {Op::ColSum, Kind::Num, {Kind::Num, Kind::Num, Kind::Num}},
-      {Op::Trim, Kind::Text, {Kind::Text}},
-      {Op::RTrim, Kind::Text, {Kind::Text}},
-      {Op::LTrim, Kind::Text, {Kind::Text}},
-      {Op::SubText, Kind::Text, {Kind::Text, Kind::Num, Kind::Num}},
-      {Op::Blank, Kind::Bool, {Kind::Text}},
-      {Op::Begins, Kind::Bool, {Kind::Text, Kind::Text}},
-      {Op::Ends, Kind::Bool, {Kind::Text, Kind::Text}},
-      {Op::Len, Kind::Num, {Kind::Text}},
-      {Op::Chars, Kind::Num, {Kind::Text}},
-      {Op::MemoLen, Kind::Num, {}},
-      {Op::InCat, Kind::Bool, {Kind::Text}},
-      {Op::First, Kind::Text, {Kind::Text}},
-      {Op::Digits, Kind::Bool, {Kind::Text}},
-      {Op::Code2, Kind::Text, {Kind::Num}},
-      {Op::Column, Kind::Num, {Kind::Num}},
-      {Op::Percent, Kind::Num, {Kind::Num, Kind::Num}},
-      {Op::Email, Kind::Bool, {Kind::Text}},
-      {Op::Wide, Kind::Bool, {Kind::Text}},
-      {Op::Chosen, Kind::Text, {}},
-  };
-  for (const Signature& s : all)
-    if (s.op == op) return s;
-  fail("内部错误: 未知函数");
 }
 
 void append(std::vector<Ins>& to, const std::vector<Ins>& code) { to.insert(to.end(), code.begin(), code.end()); }
@@ -288,7 +215,7 @@ Frag Lowering::field(Source src, int slot) {
 }
 
 Frag Lowering::var(int slot) {
-  if (vars[slot].constant) return constant(fromValue(vars[slot].value));
+  if (vars[slot].constant) return constant(vars[slot].value);
   // A variable of a loop run at run time: a whole number.
   Frag f;
   f.kind = Kind::Num;
@@ -300,7 +227,7 @@ Frag Lowering::var(int slot) {
 Frag Lowering::unary(Op op, Frag a) {
   const Kind k = op == Op::Not ? Kind::Bool : Kind::Num;
   std::vector<Frag> parts{expect(std::move(a), k)};
-  return call(op, std::move(parts));
+  return operation(op, std::move(parts));
 }
 
 Frag Lowering::binary(Op op, Frag a, Frag b) {
@@ -317,7 +244,7 @@ Frag Lowering::binary(Op op, Frag a, Frag b) {
     }
   }
   std::vector<Frag> parts{expect(std::move(a), Kind::Num), expect(std::move(b), Kind::Num)};
-  return call(op, std::move(parts));
+  return operation(op, std::move(parts));
 }
 
 std::int32_t Lowering::operandOf(Frag& f) {
@@ -378,7 +305,7 @@ Frag Lowering::compare(int cmp, Frag a, Frag b) {
     return f;
   }
   std::vector<Frag> parts{std::move(a), std::move(b)};
-  return call(op, std::move(parts), cmp);
+  return operation(op, std::move(parts), cmp);
 }
 
 Frag Lowering::logic(bool isAnd, Frag a, Frag b) {
@@ -416,21 +343,33 @@ Frag Lowering::choice(Frag cond, Frag a, Frag b) {
   return f;
 }
 
-Frag Lowering::call(Op op, std::vector<Frag> args, int a, int b) {
-  Kind result = Kind::Bool;
-  if (op == Op::Neg || op == Op::Add || op == Op::Sub || op == Op::Mul) result = Kind::Num;
-  else if (op != Op::Not && op != Op::CmpNum && op != Op::CmpText && op != Op::CmpBool && op != Op::CmpAny) {
-    const Signature& sig = signature(op);
-    result = sig.result;
-    for (std::size_t i = 0; i < args.size(); ++i) args[i] = expect(std::move(args[i]), sig.args[i]);
-  }
-  const Ins in{op, a, b};
-  bool allConstant = std::all_of(args.begin(), args.end(), [](const Frag& f) { return f.constant; });
-  if (allConstant && isPure(op)) {
+Frag Lowering::operation(Op op, std::vector<Frag> args, int a) {
+  const Kind result = op == Op::Neg || op == Op::Add || op == Op::Sub || op == Op::Mul ? Kind::Num : Kind::Bool;
+  const Ins in{op, a};
+  if (std::all_of(args.begin(), args.end(), [](const Frag& f) { return f.constant; })) {
     std::vector<Cell> cells;
     for (const Frag& f : args) cells.push_back(f.value);
     try {
-      return constant(pure(in, cells.data()));
+      return constant(applyOperator(in, cells.data()));
+    } catch (const Error& e) {
+      return fail(e.what());
+    }
+  }
+  return join(args, in, result);
+}
+
+Frag Lowering::call(Fn fn, std::vector<Frag> args, int memoField) {
+  const Function& def = functionOf(fn);
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (def.args[i] != Kind::Unknown) args[i] = expect(std::move(args[i]), def.args[i]);
+  const Op op = opOf(fn);
+  const Ins in{op, op == Op::Apply ? static_cast<std::int32_t>(fn) : op == Op::MemoLen ? memoField : 0};
+  const bool allConstant = std::all_of(args.begin(), args.end(), [](const Frag& f) { return f.constant; });
+  if (allConstant && def.apply) {
+    std::vector<Cell> cells;
+    for (const Frag& f : args) cells.push_back(f.value);
+    try {
+      return constant(def.apply(cells.data()));
     } catch (const Error& e) {
       return fail(e.what());
     }
@@ -453,7 +392,7 @@ Frag Lowering::call(Op op, std::vector<Frag> args, int a, int b) {
     if (from > to) return constant(num(Decimal()));
     if (!list.empty()) return sumOf(std::move(list));
   }
-  if (op == Op::SubText && !args[0].constant && args[1].constant && args[2].constant) {
+  if (fn == Fn::Sub && !args[0].constant && args[1].constant && args[2].constant) {
     // Constant bounds: immediates of the cut.
     Frag f = std::move(args[0]);
     f.code.push_back(Ins{Op::SubTextK, wholeOf(args[1].value.n), wholeOf(args[2].value.n)});
@@ -463,7 +402,7 @@ Frag Lowering::call(Op op, std::vector<Frag> args, int a, int b) {
     // X(c) with a fixed column: that value of the row, or the fault when there is none.
     return rowValue(wholeOf(args[0].value.n));
   }
-  return join(args, in, result);
+  return join(args, in, def.result);
 }
 
 Frag Lowering::pick(const PickTable* table, std::vector<Frag> keys) {
@@ -802,7 +741,7 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
         }
         break;
       }
-      case Op::Var: *sp++ = fromValue(s.vars[in.a]); break;
+      case Op::Var: *sp++ = s.vars[in.a]; break;
       case Op::CheckNum:
         if (sp[-1].kind != Value::Kind::Num) fail("此处需要数值");
         break;
@@ -948,16 +887,17 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
         }
         break;
       }
+      case Op::Apply: {
+        const Function& f = functionOf(static_cast<Fn>(in.a));
+        Cell r = f.apply(sp - f.arity);
+        sp -= f.arity;
+        *sp++ = r;
+        break;
+      }
       default: {
-        // The other functions of the language read their arguments alone.
-        const int n = in.op == Op::Neg || in.op == Op::Not || in.op == Op::Trim || in.op == Op::RTrim ||
-                              in.op == Op::LTrim || in.op == Op::Blank || in.op == Op::Len || in.op == Op::Chars ||
-                              in.op == Op::First || in.op == Op::Digits || in.op == Op::Code2 ||
-                              in.op == Op::Email || in.op == Op::Wide
-                          ? 1
-                      : in.op == Op::SubText ? 3
-                                             : 2;
-        Cell r = pure(in, sp - n);
+        // The other operators read their operands alone.
+        const int n = in.op == Op::Neg || in.op == Op::Not ? 1 : 2;
+        Cell r = applyOperator(in, sp - n);
         sp -= n;
         *sp++ = r;
         break;

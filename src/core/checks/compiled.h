@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/checks/expr.h"
+#include "core/checks/functions.h"
 #include "core/checks/seek_tables.h"
 #include "core/dbf/structure.h"
 
@@ -25,12 +26,7 @@ struct RuleSet;
 struct Stmt;
 
 // A value on the machine's stack; `kind` is always set.
-struct Cell {
-  Value::Kind kind = Value::Kind::Num;
-  bool b = false;
-  dbf::Decimal n;
-  std::string_view s;
-};
+using Cell = Value;
 
 // Where a field lies in a record and how it reads.
 struct FieldPlace {
@@ -49,8 +45,12 @@ enum class Op : std::uint8_t {
   CheckNum, CheckText, CheckBool, Fail,
   Neg, Not, Add, Sub, Mul, CmpNum, CmpText, CmpBool, CmpAny,
   Jump, JumpIfFalse, AndJump, OrJump,
-  SumCell, Sum, RowSum, ColSum, Trim, RTrim, LTrim, SubText, Blank, Begins, Ends, Len, Chars,
-  MemoLen, InCat, First, Digits, Code2, Column, Percent, Email, Wide, Chosen, Pick,
+  // The functions that read the run (functions.h): the sums, a memo, the catalogue, the row's
+  // values, the chosen code, a parameter table.
+  SumCell, Sum, RowSum, ColSum, MemoLen, InCat, Column, Chosen, Pick,
+  // A pure function of the language (a: its Fn) over the arguments on the stack; Trim and Blank
+  // are its fast forms for the two most used.
+  Apply, Trim, Blank,
   Emit, Seek, EndSeek, ForInit, ForNext,
   // Two numbers read in place and compared (b: comparison << 28 | operand, c: operand; an
   // operand is its kind << 24 | its index: 0 a value of the row, 1 a cell of the sums, 2 a
@@ -73,9 +73,6 @@ struct Ins {
 };
 
 enum class Source : std::uint8_t { Row, Reg, Other };
-
-// The static kind of a compiled expression.
-enum class Kind : std::uint8_t { Num, Text, Bool, Unknown };
 
 // A compiled expression: a constant, or instructions that leave one cell on the stack.
 struct Frag {
@@ -104,8 +101,8 @@ class Lowering {
   Frag compare(int cmp, Frag a, Frag b); // cmp: 0 = 1 <> 2 < 3 <= 4 > 5 >=
   Frag logic(bool isAnd, Frag a, Frag b);
   Frag choice(Frag cond, Frag a, Frag b);  // if(c, a, b)
-  // A function of the language: `op` with its arguments and immediates.
-  Frag call(Op op, std::vector<Frag> args, int a = 0, int b = 0);
+  // A function of the language with its arguments; memolen gets its memo field's slot.
+  Frag call(Fn fn, std::vector<Frag> args, int memoField = -1);
   Frag pick(const PickTable* table, std::vector<Frag> keys);
   Frag sumCell(int r, int rVar, int c, int cVar);  // a var of -1: the constant stands
 
@@ -131,6 +128,8 @@ class Lowering {
   Frag expect(Frag f, Kind k);
 
  private:
+  // An operator (Neg, Not, Add, Sub, Mul, the comparisons) with its immediate.
+  Frag operation(Op op, std::vector<Frag> args, int a = 0);
   Frag join(std::vector<Frag>& parts, Ins last, Kind kind);
   // The operand of CmpVals that reads the number `f` gives, or -1 when f is not a plain read
   // or a sum of plain reads.

@@ -6,6 +6,7 @@
 
 #include "core/base/error.h"
 #include "core/checks/compiled.h"
+#include "core/checks/functions.h"
 #include "core/base/text.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
@@ -57,25 +58,6 @@ std::string paddedNumber(Decimal d) {
   std::string s = wholeNumber(d);
   if (s.size() < 10) s.insert(0, 10 - s.size(), ' ');
   return s;
-}
-
-bool emailShapeOk(std::string_view s) {
-  const std::size_t n = s.size();
-  // The first at sign before the last byte; the second byte of a Chinese character is
-  // never taken for one.
-  std::size_t at = std::string_view::npos;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (s[i] == '@') {
-      at = i;
-      break;
-    }
-    if (text::isLeadByte(static_cast<unsigned char>(s[i]))) ++i;
-  }
-  if (at == std::string_view::npos) return false;
-  // A full stop with at least one byte between it and the at sign and two bytes after it.
-  for (std::size_t i = at + 2; i + 2 < n; ++i)
-    if (s[i] == '.') return true;
-  return false;
 }
 
 // ---- nodes ----
@@ -312,49 +294,37 @@ class Binary : public Node {
   Type ta_, tb_;
 };
 
-enum class Fn {
-  Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
-  InCat, If, First, Digits, Code2, Column, Percent, Email, Wide, Chosen
-};
-
+// A call of a function of the language (functions.h). A pure function's arguments are read
+// in turn at the kinds its row gives and handed to its row's evaluation; the functions that
+// read the run read it here.
 class Call : public Node {
  public:
-  Call(Fn fn, std::vector<NodePtr> args, int memoField = -1)
+  Call(const Function& fn, std::vector<NodePtr> args, int memoField = -1)
       : fn_(fn), args_(std::move(args)), memo_(memoField) {}
 
   Type type() const override {
-    switch (fn_) {
-      case Fn::Sum: case Fn::RowSum: case Fn::ColSum: case Fn::Len: case Fn::Chars: case Fn::MemoLen:
-      case Fn::Column: case Fn::Percent:
-        return Type::Num;
-      case Fn::Blank: case Fn::Begins: case Fn::Ends: case Fn::InCat: case Fn::Digits: case Fn::Email:
-      case Fn::Wide:
-        return Type::Bool;
-      case Fn::Trim: case Fn::RTrim: case Fn::LTrim: case Fn::Sub: case Fn::First: case Fn::Code2:
-      case Fn::Chosen:
-        return Type::Text;
-      case Fn::If: return Type::Unknown;
+    switch (fn_.result) {
+      case Kind::Num: return Type::Num;
+      case Kind::Text: return Type::Text;
+      case Kind::Bool: return Type::Bool;
+      case Kind::Unknown: break;
     }
     return Type::Unknown;
   }
 
   Value eval(const Scope& s) const override {
+    if (fn_.fn == Fn::If) return args_[0]->truth(s) ? args_[1]->eval(s) : args_[2]->eval(s);
+    if (fn_.apply) return applied(s);
     switch (type()) {
       case Type::Num: return Value::num(num(s));
       case Type::Bool: return Value::boolean(truth(s));
-      case Type::Text: return Value::text(txt(s));
-      case Type::Unknown: break;
+      default: return Value::text(txt(s));
     }
-    // if(c, a, b)
-    return args_[0]->truth(s) ? args_[1]->eval(s) : args_[2]->eval(s);
   }
 
   Decimal num(const Scope& s) const override {
-    switch (fn_) {
-      case Fn::Sum: {
-        int r = I(s, 0);
-        return s.sums->at(r, I(s, 1));
-      }
+    switch (fn_.fn) {
+      case Fn::Sum: return s.sums->at(I(s, 0), I(s, 1));
       case Fn::RowSum: {
         int r = I(s, 0), c1 = I(s, 1), c2 = I(s, 2);
         Decimal t;
@@ -367,8 +337,6 @@ class Call : public Node {
         for (int r = r1; r <= r2; ++r) t = addDecimals(t, s.sums->at(r, c));
         return t;
       }
-      case Fn::Len: return Decimal::fromInt(static_cast<std::int64_t>(T(s, 0).size()));
-      case Fn::Chars: return Decimal::fromInt(static_cast<std::int64_t>(text::charCount(T(s, 0))));
       case Fn::MemoLen: {
         int f = (*s.rowFields)[static_cast<std::size_t>(memo_)];
         *s.scratch = s.row->memo(s.rowNo, f);
@@ -379,76 +347,40 @@ class Call : public Node {
         if (c < 1 || c > s.valueCount) fail("X() 的列号超出本表的数值列");
         return s.values[c - 1];
       }
-      case Fn::Percent: {
-        Decimal a = args_[0]->num(s);
-        return percent(a, args_[1]->num(s));
-      }
-      default: return Node::num(s);
+      default: return fn_.apply && fn_.result == Kind::Num ? applied(s).n : Node::num(s);
     }
   }
 
   bool truth(const Scope& s) const override {
-    switch (fn_) {
-      case Fn::Blank: return text::trim(T(s, 0)).empty();
-      case Fn::Begins: {
-        std::string_view a = T(s, 0), b = T(s, 1);
-        return a.substr(0, b.size()) == b;
-      }
-      case Fn::Ends: {
-        std::string_view a = T(s, 0), b = T(s, 1);
-        return a.size() >= b.size() && a.substr(a.size() - b.size()) == b;
-      }
-      case Fn::InCat: return s.catalogue && s.catalogue->seek(T(s, 0)) != dbf::Index::npos;
-      case Fn::Email: return emailShapeOk(T(s, 0));
-      case Fn::Wide: return text::startsDoubleByte(T(s, 0));
-      case Fn::Digits: {
-        std::string_view t = T(s, 0);
-        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-      }
-      default: return Node::truth(s);
-    }
+    if (fn_.fn == Fn::InCat) return s.catalogue && s.catalogue->seek(T(s, 0)) != dbf::Index::npos;
+    return fn_.apply && fn_.result == Kind::Bool ? applied(s).b : Node::truth(s);
   }
 
   std::string_view txt(const Scope& s) const override {
-    switch (fn_) {
-      case Fn::Trim: return text::trim(T(s, 0));
-      case Fn::RTrim: return text::trimRight(T(s, 0));
-      case Fn::LTrim: return text::trimLeft(T(s, 0));
-      case Fn::Sub: {
-        std::string_view t = T(s, 0);
-        int a = I(s, 1), b = I(s, 2);
-        if (a < 1 || b < a) return {};
-        return text::byteRange(t, static_cast<std::size_t>(a), static_cast<std::size_t>(b));
-      }
-      case Fn::First: {
-        std::string_view t = T(s, 0);
-        if (t.empty()) return t;
-        return t.substr(0, text::startsDoubleByte(t) ? 2 : 1);
-      }
-      case Fn::Code2: return twoDigitCode(I(s, 0));
-      case Fn::Chosen: return s.chosen;
-      default: return Node::txt(s);
-    }
+    if (fn_.fn == Fn::Chosen) return s.chosen;
+    return fn_.apply && fn_.result == Kind::Text ? applied(s).s : Node::txt(s);
   }
 
   Frag lower(Lowering& l) const override {
-    if (fn_ == Fn::If) return l.choice(args_[0]->lower(l), args_[1]->lower(l), args_[2]->lower(l));
+    if (fn_.fn == Fn::If) return l.choice(args_[0]->lower(l), args_[1]->lower(l), args_[2]->lower(l));
     // memolen reads the memo field named by its argument, which is not evaluated.
-    if (fn_ == Fn::MemoLen) return l.call(Op::MemoLen, {}, memo_);
-    static const Op ops[] = {Op::Sum,   Op::RowSum, Op::ColSum, Op::Trim,   Op::RTrim,  Op::LTrim,
-                             Op::SubText, Op::Blank, Op::Begins, Op::Ends,   Op::Len,    Op::Chars,
-                             Op::MemoLen, Op::InCat, Op::Halt,   Op::First,  Op::Digits, Op::Code2,
-                             Op::Column, Op::Percent, Op::Email, Op::Wide,   Op::Chosen};
+    if (fn_.fn == Fn::MemoLen) return l.call(Fn::MemoLen, {}, memo_);
     std::vector<Frag> args;
     for (const NodePtr& a : args_) args.push_back(a->lower(l));
-    return l.call(ops[static_cast<int>(fn_)], std::move(args));
+    return l.call(fn_.fn, std::move(args));
   }
 
  private:
   std::string_view T(const Scope& s, std::size_t i) const { return args_[i]->txt(s); }
   int I(const Scope& s, std::size_t i) const { return wholeOf(args_[i]->num(s)); }
+  Value applied(const Scope& s) const {
+    Value a[3];
+    for (std::size_t i = 0; i < args_.size(); ++i)
+      a[i] = fn_.args[i] == Kind::Num ? Value::num(args_[i]->num(s)) : Value::text(T(s, i));
+    return fn_.apply(a);
+  }
 
-  Fn fn_;
+  const Function& fn_;
   std::vector<NodePtr> args_;
   int memo_;
 };
@@ -502,22 +434,6 @@ class Pick : public Node {
  private:
   std::shared_ptr<const PickTable> table_;
   std::vector<NodePtr> keys_;
-};
-
-struct FnInfo {
-  const char* name;
-  Fn fn;
-  int arity;
-};
-const FnInfo kFunctions[] = {
-    {"S", Fn::Sum, 2},          {"rowsum", Fn::RowSum, 3}, {"colsum", Fn::ColSum, 3},
-    {"trim", Fn::Trim, 1},      {"rtrim", Fn::RTrim, 1},   {"ltrim", Fn::LTrim, 1},
-    {"sub", Fn::Sub, 3},        {"blank", Fn::Blank, 1},   {"begins", Fn::Begins, 2},
-    {"ends", Fn::Ends, 2},      {"len", Fn::Len, 1},       {"chars", Fn::Chars, 1},
-    {"memolen", Fn::MemoLen, 1}, {"incat", Fn::InCat, 1},  {"if", Fn::If, 3},
-    {"first", Fn::First, 1},    {"digits", Fn::Digits, 1},
-    {"code2", Fn::Code2, 1},    {"X", Fn::Column, 1},      {"percent", Fn::Percent, 2},
-    {"email", Fn::Email, 1},    {"wide", Fn::Wide, 1},     {"chosen", Fn::Chosen, 0},
 };
 
 // ---- parser ----
@@ -647,22 +563,20 @@ class Parser {
         while (eat(","));
         expect(")");
       }
-      for (const FnInfo& f : kFunctions) {
-        if (n != f.name) continue;
-        if (static_cast<int>(args.size()) != f.arity) fail("函数 " + n + " 的参数个数不对");
-        int memo = -1;
-        if (f.fn == Fn::MemoLen) {
-          // The argument names the memo field of the checked row.
-          memo = memoSlot_;
-          if (memo < 0) fail("memolen 需要本表的备注字段名");
-        }
-        if (f.fn == Fn::Sum) {
-          SumCell::Arg r, c;
-          if (cellArg(*args[0], r) && cellArg(*args[1], c)) return std::make_unique<SumCell>(r, c);
-        }
-        return std::make_unique<Call>(f.fn, std::move(args), memo);
+      const Function* f = findFunction(n);
+      if (!f) fail("未知函数 " + n);
+      if (static_cast<int>(args.size()) != f->arity) fail("函数 " + n + " 的参数个数不对");
+      int memo = -1;
+      if (f->fn == Fn::MemoLen) {
+        // The argument names the memo field of the checked row.
+        memo = memoSlot_;
+        if (memo < 0) fail("memolen 需要本表的备注字段名");
       }
-      fail("未知函数 " + n);
+      if (f->fn == Fn::Sum) {
+        SumCell::Arg r, c;
+        if (cellArg(*args[0], r) && cellArg(*args[1], c)) return std::make_unique<SumCell>(r, c);
+      }
+      return std::make_unique<Call>(*f, std::move(args), memo);
     }
     if (pos_ < src_.size() && src_[pos_] == '.') {
       ++pos_;

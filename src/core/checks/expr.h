@@ -4,7 +4,7 @@
 // An expression reads the checked row's fields (`x1`, `bh`, `zydm`), the register record of
 // the school (`reg.bxlx`), the per-school sums (`S(r, c)`), the row found by the enclosing
 // seek (`T.x16`), loop variables, numbers and 'texts'; it combines them with + - *, the
-// comparisons = <> < <= > >=, and / or / not, and a few functions (see expr.cpp). Numbers are
+// comparisons = <> < <= > >=, and / or / not, and the functions of functions.h. Numbers are
 // exact decimals; texts are GBK bytes; a text field reads as stored, blanks included.
 // pick(NAME, k1, ..., kn) reads a parameter table of the rule set whose first n columns are
 // texts and whose last is a number: the number of the row whose texts are k1..kn, 0 when no
@@ -68,11 +68,6 @@ std::string_view twoDigitCode(int n);
 std::string wholeNumber(dbf::Decimal d);
 // The same right-aligned in ten characters; a longer number stays whole.
 std::string paddedNumber(dbf::Decimal d);
-
-// The shape test of an e-mail address (value without leading and trailing blanks): an at
-// sign that is not the last byte, and after it, from the second byte on, a full stop followed
-// by at least two bytes.
-bool emailShapeOk(std::string_view email);
 
 // Sum and comparison of decimals with a fast path for the common case of one scale (whole
 // numbers), falling back to the exact general forms.

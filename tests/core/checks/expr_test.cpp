@@ -3,6 +3,7 @@
 #include "core/checks/expr.h"
 
 #include "core/checks/compiled.h"
+#include "core/checks/functions.h"
 #include "core/checks/rule_set.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,16 @@ TEST(Expressions, ValuesAndFaults) {
     EXPECT_EQ(Fixture(c.record).run(c.expr), c.want);
     EXPECT_EQ(Fixture(c.record).run(c.expr, true), c.want) << "compiled";
   }
+}
+
+// The function table is indexed by Fn, and every row is found by its name.
+TEST(Expressions, EveryFunctionRowStandsAtItsIdAndIsFoundByName) {
+  for (int i = 0; i <= static_cast<int>(Fn::Chosen); ++i) {
+    const Function& f = functionOf(static_cast<Fn>(i));
+    EXPECT_EQ(static_cast<int>(f.fn), i);
+    EXPECT_EQ(findFunction(f.name), &f) << f.name;
+  }
+  EXPECT_EQ(findFunction("nosuch"), nullptr);
 }
 
 }  // namespace

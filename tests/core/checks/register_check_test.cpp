@@ -1,5 +1,5 @@
 #include "core/fresh_installation.h"
-#include "core/checks/expr.h"
+#include "core/checks/functions.h"
 #include "core/checks/programs.h"
 #include "core/codes/run_helper.h"
 
