@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "country/sqlite_peer.h"
@@ -127,6 +128,7 @@ int runOnly(const model::Installation& inst, const std::string& step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   std::string root, only;
   CountryConfig cfg;
   std::vector<char*> args{argv[0]};

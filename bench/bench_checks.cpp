@@ -25,6 +25,7 @@
 #include <string>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "core/checks/engine.h"
 #include "core/checks/programs.h"
 #include "country/country.h"
@@ -149,6 +150,7 @@ void exportPastOneSheet(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   bench::CountryConfig cfg;
   fs::path root = fs::temp_directory_path() / "velm-bench-checks";
   std::size_t faulty = 1000;

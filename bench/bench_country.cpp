@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/base/error.h"
+#include "core/base/process_settings.h"
 #include "country/last_year.h"
 #include "country/write.h"
 
@@ -48,6 +49,7 @@ void print(const WriteStats& st, const std::string& where, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   std::string root, reportSet, area;
   CountryConfig cfg;
   int level = 0;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "core/base/text.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
@@ -177,6 +178,7 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   std::size_t schools = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 12000;
   std::size_t perSchool = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 50;
   run("zjj21", schools, perSchool, false);

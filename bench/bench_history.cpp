@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "country/quiet_host.h"
 #include "country/last_year.h"
 #include "core/dbf/table.h"
@@ -106,6 +107,7 @@ void measure(const char* name, const char* what, const model::Installation& inst
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   bench::CountryConfig cfg;
   std::string root = (fs::temp_directory_path() / "velm-bench-history").string();
   // --repeat and --only are ours; the rest are the country's options.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/text.h"
+#include "core/base/process_settings.h"
 #include "country/bench_support.h"
 #include "core/dbf/table.h"
 #include "core/maintenance/deletion.h"
@@ -86,6 +87,7 @@ std::string shown(const std::optional<std::string>& r) { return r ? *r : std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   CountryConfig cfg;
   std::string rootText = (fs::temp_directory_path() / "velm-bench-maintenance").string();
   if (argc > 1)

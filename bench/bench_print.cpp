@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/aggregate/generate.h"
+#include "core/base/process_settings.h"
 #include "core/base/text.h"
 #include "country/bench_support.h"
 #include "core/dbf/table.h"
@@ -73,6 +74,7 @@ void report(const char* what, std::size_t pages, double seconds, double read) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication qt(qtArgc, argv);

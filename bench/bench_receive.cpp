@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "country/write.h"
@@ -95,6 +96,7 @@ Changes vary(const model::Installation& prov) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   std::string rootText;
   CountryConfig cfg;
   if (std::string why = parseCountryOptions(argc, argv, rootText, cfg); !why.empty()) return usage(why);

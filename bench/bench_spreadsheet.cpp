@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/aggregate/generate.h"
+#include "core/base/process_settings.h"
 #include "core/base/text.h"
 #include "country/bench_support.h"
 #include "country/quiet_host.h"
@@ -175,6 +176,7 @@ std::size_t rowCount(const std::vector<TableCells>& tables) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   bench::CountryConfig cfg;
   std::string root = (fs::temp_directory_path() / "velm-bench-spreadsheet").string();
   std::string part = "all";

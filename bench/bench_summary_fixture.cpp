@@ -11,6 +11,7 @@
 #include <string>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "core/aggregate/classify.h"
 #include "core/aggregate/generate.h"
 #include "country/country.h"
@@ -54,6 +55,7 @@ std::int64_t readOnce(const model::Installation& inst, std::size_t& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   bench::CountryConfig cfg;
   fs::path root = fs::temp_directory_path() / "velm-bench-summary";
   int repeat = 3;

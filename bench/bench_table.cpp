@@ -15,6 +15,7 @@
 #include <string>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
 #include "core/base/text.h"
@@ -30,6 +31,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   std::size_t rows = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   fs::path dir = fs::temp_directory_path() / "velm-bench";
   fs::create_directories(dir);

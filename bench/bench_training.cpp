@@ -20,6 +20,7 @@
 #include <string>
 
 #include "country/bench_support.h"
+#include "core/base/process_settings.h"
 #include "country/training.h"
 #include "country/training_bench.h"
 #include "core/model/installation.h"
@@ -41,6 +42,7 @@ void printProcessing(const bench::TrainingFigures::Processing& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   bench::TrainingConfig cfg;
   fs::path root = fs::temp_directory_path() / "velm-bench-training";
   int repeats = 3;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/aggregate/generate.h"
+#include "core/base/process_settings.h"
 #include "core/base/text.h"
 #include "country/bench_support.h"
 #include "core/model/flags.h"
@@ -154,6 +155,7 @@ void basePart(const model::Installation& inst, const std::string& root, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   std::string root;
   CountryConfig cfg;
   // --part, --grouping and --batch are ours; the rest are the country's options.

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "core/base/error.h"
+#include "core/base/process_settings.h"
 #include "core/model/installation.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 
 int main(int argc, char** argv) {
+  velm::applyProcessSettings();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velmarcorine"));
   velm::app::installQtChinese();

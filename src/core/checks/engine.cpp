@@ -1,9 +1,5 @@
 #include "core/checks/engine.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -37,37 +33,6 @@ const model::FailureWords& checkWords() {
   return w;
 }
 
-// glibc raises its thresholds for giving a block a mapping of its own and for trimming its heaps
-// each time such a block is freed, so that later blocks of that size come from its heaps and
-// stay there once freed: the key orders, parts and lines a run lets go of would be held until
-// the process ends. Fixed thresholds return a large block, and a heap's free top, to the system.
-void returnLargeBlocksWhenFreed() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024);
-  });
-}
-
-// Gives back the pages of a table's records on the run's workers, before the table is let go:
-// returning the pages of a large table is then many threads' work rather than all the caller's.
-// Nothing reads the table again, and its memory is never written, so what it holds goes with it.
-void dropPages(const dbf::Table& t, int workers) {
-  constexpr std::size_t kStretch = std::size_t{4} << 20;
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  if (t.size() == 0) return;
-  const auto from = reinterpret_cast<std::uintptr_t>(t.record(0).data());
-  const std::uintptr_t to = from + t.size() * static_cast<std::size_t>(t.structure().recordLength());
-  const std::uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
-  if (last <= first || last - first < 2 * kStretch || workers <= 1) return;
-  const std::size_t stretches = std::min<std::size_t>(static_cast<std::size_t>(workers), (last - first) / kStretch);
-  const std::size_t each = ((last - first) / stretches + page - 1) / page * page;
-  runJobs(stretches, stretches, [&](std::size_t k) {
-    const std::uintptr_t a = first + k * each, b = std::min<std::uintptr_t>(last, a + each);
-    if (a < b) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
-  });
-}
-
 // The part cut from the table read whole, for a file the stream can't serve (a table with a
 // memo), so a program need not wait for it; nothing when the table can't be read, has no such
 // key or changed while it was read: part() then reads it and words why.
@@ -87,7 +52,6 @@ std::optional<dbf::Table> partOfWhole(const fs::path& path, dbf::Io& io, const s
 }  // namespace
 
 CheckTables::CheckTables(model::SourceTables& sources) : sources_(sources) {
-  returnLargeBlocksWhenFreed();
   sources_.mapFiles(true);
   sources_.buildOwnKeys(true);
 }
@@ -217,9 +181,7 @@ const CheckTables::Part& CheckTables::part(std::string_view name) {
     }
   }
   if (!held && !p.whole) {
-    auto it = tables_.find(name);
-    if (it->second.table) dropPages(*it->second.table, workers_);
-    tables_.erase(it);
+    tables_.erase(tables_.find(name));
     sources_.release(name);
   }
   return parts_.emplace(std::string(name), std::move(p)).first->second;
@@ -259,19 +221,10 @@ void CheckTables::keepOnly(const std::set<std::string>& whole, const std::set<st
     if (!whole.count(name) && held != tables_.end() && held->second.table) part(name);
     if (auto p = parts_.find(name); p != parts_.end() && p->second.whole) keep.insert(name);
   }
-  std::vector<const dbf::Table*> going;
-  for (auto it = tables_.begin(); it != tables_.end();) {
-    if (keep.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (it->second.table) going.push_back(it->second.table);
-    it = tables_.erase(it);
-  }
+  for (auto it = tables_.begin(); it != tables_.end();) it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
   for (auto it = parts_.begin(); it != parts_.end();) it = sought.count(it->first) ? std::next(it) : parts_.erase(it);
   // Waits for the cuts no longer needed, which may read a table that goes.
   for (auto it = cutting_.begin(); it != cutting_.end();) it = sought.count(it->first) ? std::next(it) : cutting_.erase(it);
-  for (const dbf::Table* t : going) dropPages(*t, workers_);
   sources_.keepOnly(keep);
 }
 

@@ -38,8 +38,7 @@ class CheckTables {
  public:
   // The run's tables are mapped from their files where they can be: a check only reads them,
   // and it tells a file changed under it by its stamp. Each table's key order is built by the
-  // pass that checks its records as it is opened. Large blocks the run frees go back to
-  // the system at once from then on, so letting go of a table lowers the process's memory.
+  // pass that checks its records as it is opened.
   explicit CheckTables(model::SourceTables& sources);
   ~CheckTables() {
     sources_.mapFiles(false);

@@ -1,5 +1,11 @@
 #include "core/model/source_tables.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include "core/base/error.h"
 #include "core/base/jobs.h"
 #include "core/base/text.h"
@@ -13,15 +19,36 @@ void replaceAll(std::string& s, std::string_view what, std::string_view with) {
     s.replace(at, what.size(), with);
 }
 
-// Lets a table go on a parked helper: unmapping a large table's records and freeing its key
-// orders is then not the caller's wait. Only tables opened here, without a lock, are let go so.
-void letGo(SourceTable& t) {
-  if (!t.table) return;
-  letGoOnHelper(std::move(*t.table));
-  t.table.reset();
+// Gives back the pages of a table's records on `workers` threads, before the table is let go:
+// returning the pages of a large table is then many threads' work rather than one helper's.
+// Nothing reads the table again, and its memory is never written, so what it holds goes with it.
+void dropPages(const dbf::Table& t, int workers) {
+  constexpr std::size_t kStretch = std::size_t{4} << 20;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (t.size() == 0 || workers <= 1) return;
+  const auto from = reinterpret_cast<std::uintptr_t>(t.record(0).data());
+  const std::uintptr_t to = from + t.size() * static_cast<std::size_t>(t.structure().recordLength());
+  const std::uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
+  if (last <= first || last - first < 2 * kStretch) return;
+  const std::size_t stretches = std::min<std::size_t>(static_cast<std::size_t>(workers), (last - first) / kStretch);
+  const std::size_t each = ((last - first) / stretches + page - 1) / page * page;
+  runJobs(stretches, stretches, [&](std::size_t k) {
+    const std::uintptr_t a = first + k * each, b = std::min<std::uintptr_t>(last, a + each);
+    if (a < b) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+  });
 }
 
 }  // namespace
+
+// Lets a table go on a parked helper: unmapping a large table's records and freeing its key
+// orders is then not the caller's wait. A mapped table read on several workers first gives back
+// its pages on them. Only tables opened here, without a lock, are let go so.
+void SourceTables::letGo(SourceTable& t) const {
+  if (!t.table) return;
+  if (mapped_) dropPages(*t.table, openWorkers_);
+  letGoOnHelper(std::move(*t.table));
+  t.table.reset();
+}
 
 SourceTables::Where SourceTables::locate(std::string_view name) const {
   Where w;

@@ -74,7 +74,8 @@ class SourceTables {
   // table in that order.
   void buildOwnKeys(bool on) { ownKeys_ = on; }
   int openWorkers() const { return openWorkers_; }
-  // Forgets a table (a later open reads the file again), freeing its memory.
+  // Forgets a table (a later open reads the file again), freeing its memory. A table mapped on
+  // several workers gives back its pages on them first.
   void release(std::string_view name);
   // Forgets every table not named in `keep`.
   void keepOnly(const std::set<std::string>& keep);
@@ -98,6 +99,8 @@ class SourceTables {
   };
   Where locate(std::string_view name) const;
   static SourceTable read(const Installation& inst, const Where& w, bool mapped, int workers, bool ownKey);
+  // Lets a table this holder read go: every release, keepOnly and clear goes through it.
+  void letGo(SourceTable& t) const;
 
   const Installation& inst_;
   std::map<std::string, SourceTable, std::less<>> tables_;
