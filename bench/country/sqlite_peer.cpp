@@ -8,6 +8,7 @@
 
 #include "core/aggregate/definition.h"
 #include "core/base/error.h"
+#include "core/base/lines.h"
 #include "core/model/structures.h"
 
 namespace velm::bench {
@@ -72,26 +73,13 @@ int valueColumns(const std::string& code) {
   return k;
 }
 
-std::vector<std::string> words(std::string_view line) {
-  std::vector<std::string> w;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    std::size_t j = i;
-    while (j < line.size() && line[j] != ' ') ++j;
-    if (j > i) w.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-  return w;
-}
-
 // The tables a summary line names: codes, or FIRST-LAST over the last digit.
-std::vector<std::string> expandCodes(const std::string& w, int lineNo) {
+std::vector<std::string> expandCodes(const std::string& w, const text::Place& at) {
   std::size_t dash = w.find('-');
   if (dash == std::string::npos) return {w};
   std::string a = w.substr(0, dash), b = w.substr(dash + 1);
   if (a.size() != b.size() || a.size() < 2 || a.substr(0, a.size() - 1) != b.substr(0, b.size() - 1) || a.back() > b.back())
-    throw Error("peer_summaries.sql line " + std::to_string(lineNo) + ": bad range " + w);
+    throw at.error("bad range " + w);
   std::vector<std::string> out;
   for (char c = a.back(); c <= b.back(); ++c) out.push_back(a.substr(0, a.size() - 1) + c);
   return out;
@@ -99,64 +87,55 @@ std::vector<std::string> expandCodes(const std::string& w, int lineNo) {
 
 }  // namespace
 
-std::vector<PeerQuery> parsePeerSummaries(std::string_view text) {
+std::vector<PeerQuery> parsePeerSummaries(std::string_view source) {
   std::map<std::string, std::map<int, std::string>> splits;
   struct Block {
     std::vector<std::string> codes;
     int lines = 0;
     std::string split, sql;
-    int lineNo = 0;
+    text::Place place;
   };
   std::vector<Block> blocks;
-  int lineNo = 0;
-  auto fail = [&](const std::string& what) {
-    throw Error("peer_summaries.sql line " + std::to_string(lineNo) + ": " + what);
-  };
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
-    if (line.rfind("split ", 0) == 0) {
-      // split NAME DIGIT CONDITION, one blank apart: the condition is the rest of the line.
-      std::size_t a = line.find(' ', 6), b = a == std::string_view::npos ? a : line.find(' ', a + 1);
-      if (b == std::string_view::npos || b + 1 >= line.size()) fail("split NAME DIGIT CONDITION");
-      int digit = std::atoi(std::string(line.substr(a + 1, b - a - 1)).c_str());
-      if (digit < 1 || digit > 9) fail("split NAME DIGIT CONDITION");
-      splits[std::string(line.substr(6, a - 6))][digit] = std::string(line.substr(b + 1));
-    } else if (line.rfind("summary ", 0) == 0) {
-      std::vector<std::string> w = words(line);
+  text::LineFile file(source, "peer_summaries.sql");
+  for (const text::Line& line : file.lines()) {
+    auto [first, rest] = text::firstWord(line.text);
+    if (first == "split") {
+      // split NAME DIGIT CONDITION: the condition is the rest of the line.
+      auto [name, afterName] = text::firstWord(rest);
+      auto [digit, condition] = text::firstWord(afterName);
+      int d = std::atoi(std::string(digit).c_str());
+      if (name.empty() || d < 1 || d > 9 || condition.empty()) throw line.error("split NAME DIGIT CONDITION");
+      splits[std::string(name)][d] = std::string(condition);
+    } else if (first == "summary") {
+      std::vector<std::string> w = text::words(rest);
       Block b;
-      b.lineNo = lineNo;
-      std::size_t i = 1;
+      b.place = line;
+      std::size_t i = 0;
       for (; i < w.size() && w[i] != "lines"; ++i)
-        for (std::string& c : expandCodes(w[i], lineNo)) b.codes.push_back(std::move(c));
-      if (b.codes.empty() || i + 1 >= w.size()) fail("summary CODES lines N [split NAME]");
+        for (std::string& c : expandCodes(w[i], line)) b.codes.push_back(std::move(c));
+      if (b.codes.empty() || i + 1 >= w.size()) throw line.error("summary CODES lines N [split NAME]");
       b.lines = std::atoi(w[i + 1].c_str());
-      if (b.lines < 1) fail("no lines");
+      if (b.lines < 1) throw line.error("no lines");
       if (i + 2 < w.size()) {
-        if (w[i + 2] != "split" || i + 4 != w.size()) fail("summary CODES lines N [split NAME]");
+        if (w[i + 2] != "split" || i + 4 != w.size()) throw line.error("summary CODES lines N [split NAME]");
         b.split = w[i + 3];
-        if (!splits.count(b.split)) fail("unknown split " + b.split);
+        if (!splits.count(b.split)) throw line.error("unknown split " + b.split);
       }
       blocks.push_back(std::move(b));
     } else if (!blocks.empty()) {
-      blocks.back().sql.append(line).push_back('\n');
+      blocks.back().sql.append(line.text).push_back('\n');
     }
   }
   std::vector<PeerQuery> out;
   for (const Block& b : blocks)
     for (const std::string& code : b.codes) {
-      lineNo = b.lineNo;
       PeerQuery q{code, b.lines, valueColumns(code), b.sql};
       const std::string mark = "{split}";
       if (b.split.empty()) {
-        if (q.sql.find(mark) != std::string::npos) fail(code + ": {split} without a split");
+        if (q.sql.find(mark) != std::string::npos) throw b.place.error(code + ": {split} without a split");
       } else {
         auto it = splits.at(b.split).find(code.back() - '0');
-        if (it == splits.at(b.split).end()) fail(code + ": no member " + code.back() + " in split " + b.split);
+        if (it == splits.at(b.split).end()) throw b.place.error(code + ": no member " + code.back() + " in split " + b.split);
         for (std::size_t at; (at = q.sql.find(mark)) != std::string::npos;) q.sql.replace(at, mark.size(), "(" + it->second + ")");
       }
       out.push_back(std::move(q));

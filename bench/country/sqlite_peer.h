@@ -29,7 +29,7 @@ struct PeerQuery {
   std::string sql;
 };
 // The queries of a peer file (the shipped one: peerSummariesText()); throws on a malformed one.
-std::vector<PeerQuery> parsePeerSummaries(std::string_view text);
+std::vector<PeerQuery> parsePeerSummaries(std::string_view source);
 std::string_view peerSummariesText();
 
 class SqlitePeer {
