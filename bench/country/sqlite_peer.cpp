@@ -1,4 +1,3 @@
-#include <stdexcept>
 #include "country/sqlite_peer.h"
 
 #include <sqlite3.h>
@@ -7,7 +6,9 @@
 #include <array>
 #include <cstdio>
 
+#include "core/aggregate/definition.h"
 #include "core/base/error.h"
+#include "core/base/lines.h"
 #include "core/model/structures.h"
 
 namespace velm::bench {
@@ -64,207 +65,83 @@ void loadTable(sqlite3* db, const std::string& name, const dbf::Table& t) {
   sqlite3_finalize(st);
 }
 
-long long pow10(int n) {
-  long long v = 1;
-  while (n-- > 0) v *= 10;
-  return v;
-}
-
-std::string quote(const std::string& s) {
-  std::string o = "'";
-  for (char c : s) o += c == '\'' ? std::string("''") : std::string(1, c);
-  return o + "'";
-}
-
-// The first n characters of a field, blank-padded as the engine compares them.
-std::string head(const std::string& field, std::size_t n) {
-  return "substr(" + field + " || '" + std::string(n, ' ') + "', 1, " + std::to_string(n) + ")";
-}
-
-std::string dimCase(const aggregate::Dim& d) {
-  std::string e = "(CASE";
-  for (const auto& c : d.classes) {
-    std::string h = head(d.field, c.a.size());
-    if (c.kind == aggregate::DimClass::Equal) e += " WHEN " + h + " = " + quote(c.a);
-    else if (c.kind == aggregate::DimClass::Below) e += " WHEN " + h + " < " + quote(c.a);
-    else e += " WHEN " + h + " BETWEEN " + quote(c.a) + " AND " + quote(c.b);
-    e += " THEN " + std::to_string(c.target);
-  }
-  return e + " ELSE 0 END)";
-}
-
-struct Query {
-  std::string sql;
+// The value columns x1..xK of a summary table as declared.
+int valueColumns(const std::string& code) {
+  const dbf::Structure& s = model::tableDecl(code).structure;
   int k = 0;
-};
-
-// One GROUP BY query per summary definition, in its own terms: the filter in WHERE, the
-// bucket rule as a CASE, SUM of each value column; the rows of every rule of every source
-// united first. The result rows are (bucket, column 1 .. K) in the summary's units.
-Query buildQuery(const aggregate::Definition& d, const std::vector<int>& outDecimals,
-                 const std::map<std::string, const dbf::Table*>& tables) {
-  using namespace aggregate;
-  Query q;
-  q.k = d.k;
-  std::string dimA = d.dims.empty() ? "0" : dimCase(d.dims[0]);
-  std::string dimB = d.dims.size() > 1 ? dimCase(d.dims[1]) : "0";
-  std::string refused = d.dims.empty() ? "0"
-                        : d.dims.size() == 1 ? "(" + dimA + " = 0)"
-                        : d.dimsBoth ? "(" + dimA + " = 0 OR " + dimB + " = 0)"
-                                     : "(" + dimA + " = 0 OR " + dimB + " = 0)";
-  std::vector<std::string> parts;
-  for (const Source& src : d.sources) {
-    std::string from = src.table;
-    if (src.table == "schools") {
-      // The school list: one row per school of zjj231 and of the head rows of four more
-      // tables, with the type and sponsor of the first table that holds the school.
-      from = "(SELECT xxdm, substr(min(p || bxlx), 2) AS bxlx, substr(min(p || xxjbz), 2) AS xxjbz FROM ("
-             "SELECT xxdm, '1' AS p, bxlx, xxjbz FROM zjj231 UNION ALL "
-             "SELECT xxdm, '2', bxlx, xxjbz FROM zjj25 WHERE substr(bh, 1, 2) = '01' UNION ALL "
-             "SELECT xxdm, '3', bxlx, xxjbz FROM zjj31 WHERE substr(bh, 1, 2) = '01' UNION ALL "
-             "SELECT xxdm, '4', bxlx, xxjbz FROM zjj36 WHERE substr(bh, 1, 2) = '01' UNION ALL "
-             "SELECT xxdm, '5', bxlx, xxjbz FROM zjj42 WHERE substr(bh, 1, 2) = '01') GROUP BY xxdm)";
-    }
-    const dbf::Table* t = tables.count(src.table) ? tables.at(src.table) : nullptr;
-    std::string filter = "1";
-    if (!src.filter.field.empty()) {
-      filter = "(0";
-      for (const std::string& v : src.filter.values) filter += " OR " + head(src.filter.field, v.size()) + " = " + quote(v);
-      filter += ")";
-    }
-    for (const Rule& r : src.rules) {
-      std::string where = filter, bucket;
-      std::string bh2 = head("bh", 2), z = head("zydm", 8);
-      switch (r.select) {
-        case Select::Range:
-          where += " AND " + bh2 + " BETWEEN " + quote(r.lo) + " AND " + quote(r.hi);
-          bucket = "CAST(" + bh2 + " AS INTEGER)";
-          where += " AND " + bucket + " BETWEEN 1 AND " + std::to_string(kMaxBuckets);
-          break;
-        case Select::BhIn: {
-          where += " AND " + bh2 + " IN (";
-          for (std::size_t i = 0; i < r.codes.size(); ++i) where += (i ? ", " : "") + quote(r.codes[i]);
-          where += ")";
-          break;
-        }
-        case Select::BhMap: {
-          bucket = "(CASE " + bh2;
-          for (auto it = r.map.rbegin(); it != r.map.rend(); ++it)
-            bucket += " WHEN " + quote(it->first) + " THEN " + std::to_string(it->second);
-          bucket += " ELSE 0 END)";
-          where += " AND " + bucket + " <> 0";
-          break;
-        }
-        case Select::ZydmKind: {
-          where += " AND substr(" + z + ", 1, 2) IN (";
-          for (std::size_t i = 0; i < r.codes.size(); ++i) where += (i ? ", " : "") + quote(r.codes[i]);
-          where += ") AND trim(substr(" + z + ", 3, 6)) " + std::string(r.specialtyFilled ? "<>" : "=") + " ''";
-          break;
-        }
-        case Select::Subject:
-          where += " AND trim(substr(" + z + ", 3, 6)) <> '' AND substr(" + z + ", 3, 2) BETWEEN '01' AND '19'";
-          bucket = "CAST(substr(" + z + ", 3, 2) AS INTEGER)";
-          break;
-        case Select::All: break;
-      }
-      std::vector<std::string> buckets;  // one SELECT per bucket expression
-      std::vector<std::string> extra;
-      switch (r.bucket) {
-        case BucketKind::Fixed:
-          buckets.push_back(std::to_string(r.fixed));
-          if (r.ifDims) extra.push_back("NOT " + refused);
-          break;
-        case BucketKind::FirstChar: {
-          std::string e = "(CASE substr(" + z + ", 1, 1)";
-          for (int c = 0; c < 10; ++c)
-            if (r.firstChar[static_cast<std::size_t>(c)])
-              e += " WHEN '" + std::to_string(c) + "' THEN " + std::to_string(r.firstChar[static_cast<std::size_t>(c)]);
-          e += " ELSE 0 END)";
-          buckets.push_back(e);
-          extra.push_back(e + " <> 0");
-          break;
-        }
-        case BucketKind::Value:
-        case BucketKind::Subject:
-        case BucketKind::Map: buckets.push_back(bucket); break;
-        case BucketKind::Dims: break;
-        case BucketKind::Code:  // the training edition's rule: the peer runs the school list only
-          throw std::logic_error("the peer has no by-code rule");
-      }
-      // Source column x of the row into bucket column j, in the summary's units.
-      auto columns = [&](bool countOnly) {
-        std::string s;
-        for (int j = 1; j <= d.k; ++j) {
-          std::string e;
-          if (countOnly) {
-            e = "(CASE WHEN " + dimB + " = " + std::to_string(j) + " THEN " +
-                std::to_string(pow10(outDecimals[static_cast<std::size_t>(j)])) + " ELSE 0 END)";
-          } else {
-            for (const ColumnPair& c : r.columns) {
-              if (c.bucket != j) continue;
-              int dec = t ? t->structure().field(t->field("x" + std::to_string(c.source))).decimals : 0;
-              int shift = outDecimals[static_cast<std::size_t>(j)] - dec;
-              std::string v = "x" + std::to_string(c.source);
-              if (shift > 0) v += " * " + std::to_string(pow10(shift));
-              e += (e.empty() ? "" : " + ") + v;
-            }
-          }
-          s += ", " + (e.empty() ? std::string("0") : e) + " AS c" + std::to_string(j);
-        }
-        return s;
-      };
-      std::string cond = where;
-      for (const std::string& x : extra) cond += " AND " + x;
-      if (r.count) {
-        parts.push_back("SELECT " + dimA + " AS b" + columns(true) + " FROM " + from + " WHERE " + cond + " AND NOT " + refused);
-      } else if (r.bucket == BucketKind::Dims) {
-        parts.push_back("SELECT " + dimA + " AS b" + columns(false) + " FROM " + from + " WHERE " + cond + " AND " + dimA + " <> 0");
-        if (d.dims.size() > 1)
-          parts.push_back("SELECT " + dimB + " AS b" + columns(false) + " FROM " + from + " WHERE " + cond + " AND " + dimB +
-                          " <> 0 AND NOT " + refused);
-      } else {
-        for (const std::string& b : buckets)
-          parts.push_back("SELECT " + b + " AS b" + columns(false) + " FROM " + from + " WHERE " + cond);
-      }
-    }
-  }
-  std::string u;
-  for (std::size_t i = 0; i < parts.size(); ++i) u += (i ? " UNION ALL " : "") + parts[i];
-  q.sql = "SELECT b";
-  for (int j = 1; j <= d.k; ++j) q.sql += ", SUM(c" + std::to_string(j) + ")";
-  q.sql += " FROM (" + u + ") GROUP BY b";
-  return q;
+  while (s.find("x" + std::to_string(k + 1)) >= 0) ++k;
+  return k;
 }
 
-using Cells = std::vector<std::vector<std::int64_t>>;  // output row, column 1..K
-
-// Runs a query and composes its buckets into the output rows, as the summary does: the
-// derived columns, then each output row the sum of its buckets.
-Cells runQuery(sqlite3* db, const Query& q, const aggregate::Definition& d) {
-  std::vector<std::vector<std::int64_t>> b(aggregate::kMaxBuckets + 1, std::vector<std::int64_t>(aggregate::kMaxColumns + 1, 0));
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, q.sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-    throw Error(std::string("SQLite: ") + sqlite3_errmsg(db));
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    int k = sqlite3_column_int(st, 0);
-    if (k < 1 || k > aggregate::kMaxBuckets) continue;
-    for (int j = 1; j <= q.k; ++j) b[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] += sqlite3_column_int64(st, j);
-  }
-  sqlite3_finalize(st);
-  for (int k = 1; k <= aggregate::kMaxBuckets; ++k)
-    for (const auto& x : d.derived) {
-      std::int64_t s = 0;
-      for (int c : x.sumOf) s += b[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
-      b[static_cast<std::size_t>(k)][static_cast<std::size_t>(x.column)] = s;
-    }
-  Cells out(d.rows.size(), std::vector<std::int64_t>(static_cast<std::size_t>(d.k) + 1, 0));
-  for (std::size_t i = 0; i < d.rows.size(); ++i)
-    for (int k = d.rows[i].first; k <= d.rows[i].last; k += d.rows[i].step)
-      for (int j = 1; j <= d.k; ++j) out[i][static_cast<std::size_t>(j)] += b[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
+// The tables a summary line names: codes, or FIRST-LAST over the last digit.
+std::vector<std::string> expandCodes(const std::string& w, const text::Place& at) {
+  std::size_t dash = w.find('-');
+  if (dash == std::string::npos) return {w};
+  std::string a = w.substr(0, dash), b = w.substr(dash + 1);
+  if (a.size() != b.size() || a.size() < 2 || a.substr(0, a.size() - 1) != b.substr(0, b.size() - 1) || a.back() > b.back())
+    throw at.error("bad range " + w);
+  std::vector<std::string> out;
+  for (char c = a.back(); c <= b.back(); ++c) out.push_back(a.substr(0, a.size() - 1) + c);
   return out;
 }
 
 }  // namespace
+
+std::vector<PeerQuery> parsePeerSummaries(std::string_view source) {
+  std::map<std::string, std::map<int, std::string>> splits;
+  struct Block {
+    std::vector<std::string> codes;
+    int lines = 0;
+    std::string split, sql;
+    text::Place place;
+  };
+  std::vector<Block> blocks;
+  text::LineFile file(source, "peer_summaries.sql");
+  for (const text::Line& line : file.lines()) {
+    auto [first, rest] = text::firstWord(line.text);
+    if (first == "split") {
+      // split NAME DIGIT CONDITION: the condition is the rest of the line.
+      auto [name, afterName] = text::firstWord(rest);
+      auto [digit, condition] = text::firstWord(afterName);
+      int d = std::atoi(std::string(digit).c_str());
+      if (name.empty() || d < 1 || d > 9 || condition.empty()) throw line.error("split NAME DIGIT CONDITION");
+      splits[std::string(name)][d] = std::string(condition);
+    } else if (first == "summary") {
+      std::vector<std::string> w = text::words(rest);
+      Block b;
+      b.place = line;
+      std::size_t i = 0;
+      for (; i < w.size() && w[i] != "lines"; ++i)
+        for (std::string& c : expandCodes(w[i], line)) b.codes.push_back(std::move(c));
+      if (b.codes.empty() || i + 1 >= w.size()) throw line.error("summary CODES lines N [split NAME]");
+      b.lines = std::atoi(w[i + 1].c_str());
+      if (b.lines < 1) throw line.error("no lines");
+      if (i + 2 < w.size()) {
+        if (w[i + 2] != "split" || i + 4 != w.size()) throw line.error("summary CODES lines N [split NAME]");
+        b.split = w[i + 3];
+        if (!splits.count(b.split)) throw line.error("unknown split " + b.split);
+      }
+      blocks.push_back(std::move(b));
+    } else if (!blocks.empty()) {
+      blocks.back().sql.append(line.text).push_back('\n');
+    }
+  }
+  std::vector<PeerQuery> out;
+  for (const Block& b : blocks)
+    for (const std::string& code : b.codes) {
+      PeerQuery q{code, b.lines, valueColumns(code), b.sql};
+      const std::string mark = "{split}";
+      if (b.split.empty()) {
+        if (q.sql.find(mark) != std::string::npos) throw b.place.error(code + ": {split} without a split");
+      } else {
+        auto it = splits.at(b.split).find(code.back() - '0');
+        if (it == splits.at(b.split).end()) throw b.place.error(code + ": no member " + code.back() + " in split " + b.split);
+        for (std::size_t at; (at = q.sql.find(mark)) != std::string::npos;) q.sql.replace(at, mark.size(), "(" + it->second + ")");
+      }
+      out.push_back(std::move(q));
+    }
+  return out;
+}
 
 std::vector<int> summaryDecimals(const std::string& code, int k) {
   const dbf::Structure& s = model::tableDecl(code).structure;
@@ -279,23 +156,34 @@ SqlitePeer::SqlitePeer() {
 SqlitePeer::~SqlitePeer() { sqlite3_close(db_); }
 
 void SqlitePeer::load(const std::map<std::string, const dbf::Table*>& tables) {
-  tables_ = tables;
   for (const auto& [name, t] : tables) loadTable(db_, name, *t);
 }
 
-void SqlitePeer::prepare() {
-  defs_.clear();
-  sql_.clear();
-  for (const auto& d : aggregate::definitions())
-    if (d.kind == aggregate::DefKind::Engine) {
-      defs_.push_back(&d);
-      sql_.push_back(buildQuery(d, summaryDecimals(d.code, d.k), tables_).sql);
-    }
-}
+void SqlitePeer::prepare() { queries_ = parsePeerSummaries(peerSummariesText()); }
 
 void SqlitePeer::run() {
-  results_.assign(defs_.size(), {});
-  for (std::size_t i = 0; i < defs_.size(); ++i) results_[i] = runQuery(db_, Query{sql_[i], defs_[i]->k}, *defs_[i]);
+  results_.assign(queries_.size(), {});
+  for (std::size_t i = 0; i < queries_.size(); ++i) {
+    const PeerQuery& q = queries_[i];
+    auto& out = results_[i];
+    out.assign(static_cast<std::size_t>(q.lines), std::vector<std::int64_t>(static_cast<std::size_t>(q.k) + 1, 0));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, q.sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw Error(q.code + ": SQLite: " + sqlite3_errmsg(db_));
+    if (int n = sqlite3_column_count(st); n != q.k + 1) {
+      sqlite3_finalize(st);
+      throw Error(q.code + ": the query gives " + std::to_string(n) + " columns for " + std::to_string(q.k) + " values");
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::int64_t line = sqlite3_column_int64(st, 0);
+      if (line < 1 || line > q.lines) continue;  // a row of no line
+      for (int j = 1; j <= q.k; ++j)
+        out[static_cast<std::size_t>(line - 1)][static_cast<std::size_t>(j)] += sqlite3_column_int64(st, j);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw Error(q.code + ": SQLite: " + sqlite3_errmsg(db_));
+  }
 }
 
 SqlitePeer::Comparison SqlitePeer::compare(const model::Installation& inst) const {
@@ -304,23 +192,23 @@ SqlitePeer::Comparison SqlitePeer::compare(const model::Installation& inst) cons
     ++c.wrong;
     if (c.faults.size() < 20) c.faults.push_back(s);
   };
-  for (std::size_t i = 0; i < defs_.size() && i < results_.size(); ++i) {
-    const auto& d = *defs_[i];
-    dbf::Table s = model::openTable(inst, d.code);
+  for (std::size_t i = 0; i < queries_.size() && i < results_.size(); ++i) {
+    const PeerQuery& q = queries_[i];
+    dbf::Table s = model::openTable(inst, q.code);
     std::vector<std::size_t> live = s.live();
     if (live.size() != results_[i].size()) {
-      fault(d.code + ": " + std::to_string(live.size()) + " rows in the summary table, " +
+      fault(q.code + ": " + std::to_string(live.size()) + " rows in the summary table, " +
             std::to_string(results_[i].size()) + " from SQLite");
       continue;
     }
     for (std::size_t r = 0; r < live.size(); ++r)
-      for (int j = 1; j <= d.k; ++j) {
+      for (int j = 1; j <= q.k; ++j) {
         int f = s.field("x" + std::to_string(j));
         std::int64_t have = s.number(live[r], f).rescaled(s.structure().field(f).decimals).units();
         std::int64_t want = results_[i][r][static_cast<std::size_t>(j)];
         ++c.cells;
         if (have != want)
-          fault(d.code + " row " + std::to_string(r + 1) + " x" + std::to_string(j) + ": summary " +
+          fault(q.code + " row " + std::to_string(r + 1) + " x" + std::to_string(j) + ": summary " +
                 std::to_string(have) + ", SQLite " + std::to_string(want));
       }
   }

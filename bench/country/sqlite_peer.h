@@ -1,15 +1,16 @@
 #pragma once
 // SQLite as the benchmarks' peer: the live rows of the base tables in an in-memory database
-// (numbers as integers of the field's units, so sums are exact) and one GROUP BY query per
-// summary definition in its own terms, whose results are composed into the summary's output
-// rows and compared with the summary tables cell by cell. Needs the summary engine.
+// (numbers as integers of the field's units, so sums are exact) and one query per summary
+// table, written by hand in country/peer_summaries.sql from what each table is meant to hold,
+// whose results are compared with the generated summary tables cell by cell. The queries owe
+// nothing to the engine's definitions, so a definition that says something else shows.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/aggregate/definition.h"
 #include "core/dbf/table.h"
 #include "core/model/installation.h"
 
@@ -20,6 +21,17 @@ namespace velm::bench {
 // The decimals of the value columns x1..xK of a summary table (index 0 unused).
 std::vector<int> summaryDecimals(const std::string& code, int k);
 
+// One summary table's query, its split condition put in.
+struct PeerQuery {
+  std::string code;
+  int lines = 0;  // output rows
+  int k = 0;      // value columns x1..xK of the table
+  std::string sql;
+};
+// The queries of a peer file (the shipped one: peerSummariesText()); throws on a malformed one.
+std::vector<PeerQuery> parsePeerSummaries(std::string_view source);
+std::string_view peerSummariesText();
+
 class SqlitePeer {
  public:
   SqlitePeer();
@@ -29,11 +41,11 @@ class SqlitePeer {
 
   // Loads the live rows of the base tables (name -> loaded table).
   void load(const std::map<std::string, const dbf::Table*>& tables);
-  // The query of every engine definition (the cover sheet is a copy, not an aggregation).
+  // Reads the queries of every aggregated summary table (the cover sheet is a copy).
   void prepare();
-  std::size_t queries() const { return defs_.size(); }
-  const std::string& sql(std::size_t i) const { return sql_[i]; }
-  // Runs every query and composes its output rows.
+  std::size_t queries() const { return queries_.size(); }
+  const PeerQuery& query(std::size_t i) const { return queries_[i]; }
+  // Runs every query and gathers its output rows.
   void run();
 
   struct Comparison {
@@ -45,10 +57,8 @@ class SqlitePeer {
 
  private:
   sqlite3* db_ = nullptr;
-  std::map<std::string, const dbf::Table*> tables_;
-  std::vector<const aggregate::Definition*> defs_;
-  std::vector<std::string> sql_;
-  std::vector<std::vector<std::vector<std::int64_t>>> results_;  // def, output row, column 1..K
+  std::vector<PeerQuery> queries_;
+  std::vector<std::vector<std::vector<std::int64_t>>> results_;  // query, output row, column 1..K
 };
 
 }  // namespace velm::bench

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/checks/programs.h"
+#include "core/aggregate/definition.h"
 #include "core/aggregate/generate.h"
 #include "core/exchange/receive.h"
 #include "core/model/installer.h"
@@ -337,6 +339,22 @@ TEST_F(CountryTest, CheckRunLeavesTheTitleLineOnly) {
   }
 }
 
+// The peer over the base tables of an installation, its queries read.
+void loadPeer(SqlitePeer& peer, const model::Installation& inst) {
+  std::map<std::string, dbf::Table> loaded;
+  std::map<std::string, const dbf::Table*> tables;
+  for (const std::string& t : setTables())
+    if (t != "zjj11") tables[t] = &loaded.emplace(t, model::openTable(inst, t)).first->second;
+  peer.load(tables);
+  peer.prepare();
+}
+
+std::string faultList(const SqlitePeer::Comparison& c) {
+  std::string s;
+  for (const std::string& f : c.faults) s += f + "\n";
+  return s;
+}
+
 TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
   for (std::uint64_t seed : {7, 8}) {
     fs::path root = copyOf(sharedCountry(seed), *dir_ / ("gen" + std::to_string(seed)));
@@ -347,23 +365,66 @@ TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
     ctx.saveReport();
     auto lines = model::readReport(inst);
     EXPECT_EQ(lines.size(), 1u) << "seed " << seed << ":\n" << firstLines(lines);
-    // SQLite's GROUP BYs over the same rows give the summary tables cell by cell.
-    std::map<std::string, dbf::Table> loaded;
-    std::map<std::string, const dbf::Table*> tables;
-    for (const std::string& t : setTables())
-      if (t != "zjj11") tables[t] = &loaded.emplace(t, model::openTable(inst, t)).first->second;
+    // SQLite's own queries over the same rows give the summary tables cell by cell.
     SqlitePeer peer;
-    peer.load(tables);
-    peer.prepare();
+    loadPeer(peer, inst);
+    // One query for every aggregated summary table, in the generation's order.
+    std::vector<std::string> generated, queried;
+    for (const aggregate::Definition& d : aggregate::definitions())
+      if (d.kind == aggregate::DefKind::Engine) generated.push_back(d.code);
+    for (std::size_t i = 0; i < peer.queries(); ++i) queried.push_back(peer.query(i).code);
+    EXPECT_EQ(queried, generated);
     EXPECT_EQ(peer.queries(), 85u);
     peer.run();
     SqlitePeer::Comparison c = peer.compare(inst);
     EXPECT_GT(c.cells, 6000u);
-    std::string faults;
-    for (const std::string& f : c.faults) faults += f + "\n";
-    EXPECT_EQ(c.wrong, 0u) << faults;
+    EXPECT_EQ(c.wrong, 0u) << faultList(c);
     fs::remove_all(root);
   }
+}
+
+// Codes of the odd kinds the forms' rules tell apart (a digit and a blank, a letter after a
+// zero, a type or sponsor outside the classes, a specialty code where none belongs), put in
+// about one row in twelve: the summaries still agree with the peer cell by cell.
+TEST_F(CountryTest, GenerationAgreesWithThePeerOnOddCodes) {
+  const std::map<std::string, std::vector<std::string>> odd{
+      {"bh", {"1 ", " 1", "0a", "1a", "00", "15", "", "03", "99", "2 ", "12", "11"}},
+      {"zydm", {"121 0100", "120A0100", "121:0100", "11050100", "42", "12200100", "12000100", "1", "  010100",
+                "71", "72010100", "01", "10", "6", "61"}},
+      {"bxlx", {"7", "75", "", "72", "79", "0", " 7", "70"}},
+      {"xxjbz", {"", "800", "810", "866", "910", "966", "998", "999", "911", "965", "811", "865", "80", "9", "A00", "099"}},
+  };
+  fs::path root = copyOf(country(), *dir_ / "odd");
+  model::Installation inst(root);
+  std::mt19937_64 rng(45);
+  std::size_t planted = 0;
+  for (const std::string& name : setTables()) {
+    if (name == "zjj11") continue;
+    dbf::Table t = model::openTable(inst, name);
+    std::vector<int> fields;
+    for (const auto& [f, values] : odd)
+      if (t.structure().find(f) >= 0) fields.push_back(t.field(f));
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      if (rng() % 12 != 0) continue;
+      int f = fields[rng() % fields.size()];
+      const std::vector<std::string>& values = odd.at(t.structure().field(f).name);
+      t.setText(r, f, values[rng() % values.size()]);
+      ++planted;
+    }
+    t.save();
+  }
+  EXPECT_GT(planted, 2000u);
+  model::RunContext ctx(inst);
+  ctx.report().start(text::fromUtf8("[数据汇总报告]"), 45);
+  aggregate::generateAll(ctx);
+  ctx.saveReport();
+  SqlitePeer peer;
+  loadPeer(peer, inst);
+  peer.run();
+  SqlitePeer::Comparison c = peer.compare(inst);
+  EXPECT_GT(c.cells, 6000u);
+  EXPECT_EQ(c.wrong, 0u) << faultList(c);
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -523,11 +523,11 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
       }
       case Select::Subject: {
         if (blankPadded(row.zydm, 2, 8)) continue;
-        const char s0 = static_cast<char>(at(row.zydm, 2)), s1 = static_cast<char>(at(row.zydm, 3));
-        const char s[2] = {s0, s1};
-        const std::string_view sv(s, 2);
-        if (sv < "01" || sv > "19") continue;
+        // Characters 3-4 one of "01".."19": two digits, so that "1 " or "0A" is no class.
+        const unsigned char s0 = at(row.zydm, 2), s1 = at(row.zydm, 3);
+        if (s0 < '0' || s0 > '9' || s1 < '0' || s1 > '9') continue;
         bucket = (s0 - '0') * 10 + (s1 - '0');
+        if (bucket < 1 || bucket > 19) continue;
         break;
       }
       case Select::All: break;

@@ -713,3 +713,47 @@ TEST_F(AggregateTest, TheTablesIdentitiesHold) {
 
 }  // namespace
 }  // namespace velm::aggregate::testing
+
+namespace velm::aggregate::testing {
+namespace {
+
+// One cell of a summary table from a few source rows whose columns all differ, so that a cell
+// fed from the wrong row or column shows.
+TEST_F(AggregateTest, EachCellTakesItsOwnRowsAndColumns) {
+  // x1..x11 = 1, 2, 4, .. 1024: any sum of columns is told apart from any other.
+  const std::vector<std::string> powers{"1", "2", "4", "8", "16", "32", "64", "128", "256", "512", "1024"};
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<Fields> rows;
+    std::string code;
+    std::size_t line;
+    int col;
+    long long want;
+  };
+  const std::vector<Case> cases{
+      {"female row: x11 into line 2 column 7, not x7", "zjj21", {zrow(kSchool, "70", "11", powers)}, "zjz231", 2, 7, 1024},
+      {"female row of category 2 in its member", "zjj21", {zrow(kSchool, "70", "21", powers)}, "zjz233", 2, 7, 1024},
+      {"female row of category 2 not in category 1", "zjj21", {zrow(kSchool, "70", "21", powers)}, "zjz232", 2, 7, 0},
+      {"specialty row: x11 into its class line", "zjj21", {zrow(kSchool, "70", "32050100", powers)}, "zjz234", 7, 7, 1024},
+      {"specialty row: x11 into line 1", "zjj21", {zrow(kSchool, "70", "32050100", powers)}, "zjz231", 1, 7, 1024},
+      {"class \"1 \" is no class", "zjj21", {zrow(kSchool, "70", "121 0100", powers)}, "zjz231", 1, 1, 0},
+      {"class \"0A\" is no class", "zjj21", {zrow(kSchool, "70", "120A0100", powers)}, "zjz231", 1, 1, 0},
+      {"class \"1:\" is not the female line", "zjj21", {zrow(kSchool, "70", "121:0100", powers)}, "zjz231", 2, 1, 0},
+      {"trainees completed beside the graduates", "zjj25", {row(kSchool, "70", "01", {"1", "2", "4", "8"})}, "zjz211", 12, 1, 1},
+      {"female trainees registered beside the enrolled", "zjj25", {row(kSchool, "70", "01", {"1", "2", "4", "8"})}, "zjz212", 12, 6, 8},
+      {"female category row: enrolled into line 2", "zjj21", {zrow(kSchool, "70", "41", powers)}, "zjz22", 2, 6, 32},
+      {"buildings: column 6 from x7", "zjj42", {row(kSchool, "70", "03", {"1", "2", "4", "8", "16", "32", "64", "128"})}, "zjz421", 3, 6, 6400},
+      {"assets: line 2 from the rows \"03\"", "zjj411", {row(kSchool, "70", "03", powers), row(kSchool, "70", "04", powers)}, "zjz4111", 2, 8, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear(c.source);
+    add(c.source, c.rows);
+    run(c.code);
+    EXPECT_EQ(column(c.code, c.col).at(c.line - 1), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace velm::aggregate::testing
