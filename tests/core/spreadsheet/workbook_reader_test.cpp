@@ -302,6 +302,31 @@ TEST(WorkbookReader, RefusesHostileWorkbooks) {
   }
 }
 
+// Damaged .xls files, made by changing a few bytes of the fixtures: each one reads or is
+// refused, never read past its buffers (the sanitizer build watches).
+TEST(WorkbookReader, DamagedXlsReadsOrIsRefused) {
+  const fs::path fixtures = fs::path(VELM_TEST_SOURCE_DIR) / "core" / "spreadsheet" / "fixtures";
+  test::TempDir dir;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  int refused = 0;
+  for (const char* name : {"biff8.xls", "biff5_gbk.xls"}) {
+    std::ifstream in(fixtures / name, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    for (int i = 0; i < 300; ++i) {
+      std::string bytes = good;
+      for (std::uint32_t k = 0, n = 1 + next() % 8; k < n; ++k) bytes[512 + next() % (bytes.size() - 512)] = static_cast<char>(next());
+      std::ofstream(dir / "x.xls", std::ios::binary) << bytes;
+      try {
+        readAll(dir / "x.xls");
+      } catch (const Error&) {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // A refused workbook leaves no file open behind it.
 TEST(WorkbookReader, ARefusalClosesTheWorkbook) {
   test::TempDir dir;
