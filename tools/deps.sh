@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
           qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libgtest-dev
-          libxlsxwriter-dev libfreexl-dev libzip-dev libpugixml-dev libsqlite3-dev
+          libxlsxwriter-dev libzip-dev libpugixml-dev libsqlite3-dev
           fonts-noto-cjk python3 python3-dbf poppler-utils unicode-data libreoffice-calc-nogui)
 missing=()
 for p in "${packages[@]}"; do

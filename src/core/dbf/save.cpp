@@ -24,6 +24,11 @@ constexpr std::uint64_t kDeadMemoRewrite = 64 * 1024;
 
 }  // namespace
 
+void refuseOversizedSave(const fs::path& table, std::uint64_t bytes) {
+  if (bytes > kMaxTableFileBytes)
+    throw Error::atPath(table, " 保存后将大于 2 GB，超出 dBASE 表的大小上限，没有保存");
+}
+
 std::uint64_t Table::liveMemoBytes(std::uint64_t& pending) const {
   pending = 0;
   std::uint64_t live = kFptHeader;
@@ -152,6 +157,13 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
       }
     }
   } restamp{*this, path};
+  refuseOversizedSave(path, fileBytes());
+  if (structure_.hasMemo() && memoData_.size() > kMaxTableFileBytes / 2) {
+    // Only a large memo file is worth the walk over its blocks: appended blocks go at its end.
+    std::uint64_t pending = 0;
+    liveMemoBytes(pending);
+    refuseOversizedSave(path, memoData_.size() + pending);
+  }
   bumpChangeCount(path);
   if (!structure_.hasMemo()) {
     fs::path tmp = withSuffix(path, ".tmp");

@@ -26,6 +26,13 @@ class Index;
 
 enum class OpenMode { Shared, Exclusive };
 
+// dBASE files address their bytes with 32-bit offsets: no table or memo file is larger.
+inline constexpr std::uint64_t kMaxTableFileBytes = std::uint64_t{1} << 31;
+
+// Refuses, naming the table, a save whose file would be larger than kMaxTableFileBytes:
+// checked before anything is written, so the table on disk stays as it was.
+void refuseOversizedSave(const fs::path& table, std::uint64_t bytes);
+
 namespace detail {
 
 // What a table knows of the file it was loaded from or last saved to.
@@ -126,6 +133,11 @@ class Table : private detail::TableState {
 
   // Rows in stored order, deleted ones included.
   std::size_t size() const { return count_; }
+  // The bytes of the table file a save would write now (its memo file apart).
+  std::uint64_t fileBytes() const {
+    return 32 + 32 * static_cast<std::uint64_t>(structure_.fieldCount()) + 2 +
+           count_ * static_cast<std::uint64_t>(structure_.recordLength());
+  }
   // Rows not marked deleted, in stored order.
   std::vector<std::size_t> live() const;
   std::size_t liveCount() const;

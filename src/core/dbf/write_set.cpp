@@ -224,6 +224,7 @@ void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> mo
         parts.emplace_back(p.data_.data() + p.dataOffset_, p.count_ * width);
         count += p.count_;
       }
+      refuseOversizedSave(e->path, header.size() + 1 + static_cast<std::uint64_t>(count) * width);
       putLe32(header.data() + 4, static_cast<std::uint32_t>(count));
       parts.emplace_back("\x1A");
       if (!holds(io_, e->path, parts)) {
@@ -234,7 +235,9 @@ void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> mo
       const fs::path dir = e->path.parent_path();
       const std::string entry = findEntry(io_, dir, e->path.stem().string() + ".fpt");
       const fs::path memoPath = entry.empty() ? memoPathFor(e->path) : dir / entry;
+      refuseOversizedSave(e->path, t.fileBytes());
       Table::MemoRewrite m = t.memoRewrite();
+      refuseOversizedSave(e->path, m.memo.size());
       t.bumpChangeCount(e->path);
       e->files.push_back(writeBeside(io_, memoPath, {m.memo}));
       e->files.push_back(writeBeside(io_, e->path, {t.headerBytes(0xF5), m.records, "\x1A"}));

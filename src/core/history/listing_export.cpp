@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/model/structures.h"
+#include "core/spreadsheet/workbook_output.h"
 #include "core/spreadsheet/xlsx_writer.h"
 
 namespace velm::history {
@@ -44,6 +45,13 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
   auto discard = [&](const fs::path& p) {
     if ((removable || !host.moveToTrash(p)) && io.exists(p)) io.remove(p);
   };
+  // Scratch files of an earlier run that was killed go first; this run's go at its end, however it ends.
+  spreadsheet::removeScratchFiles(io, folder);
+  struct Sweep {
+    dbf::Io& io;
+    const fs::path& folder;
+    ~Sweep() { spreadsheet::removeScratchFiles(io, folder); }
+  } sweep{io, folder};
   const int fields = t.structure().fieldCount();
   for (std::size_t k = 0; k < files.size(); ++k) {
     const fs::path& target = files[k];

@@ -103,6 +103,7 @@ std::optional<std::string> gbkOf(std::string_view utf8) {
 std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell, GbkMemo& memo) {
   const dbf::Field& fd = t.structure().field(f);
   if (cell.kind == Cell::Kind::Empty) return {};
+  if (cell.kind == Cell::Kind::Invalid) return "不是数值";
   try {
     if (fd.type == 'N' || fd.type == 'F') {
       dbf::Decimal d;
@@ -198,6 +199,15 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
       continue;
     }
     const int key = t.findField(imp.key);
+    // What the table can still take before its file (or its memo file) passes the size its
+    // reader accepts: the workbook is read within it and the rows counted against it.
+    std::uint64_t memoBytes = 0;
+    if (t.structure().hasMemo())
+      if (std::error_code ec; fs::exists(fs::path(t.path()).replace_extension(".fpt"), ec))
+        memoBytes = fs::file_size(fs::path(t.path()).replace_extension(".fpt"), ec);
+    ReadLimits limits;
+    const std::uint64_t limit = std::min(options.tableLimit, dbf::kMaxTableFileBytes);
+    limits.bytes = limit - std::min(limit, std::max(t.fileBytes(), memoBytes));
     // The schools the table holds already.
     std::unordered_set<std::string> held;
     if (key >= 0) t.forEachLive([&](std::size_t r) { held.emplace(text::trimRight(t.raw(r, key))); });
@@ -205,14 +215,16 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
     std::vector<GbkMemo> memos(static_cast<std::size_t>(t.structure().fieldCount()));
     const std::size_t before = t.size();
     std::string fault;
+    bool tooLarge = false, named = false;
     try {
-      auto reader = openWorkbook(*book);
+      auto reader = openWorkbook(*book, limits);
       for (std::size_t s = 0; s < reader->sheetCount() && fault.empty(); ++s) {
         reader->openSheet(s);
         Row row;
         // Row 1 names the fields; each field once, any order, case ignored.
         std::vector<int> fieldOf;
         if (!reader->nextRow(row)) continue;
+        named = true;
         std::vector<bool> seen(static_cast<std::size_t>(t.structure().fieldCount()), false);
         for (std::size_t c = 0; c < row.cells.size() && fault.empty(); ++c) {
           const int f = t.findField(lower(std::string(text::trim(row.cells[c].text))));
@@ -248,8 +260,19 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
             t.truncate(r);
             continue;
           }
+          if (t.fileBytes() > limit) {
+            fault = "第" + std::to_string(row.index + 1) + "行起该表将大于 2 GB，超出 dBASE 表的大小上限";
+            tooLarge = true;
+            break;
+          }
           for (std::size_t c = 0; c < row.cells.size() && c < fieldOf.size(); ++c) {
             if (fieldOf[c] < 0 || fieldOf[c] == key) continue;
+            if (t.structure().field(fieldOf[c]).type == 'M' && row.cells[c].kind != Cell::Kind::Empty &&
+                (memoBytes += (8 + row.cells[c].text.size() + 63) / 64 * 64) > limit) {
+              fault = "第" + std::to_string(row.index + 1) + "行起该表的备注文件将大于 2 GB，超出 dBASE 表的大小上限";
+              tooLarge = true;
+              break;
+            }
             if (std::string why = putCell(t, r, fieldOf[c], row.cells[c], memos[static_cast<std::size_t>(fieldOf[c])]);
                 !why.empty()) {
               fault = "第" + std::to_string(row.index + 1) + "行" + columnName(c) + "列(" +
@@ -259,13 +282,15 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
           }
         }
       }
+      if (fault.empty() && !named) fault = "工作簿中没有字段名行";
     } catch (const Error& e) {
       fault = inst.shownIn(e, folder);
+      tooLarge = e.hasPath() && e.shown("").find(kTooLargeWords) != std::string::npos;
     }
     const std::string shown = shownFolder + book->filename().string();
     if (!fault.empty()) {
       t.truncate(before);
-      line("??[" + shown + "] 与本机的该表结构不匹配  无法装入??");
+      line("??[" + shown + (tooLarge ? "] 超出该表的大小上限  无法装入??" : "] 与本机的该表结构不匹配  无法装入??"));
       line("    原因：" + fault);
       res.failed.push_back(code);
       continue;

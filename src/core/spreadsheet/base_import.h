@@ -5,6 +5,9 @@
 // loads. Each workbook is checked whole before anything is appended: its first row names every
 // field once, every cell converts to its field; a workbook that fails keeps its table unchanged
 // with a report line, and the others load. Rows of a school the table already holds are skipped.
+// A workbook is read within what its table can still hold: one that would make the table (or
+// its memo file) larger than the dBASE limit is refused with its line, early where its parts
+// say so, else at the row that reaches the limit.
 // The loaded tables commit as one group.
 #include <string>
 #include <string_view>
@@ -38,6 +41,8 @@ struct ImportResult {
 struct ImportOptions {
   bool toReport = true;       // the lines also go into the run's message report
   bool allOrNothing = false;  // one table refused loads none (the chosen tables' screen)
+  // The size past which no table file is saved (the dBASE limit); tests lower it.
+  std::uint64_t tableLimit = std::uint64_t{1} << 31;
 };
 
 // Loads `tables` (the import's own when empty) from `folder`, writing the report lines into the

@@ -1,6 +1,7 @@
 #include "core/spreadsheet/file_commit.h"
 
 #include "core/base/error.h"
+#include "core/spreadsheet/workbook_output.h"
 
 namespace velm::spreadsheet {
 
@@ -17,13 +18,13 @@ void commitFile(dbf::Io& io, const fs::path& scratch, const fs::path& target) {
       out->flush();
     }
     io.rename(beside, target);
-  } catch (const Error&) {
+  } catch (const Error& e) {
     fs::remove(scratch, ec);
     try {
       if (io.exists(beside)) io.remove(beside);
     } catch (const Error&) {
     }
-    throw Error(target.string() + " 写入失败");
+    throw Error::atPath(target, " 写入失败：" + writeFailure(e), e.kind());
   }
   io.syncDir(target.parent_path());
 }

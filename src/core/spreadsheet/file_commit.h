@@ -10,7 +10,7 @@ namespace velm::spreadsheet {
 namespace fs = std::filesystem;
 
 // Moves the scratch file's bytes to `target` (the scratch file is removed in every case).
-// Throws velm::Error "<target> 写入失败"; the target is then unchanged.
+// Throws velm::Error "<target> 写入失败：<reason>"; the target is then unchanged.
 void commitFile(dbf::Io& io, const fs::path& scratch, const fs::path& target);
 
 }  // namespace velm::spreadsheet

@@ -156,12 +156,7 @@ std::vector<std::string> headerTables(const model::Installation& inst, const Hea
   return out;
 }
 
-std::string HeaderResult::closing() const {
-  if (skipped.empty()) return "完成！";
-  std::string out = "下列表未传送：";
-  for (std::size_t i = 0; i < skipped.size(); ++i) out += (i ? " " : "") + skipped[i];
-  return out;
-}
+std::string HeaderResult::closing() const { return notWrittenNotice(skipped, reasons); }
 
 namespace {
 
@@ -197,15 +192,21 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
         continue;
       }
     }
+    // A table without its template gets no workbook and keeps its old one; the closing names it.
     const fs::path templ = templateFile(inst, code);
     if (!io.exists(templ)) {
       host.notice(inst.displayPath(templ) + " 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
+      res.skipped.push_back(table);
+      res.reasons.push_back("表头模板不存在");
       sources.release(table);
       continue;
     }
     const HeaderLayout* layout = headerLayout(familyOf(table), table);
     if (!layout || !src || !src->ok()) {
       res.skipped.push_back(table);
+      res.reasons.push_back(!src || src->problem == model::SourceTable::Problem::Missing ? "不存在"
+                            : !src->ok()                                                 ? src->reason
+                                                                                         : "");
       sources.release(table);
       continue;
     }
@@ -213,8 +214,9 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     std::vector<int> fields;
     try {
       fields = layout->fields(t.structure());
-    } catch (const Error&) {
+    } catch (const Error& err) {
       res.skipped.push_back(table);
+      res.reasons.push_back(writeFailure(err));
       sources.release(table);
       continue;
     }
@@ -229,6 +231,7 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     const int start = layout->firstOnly ? 0 : (layout->startRow > 0 ? layout->startRow : excelhRow(inst, code));
     if (!layout->firstOnly && static_cast<std::uint64_t>(start) - 1 + records.size() > sheetRows) {
       res.skipped.push_back(table);
+      res.reasons.push_back("行数超过工作表的上限");
       sources.release(table);
       continue;
     }
@@ -270,6 +273,7 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
       output.drop(target);
       if (err.kind() == Error::Kind::Malformed) host.notice(inst.shown(err));
       res.skipped.push_back(table);
+      res.reasons.push_back(writeFailure(err));
     }
     sources.release(table);
   }
@@ -279,13 +283,11 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     res.written.erase(std::find(res.written.begin(), res.written.end(), name));
     const std::string code = name.substr(out.size(), name.size() - out.size() - 5);
     res.skipped.push_back(e.transcription ? "gl" + code : code);
+    res.reasons.push_back(output.reason(target));
   }
-  auto place = [&](const std::string& table) {
-    const std::string code = e.transcription ? table.substr(2) : table;
-    return std::find(tables.begin(), tables.end(), code) - tables.begin();
-  };
-  std::stable_sort(res.skipped.begin(), res.skipped.end(),
-                   [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
+  std::vector<std::string> order;
+  for (const std::string& code : tables) order.push_back(e.transcription ? "gl" + code : code);
+  sortNotWritten(order, res.skipped, res.reasons);
   // The earlier workbooks the question allowed to go and that were not written again, except
   // those of the tables that failed (an old workbook is kept rather than lost).
   for (const std::string& c : res.deletion) {

@@ -46,8 +46,9 @@ struct HeaderResult {
   bool cancelled = false;
   std::vector<std::string> written;  // file names
   std::vector<std::string> skipped;  // tables not written: source missing, too many rows, failure
+  std::vector<std::string> reasons;  // why, one a skipped table (the engine's words; may be empty)
   std::vector<std::string> deletion;  // codes whose earlier workbooks the user allowed to replace
-  // The closing notice: "完成！", or the tables not written.
+  // The closing notice: "完成！", or the tables not written with their reasons.
   std::string closing() const;
 };
 

@@ -162,12 +162,7 @@ void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::
   w.close();
 }
 
-std::string PlainResult::closing() const {
-  if (skipped.empty()) return "完成！";
-  std::string out = "下列表未传送：";
-  for (std::size_t i = 0; i < skipped.size(); ++i) out += (i ? " " : "") + skipped[i];
-  return out;
-}
+std::string PlainResult::closing() const { return notWrittenNotice(skipped, reasons); }
 
 PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e, const fs::path& folder,
                            exchange::Host& host, std::uint32_t rowsPerSheet) {
@@ -204,6 +199,7 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
   // Then the workbooks side by side, each written complete beside its old one from its table,
   // read for it alone and freed once written.
   std::vector<char> done(chosen.size(), 0);
+  std::vector<std::string> why(chosen.size());
   std::vector<std::exception_ptr> errors(chosen.size());
   dbf::Io& beside = output.io();
   runJobs(chosen.size(), static_cast<std::size_t>(workerCount(0)), [&](std::size_t i) {
@@ -214,10 +210,14 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
       const model::SourceTable* src = nullptr;
       try {
         src = &sources.open(table);
-      } catch (const Error&) {
+      } catch (const Error& err) {
+        why[i] = writeFailure(err);
         return;
       }
-      if (!src->ok()) return;
+      if (!src->ok()) {
+        why[i] = src->problem == model::SourceTable::Problem::Missing ? "不存在" : src->reason;
+        return;
+      }
       const dbf::Table& t = *src->table;
       std::function<bool(std::size_t)> keep;
       if (scope) {
@@ -227,7 +227,8 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
       }
       writePlainWorkbook(t, WorkbookOutput::fresh(target), keep, rowsPerSheet, beside);
       done[i] = 1;
-    } catch (const Error&) {
+    } catch (const Error& err) {
+      why[i] = writeFailure(err);
       output.drop(target);
     } catch (...) {
       output.drop(target);
@@ -237,6 +238,7 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     if (!done[i]) {
       res.skipped.push_back(chosen[i]);
+      res.reasons.push_back(why[i]);
       continue;
     }
     output.replace(fileOf(chosen[i]));
@@ -249,11 +251,9 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
     const std::string name = target.filename().string();
     res.written.erase(std::find(res.written.begin(), res.written.end(), name));
     res.skipped.push_back(target.stem().string());
+    res.reasons.push_back(output.reason(target));
   }
-  // The tables not written in the walk's order.
-  auto place = [&](const std::string& table) { return std::find(tables.begin(), tables.end(), table) - tables.begin(); };
-  std::stable_sort(res.skipped.begin(), res.skipped.end(),
-                   [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
+  sortNotWritten(tables, res.skipped, res.reasons);
   return res;
 }
 

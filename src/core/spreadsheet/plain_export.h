@@ -44,7 +44,8 @@ struct PlainResult {
   bool cancelled = false;
   std::vector<std::string> written;  // file names
   std::vector<std::string> skipped;  // tables missing or unreadable
-  // The closing notice: "完成！", or the tables not written.
+  std::vector<std::string> reasons;  // why, one a skipped table (the engine's words)
+  // The closing notice: "完成！", or the tables not written with their reasons.
   std::string closing() const;
 };
 

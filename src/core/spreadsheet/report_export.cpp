@@ -27,7 +27,7 @@ bool exportCheckMessages(const model::Installation& inst, const std::filesystem:
     output.drop(target);
     throw;
   }
-  if (!output.finish().empty()) throw Error::atPath(target, " 写入失败", Error::Kind::Io);
+  if (!output.finish().empty()) throw Error::atPath(target, " 写入失败：" + output.reason(target), Error::Kind::Io);
   return true;
 }
 

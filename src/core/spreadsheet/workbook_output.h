@@ -8,10 +8,17 @@
 // renames each over its target and flushes the folder once. A workbook whose flush or rename
 // fails keeps its old one and leaves no file beside it; so does every workbook not finished
 // when the output is destroyed.
+//
+// The scratch files of a run (<workbook>.new, .new.tmp, .new.part-<pid>) never outlive it:
+// those of a run that was killed are removed by the next output into the folder, and the
+// output removes what is left of its own when it is destroyed.
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/base/error.h"
 #include "core/exchange/common.h"
 #include "core/model/installation.h"
 
@@ -40,14 +47,36 @@ class WorkbookOutput {
   // Returns the targets that could not be replaced, in the order they were handed over. Throws
   // velm::Error when the folder cannot be flushed.
   std::vector<fs::path> finish();
+  // Why finish() could not put `target` in place, in the engine's words; empty if it could.
+  std::string reason(const fs::path& target) const;
 
  private:
+  void sweep() const;
+
   dbf::Io& io_;
   std::unique_ptr<dbf::Io> deferred_;  // the real one, its flushes left out
   fs::path folder_;
   exchange::Host& host_;
   bool removable_;
   std::vector<fs::path> pending_;
+  std::map<fs::path, std::string> reasons_;
 };
+
+// Removes the scratch files workbook runs left in `folder` (see above); what cannot be
+// removed stays for the next run.
+void removeScratchFiles(dbf::Io& io, const fs::path& folder);
+
+// The short reason of a failed write in the engine's words ("磁盘已满"): what follows the last
+// "：" of its message, or the whole message.
+std::string writeFailure(const Error& e);
+
+// The closing notice of an export: "完成！", or "下列表未传送：" and the tables not written,
+// each run of tables that failed for one reason followed by it in brackets ("zjj21 zjj22（磁盘已满）").
+// `reasons` goes with `tables`, one each; an empty one gives no brackets.
+// Puts the tables not written (and their reasons with them) into the order of `tables`.
+void sortNotWritten(const std::vector<std::string>& tables, std::vector<std::string>& skipped,
+                    std::vector<std::string>& reasons);
+
+std::string notWrittenNotice(const std::vector<std::string>& tables, const std::vector<std::string>& reasons);
 
 }  // namespace velm::spreadsheet

@@ -1,20 +1,17 @@
 #include "core/spreadsheet/workbook_reader.h"
 
-#include <fstream>
-
 #include "core/base/error.h"
+#include "core/dbf/io.h"
 
 namespace velm::spreadsheet {
 
-std::unique_ptr<WorkbookReader> openWorkbook(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error::atPath(path, " 不存在", Error::Kind::Io);
-  char magic[4] = {};
-  in.read(magic, 4);
-  if (in.gcount() == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4) return openXlsx(path);
-  if (in.gcount() == 4 && static_cast<unsigned char>(magic[0]) == 0xD0 && static_cast<unsigned char>(magic[1]) == 0xCF &&
-      static_cast<unsigned char>(magic[2]) == 0x11 && static_cast<unsigned char>(magic[3]) == 0xE0)
-    return openXls(path);
+std::unique_ptr<WorkbookReader> openWorkbook(const fs::path& path, const ReadLimits& limits) {
+  dbf::Io& io = dbf::systemIo();
+  if (!io.exists(path)) throw Error::atPath(path, " 不存在", Error::Kind::Io);
+  // The system's reads refuse a pipe or a device before they could wait on it.
+  const std::string magic = io.readPrefix(path, 4);
+  if (magic == std::string_view("PK\x03\x04", 4)) return openXlsx(path, limits);
+  if (magic == "\xD0\xCF\x11\xE0") return openXls(path, limits);
   throw Error::atPath(path, " 不是可读的工作簿文件", Error::Kind::Malformed);
 }
 

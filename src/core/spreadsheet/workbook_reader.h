@@ -13,7 +13,8 @@ namespace velm::spreadsheet {
 namespace fs = std::filesystem;
 
 struct Cell {
-  enum class Kind { Empty, Text, Number };
+  // Invalid: a number cell whose stored value is no number a table can hold ("abc", "1e999").
+  enum class Kind { Empty, Text, Number, Invalid };
   Kind kind = Kind::Empty;
   // UTF-8 text, or for a number its decimal digits as stored ("12.5", "1E-3").
   std::string text;
@@ -36,12 +37,23 @@ class WorkbookReader {
   virtual bool nextRow(Row& row) = 0;
 };
 
-// Opens a workbook by what its bytes are (a zip: .xlsx; a compound file: .xls), whatever its
-// name says. Throws velm::Error naming the file when it is neither or cannot be read.
-std::unique_ptr<WorkbookReader> openWorkbook(const fs::path& path);
+// What a reader may take in for one workbook: its parts as inflated and its texts together
+// stay within `bytes` (what the target table can still hold), so a workbook that inflates to
+// more is refused early instead of read to its end.
+struct ReadLimits {
+  std::uint64_t bytes = std::uint64_t{1} << 31;
+};
 
-std::unique_ptr<WorkbookReader> openXlsx(const fs::path& path);
-std::unique_ptr<WorkbookReader> openXls(const fs::path& path);
+// Opens a workbook by what its bytes are (a zip: .xlsx; a compound file: .xls), whatever its
+// name says. Throws velm::Error naming the file when it is neither, is no regular file (a pipe
+// is refused before it is opened), cannot be read or holds more than `limits` allow.
+std::unique_ptr<WorkbookReader> openWorkbook(const fs::path& path, const ReadLimits& limits = {});
+
+std::unique_ptr<WorkbookReader> openXlsx(const fs::path& path, const ReadLimits& limits = {});
+std::unique_ptr<WorkbookReader> openXls(const fs::path& path, const ReadLimits& limits = {});
+
+// The words of a workbook that holds more than its limits allow, after its name.
+inline constexpr const char* kTooLargeWords = " 的内容超过该表还能容纳的大小，不能装入";
 
 }  // namespace velm::spreadsheet
 

@@ -18,7 +18,9 @@ namespace {
 
 // An element larger than this is not a spreadsheet row: the file is refused.
 constexpr std::size_t kMaxElement = 64u << 20;
+// A worksheet's own bounds.
 constexpr std::uint32_t kMaxColumns = 16384;
+constexpr std::int64_t kMaxRows = 1048576;
 // Texts of blanks alone are kept as they stand.
 constexpr unsigned kParse = pugi::parse_default | pugi::parse_ws_pcdata;
 
@@ -36,11 +38,36 @@ void collectText(const pugi::xml_node& node, std::string& out) {
   }
 }
 
+// Only the five entities of XML itself and character references: anything else (a reference
+// to an entity a document type declares) is no text a workbook writes.
+bool knownEntities(std::string_view xml) {
+  for (std::size_t amp = xml.find('&'); amp != std::string_view::npos; amp = xml.find('&', amp + 1)) {
+    const std::size_t semi = xml.find(';', amp);
+    if (semi == std::string_view::npos) return false;
+    const std::string_view name = xml.substr(amp + 1, semi - amp - 1);
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x';
+    if (hex && name.size() < 3) return false;
+    for (char c : name.substr(hex ? 2 : 1))
+      if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) return false;
+  }
+  return true;
+}
+
+struct ZipDiscard {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
 class XlsxReader : public WorkbookReader {
  public:
-  explicit XlsxReader(const fs::path& path) : path_(path) {
+  XlsxReader(const fs::path& path, const ReadLimits& limits) : path_(path), limits_(limits) {
     int err = 0;
-    zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    // Owned from here: a refusal below closes the archive with the half-built reader.
+    zip_.reset(zip_open(path.c_str(), ZIP_RDONLY, &err));
     if (!zip_) bad();
     std::string book = "xl/workbook.xml";
     if (auto rels = readSmall("_rels/.rels"))
@@ -53,7 +80,7 @@ class XlsxReader : public WorkbookReader {
     auto bookXml = readSmall(book);
     if (!bookXml) bad();
     pugi::xml_document doc;
-    if (!doc.load_buffer(bookXml->data(), bookXml->size())) bad();
+    parse(doc, *bookXml, pugi::parse_default);
     pugi::xml_node sheets;
     for (pugi::xml_node n : doc.document_element().children())
       if (localName(n.name()) == "sheets") sheets = n;
@@ -77,10 +104,6 @@ class XlsxReader : public WorkbookReader {
     p.styles = styles_;
     return p;
   }
-  ~XlsxReader() override {
-    closeEntry();
-    if (zip_) zip_discard(zip_);
-  }
 
   std::size_t sheetCount() const override { return sheets_.size(); }
   std::string sheetName(std::size_t sheet) const override { return sheets_.at(sheet).name; }
@@ -95,11 +118,11 @@ class XlsxReader : public WorkbookReader {
     std::string xml;
     while (nextElement("row", xml)) {
       pugi::xml_document doc;
-      if (!doc.load_buffer(xml.data(), xml.size(), kParse)) bad();
+      parse(doc, xml, kParse);
       pugi::xml_node r = doc.document_element();
       std::int64_t index = lastRow_ + 1;
       if (pugi::xml_attribute a = r.attribute("r")) index = static_cast<std::int64_t>(a.as_ullong()) - 1;
-      if (index <= lastRow_ || index > 0xFFFFFFF) bad();
+      if (index <= lastRow_ || index >= kMaxRows) bad();
       lastRow_ = index;
       row.index = static_cast<std::uint32_t>(index);
       row.cells.clear();
@@ -130,10 +153,16 @@ class XlsxReader : public WorkbookReader {
   }
 
   [[noreturn]] void bad() const { throw Error::atPath(path_, " 不是可读的工作簿文件", Error::Kind::Malformed); }
+  [[noreturn]] void tooLarge() const { throw Error::atPath(path_, kTooLargeWords, Error::Kind::Malformed); }
+
+  // Parses one element of a part; entities beyond XML's own refuse the file.
+  void parse(pugi::xml_document& doc, const std::string& xml, unsigned options) const {
+    if (!knownEntities(xml) || !doc.load_buffer(xml.data(), xml.size(), options)) bad();
+  }
 
   std::vector<Relationship> relationships(const std::string& xml, const std::string& base) const {
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size())) bad();
+    parse(doc, xml, pugi::parse_default);
     std::vector<Relationship> out;
     for (pugi::xml_node r : doc.document_element().children()) {
       if (localName(r.name()) != "Relationship") continue;
@@ -146,7 +175,7 @@ class XlsxReader : public WorkbookReader {
 
   // A whole small part (the workbook, its relationships); nullopt when absent.
   std::optional<std::string> readSmall(const std::string& name) {
-    if (zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) < 0) return std::nullopt;
+    if (zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) < 0) return std::nullopt;
     openEntry(name);
     std::string out;
     while (fill()) {
@@ -156,18 +185,25 @@ class XlsxReader : public WorkbookReader {
     return out;
   }
 
+  // The texts go end to end into one buffer: with their ends they stay within the limits.
   void readSharedStrings(const std::string& part) {
-    if (zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE) < 0) return;
+    if (zip_name_locate(zip_.get(), part.c_str(), ZIP_FL_NOCASE) < 0) return;
     openEntry(part);
-    std::string xml;
+    std::string xml, s;
     while (nextElement("si", xml)) {
       pugi::xml_document doc;
-      if (!doc.load_buffer(xml.data(), xml.size(), kParse)) bad();
-      std::string s;
+      parse(doc, xml, kParse);
+      s.clear();
       collectText(doc.document_element(), s);
-      strings_.push_back(std::move(s));
+      strings_ += s;
+      stringEnds_.push_back(strings_.size());
+      if (strings_.size() + stringEnds_.size() * sizeof(std::size_t) > limits_.bytes) tooLarge();
     }
     closeEntry();
+  }
+  std::string sharedString(std::size_t k) const {
+    const std::size_t from = k == 0 ? 0 : stringEnds_[k - 1];
+    return strings_.substr(from, stringEnds_[k] - from);
   }
 
   static std::uint32_t columnOf(std::string_view ref) {
@@ -200,9 +236,9 @@ class XlsxReader : public WorkbookReader {
     if (type == "s") {
       std::size_t k = 0;
       auto r = std::from_chars(value.data(), value.data() + value.size(), k);
-      if (r.ec != std::errc() || k >= strings_.size()) bad();
+      if (r.ec != std::errc() || k >= stringEnds_.size()) bad();
       cell.kind = Cell::Kind::Text;
-      cell.text = strings_[k];
+      cell.text = sharedString(k);
     } else if (type == "str" || type == "e" || type == "d") {
       cell.kind = Cell::Kind::Text;
       cell.text = value;
@@ -212,25 +248,30 @@ class XlsxReader : public WorkbookReader {
       while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
       double d = 0;
       auto r = std::from_chars(value.data(), value.data() + value.size(), d);
-      if (r.ec != std::errc() || r.ptr != value.data() + value.size()) bad();
-      cell.kind = Cell::Kind::Number;
-      cell.number = d;
+      // A text or an overflowing number where a number belongs is that cell's fault alone.
+      cell.kind = r.ec != std::errc() || r.ptr != value.data() + value.size() ? Cell::Kind::Invalid : Cell::Kind::Number;
+      cell.number = cell.kind == Cell::Kind::Number ? d : 0;
       cell.text = value;
     }
   }
 
+  // A part that says it inflates past the limits is refused before it is read; one that
+  // inflates past what it says is damaged.
   void openEntry(const std::string& name) {
     closeEntry();
-    entry_ = zip_fopen(zip_, name.c_str(), ZIP_FL_NOCASE);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip_.get(), name.c_str(), ZIP_FL_NOCASE, &st) != 0) bad();
+    declared_ = (st.valid & ZIP_STAT_SIZE) ? st.size : limits_.bytes;
+    if (declared_ > limits_.bytes - std::min(inflated_, limits_.bytes)) tooLarge();
+    entry_.reset(zip_fopen(zip_.get(), name.c_str(), ZIP_FL_NOCASE));
     if (!entry_) bad();
+    partBytes_ = 0;
     buf_.clear();
     pos_ = 0;
     eof_ = false;
   }
-  void closeEntry() {
-    if (entry_) zip_fclose(entry_);
-    entry_ = nullptr;
-  }
+  void closeEntry() { entry_.reset(); }
 
   // Reads more of the open part; false at its end.
   bool fill() {
@@ -241,8 +282,12 @@ class XlsxReader : public WorkbookReader {
     }
     if (buf_.size() - pos_ > kMaxElement) bad();
     char chunk[1 << 16];
-    zip_int64_t n = zip_fread(entry_, chunk, sizeof chunk);
+    zip_int64_t n = zip_fread(entry_.get(), chunk, sizeof chunk);
     if (n < 0) bad();
+    partBytes_ += static_cast<std::uint64_t>(n);
+    inflated_ += static_cast<std::uint64_t>(n);
+    if (partBytes_ > declared_) bad();
+    if (inflated_ > limits_.bytes) tooLarge();
     if (n == 0) {
       eof_ = true;
       return false;
@@ -301,22 +346,27 @@ class XlsxReader : public WorkbookReader {
   }
 
   fs::path path_;
-  zip_t* zip_ = nullptr;
-  zip_file_t* entry_ = nullptr;
+  ReadLimits limits_;
+  std::unique_ptr<zip_t, ZipDiscard> zip_;
+  std::unique_ptr<zip_file_t, ZipFileClose> entry_;
+  std::uint64_t declared_ = 0, partBytes_ = 0, inflated_ = 0;
   std::string buf_;
   std::size_t pos_ = 0;
   bool eof_ = false;
   std::vector<Sheet> sheets_;
-  std::vector<std::string> strings_;
+  std::string strings_;
+  std::vector<std::size_t> stringEnds_;
   std::string styles_;
   std::int64_t lastRow_ = -1;
 };
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader> openXlsx(const fs::path& path) { return std::make_unique<XlsxReader>(path); }
+std::unique_ptr<WorkbookReader> openXlsx(const fs::path& path, const ReadLimits& limits) {
+  return std::make_unique<XlsxReader>(path, limits);
+}
 
-XlsxParts xlsxParts(const fs::path& path) { return XlsxReader(path).parts(); }
+XlsxParts xlsxParts(const fs::path& path) { return XlsxReader(path, {}).parts(); }
 
 std::string xlsxComment(const fs::path& path) {
   int err = 0;

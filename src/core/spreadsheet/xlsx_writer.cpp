@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "core/base/error.h"
 #include "core/spreadsheet/file_commit.h"
 
@@ -116,12 +118,15 @@ void XlsxWriter::close() {
     props.created = 946684800;
     workbook_set_properties(impl_->book, &props);
   }
+  errno = 0;
   lxw_error e = workbook_close(impl_->book);
+  const int err = errno;  // the system's reason when the library could not make its file
   impl_->book = nullptr;
   std::error_code ec;
   if (e != LXW_NO_ERROR || impl_->failed) {
     fs::remove(impl_->temp, ec);
-    throw Error(impl_->target.string() + " 写入失败：" + lxw_strerror(e));
+    throw Error::atPath(impl_->target, " 写入失败：" + (err ? dbf::systemErrorText(err) : std::string(lxw_strerror(e))),
+                        Error::Kind::Io);
   }
   commitFile(*impl_->io, impl_->temp, impl_->target);
 }

@@ -120,6 +120,30 @@ TEST_F(BaseImportTest, RefusalsAndDuplicatesWithTheirLines) {
   EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
 }
 
+// A workbook that would make its table larger than the size limit stops at the row that
+// reaches it and keeps its table unchanged; an empty workbook says why nothing loaded.
+TEST_F(BaseImportTest, AWorkbookPastTheSizeLimitOrWithoutFieldNamesIsRefusedWithItsLine) {
+  const std::string f = in.string() + "/";
+  std::vector<std::map<std::string, std::string>> schools;
+  for (int i = 0; i < 2000; ++i) schools.push_back({{"xxdm", std::to_string(1101010000 + i)}});
+  book("zjj21.xlsx", "zjj21", schools);
+  { PlainWorkbook(in / "zjj22.xlsx", {}).close(); }
+  const dbf::Table t = model::openTable(inst, "zjj21");
+  ImportOptions options;  // room for 1,500 records
+  options.tableLimit = t.fileBytes() + 1500 * static_cast<std::uint64_t>(t.structure().recordLength());
+  model::RunContext ctx(inst);
+  ImportResult r = importBaseTables(ctx, baseImport("recxlsqb"), in, {"zjj21", "zjj22"}, options);
+  ctx.saveReport();
+  EXPECT_EQ(r.failed, (std::vector<std::string>{"zjj21", "zjj22"}));
+  EXPECT_EQ(report(), (std::vector<std::string>{
+                          "??[" + f + "zjj21.xlsx] 超出该表的大小上限  无法装入??",
+                          "    原因：第1502行起该表将大于 2 GB，超出 dBASE 表的大小上限",
+                          "??[" + f + "zjj22.xlsx] 与本机的该表结构不匹配  无法装入??",
+                          "    原因：工作簿中没有字段名行",
+                      }));
+  EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
+}
+
 TEST_F(BaseImportTest, AMissingTargetLoadsNothing) {
   book("zjj21.xlsx", "zjj21", {{{"xxdm", "1101010009"}}});
   fs::remove(model::tableFile(inst, "zjj22"));

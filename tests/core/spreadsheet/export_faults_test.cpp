@@ -83,7 +83,12 @@ TEST_F(ExportFaults, AFailedStepKeepsThatTablesOldWorkbookAndLeavesNothingBeside
         ASSERT_TRUE(io.fired());
         const std::string lead = "下列表未传送：";
         ASSERT_EQ(closing.rfind(lead, 0), 0u) << closing;
-        const std::string failed = closing.substr(lead.size());
+        // The table, and beside it the engine's reason.
+        const std::string rest = closing.substr(lead.size());
+        const std::size_t bracket = rest.find("（");
+        ASSERT_NE(bracket, std::string::npos) << closing;
+        EXPECT_EQ(rest.substr(bracket), "（injected）");
+        const std::string failed = rest.substr(0, bracket);
         std::string failedBook;
         for (const auto& w : books)
           if (w.second == failed) failedBook = w.first;
@@ -104,6 +109,25 @@ TEST_F(ExportFaults, AFailedStepKeepsThatTablesOldWorkbookAndLeavesNothingBeside
           EXPECT_EQ(e.path().extension(), ".xlsx") << "left beside: " << e.path().filename();
       }
     }
+  }
+}
+
+// The scratch files a killed run left in the folder are gone after the next export into it;
+// files of other names stay.
+TEST_F(ExportFaults, TheNextExportRemovesAKilledRunsScratchFiles) {
+  for (const ExportKind& x : kKinds) {
+    SCOPED_TRACE(x.name);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const std::vector<std::string> scratch = {"zjz11.xlsx.new", "dzjz12.xlsx.new.tmp", "zjz12.xlsx.new.part-999999999"};
+    for (const std::string& name : scratch) std::ofstream(out / name) << "half";
+    std::ofstream(out / "notes.new") << "mine";
+    ScriptHost host;
+    const std::string closing = x.header ? runHeaderExport(inst, headerExport(x.name), out, host).closing()
+                                         : runPlainExport(inst, plainExport(x.name), out, host).closing();
+    EXPECT_EQ(closing, "完成！");
+    for (const std::string& name : scratch) EXPECT_FALSE(fs::exists(out / name)) << name;
+    EXPECT_TRUE(fs::exists(out / "notes.new"));
   }
 }
 

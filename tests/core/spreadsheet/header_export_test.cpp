@@ -31,7 +31,7 @@ TEST_F(HeaderExportTest, TheSchoolsBaseTablesFillTheirTemplates) {
   EXPECT_FALSE(headerGate(inst, e));
   ScriptHost host;
   HeaderResult r = runHeaderExport(inst, e, out, host);
-  EXPECT_EQ(r.closing(), "完成！");
+  EXPECT_EQ(r.closing(), "下列表未传送：zjj32（表头模板不存在）");
   EXPECT_EQ(host.waits, (std::vector<std::string>{
                             "正在启动后台EXCEL，请稍候。。。",
                             "\\Velmarcorine\\help\\btzjj32.xlsx 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。"}));
@@ -103,6 +103,23 @@ TEST_F(HeaderExportTest, TheQuestionGuardsTheDeletionSet) {
   EXPECT_TRUE(fs::exists(out / "dzjz12.xlsx"));
 }
 
+// A table whose template is missing keeps its earlier workbook, though the question allowed
+// the family's workbooks to go, and the closing names it.
+TEST_F(HeaderExportTest, AMissingTemplateKeepsTheOldWorkbook) {
+  const HeaderExport& e = headerExport("excelzbt");
+  for (const std::string& name : {e.test, std::string("dzjz12.xlsx"), std::string("dzjz211.xlsx")})
+    std::ofstream(out / name) << "old";
+  fs::remove(templateFile(inst, "zjz12"));
+  ScriptHost host;
+  host.fileAnswers = {true};
+  HeaderResult r = runHeaderExport(inst, e, out, host);
+  EXPECT_EQ(r.closing(), "下列表未传送：zjz12（表头模板不存在）");
+  EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
+  EXPECT_NE(fs::file_size(out / "dzjz211.xlsx"), 3u);
+  EXPECT_EQ(std::count(host.trashed.begin(), host.trashed.end(), out / "dzjz12.xlsx"), 0);
+  EXPECT_EQ(host.waits.at(1), "\\Velmarcorine\\help\\btzjz12.xlsx 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
+}
+
 // A single-table export asks about its one workbook and replaces that one only.
 TEST_F(HeaderExportTest, ASingleTableReplacesItsOneWorkbook) {
   auto put = [&](const char* name) { std::ofstream(out / name) << "old"; };
@@ -142,7 +159,7 @@ TEST_F(HeaderExportTest, OnlyTheSummaryTablesWithDataAreWritten) {
       runHeaderExport(inst, headerExport("exclzbtpnk"), out, host, 0, [&](const std::string& c) { printed.push_back(c); });
   EXPECT_EQ(r.written, (std::vector<std::string>{"dzjz11.xlsx", "dzjz211.xlsx", "dzjz22.xlsx", "dzjz91.xlsx"}));
   EXPECT_EQ(printed, (std::vector<std::string>{"zjz11", "zjz211", "zjz22", "zjz91"}));
-  EXPECT_EQ(r.closing(), "下列表未传送：zjz232");
+  EXPECT_EQ(r.closing(), "下列表未传送：zjz232（不存在）");
   // The summary tables stay as they were.
   EXPECT_EQ(model::openTable(inst, "zjz12").liveCount(), 2u);
 }
@@ -157,7 +174,7 @@ TEST_F(HeaderExportTest, ATablePastASheetsLastRowIsNamedAndKeepsItsOldWorkbook) 
   ScriptHost host;
   // From start row 8 a sheet of 9 rows holds two records, not three.
   HeaderResult r = runHeaderExport(inst, headerExport("excelzbt"), out, host, 9);
-  EXPECT_EQ(r.closing(), "下列表未传送：zjz12");
+  EXPECT_EQ(r.closing(), "下列表未传送：zjz12（行数超过工作表的上限）");
   EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
   EXPECT_EQ(cells("dzjz22.xlsx", 8).size(), 2u * 19);
 }

@@ -156,7 +156,7 @@ TEST_F(PlainExportTest, PastASheetsLastRowTheWorkbookGoesOnAndAMissingSourceIsNa
   openPlainExport(inst, e);
   ScriptHost host;
   PlainResult r = runPlainExport(inst, e, out, host, 3);
-  EXPECT_EQ(r.closing(), "下列表未传送：zjj24");
+  EXPECT_EQ(r.closing(), "下列表未传送：zjj24（不存在）");
   EXPECT_FALSE(fs::exists(out / "zjj24.xlsx"));
   std::vector<std::string> col = firstColumn("zjj22.xlsx");
   EXPECT_EQ(col, (std::vector<std::string>{"xxdm", "0001", "0002", "xxdm", "0003", "0004", "xxdm", "0005"}));

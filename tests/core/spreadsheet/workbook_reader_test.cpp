@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -233,6 +235,122 @@ TEST(WorkbookReader, RefusesWhatIsNoWorkbook) {
     SCOPED_TRACE(p.filename().string());
     EXPECT_THROW(readAll(p), Error);
   }
+}
+
+// An .xlsx of one sheet (and shared strings when given), written part by part.
+fs::path xlsxOf(const fs::path& book, const std::string& sheet, const std::string& strings = {}) {
+  int err = 0;
+  zip_t* z = zip_open(book.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  std::vector<std::string> keep;
+  keep.reserve(4);
+  auto put = [&](const std::string& name, const std::string& text) {
+    keep.push_back(text);
+    zip_file_add(z, name.c_str(), zip_source_buffer(z, keep.back().data(), keep.back().size(), 0), ZIP_FL_ENC_UTF_8);
+  };
+  put("xl/workbook.xml", "<workbook><sheets><sheet name=\"s\" r:id=\"r1\"/></sheets></workbook>");
+  put("xl/_rels/workbook.xml.rels",
+      "<Relationships><Relationship Id=\"r1\" Type=\"a/worksheet\" Target=\"s.xml\"/>"
+      "<Relationship Id=\"r2\" Type=\"a/sharedStrings\" Target=\"t.xml\"/></Relationships>");
+  put("xl/s.xml", "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>");
+  if (!strings.empty()) put("xl/t.xml", "<sst>" + strings + "</sst>");
+  zip_close(z);
+  return book;
+}
+
+// Hostile workbooks are refused with the reader's words, within their limits and in bounded
+// time: a damaged compound file, a pipe in a workbook's place, a reference to an entity no
+// workbook declares, a sheet or shared strings that inflate past what the table can hold.
+TEST(WorkbookReader, RefusesHostileWorkbooks) {
+  const fs::path fixtures = fs::path(VELM_TEST_SOURCE_DIR) / "core" / "spreadsheet" / "fixtures";
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "zjj22.xlsx").c_str(), 0600), 0);
+  const std::string row = "<row><c t=\"s\"><v>0</v></c></row>";
+  struct Case {
+    const char* name;
+    fs::path book;
+    const char* words;
+    ReadLimits limits = {};
+  };
+  const std::vector<Case> cases = {
+      {"damaged 1", fixtures / "damaged-1.xls", " 不是可读的工作簿文件"},
+      {"damaged 2", fixtures / "damaged-2.xls", " 不是可读的工作簿文件"},
+      {"damaged 3", fixtures / "damaged-3.xls", " 不是可读的工作簿文件"},
+      {"a pipe", dir / "zjj22.xlsx", " 不是普通的文件，不能使用"},
+      {"an undeclared entity", xlsxOf(dir / "e.xlsx", "<row><c t=\"inlineStr\"><is><t>&lol9;</t></is></c></row>"),
+       " 不是可读的工作簿文件"},
+      {"an entity in the strings", xlsxOf(dir / "f.xlsx", row, "<si><t>a&lol9;</t></si>"), " 不是可读的工作簿文件"},
+      {"a sheet past the limit", xlsxOf(dir / "g.xlsx", std::string(4096, ' ') + row), kTooLargeWords, {2000}},
+      {"strings past the limit", xlsxOf(dir / "h.xlsx", row, std::string(300, ' ') + "<si><t>" + std::string(600, 'x') + "</t></si>"),
+       kTooLargeWords, {1000}},
+      {"a row past the sheet's last", xlsxOf(dir / "i.xlsx", "<row r=\"1048577\"><c><v>1</v></c></row>"),
+       " 不是可读的工作簿文件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      auto r = openWorkbook(c.book, c.limits);
+      for (std::size_t s = 0; s < r->sheetCount(); ++s) {
+        r->openSheet(s);
+        Row row;
+        while (r->nextRow(row)) {
+        }
+      }
+      ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.shown("<>"), "<>" + std::string(c.words));
+    }
+  }
+}
+
+// Damaged .xls files, made by changing a few bytes of the fixtures: each one reads or is
+// refused, never read past its buffers (the sanitizer build watches).
+TEST(WorkbookReader, DamagedXlsReadsOrIsRefused) {
+  const fs::path fixtures = fs::path(VELM_TEST_SOURCE_DIR) / "core" / "spreadsheet" / "fixtures";
+  test::TempDir dir;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  int refused = 0;
+  for (const char* name : {"biff8.xls", "biff5_gbk.xls"}) {
+    std::ifstream in(fixtures / name, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    for (int i = 0; i < 300; ++i) {
+      std::string bytes = good;
+      for (std::uint32_t k = 0, n = 1 + next() % 8; k < n; ++k) bytes[512 + next() % (bytes.size() - 512)] = static_cast<char>(next());
+      std::ofstream(dir / "x.xls", std::ios::binary) << bytes;
+      try {
+        readAll(dir / "x.xls");
+      } catch (const Error&) {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// A refused workbook leaves no file open behind it.
+TEST(WorkbookReader, ARefusalClosesTheWorkbook) {
+  test::TempDir dir;
+  const fs::path book = xlsxOf(dir / "a.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si><t>&lol9;</t></si>");
+  auto openFiles = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const std::size_t before = openFiles();
+  for (int i = 0; i < 200; ++i) EXPECT_THROW(openWorkbook(book), Error);
+  EXPECT_EQ(openFiles(), before);
+}
+
+// A number cell that holds no number is that cell's fault, not the file's.
+TEST(WorkbookReader, ANumberCellWithoutANumberIsInvalid) {
+  test::TempDir dir;
+  const fs::path book = xlsxOf(dir / "a.xlsx", "<row><c><v>abc</v></c><c><v>1e999</v></c><c><v>2.5</v></c></row>");
+  std::vector<ReadRow> rows = readAll(book);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].row.cells.size(), 3u);
+  EXPECT_EQ(rows[0].row.cells[0].kind, Kind::Invalid);
+  EXPECT_EQ(rows[0].row.cells[1].kind, Kind::Invalid);
+  EXPECT_EQ(rows[0].row.cells[2].kind, Kind::Number);
 }
 
 }  // namespace
