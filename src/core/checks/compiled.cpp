@@ -118,16 +118,9 @@ Cell applyOperator(const Ins& in, const Cell* a) {
   }
 }
 
-// The instruction a function of the language runs as.
+// The instruction a function of the language runs as: its row's evaluation, or a fast form.
 Op opOf(Fn fn) {
   switch (fn) {
-    case Fn::Sum: return Op::Sum;
-    case Fn::RowSum: return Op::RowSum;
-    case Fn::ColSum: return Op::ColSum;
-    case Fn::MemoLen: return Op::MemoLen;
-    case Fn::InCat: return Op::InCat;
-    case Fn::Column: return Op::Column;
-    case Fn::Chosen: return Op::Chosen;
     case Fn::Trim: return Op::Trim;
     case Fn::Blank: return Op::Blank;
     default: return Op::Apply;
@@ -362,26 +355,28 @@ Frag Lowering::call(Fn fn, std::vector<Frag> args, int memoField) {
   const Function& def = functionOf(fn);
   for (std::size_t i = 0; i < args.size(); ++i)
     if (def.args[i] != Kind::Unknown) args[i] = expect(std::move(args[i]), def.args[i]);
+  // memolen's argument is the slot of its memo field.
+  if (fn == Fn::MemoLen) args = {constant(num(Decimal::fromInt(memoField)))};
   const Op op = opOf(fn);
-  const Ins in{op, op == Op::Apply ? static_cast<std::int32_t>(fn) : op == Op::MemoLen ? memoField : 0};
+  const Ins in{op, static_cast<std::int32_t>(fn)};
   const bool allConstant = std::all_of(args.begin(), args.end(), [](const Frag& f) { return f.constant; });
-  if (allConstant && def.apply) {
+  if (allConstant && def.pure) {
     std::vector<Cell> cells;
     for (const Frag& f : args) cells.push_back(f.value);
     try {
-      return constant(def.apply(cells.data()));
+      return constant(def.apply(Scope{}, cells.data()));
     } catch (const Error& e) {
       return fail(e.what());
     }
   }
-  if (allConstant && op == Op::Sum) return sumCell(wholeOf(args[0].value.n), -1, wholeOf(args[1].value.n), -1);
-  if (allConstant && (op == Op::RowSum || op == Op::ColSum)) {
+  if (allConstant && fn == Fn::Sum) return sumCell(wholeOf(args[0].value.n), -1, wholeOf(args[1].value.n), -1);
+  if (allConstant && (fn == Fn::RowSum || fn == Fn::ColSum)) {
     // Fixed cells: their sum as one instruction (from 0, as the loop adds them, which leaves
     // the first cell as it is).
     const int fixed = wholeOf(args[0].value.n), from = wholeOf(args[1].value.n), to = wholeOf(args[2].value.n);
     std::vector<std::int32_t> list;
     for (int k = from; k <= to; ++k) {
-      Frag c = op == Op::RowSum ? sumCell(fixed, -1, k, -1) : sumCell(k, -1, fixed, -1);
+      Frag c = fn == Fn::RowSum ? sumCell(fixed, -1, k, -1) : sumCell(k, -1, fixed, -1);
       const std::int32_t o = operandOf(c);
       if (o < 0) {
         list.clear();
@@ -398,7 +393,7 @@ Frag Lowering::call(Fn fn, std::vector<Frag> args, int memoField) {
     f.code.push_back(Ins{Op::SubTextK, wholeOf(args[1].value.n), wholeOf(args[2].value.n)});
     return f;
   }
-  if (allConstant && op == Op::Column) {
+  if (allConstant && fn == Fn::Column) {
     // X(c) with a fixed column: that value of the row, or the fault when there is none.
     return rowValue(wholeOf(args[0].value.n));
   }
@@ -431,7 +426,7 @@ Frag Lowering::sumCell(int r, int rVar, int c, int cVar) {
   fc = expect(std::move(fc), Kind::Num);
   if (!fr.constant || !fc.constant) {
     std::vector<Frag> parts{std::move(fr), std::move(fc)};
-    return join(parts, Ins{Op::Sum}, Kind::Num);
+    return join(parts, Ins{Op::Apply, static_cast<std::int32_t>(Fn::Sum)}, Kind::Num);
   }
   const int row = wholeOf(fr.value.n), col = wholeOf(fc.value.n);
   // Outside the sums a cell reads 0.
@@ -803,36 +798,6 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
         else --sp;
         break;
       case Op::SumCell: putNum(sp++, sumCells[in.a]); break;
-      case Op::Sum: {
-        const int c = wholeOf(sp[-1].n), r = wholeOf(sp[-2].n);
-        --sp;
-        putNum(sp - 1, s.sums->at(r, c));
-        break;
-      }
-      case Op::RowSum:
-      case Op::ColSum: {
-        const int fixed = wholeOf(sp[-3].n), from = wholeOf(sp[-2].n), to = wholeOf(sp[-1].n);
-        Decimal t;
-        for (int k = from; k <= to; ++k)
-          t = addDecimals(t, in.op == Op::RowSum ? s.sums->at(fixed, k) : s.sums->at(k, fixed));
-        sp -= 2;
-        putNum(sp - 1, t);
-        break;
-      }
-      case Op::MemoLen: {
-        const int f = (*s.rowFields)[static_cast<std::size_t>(in.a)];
-        *s.scratch = s.row->memo(s.rowNo, f);
-        putNum(sp++, Decimal::fromInt(static_cast<std::int64_t>(text::charCount(*s.scratch))));
-        break;
-      }
-      case Op::InCat: putBool(sp - 1, s.catalogue && s.catalogue->seek(sp[-1].s) != dbf::Index::npos); break;
-      case Op::Column: {
-        const int c = wholeOf(sp[-1].n);
-        if (c < 1 || c > s.valueCount) fail("X() 的列号超出本表的数值列");
-        putNum(sp - 1, s.values[c - 1]);
-        break;
-      }
-      case Op::Chosen: putText(sp++, s.chosen); break;
       case Op::Pick: {
         const PickTable& t = *rules_.picks[static_cast<std::size_t>(in.a)];
         key_.clear();
@@ -889,7 +854,7 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
       }
       case Op::Apply: {
         const Function& f = functionOf(static_cast<Fn>(in.a));
-        Cell r = f.apply(sp - f.arity);
+        Cell r = f.apply(s, sp - f.arity);
         sp -= f.arity;
         *sp++ = r;
         break;

@@ -45,11 +45,10 @@ enum class Op : std::uint8_t {
   CheckNum, CheckText, CheckBool, Fail,
   Neg, Not, Add, Sub, Mul, CmpNum, CmpText, CmpBool, CmpAny,
   Jump, JumpIfFalse, AndJump, OrJump,
-  // The functions that read the run (functions.h): the sums, a memo, the catalogue, the row's
-  // values, the chosen code, a parameter table.
-  SumCell, Sum, RowSum, ColSum, MemoLen, InCat, Column, Chosen, Pick,
-  // A pure function of the language (a: its Fn) over the arguments on the stack; Trim and Blank
-  // are its fast forms for the two most used.
+  // A cell of the sums, and a parameter table read by its keys.
+  SumCell, Pick,
+  // A function of the language (a: its Fn) over the arguments on the stack (functions.h); Trim
+  // and Blank are fast forms of the two most used.
   Apply, Trim, Blank,
   Emit, Seek, EndSeek, ForInit, ForNext,
   // Two numbers read in place and compared (b: comparison << 28 | operand, c: operand; an

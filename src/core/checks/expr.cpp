@@ -294,9 +294,8 @@ class Binary : public Node {
   Type ta_, tb_;
 };
 
-// A call of a function of the language (functions.h). A pure function's arguments are read
-// in turn at the kinds its row gives and handed to its row's evaluation; the functions that
-// read the run read it here.
+// A call of a function of the language (functions.h): its arguments read in turn at the kinds
+// its row gives and handed to its row's evaluation.
 class Call : public Node {
  public:
   Call(const Function& fn, std::vector<NodePtr> args, int memoField = -1)
@@ -314,51 +313,12 @@ class Call : public Node {
 
   Value eval(const Scope& s) const override {
     if (fn_.fn == Fn::If) return args_[0]->truth(s) ? args_[1]->eval(s) : args_[2]->eval(s);
-    if (fn_.apply) return applied(s);
-    switch (type()) {
-      case Type::Num: return Value::num(num(s));
-      case Type::Bool: return Value::boolean(truth(s));
-      default: return Value::text(txt(s));
-    }
+    return applied(s);
   }
-
-  Decimal num(const Scope& s) const override {
-    switch (fn_.fn) {
-      case Fn::Sum: return s.sums->at(I(s, 0), I(s, 1));
-      case Fn::RowSum: {
-        int r = I(s, 0), c1 = I(s, 1), c2 = I(s, 2);
-        Decimal t;
-        for (int c = c1; c <= c2; ++c) t = addDecimals(t, s.sums->at(r, c));
-        return t;
-      }
-      case Fn::ColSum: {
-        int c = I(s, 0), r1 = I(s, 1), r2 = I(s, 2);
-        Decimal t;
-        for (int r = r1; r <= r2; ++r) t = addDecimals(t, s.sums->at(r, c));
-        return t;
-      }
-      case Fn::MemoLen: {
-        int f = (*s.rowFields)[static_cast<std::size_t>(memo_)];
-        *s.scratch = s.row->memo(s.rowNo, f);
-        return Decimal::fromInt(static_cast<std::int64_t>(text::charCount(*s.scratch)));
-      }
-      case Fn::Column: {
-        int c = I(s, 0);
-        if (c < 1 || c > s.valueCount) fail("X() 的列号超出本表的数值列");
-        return s.values[c - 1];
-      }
-      default: return fn_.apply && fn_.result == Kind::Num ? applied(s).n : Node::num(s);
-    }
-  }
-
-  bool truth(const Scope& s) const override {
-    if (fn_.fn == Fn::InCat) return s.catalogue && s.catalogue->seek(T(s, 0)) != dbf::Index::npos;
-    return fn_.apply && fn_.result == Kind::Bool ? applied(s).b : Node::truth(s);
-  }
-
+  Decimal num(const Scope& s) const override { return fn_.result == Kind::Num ? applied(s).n : Node::num(s); }
+  bool truth(const Scope& s) const override { return fn_.result == Kind::Bool ? applied(s).b : Node::truth(s); }
   std::string_view txt(const Scope& s) const override {
-    if (fn_.fn == Fn::Chosen) return s.chosen;
-    return fn_.apply && fn_.result == Kind::Text ? applied(s).s : Node::txt(s);
+    return fn_.result == Kind::Text ? applied(s).s : Node::txt(s);
   }
 
   Frag lower(Lowering& l) const override {
@@ -371,13 +331,15 @@ class Call : public Node {
   }
 
  private:
-  std::string_view T(const Scope& s, std::size_t i) const { return args_[i]->txt(s); }
-  int I(const Scope& s, std::size_t i) const { return wholeOf(args_[i]->num(s)); }
   Value applied(const Scope& s) const {
     Value a[3];
-    for (std::size_t i = 0; i < args_.size(); ++i)
-      a[i] = fn_.args[i] == Kind::Num ? Value::num(args_[i]->num(s)) : Value::text(T(s, i));
-    return fn_.apply(a);
+    if (fn_.fn == Fn::MemoLen) {
+      a[0] = Value::num(Decimal::fromInt(memo_));
+    } else {
+      for (std::size_t i = 0; i < args_.size(); ++i)
+        a[i] = fn_.args[i] == Kind::Num ? Value::num(args_[i]->num(s)) : Value::text(args_[i]->txt(s));
+    }
+    return fn_.apply(s, a);
   }
 
   const Function& fn_;

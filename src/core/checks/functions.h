@@ -1,10 +1,8 @@
 #pragma once
 // The functions of the check language, one row each. The parser finds a call's row by name and
 // checks its arity, the kind check and the compiler read its argument and result kinds, and
-// both evaluators (the expression tree and the compiled machine) run a pure row's `apply`.
-// A new function is one row here (and one case line in the language's tests); a function that
-// reads the run (the sums, the row's values, the catalogue, a memo) also gets its reading in
-// the two evaluators, since what it reads differs between them.
+// both evaluators (the expression tree and the compiled machine) run its `apply`. A new
+// function is one row here and one case line in the language's tests.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -27,9 +25,14 @@ struct Function {
   int arity;
   Kind result;                // Unknown for if(), whose kind is its branches'
   std::array<Kind, 3> args;   // the first `arity` are used; Unknown: not evaluated (memolen's field name)
-  // The result from the arguments alone, or null for a function that reads the run. Throws
-  // velm::Error with the fault (code2 outside 0 to 99).
-  Value (*apply)(const Value* args);
+  // True when the result depends on the arguments alone, so a call with constant arguments
+  // is worked out once when the rules are compiled.
+  bool pure;
+  // The result, from the arguments and what the run reads (the sums, the row's values, the
+  // catalogue, a memo, the chosen code). memolen gets the slot of its memo field as its
+  // argument. Throws velm::Error with the fault (code2 outside 0 to 99). Null for if(), which
+  // each evaluator runs as a branch.
+  Value (*apply)(const Scope& s, const Value* args);
 };
 
 // The row named `name`, or null when the language has no such function.
