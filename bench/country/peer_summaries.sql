@@ -6,9 +6,10 @@
 -- The rows are loaded as they are stored: xxdm, bh, zydm, bxlx and xxjbz as blank-padded text,
 -- every numeric x column as an integer in units of its own decimals.
 --
---   split NAME DIGIT CONDITION
---       the rows a member of a family reads: DIGIT is the last digit of its table code,
---       CONDITION a SQL condition on the source row (put for {split} in the family's query)
+--   split NAME DIGIT TEXT
+--       what sets a member of a family apart: DIGIT is the last digit of its table code, TEXT
+--       the SQL put as it stands for {split} in the family's query (a condition on the source
+--       row, or the row codes the member reads)
 --   summary CODE [CODE..] | FIRST-LAST   lines N   [split NAME]
 --       the tables the query below computes (FIRST-LAST: the members whose codes run from
 --       FIRST to LAST); N lines each
@@ -152,16 +153,10 @@ UNION ALL SELECT 2, sum(x1), sum(x2), sum(x3), sum(x4), sum(x5), sum(x6), sum(x1
 -- Enrolled students by age: the categories' rows of zjj22 (2c+1 the students of category c,
 -- 2c+2 the female among them), x1..x10 as they are, into the lines of the category's
 -- groupings; the rows "01" and "02" are not read.
-summary zjz241 lines 11
-WITH categories(code, category) AS (VALUES ('03', 1), ('05', 2), ('07', 3), ('09', 4), ('11', 5), ('13', 6)),
-lines(category, line) AS (VALUES
-  (1, 1), (1, 2), (1, 4), (1, 5),  (2, 1), (2, 3), (2, 4), (2, 6),  (3, 1), (3, 2), (3, 7),
-  (4, 1), (4, 2), (4, 8), (4, 9),  (5, 1), (5, 3), (5, 8), (5, 10),  (6, 1), (6, 2), (6, 11))
-SELECT line, sum(x1), sum(x2), sum(x3), sum(x4), sum(x5), sum(x6), sum(x7), sum(x8), sum(x9), sum(x10)
-FROM zjj22 JOIN categories ON substr(bh, 1, 2) = code JOIN lines USING (category) GROUP BY line
-
-summary zjz242 lines 11
-WITH categories(code, category) AS (VALUES ('04', 1), ('06', 2), ('08', 3), ('10', 4), ('12', 5), ('14', 6)),
+split age-rows 1 ('03', 1), ('05', 2), ('07', 3), ('09', 4), ('11', 5), ('13', 6)
+split age-rows 2 ('04', 1), ('06', 2), ('08', 3), ('10', 4), ('12', 5), ('14', 6)
+summary zjz241-zjz242 lines 11 split age-rows
+WITH categories(code, category) AS (VALUES {split}),
 lines(category, line) AS (VALUES
   (1, 1), (1, 2), (1, 4), (1, 5),  (2, 1), (2, 3), (2, 4), (2, 6),  (3, 1), (3, 2), (3, 7),
   (4, 1), (4, 2), (4, 8), (4, 9),  (5, 1), (5, 3), (5, 8), (5, 10),  (6, 1), (6, 2), (6, 11))
@@ -171,15 +166,10 @@ FROM zjj22 JOIN categories ON substr(bh, 1, 2) = code JOIN lines USING (category
 -- Student changes (zjj231: row 2c-1 the students of category c, row 2c the female among
 -- them) and reasons for leaving (zjj232: row c), columns one to one, into eight lines:
 -- categories 1 and 2 together, 1, 2, 3, categories 4 and 5 together, 4, 5, 6.
-summary zjz251 lines 8
-WITH categories(code, category) AS (VALUES ('01', 1), ('03', 2), ('05', 3), ('07', 4), ('09', 5), ('11', 6)),
-lines(category, line) AS (VALUES (1, 1), (1, 2), (2, 1), (2, 3), (3, 4), (4, 5), (4, 6), (5, 5), (5, 7), (6, 8))
-SELECT line, sum(x1), sum(x2), sum(x3), sum(x4), sum(x5), sum(x6), sum(x7), sum(x8), sum(x9), sum(x10), sum(x11),
-       sum(x12), sum(x13), sum(x14), sum(x15), sum(x16)
-FROM zjj231 JOIN categories ON substr(bh, 1, 2) = code JOIN lines USING (category) GROUP BY line
-
-summary zjz252 lines 8
-WITH categories(code, category) AS (VALUES ('02', 1), ('04', 2), ('06', 3), ('08', 4), ('10', 5), ('12', 6)),
+split change-rows 1 ('01', 1), ('03', 2), ('05', 3), ('07', 4), ('09', 5), ('11', 6)
+split change-rows 2 ('02', 1), ('04', 2), ('06', 3), ('08', 4), ('10', 5), ('12', 6)
+summary zjz251-zjz252 lines 8 split change-rows
+WITH categories(code, category) AS (VALUES {split}),
 lines(category, line) AS (VALUES (1, 1), (1, 2), (2, 1), (2, 3), (3, 4), (4, 5), (4, 6), (5, 5), (5, 7), (6, 8))
 SELECT line, sum(x1), sum(x2), sum(x3), sum(x4), sum(x5), sum(x6), sum(x7), sum(x8), sum(x9), sum(x10), sum(x11),
        sum(x12), sum(x13), sum(x14), sum(x15), sum(x16)

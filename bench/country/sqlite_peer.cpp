@@ -100,12 +100,12 @@ std::vector<PeerQuery> parsePeerSummaries(std::string_view source) {
   for (const text::Line& line : file.lines()) {
     auto [first, rest] = text::firstWord(line.text);
     if (first == "split") {
-      // split NAME DIGIT CONDITION: the condition is the rest of the line.
+      // split NAME DIGIT TEXT: the text is the rest of the line.
       auto [name, afterName] = text::firstWord(rest);
-      auto [digit, condition] = text::firstWord(afterName);
+      auto [digit, sql] = text::firstWord(afterName);
       int d = std::atoi(std::string(digit).c_str());
-      if (name.empty() || d < 1 || d > 9 || condition.empty()) throw line.error("split NAME DIGIT CONDITION");
-      splits[std::string(name)][d] = std::string(condition);
+      if (name.empty() || d < 1 || d > 9 || sql.empty()) throw line.error("split NAME DIGIT TEXT");
+      splits[std::string(name)][d] = std::string(sql);
     } else if (first == "summary") {
       std::vector<std::string> w = text::words(rest);
       Block b;
@@ -136,7 +136,7 @@ std::vector<PeerQuery> parsePeerSummaries(std::string_view source) {
       } else {
         auto it = splits.at(b.split).find(code.back() - '0');
         if (it == splits.at(b.split).end()) throw b.place.error(code + ": no member " + code.back() + " in split " + b.split);
-        for (std::size_t at; (at = q.sql.find(mark)) != std::string::npos;) q.sql.replace(at, mark.size(), "(" + it->second + ")");
+        for (std::size_t at; (at = q.sql.find(mark)) != std::string::npos;) q.sql.replace(at, mark.size(), it->second);
       }
       out.push_back(std::move(q));
     }

@@ -21,7 +21,7 @@ namespace velm::bench {
 // The decimals of the value columns x1..xK of a summary table (index 0 unused).
 std::vector<int> summaryDecimals(const std::string& code, int k);
 
-// One summary table's query, its split condition put in.
+// One summary table's query, its member's part put in.
 struct PeerQuery {
   std::string code;
   int lines = 0;  // output rows
