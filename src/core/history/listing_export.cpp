@@ -53,6 +53,13 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
     ~Sweep() { spreadsheet::removeScratchFiles(io, folder); }
   } sweep{io, folder};
   const int fields = t.structure().fieldCount();
+  // The figures of the two years are kept as text (a row may say "有" or "无" there instead);
+  // where they hold a number they go out as numbers, so that a spreadsheet can add them up.
+  std::vector<char> yearFigure(static_cast<std::size_t>(fields), 0);
+  for (int f = 0; f < fields; ++f) {
+    const std::string name = text::toUtf8(t.structure().field(f).name);
+    yearFigure[static_cast<std::size_t>(f)] = name == "上年" || name == "本年";
+  }
   for (std::size_t k = 0; k < files.size(); ++k) {
     const fs::path& target = files[k];
     const bool exists = io.exists(target);
@@ -70,11 +77,15 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
       for (int f = 0; f < fields; ++f) {
         const auto row = static_cast<std::uint32_t>(i - from + 1);
         const auto col = static_cast<std::uint16_t>(f);
+        dbf::Decimal v;
         if (t.structure().field(f).type != 'N') {
-          w.text(row, col, text::toUtf8(text::trimRight(t.raw(rows[i], f))));
+          const std::string_view value = text::trim(t.raw(rows[i], f));
+          if (yearFigure[static_cast<std::size_t>(f)] && !value.empty() && dbf::Decimal::tryParse(value, v))
+            w.number(row, col, v.toDouble());
+          else
+            w.text(row, col, text::toUtf8(text::trimRight(t.raw(rows[i], f))));
           continue;
         }
-        dbf::Decimal v;
         if (dbf::Decimal::tryParse(t.raw(rows[i], f), v) && !text::trim(t.raw(rows[i], f)).empty())
           w.number(row, col, v.toDouble());
       }

@@ -112,17 +112,16 @@ FillCell cellOf(const dbf::Table& t, std::size_t r, int f, std::uint16_t col) {
   } else if (fd.type == 'M') {
     c.text = text::toUtf8(t.memo(r, f));
   } else {
-    c.text = text::toUtf8(t.raw(r, f));  // the stored text with its trailing blanks
+    c.text = text::toUtf8(text::trimRight(t.raw(r, f)));  // leading blanks of a caption stay
   }
   return c;
 }
 
-// An empty record's value: blanks for text, 0 for numbers.
+// An empty record's value: no text, 0 for numbers.
 FillCell emptyCell(const dbf::Field& fd, std::uint16_t col) {
   FillCell c;
   c.col = col;
-  if (fd.type == 'N' || fd.type == 'F') c.number = true;
-  else c.text = std::string(static_cast<std::size_t>(fd.type == 'C' ? fd.width : 0), ' ');
+  c.number = fd.type == 'N' || fd.type == 'F';
   return c;
 }
 

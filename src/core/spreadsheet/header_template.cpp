@@ -1,6 +1,8 @@
 #include "core/spreadsheet/header_template.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cstdio>
 
 #include "core/aggregate/definition.h"
@@ -62,6 +64,39 @@ std::string captionOf(const std::string& field, const model::FormDescription* fo
   return field;
 }
 
+// Points a line of heading text takes, and of the title.
+constexpr double kLinePoints = 14.5, kTitlePoints = 24;
+
+// The width of a text in column units: a Chinese character takes two, others one.
+double textUnits(std::string_view utf8) {
+  double units = 0;
+  for (unsigned char c : utf8)
+    if (c < 0x80) units += 1;
+    else if (c >= 0xC0) units += 2;
+  return units;
+}
+
+// The heights the headings need: each heading's text wrapped in its merged width, its lines
+// shared among its rows; a row keeps the largest need.
+std::vector<std::pair<std::uint32_t, double>> rowHeightsOf(const TemplateDesign& d) {
+  std::map<std::uint32_t, double> need;
+  for (const TemplateHeading& h : d.headings) {
+    if (h.title) {
+      need[h.r1] = std::max(need[h.r1], kTitlePoints);
+      continue;
+    }
+    double width = 0;
+    for (std::uint16_t c = h.c1; c <= h.c2 && c < d.widths.size(); ++c) width += d.widths[c];
+    const double lines = std::max(1.0, std::ceil(textUnits(h.text) / std::max(1.0, width - 1)));
+    const double perRow = lines * kLinePoints / static_cast<double>(h.r2 - h.r1 + 1);
+    for (std::uint32_t r = h.r1; r <= h.r2; ++r) need[r] = std::max(need[r], std::max(perRow, 15.0));
+  }
+  std::vector<std::pair<std::uint32_t, double>> out;
+  for (const auto& [row, points] : need)
+    if (points > 15.0) out.push_back({row, std::ceil(points)});
+  return out;
+}
+
 }  // namespace
 
 TemplateDesign designTemplate(std::string_view table) {
@@ -109,6 +144,10 @@ TemplateDesign designTemplate(std::string_view table) {
     lastCol = static_cast<std::uint16_t>(cols.columns.empty() ? 0 : cols.columns.size() - 1);
   }
   d.headings.insert(d.headings.begin(), {0, 0, 0, lastCol, titleOf(table, form, card), true});
+  d.rowHeights = rowHeightsOf(d);
+  // Records run down the page below the headings; one record's form has no rows to repeat.
+  if (!l.firstOnly)
+    for (const TemplateHeading& h : d.headings) d.headingRows = std::max(d.headingRows, h.r2 + 1);
   return d;
 }
 
@@ -127,6 +166,8 @@ std::string templateMark(const TemplateDesign& d) {
     add(std::to_string(x.r1) + "," + std::to_string(x.r2) + "," + std::to_string(x.c1) + "," + std::to_string(x.c2) +
         (x.title ? "t" : "h") + x.text);
   for (double w : d.widths) add(std::to_string(w));
+  for (const auto& [row, points] : d.rowHeights) add(std::to_string(row) + ":" + std::to_string(points));
+  add(std::to_string(d.headingRows));
   for (std::uint16_t c : d.textColumns) add(std::to_string(c));
   char buf[40];
   std::snprintf(buf, sizeof buf, "velmarcorine-template %016llx", static_cast<unsigned long long>(h));
@@ -143,6 +184,8 @@ void writeTemplate(const fs::path& target, const TemplateDesign& d, dbf::Io& io)
   }
   for (const TemplateHeading& x : d.headings)
     w.heading(x.r1, x.c1, x.r2, x.c2, x.text, x.title ? XlsxWriter::Style::Title : XlsxWriter::Style::Heading);
+  for (const auto& [row, points] : d.rowHeights) w.rowHeight(row, points);
+  w.printFit(d.headingRows);
   w.setComment(templateMark(d));
   w.close();
 }

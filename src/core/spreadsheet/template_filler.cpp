@@ -142,6 +142,8 @@ class SheetWriter {
       char buf[32];
       auto res = std::to_chars(buf, buf + sizeof buf, c.value);
       s += "><" + p_ + "v>" + std::string(buf, res.ptr) + "</" + p_ + "v></" + p_ + "c>";
+    } else if (c.text.empty()) {
+      s += "/>";  // no text: the template's cell is cleared, and holds no empty string
     } else {
       s += " t=\"inlineStr\"><" + p_ + "is><" + p_ + "t xml:space=\"preserve\">";
       escape(s, c.text);

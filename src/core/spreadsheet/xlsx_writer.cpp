@@ -108,6 +108,18 @@ void XlsxWriter::landscapeA4() {
   worksheet_set_paper(impl_->sheet, 9);  // A4
 }
 
+void XlsxWriter::rowHeight(std::uint32_t row, double points) {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (impl_->sheet && worksheet_set_row(impl_->sheet, row, points, nullptr) != LXW_NO_ERROR) impl_->failed = true;
+}
+
+void XlsxWriter::printFit(std::uint32_t repeated) {
+  if (!impl_->sheet) addSheet("Sheet1");
+  if (!impl_->sheet) return;
+  worksheet_fit_to_pages(impl_->sheet, 1, 0);
+  if (repeated > 0 && worksheet_repeat_rows(impl_->sheet, 0, repeated - 1) != LXW_NO_ERROR) impl_->failed = true;
+}
+
 void XlsxWriter::setComment(std::string_view utf8) { impl_->comment = utf8; }
 
 void XlsxWriter::close() {

@@ -46,6 +46,11 @@ class XlsxWriter {
   void columnWidth(std::uint16_t col, double width, bool text = false);
   // The sheet prints on A4 landscape.
   void landscapeA4();
+  // A row's height in points.
+  void rowHeight(std::uint32_t row, double points);
+  // The sheet prints one page wide (as many pages down as it needs), its first `repeated` rows
+  // at the top of every page.
+  void printFit(std::uint32_t repeated);
   // The workbook's comments property: a mark that says who wrote it. A marked workbook carries a
   // fixed creation date, so equal contents give equal bytes.
   void setComment(std::string_view utf8);

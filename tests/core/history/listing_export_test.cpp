@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/history/history_fixture.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::history::test {
 namespace {
@@ -103,8 +104,8 @@ TEST_F(ListingExport, LibreOfficeReadsTheWorkbook) {
     t.setText(r, 1, "0101010001");
     t.setText(r, 2, text::fromUtf8("学校甲"));
     t.setText(r, 3, text::fromUtf8("在校生数"));
-    t.setText(r, 4, "100");
-    t.setText(r, 5, "130");
+    t.setText(r, 4, "       100");
+    t.setText(r, 5, "    130.25");
     t.setNumber(r, 6, dbf::Decimal(3050, 2));
     t.setNumber(r, 7, dbf::Decimal(-912500, 4));
     t.setNumber(t.appendBlank(), 0, dbf::Decimal::fromInt(1));
@@ -118,8 +119,16 @@ TEST_F(ListingExport, LibreOfficeReadsTheWorkbook) {
   std::ifstream in(dir.path() / "l.csv");
   ASSERT_TRUE(in) << r.out << " (apt-get install libreoffice-calc-nogui)";
   std::string all((std::istreambuf_iterator<char>(in)), {});
+  // The two years' figures are number cells, the code a text cell.
+  auto reader = spreadsheet::openWorkbook(named(""));
+  reader->openSheet(0);
+  spreadsheet::Row row;
+  ASSERT_TRUE(reader->nextRow(row) && reader->nextRow(row));
+  EXPECT_EQ(row.cells.at(1).kind, spreadsheet::Cell::Kind::Text);
+  EXPECT_EQ(row.cells.at(4).kind, spreadsheet::Cell::Kind::Number);
+  EXPECT_EQ(row.cells.at(5).kind, spreadsheet::Cell::Kind::Number);
   EXPECT_EQ(all, "编号,学校代码,学校名称,内容,上年,本年,差,增长率\n"
-                 "18,0101010001,学校甲,在校生数,100,130,30.5,-91.25\n"
+                 "18,0101010001,学校甲,在校生数,100,130.25,30.5,-91.25\n"
                  "1,,,,,,,\n");
 }
 

@@ -40,19 +40,18 @@ TEST_F(HeaderExportTest, TheSchoolsBaseTablesFillTheirTemplates) {
   EXPECT_EQ(r.written.back(), "dzjj91.xlsx");
   std::vector<std::string> c = cells("dzjj21.xlsx", 8);
   EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 5),
-            (std::vector<std::string>{"8A 数控" + std::string(56, ' '), "8B 051400  ", "8C 3", "8D 7", "8E 0"}));
-  EXPECT_EQ(c[14], "9A " + std::string(60, ' '));
-  EXPECT_EQ(c[15], "9B 090100  ");
-  EXPECT_EQ(c.size(), 28u);
+            (std::vector<std::string>{"8A 数控", "8B 051400", "8C 3", "8D 7", "8E 0"}));
+  EXPECT_EQ(c[14], "9B 090100");  // no name: no cell 9A
+  EXPECT_EQ(c.size(), 26u);
   c = cells("dzjj11.xlsx", 7);
   EXPECT_EQ(c.front(), "7A 1101010001");
-  EXPECT_EQ(c[1], "7B 第一职校" + std::string(32, ' '));
-  EXPECT_EQ(c.back(), "19A 12345678X ");
+  EXPECT_EQ(c[1], "7B 第一职校");
+  EXPECT_EQ(c.back(), "19A 12345678X");
   // No record of the school: the first-record cells get empty values.
   c = cells("dzjj91.xlsx", 4);
   EXPECT_EQ(c.size(), 9u);
   EXPECT_EQ(c.front(), "4A 0");
-  EXPECT_EQ(cells("dzjj31.xlsx", 8), (std::vector<std::string>{"8A 合计" + std::string(56, ' '), "8B 01", "8C 3", "8D 0", "8E 0",
+  EXPECT_EQ(cells("dzjj31.xlsx", 8), (std::vector<std::string>{"8A 合计", "8B 01", "8C 3", "8D 0", "8E 0",
                                                                "8F 0", "8G 0", "8H 0", "8I 0", "8J 0", "8K 0"}));
   EXPECT_TRUE(cells("dzjj22.xlsx", 8).empty());
 }
@@ -97,7 +96,7 @@ TEST_F(HeaderExportTest, TheQuestionGuardsTheDeletionSet) {
   HeaderResult r = runHeaderExport(inst, e, out, host);
   EXPECT_EQ(r.written.size(), 85u);
   // The transcription table goes into its table's template at the table's start row.
-  EXPECT_EQ(std::vector<std::string>(cells("dglzjz12.xlsx", 8)).at(0), "8A 总计" + std::string(56, ' '));
+  EXPECT_EQ(std::vector<std::string>(cells("dglzjz12.xlsx", 8)).at(0), "8A 总计");
   EXPECT_EQ(host.trashed.size(), 1u);  // dglzjz12; dglzjz11 is no member, dzjz12 another family
   EXPECT_TRUE(fs::exists(out / "dglzjz11.xlsx"));
   EXPECT_TRUE(fs::exists(out / "dzjz12.xlsx"));
@@ -176,7 +175,7 @@ TEST_F(HeaderExportTest, ATablePastASheetsLastRowIsNamedAndKeepsItsOldWorkbook) 
   HeaderResult r = runHeaderExport(inst, headerExport("excelzbt"), out, host, 9);
   EXPECT_EQ(r.closing(), "下列表未传送：zjz12（行数超过工作表的上限）");
   EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
-  EXPECT_EQ(cells("dzjz22.xlsx", 8).size(), 2u * 19);
+  EXPECT_EQ(cells("dzjz22.xlsx", 8).size(), 2u * 18);  // no caption: no cell in its column
 }
 
 }  // namespace

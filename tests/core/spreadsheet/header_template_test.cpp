@@ -48,6 +48,25 @@ TEST(HeaderTemplate, ManyRowTemplatesShowTitleBandAndDesignationsAboveTheStartRo
   }
 }
 
+// Printed from LibreOffice, a many-row template shows its form on one page: the headings fit
+// the page's width and wrap whole into their rows.
+TEST(HeaderTemplate, LibreOfficePrintsTheFormOnOnePage) {
+  if (test::runCommand("command -v soffice").out.empty() || test::runCommand("command -v pdfinfo").out.empty())
+    GTEST_SKIP() << "soffice or pdfinfo not installed";
+  test::TempDir dir;
+  for (const char* table : {"zjz22", "zjj21"}) {
+    SCOPED_TRACE(table);
+    const std::string name = std::string("bt") + table;
+    writeTemplate(dir / (name + ".xlsx"), designTemplate(table));
+    test::runCommand("cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
+                     "' soffice --headless --convert-to pdf " + name + ".xlsx >/dev/null 2>&1");
+    const std::string info = test::runCommand("pdfinfo '" + (dir / (name + ".pdf")).string() + "'").out;
+    const std::size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), 1) << info;
+  }
+}
+
 TEST(HeaderTemplate, OneRecordTemplatesPutEachCaptionAboveItsCell) {
   test::TempDir dir;
   fs::path p = dir / "btzjj11.xlsx";
