@@ -69,5 +69,29 @@ TEST(LostUpdate, OwnCommitsFollowOneAnotherAndAnInPlaceChangeIsSeen) {
   EXPECT_THROW(buf.commit(), Error);
 }
 
+// Another program changes a record in place and puts the file's date back (touch -r): size,
+// date and identity are those loaded, the records are not.
+TEST(LostUpdate, AChangeInPlaceWhoseDateWasPutBackIsSeen) {
+  TempDir dir;
+  const fs::path p = dir / "t.dbf";
+  writeTable(p);
+  Table mine = Table::open(p);
+  EditBuffer buf(mine);
+  buf.setText(0, 1, "mine");
+  const auto when = fs::last_write_time(p);
+  {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(-2, std::ios::end);
+    f.put('z');
+  }
+  fs::last_write_time(p, when);
+  ASSERT_TRUE(mine.fileUnchanged()) << "the stamp alone cannot tell";
+  EXPECT_THROW(buf.commit(), Error);
+  EXPECT_TRUE(buf.dirty());
+  const Table back = Table::open(p);
+  EXPECT_EQ(back.text(1, 1).back(), 'z') << "the other program's change stays";
+  EXPECT_EQ(back.text(0, 1), "");
+}
+
 }  // namespace
 }  // namespace velm::dbf
