@@ -46,6 +46,7 @@ void FaultIo::arm(Op op, int n, bool crash) {
   seen_ = 0;
   for (int& c : counts_) c = 0;
   renamedTo_.clear();
+  syncs_.clear();
 }
 
 bool FaultIo::replaced(const dbf::fs::path& p) const {
@@ -123,7 +124,8 @@ void FaultIo::remove(const dbf::fs::path& p) {
 
 void FaultIo::syncDir(const dbf::fs::path& dir) {
   check(Op::SyncDir, dir);
-  (void)dir;
+  std::lock_guard<std::mutex> hold(mutex_);
+  ++syncs_[dir.lexically_normal()];
 }
 
 std::vector<std::string> FaultIo::list(const dbf::fs::path& dir) { return real().list(dir); }

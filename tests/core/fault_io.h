@@ -5,6 +5,7 @@
 // clean-up runs, as when the process dies. Locks can be made to fail as well.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,8 @@ class FaultIo : public dbf::Io {
   std::uint64_t bytesRead() const { return bytesRead_; }
   // Calls made of one kind since the last arm() (or since construction).
   int calls(Op op) const { return counts_[static_cast<int>(op)]; }
+  // Flushes of each folder since the last arm() (or since construction).
+  const std::map<dbf::fs::path, int>& folderFlushes() const { return syncs_; }
 
   bool exists(const dbf::fs::path& p) override;
   std::string readAll(const dbf::fs::path& p) override;
@@ -81,6 +84,7 @@ class FaultIo : public dbf::Io {
   LockFault lockFault_ = LockFault::None;
   std::string lockWhy_;
   std::vector<dbf::fs::path> renamedTo_;
+  std::map<dbf::fs::path, int> syncs_;
   std::uint64_t bytesRead_ = 0;
 };
 

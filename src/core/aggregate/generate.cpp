@@ -641,8 +641,11 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     else buildSummary(u, j);
   }
 
-  // The rebuilt tables as one group: when it cannot be saved, none is, and each says why.
-  std::string saveFailure;
+  // The rebuilt tables as one group: when it cannot be saved, none is. The table that failed
+  // says why, the others that they were left because of it; a failure of no one table (the
+  // group's marker, a folder) is given on every line.
+  std::string saveFailure, failedShown;
+  fs::path failed;
   try {
     for (Job& j : jobs) {
       if (!j.table) continue;
@@ -652,13 +655,17 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
     ctx.commitWrites();
   } catch (const Error& e) {
+    failed = ctx.writes().failedTable();
     ctx.discardWrites();
     saveFailure = inst.shown(e);
+    if (!failed.empty()) failedShown = inst.displayPath(failed) + " 未能保存";
   }
   model::MessageReport& report = ctx.report();
   for (Job& j : jobs) {
     for (const std::string& l : j.out) report.add(l);
-    if (!saveFailure.empty() && (j.saved || j.table)) report.add(failureLine(saveFailure, j.def->code));
+    if (saveFailure.empty() || !(j.saved || j.table)) continue;
+    const bool other = !failed.empty() && model::tableFile(inst, j.def->code) != failed;
+    report.add(failureLine(other ? failedShown : saveFailure, j.def->code));
   }
   ctx.saveReport();
 }

@@ -114,10 +114,13 @@ void finishCommit(Io& io, const fs::path& tablePath) {
   io.remove(marker);
 }
 
-fs::path setAsidePath(const fs::path& file) { return withSuffix(file, ".replaced"); }
+fs::path setAsidePath(const fs::path& file, const fs::path& asideDir) {
+  if (asideDir.empty()) return withSuffix(file, ".replaced");
+  return asideDir / (file.parent_path().filename().string() + "." + file.filename().string() + ".replaced");
+}
 
-void replaceFile(Io& io, const fs::path& tmp, const fs::path& to) {
-  const fs::path aside = setAsidePath(to);
+void replaceFile(Io& io, const fs::path& tmp, const fs::path& to, const fs::path& asideDir) {
+  const fs::path aside = setAsidePath(to, asideDir);
   const bool linked = io.exists(to) && io.link(to, aside);
   try {
     io.rename(tmp, to);

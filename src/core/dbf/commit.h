@@ -37,13 +37,16 @@ std::string markerText(const std::vector<CommitStep>& steps);
 void finishCommit(Io& io, const fs::path& tablePath);
 
 // Where a group save sets a replaced file aside before the new one takes its name: the old
-// file is removed once the group is committed, off the caller's path.
-fs::path setAsidePath(const fs::path& file);
+// file is removed once the group is committed, off the caller's path. Beside the file, or in
+// `asideDir` (an installation's temp folder, where no user, sending or backup looks) as
+// "<folder>.<name>.replaced".
+fs::path setAsidePath(const fs::path& file, const fs::path& asideDir = {});
 
 // Renames the new file `tmp` over `to`. The old file is first linked aside (setAsidePath) and
 // removed later, off the caller's path: renamed over, the system frees its space inside the
-// rename. `to` stands for the old file or the new one throughout.
-void replaceFile(Io& io, const fs::path& tmp, const fs::path& to);
+// rename. `to` stands for the old file or the new one throughout. A link the file system
+// refuses (another file system) leaves the rename to free the old file.
+void replaceFile(Io& io, const fs::path& tmp, const fs::path& to, const fs::path& asideDir = {});
 
 // Temporary files an interrupted save of the table may have left (existing ones only): new
 // files not yet in place, and old ones set aside and not yet removed.

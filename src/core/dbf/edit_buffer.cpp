@@ -4,7 +4,15 @@
 
 namespace velm::dbf {
 
-EditBuffer::EditBuffer(Table& table) : table_(&table), baseCount_(table.size()) {}
+// The file's records are read back once here: what the reader keeps in memory need not be the
+// file's bytes (other programs' variants), and the commit compares file with file.
+EditBuffer::EditBuffer(Table& table) : table_(&table), baseCount_(table.size()) {
+  try {
+    loaded_ = table.storedRecordsPrint();
+  } catch (const Error&) {
+    loaded_ = 0;  // unreadable now: the commit's own checks say why
+  }
+}
 
 void EditBuffer::touch(std::size_t row) {
   if (row >= baseCount_ || saved_.count(row)) return;
@@ -84,7 +92,7 @@ void EditBuffer::commit() {
   // A table loaded from a file is saved only over that same file: a row another writer saved
   // meanwhile is never erased without a word.
   if (table_->path().empty()) throw Error("数据表没有文件名");
-  table_->saveIfUnchanged();
+  table_->saveIfUnchanged(&loaded_);
   saved_.clear();
   baseCount_ = table_->size();
 }

@@ -42,7 +42,8 @@ class EditBuffer {
 
   // Saves the table atomically. On failure throws velm::Error and keeps every change, so the
   // user can try again or revert. Refused (nothing written) when the table's file was changed
-  // by another writer since the table was loaded or last saved.
+  // by another writer since the table was loaded or last saved: its size, date or change
+  // count differ, or its records do (a change in place whose date was put back).
   void commit();
   // Puts the table back as it was at the last commit.
   void revert();
@@ -54,6 +55,8 @@ class EditBuffer {
   };
   Table* table_;
   std::size_t baseCount_;
+  // The fingerprint of the records of the table's file as loaded or last committed.
+  std::uint64_t loaded_ = 0;
   std::map<std::size_t, Saved> saved_;
 };
 

@@ -257,10 +257,11 @@ void finishGroupCommitIn(Io& io, const fs::path& dir) {
   // was done.
   for (const char* left : {".tmp", ".done"})
     if (const fs::path p = withSuffix(marker, left); io.exists(p)) io.remove(p);
-  // Old table and memo files linked aside by saves that could not remove them, here and one
-  // folder below.
+  // Old table and memo files linked aside by saves that could not remove them, and done
+  // markers, here and one folder below (the temp folder they wait in).
   auto aside = [](const std::string& name) {
     const std::string low = text::asciiLower(name);
+    if (low == std::string(kGroupMarker) + ".done") return true;
     for (const char* end : {".dbf.replaced", ".fpt.replaced"})
       if (low.size() > std::strlen(end) && low.compare(low.size() - std::strlen(end), std::strlen(end), end) == 0)
         return true;

@@ -66,8 +66,9 @@ class CommitInFlight {
 // another program refuses the open.
 void finishGroupCommits(Io& io, const fs::path& tablePath, bool held);
 // Finishes the group commit left pending in `dir`, if any, whatever it lists, and removes a
-// marker that was never put in place and the old files saves linked aside and left (in `dir`
-// and one folder below). For a folder no other program uses meanwhile.
+// marker that was never put in place, and the old files saves linked aside and the done markers
+// they left (in `dir` and one folder below, its temp folder included). For a folder no other
+// program uses meanwhile.
 void finishGroupCommitIn(Io& io, const fs::path& dir);
 
 }  // namespace velm::dbf::detail

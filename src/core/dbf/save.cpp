@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/dbf/commit.h"
+#include "core/dbf/group_commit.h"
 #include "core/dbf/memo_format.h"
 #include "core/dbf/write_set.h"
 #include "core/dbf/table.h"
@@ -21,6 +22,11 @@ namespace {
 
 // Dead memo bytes past which, once they outweigh the live ones, a save rewrites the memo file.
 constexpr std::uint64_t kDeadMemoRewrite = 64 * 1024;
+
+// A failure on the hidden lock file is told as one on its table, the file the user knows.
+Error namingTable(const Error& e, const fs::path& lock, const fs::path& table) {
+  return e.hasPath() && e.path() == lock ? e.naming(table) : e;
+}
 
 }  // namespace
 
@@ -91,9 +97,13 @@ Table::FileStamp Table::stampOf(Io& io, const fs::path& path) {
   FileStamp st;
   st.info = io.info(path);
   const fs::path lock = TableLock::lockFileFor(path);
-  if (io.exists(lock)) {
-    std::string text = io.readPrefix(lock, 32);
-    std::from_chars(text.data(), text.data() + text.size(), st.changes);
+  try {
+    if (io.exists(lock)) {
+      std::string text = io.readPrefix(lock, 32);
+      std::from_chars(text.data(), text.data() + text.size(), st.changes);
+    }
+  } catch (const Error& e) {
+    throw namingTable(e, lock, path);
   }
   return st;
 }
@@ -103,7 +113,11 @@ void Table::bumpChangeCount(const fs::path& path) {
   std::uint64_t n = stampOf(*io_, path).changes + 1;
   std::string text = std::to_string(n);
   text.resize(20, ' ');
-  io_->openForUpdate(lock)->writeAt(0, text);
+  try {
+    io_->openForUpdate(lock)->writeAt(0, text);
+  } catch (const Error& e) {
+    throw namingTable(e, lock, path);
+  }
 }
 
 bool Table::fileUnchanged() const {
@@ -111,9 +125,47 @@ bool Table::fileUnchanged() const {
   return stampOf(*io_, path_) == stamp_;
 }
 
-void Table::saveIfUnchanged() {
+void Table::saveIfUnchanged(std::uint64_t* records) {
   if (path_.empty()) throw Error("数据表没有文件名");
-  saveImpl(path_, true);
+  saveImpl(path_, true, records);
+}
+
+namespace {
+
+std::uint64_t printOf(std::string_view records) {
+  Fingerprint print;
+  print.add(records);
+  return print.value();
+}
+
+// The fingerprint of a table file's records: from its header length on, as many as its header
+// counts (fewer when the file is cut short), read through one small buffer.
+std::uint64_t storedPrint(Io& io, const fs::path& path) {
+  std::string head = io.readPrefix(path, 32);
+  if (head.size() < 32) return printOf(head);
+  const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+  std::uint64_t at = le16(h + 8), left = std::uint64_t{le32(h + 4)} * le16(h + 10);
+  Fingerprint print;
+  std::string buf(std::size_t{1} << 20, '\0');
+  while (left > 0) {
+    const std::size_t n = io.readAt(path, at, buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size())));
+    if (n == 0) break;
+    print.add(std::string_view(buf.data(), n));
+    at += n;
+    left -= n;
+  }
+  return print.value();
+}
+
+}  // namespace
+
+std::uint64_t Table::storedRecordsPrint() const {
+  if (path_.empty()) return 0;
+  return storedPrint(io_ ? *io_ : systemIo(), path_);
+}
+
+std::uint64_t Table::recordsPrint() const {
+  return printOf({data_.data() + dataOffset_, count_ * static_cast<std::size_t>(structure_.recordLength())});
 }
 
 void Table::save() {
@@ -135,28 +187,33 @@ void Table::save(const fs::path& path, Io& io) {
   io_ = own;
 }
 
-void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
+void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged, std::uint64_t* records) {
   if (!io_) io_ = &systemIo();
   // Hold the lock while writing, unless this table already holds it.
   std::unique_ptr<TableLock> temp;
   if (!lock_ || path != path_) temp = std::make_unique<TableLock>(path, *io_);
   finishCommit(*io_, path);
-  if (onlyIfUnchanged && stampOf(*io_, path) != stamp_)
+  if (onlyIfUnchanged &&
+      (stampOf(*io_, path) != stamp_ || (records && storedPrint(*io_, path) != *records)))
     throw Error::atPath(path, " 在打开以后已被其他程序修改，这次保存没有进行，请重新打开后再改",
                         Error::Kind::Busy);
   // From here, under the lock, the file is this table's whether or not the save gets through
   // (the old one, or the new one when the fault came after its rename).
+  // The records' fingerprint follows: those in memory once saved, else those of the file.
   struct Restamp {
     Table& t;
     const fs::path& path;
+    std::uint64_t* records;
+    bool saved = false;
     ~Restamp() {
       if (t.path_ != path) return;
       try {
         t.stamp_ = stampOf(*t.io_, path);
+        if (records) *records = saved ? t.recordsPrint() : storedPrint(*t.io_, path);
       } catch (const Error&) {
       }
     }
-  } restamp{*this, path};
+  } restamp{*this, path, onlyIfUnchanged ? records : nullptr};
   refuseOversizedSave(path, fileBytes());
   if (structure_.hasMemo() && memoData_.size() > kMaxTableFileBytes / 2) {
     // Only a large memo file is worth the walk over its blocks: appended blocks go at its end.
@@ -194,6 +251,7 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged) {
     else saveRewrite(path, memoPath);
   }
   path_ = path;
+  restamp.saved = true;
 }
 
 void Table::saveGroup(const std::vector<Table*>& tables) {

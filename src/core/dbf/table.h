@@ -113,8 +113,13 @@ class Table : private detail::TableState {
   void save(const fs::path& path, Io& io);
   // Saves to the table's own path only when its file is still the one it was loaded from (or
   // last saved as); else throws velm::Error and writes nothing. Edit buffers commit this way,
-  // so a row another writer saved meanwhile is never overwritten.
-  void saveIfUnchanged();
+  // so a row another writer saved meanwhile is never overwritten. With `records`, the file's
+  // records must still have that fingerprint (storedRecordsPrint) too, so that a change in
+  // place whose writer put the file's size and date back is told by its bytes; once the file
+  // is this table's again (saved, or a save that failed after the check) it is updated.
+  void saveIfUnchanged(std::uint64_t* records = nullptr);
+  // A fingerprint of the records the file at path() holds now, its header aside.
+  std::uint64_t storedRecordsPrint() const;
   // Saves several tables, each to its own path, as one group (dbf::WriteSet): all of them or
   // none. Throws velm::Error when the group could not be committed; every table is then as it
   // was on disk, and the tables in memory keep their changes.
@@ -249,7 +254,9 @@ class Table : private detail::TableState {
   // A moved-from table is empty.
   void clearMoved();
   std::string storedMemo(std::size_t row, int field) const;
-  void saveImpl(const fs::path& path, bool onlyIfUnchanged = false);
+  void saveImpl(const fs::path& path, bool onlyIfUnchanged = false, std::uint64_t* records = nullptr);
+  // The fingerprint of the records in memory: after a save, those of the file.
+  std::uint64_t recordsPrint() const;
   // Live memo bytes after the next save, blocks and memo file header included; `pending` gets
   // the part of them held by pending values.
   std::uint64_t liveMemoBytes(std::uint64_t& pending) const;

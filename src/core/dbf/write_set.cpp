@@ -147,7 +147,10 @@ bool holds(Io& io, const fs::path& p, const Parts& parts) {
 
 void WriteSet::finishPending(Io& io, const fs::path& markerDir) { finishGroupCommitIn(io, markerDir); }
 
-WriteSet::WriteSet(Io& io, fs::path markerDir) : io_(io), markerDir_(std::move(markerDir)) {}
+WriteSet::WriteSet(Io& io, fs::path markerDir, fs::path asideDir)
+    : io_(io), markerDir_(std::move(markerDir)), asideDir_(std::move(asideDir)) {}
+
+fs::path WriteSet::asideDir() const { return !asideDir_.empty() && io_.exists(asideDir_) ? asideDir_ : fs::path(); }
 
 WriteSet::~WriteSet() { drop(); }
 
@@ -299,7 +302,7 @@ void WriteSet::commitOne(Entry& e) {
   const fs::path to = e.files.front().to;
   try {
     flushWaiting(nullptr);
-    replaceFile(io_, withSuffix(to, ".tmp"), to);
+    replaceFile(io_, withSuffix(to, ".tmp"), to, asideDir());
   } catch (...) {
     drop();
     throw;
@@ -365,6 +368,7 @@ void WriteSet::commit() {
   // Committed: from here the new files are the tables; a rename or folder flush that fails is
   // finished by the next open, which finds the marker still there.
   bool finished = true;
+  const fs::path aside = asideDir();
   std::vector<fs::path> folders;
   try {
     for (Entry* e : order)
@@ -374,7 +378,7 @@ void WriteSet::commit() {
             retire_(f.to);
           } catch (...) {
           }
-        replaceFile(io_, withSuffix(f.to, ".tmp"), f.to);
+        replaceFile(io_, withSuffix(f.to, ".tmp"), f.to, aside);
         if (std::find(folders.begin(), folders.end(), f.to.parent_path()) == folders.end())
           folders.push_back(f.to.parent_path());
       }
@@ -388,7 +392,7 @@ void WriteSet::commit() {
   // The marker is renamed out of the way and removed later: removing it here would wait for
   // the system to free its space.
   if (finished) try {
-      const fs::path done = withSuffix(marker, ".done");
+      const fs::path done = aside.empty() ? withSuffix(marker, ".done") : aside / (std::string(kGroupMarker) + ".done");
       io_.rename(marker, done);
       io_.removeLater(done);
     } catch (const Error&) {

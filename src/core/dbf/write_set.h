@@ -28,8 +28,10 @@ class WriteSet {
   enum class Order { InTurn, Last };
 
   // The marker goes into `markerDir` when every file of the set lies in it or one folder below
-  // (an installation root), else into the one folder all the files lie in.
-  WriteSet(Io& io, fs::path markerDir);
+  // (an installation root), else into the one folder all the files lie in. The old files and
+  // the done marker wait for their removal in `asideDir` when given and present (on the same
+  // file system: an installation's temp folder), else beside the tables.
+  WriteSet(Io& io, fs::path markerDir, fs::path asideDir = {});
   // A set not committed is dropped: its new files removed, its locks released.
   ~WriteSet();
   WriteSet(const WriteSet&) = delete;
@@ -53,8 +55,9 @@ class WriteSet {
   // Drops what was handed over: the new files removed, the locks released.
   void discard() { drop(); }
   // Finishes a group left pending in `markerDir` by an interrupted commit, and removes what a
-  // group that never committed left there and old files linked aside and left by saves. At
-  // start, before the folder's tables are used.
+  // group that never committed left there and old files linked aside and left by saves (there
+  // and one folder below, the temp folder included). At start, before the folder's tables are
+  // used.
   static void finishPending(Io& io, const fs::path& markerDir);
   // Called at the next commit, once its marker is in place, with each file about to be
   // replaced, just before its rename: a clearing sends the user's old tables to the trash so.
@@ -72,9 +75,11 @@ class WriteSet {
   void flushWaiting(OutFile* marker);
   void commitOne(Entry& e);
   void drop();
+  // The folder the old files wait in: asideDir_ when it exists, else none (beside the tables).
+  fs::path asideDir() const;
 
   Io& io_;
-  fs::path markerDir_;
+  fs::path markerDir_, asideDir_;
   std::vector<std::unique_ptr<Entry>> entries_;
   fs::path failed_;
   std::exception_ptr broken_;  // a flush failed: the group cannot be committed

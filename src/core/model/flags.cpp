@@ -4,6 +4,7 @@
 
 #include "core/base/error.h"
 #include "core/dbf/decimal.h"
+#include "core/dbf/write_set.h"
 #include "core/model/structures.h"
 #include "core/base/text.h"
 
@@ -158,7 +159,11 @@ void writeFlagGroup(const Installation& inst,
   std::vector<dbf::Table*> changed;
   for (FlagRecord& r : read)
     if (r.changed()) changed.push_back(&r.table_);
-  if (!changed.empty()) dbf::Table::saveGroup(changed);
+  if (changed.empty()) return;
+  // The old files wait for their removal in temp, not beside the tables.
+  dbf::WriteSet set(inst.io(), inst.root(), inst.resolve("temp"));
+  for (dbf::Table* t : changed) set.keep(*t);
+  set.commit();
 }
 
 }  // namespace velm::model

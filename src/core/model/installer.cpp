@@ -113,6 +113,19 @@ dbf::Table buildTable(const TableDecl& d) {
 
 void createTable(const TableDecl& d, const fs::path& path) { buildTable(d).save(path); }
 
+// A missing table as the start writes it. The sponsor list follows from the sponsor table, the
+// one kept or the one written with it, so it goes into the start's one group too.
+dbf::Table missingTable(const Installation& inst, const TableDecl& d) {
+  if (d.name != "xxjbzcode") return buildTable(d);
+  const TableDecl& sponsors = tableDecl("xxjbz");
+  const fs::path p = inst.tablePath(sponsors.folder, sponsors.name);
+  try {
+    return sponsorList(inst.io().exists(p) ? dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()) : buildTable(sponsors));
+  } catch (const Error&) {
+    return buildTable(d);  // an unreadable sponsor table: the list is built once it is read
+  }
+}
+
 // A file written beside its place, flushed and renamed over it, as tables are saved; the
 // caller flushes the folder.
 void writeAtomically(dbf::Io& io, const fs::path& p, std::string_view bytes) {
@@ -267,7 +280,7 @@ InstallReport install(const Installation& inst) {
   }
   // The missing tables are written as one group (a fresh folder's some 180 of them): each
   // written beside and flushed once, then one marker, the renames and one flush per folder.
-  dbf::WriteSet missing(io, inst.root());
+  dbf::WriteSet missing(io, inst.root(), inst.resolve("temp"));
   for (const TableDecl& d : tableDecls()) {
     if (d.folder == "temp") continue;
     fs::path p = inst.tablePath(d.folder, d.name);
@@ -276,7 +289,7 @@ InstallReport install(const Installation& inst) {
       else if (hasShippedRows(d)) migrateShippedTable(inst, d, p, rep);
       continue;
     }
-    missing.add(buildTable(d), p);
+    missing.add(missingTable(inst, d), p);
     rep.createdFiles.push_back(d.folder + "/" + p.filename().string());
     // A settings table gone from an installation that was already there: the user's choices
     // are back at their defaults, so say so.
@@ -285,9 +298,9 @@ InstallReport install(const Installation& inst) {
     if (isFlagTable(d.name) && !folderIsNew)
       rep.notices.push_back(missingLine(inst, p) + "，已按默认值重建");
   }
-  missing.commit();
   // The print work tables, whose fields follow from the tables that fill them.
-  for (std::string& f : print::installWorkTables(inst)) rep.createdFiles.push_back(std::move(f));
+  for (std::string& f : print::installWorkTables(inst, missing)) rep.createdFiles.push_back(std::move(f));
+  missing.commit();
   // The register editor's sponsor list, built from the sponsor table when there is none.
   ensureSponsorList(inst);
   // Pictures, help pages, report layouts and templates are copied as they are shipped, each

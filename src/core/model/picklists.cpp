@@ -80,8 +80,7 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
   return out.size();
 }
 
-std::size_t buildSponsorList(const Installation& inst) {
-  dbf::Table src = openTable(inst, "xxjbz");
+dbf::Table sponsorList(const dbf::Table& src) {
   const TableDecl& d = tableDecl("xxjbzcode");
   dbf::Table out(d.structure);
   const int code = src.field("xxjbz"), name = src.field("xxjbzname");
@@ -98,7 +97,13 @@ std::size_t buildSponsorList(const Installation& inst) {
     joined += text::trim(src.text(r, name));
     out.setText(o, outName, joined);
   });
-  out.save(inst.tablePath(d.folder, d.name));
+  return out;
+}
+
+std::size_t buildSponsorList(const Installation& inst) {
+  dbf::Table out = sponsorList(openTable(inst, "xxjbz"));
+  const TableDecl& d = tableDecl("xxjbzcode");
+  out.save(inst.tablePath(d.folder, d.name), inst.io());
   return out.size();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/dbf/table.h"
 #include "core/model/installation.h"
 
 namespace velm::model {
@@ -27,6 +28,8 @@ std::size_t buildPickList(const Installation& inst, PickList list, std::string_v
 // xxjbzname the trimmed code and the trimmed name run together, cut at the declared width.
 // Replaces the previous list atomically. Returns the number of records.
 std::size_t buildSponsorList(const Installation& inst);
+// That list made in memory from a sponsor table (the start writes it with the other tables).
+dbf::Table sponsorList(const dbf::Table& sponsors);
 // Builds the sponsor list when it is missing or holds no record (a fresh installation, or
 // one whose list was lost), so the register editor offers the sponsors from the first start.
 void ensureSponsorList(const Installation& inst);

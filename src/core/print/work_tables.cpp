@@ -6,6 +6,7 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
 #include "core/print/unflushed_io.h"
 
 namespace velm::print {
@@ -175,7 +176,7 @@ void writeWorkTable(const model::Installation& inst, std::string_view name, dbf:
   result.tables[w->decl.name] = std::make_shared<const dbf::Table>(std::move(table));
 }
 
-std::vector<std::string> installWorkTables(const model::Installation& inst) {
+std::vector<std::string> installWorkTables(const model::Installation& inst, dbf::WriteSet& into) {
   std::vector<std::string> written;
   for (const WorkTableDecl& w : workTableDecls()) {
     const std::filesystem::path p = inst.tablePath(w.decl.folder, w.decl.name);
@@ -188,7 +189,7 @@ std::vector<std::string> installWorkTables(const model::Installation& inst) {
       }
       if (same) continue;
     }
-    dbf::Table(w.decl.structure).save(p);
+    into.add(dbf::Table(w.decl.structure), p);
     written.push_back(w.decl.folder + "/" + p.filename().string());
   }
   return written;

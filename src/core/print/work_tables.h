@@ -13,6 +13,10 @@
 #include "core/model/structures.h"
 #include "core/print/fill_result.h"
 
+namespace velm::dbf {
+class WriteSet;
+}
+
 namespace velm::print {
 
 struct WorkTableDecl {
@@ -37,8 +41,9 @@ void writeWorkTable(const model::Installation& inst, std::string_view name, dbf:
 // The union of the sources' fields by the rule above (exposed for tests).
 dbf::Structure unionOfFields(const std::vector<const model::TableDecl*>& sources);
 
-// Creates the missing work tables and rewrites empty each stored one whose structure differs
-// from its declaration. Returns the files written, relative to the root ("local/pzjj21.dbf").
-std::vector<std::string> installWorkTables(const model::Installation& inst);
+// Hands the missing work tables, and empty each stored one whose structure differs from its
+// declaration, to the start's group save `into` (each file and folder flushed once with the
+// others). Returns the files handed over, relative to the root ("local/pzjj21.dbf").
+std::vector<std::string> installWorkTables(const model::Installation& inst, dbf::WriteSet& into);
 
 }  // namespace velm::print

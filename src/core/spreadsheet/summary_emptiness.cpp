@@ -10,19 +10,17 @@ namespace {
 
 std::vector<EmptinessRule> parse(std::string_view bytes, const std::string& name) {
   std::vector<EmptinessRule> out;
-  for (const DescriptorLine& line : descriptorLines(bytes, name, "empty", 3)) {
+  for (const DescriptorLine& line : descriptorLines(bytes, name, "empty", 2)) {
     EmptinessRule r;
     r.code = line.words[0];
     if (!r.code.empty() && r.code.back() == '*') {
       r.prefix = true;
       r.code.pop_back();
     }
-    if (line.words[1] == "every") r.everyRecord = true;
-    else if (line.words[1] != "first") throw line.place.error("应为 first 或 every：" + line.words[1]);
     try {
-      r.lastColumn = std::stoi(line.words[2]);
+      r.lastColumn = std::stoi(line.words[1]);
     } catch (const std::exception&) {
-      throw line.place.error("不是数字：" + line.words[2]);
+      throw line.place.error("不是数字：" + line.words[1]);
     }
     if (!line.options.empty()) throw line.unknown(line.options.front());
     out.push_back(std::move(r));
@@ -51,11 +49,10 @@ bool holdsNoData(const dbf::Table& t, const EmptinessRule& rule) {
     name += std::to_string(i);
     if (int f = t.findField(name); f >= 0) columns.push_back(f);
   }
+  // Every record is read: a summary's first row may be zero while a later one holds counts.
   bool empty = true;
-  bool first = true;
   t.forEachLive([&](std::size_t r) {
-    if (!empty || (!first && !rule.everyRecord)) return;
-    first = false;
+    if (!empty) return;
     for (int f : columns) {
       bool zero = false;
       try {

@@ -1,7 +1,7 @@
 #pragma once
 // Whether a summary table holds data (data/spreadsheet/emptiness.txt): per table or family, the
-// records read (the first, or every one) and the value columns x1..xN looked at. Used by the
-// header export that writes only the summary tables with data.
+// value columns x1..xN looked at in every record. Used by the header export that writes only
+// the summary tables with data.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +13,6 @@ namespace velm::spreadsheet {
 struct EmptinessRule {
   std::string code;     // a table code, or a prefix
   bool prefix = false;  // matches every code beginning with `code`
-  bool everyRecord = false;
   int lastColumn = 0;   // x1 .. x<lastColumn>
 };
 
@@ -21,8 +20,8 @@ const std::vector<EmptinessRule>& emptinessRules();
 // The rule of a table code, or null (such a table is never empty).
 const EmptinessRule* emptinessRule(std::string_view code);
 
-// True when the table holds no non-zero value where its rule looks; a table without records is
-// empty. A rule's column the table lacks counts as zero.
+// True when no record of the table holds a non-zero value in its rule's columns; a table without
+// records is empty. A rule's column the table lacks counts as zero.
 bool holdsNoData(const dbf::Table& t, const EmptinessRule& rule);
 
 }  // namespace velm::spreadsheet

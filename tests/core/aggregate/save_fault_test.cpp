@@ -121,5 +121,30 @@ TEST(SummarySaveFaults, EachTableIsOldOrNewAndAnOldOneIsNamed) {
   EXPECT_GT(keptOld, 0);
 }
 
+// A group save that fails on one table (here the write of its change count into its hidden
+// lock file) names that table and why on its own line, and on the others that they were left
+// because of it; no line names the lock file.
+TEST(SummarySaveFaults, TheTableThatFailedSaysWhyTheOthersSayBecauseOfIt) {
+  test::TempDir dir;
+  test::FaultIo io;
+  model::Installation inst(dir.path(), io);
+  model::install(inst);
+  model::writeFlags(inst, "flag1", {{"level1", "9"}});
+  addRow(inst, "zjj31", "01", 5);
+  addRow(inst, "zjj37", "02", 6);
+  addRow(inst, "zjj91", "01", 7);
+  io.arm(test::Op::WriteAt, 2, false);  // the second table handed over: zjz371
+  generateThree(inst);
+  ASSERT_TRUE(io.fired());
+  std::vector<std::string> lines;
+  for (const std::string& l : model::readReport(inst))
+    if (const std::string u = text::toUtf8(l); u.find("表未生成") != std::string::npos) lines.push_back(u);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "\\Velmarcorine\\data\\zjz371.dbf 未能保存，zjz311表未生成!.",
+                       "injected: writeAt \\Velmarcorine\\data\\zjz371.dbf：injected，zjz371表未生成!.",
+                       "\\Velmarcorine\\data\\zjz371.dbf 未能保存，zjz91表未生成!.",
+                   }));
+}
+
 }  // namespace
 }  // namespace velm::aggregate

@@ -71,8 +71,8 @@ struct Group {
 // Runs a group save in `root` through `io` with the n-th call of `op` failing (and with
 // `crash`, every changing call after it); whether the save threw. The set is gone on return.
 template <class Run>
-bool failing(FaultIo& io, const fs::path& root, Op op, int n, bool crash, const Run& run) {
-  WriteSet set(io, root);
+bool failing(FaultIo& io, const fs::path& root, Op op, int n, bool crash, const Run& run, const fs::path& aside = {}) {
+  WriteSet set(io, root, aside);
   io.arm(op, n, crash);
   try {
     run(set);
@@ -235,11 +235,13 @@ TEST(GroupSave, OneChangedTableIsCommittedByItsRenameAlone) {
 }
 
 // The start removes the old table and memo files that saves linked aside and could not
-// remove, in the installation folder and one below; no other file.
+// remove, and done markers, in the installation folder and one below (temp); no other file.
 TEST(GroupSave, TheStartRemovesOldFilesLeftLinkedAside) {
   TempDir dir;
   fs::create_directories(dir.path() / "data");
-  for (const char* name : {"data/a.dbf.replaced", "data/M.FPT.replaced", "b.dbf.replaced", "data/notes.replaced"}) {
+  fs::create_directories(dir.path() / "temp");
+  for (const char* name : {"data/a.dbf.replaced", "data/M.FPT.replaced", "b.dbf.replaced", "data/notes.replaced",
+                           "temp/data.a.dbf.replaced", "temp/group.commit.done"}) {
     std::ofstream(dir.path() / name) << "old";
   }
   WriteSet::finishPending(systemIo(), dir.path());
@@ -370,60 +372,84 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
     for (const fs::path& p : {fg.a, fg.b, fg.c, fg.d}) after.push_back(lastRow(p));
   }
   EXPECT_EQ(files(fresh.path()), (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
-  for (Op op : {Op::Link, Op::Rename, Op::SyncDir, Op::Remove}) {
-    for (bool crash : {false, true}) {
-      eachFailure(op, crash, 30, [&](int n) {
-        TempDir dir;
-        const LargeGroup g = seedLargeGroup(dir.path());
-        std::vector<std::string> before;
-        for (const fs::path& p : {g.a, g.b, g.c}) before.push_back(lastRow(p));
-        std::set<std::string> oldFiles = files(dir.path());
-        FaultIo io;
-        const bool threw = failing(io, dir.path(), op, n, crash, [&](WriteSet& set) { runLarge(set, g, io); });
-        if (!io.fired()) return false;
-        // A single failed call leaves no table of the group missing, not even for a moment
-        // after the group.
-        if (!crash) {
-          for (const fs::path& p : {g.a, g.b, g.c}) EXPECT_TRUE(fs::exists(p)) << p;
-        }
-        const bool committed = !threw || (crash && io.committed());
-        std::vector<std::string> now;
-        for (const fs::path& p : {g.a, g.b, g.c}) now.push_back(lastRow(p));
-        if (committed) {
-          now.push_back(lastRow(g.d));
-          EXPECT_EQ(now, after);
-          oldFiles.insert("data/d.dbf");
-        } else {
-          EXPECT_EQ(now, before);
-          EXPECT_FALSE(fs::exists(g.d));
-          fs::remove(dir.path() / "data" / "d.dbf.tmp");  // a crash's, replaced by the next save of d
-        }
-        // Reopening the tables has removed the old files set aside and every new file.
-        for (const char* left : {"group.commit.tmp", "group.commit.done"})
-          fs::remove(dir.path() / left);  // the next start's to remove
-        EXPECT_EQ(files(dir.path()), oldFiles);
-        return true;
-      });
+  // The old files set aside beside the tables, or in a temp folder of the root.
+  for (const bool temp : {false, true}) {
+    for (Op op : {Op::Link, Op::Rename, Op::SyncDir, Op::Remove}) {
+      for (bool crash : {false, true}) {
+        SCOPED_TRACE(temp ? "aside in temp" : "aside beside");
+        eachFailure(op, crash, 30, [&](int n) {
+          TempDir dir;
+          const LargeGroup g = seedLargeGroup(dir.path());
+          if (temp) fs::create_directories(dir / "temp");
+          std::vector<std::string> before;
+          for (const fs::path& p : {g.a, g.b, g.c}) before.push_back(lastRow(p));
+          std::set<std::string> oldFiles = files(dir.path());
+          FaultIo io;
+          const bool threw = failing(
+              io, dir.path(), op, n, crash, [&](WriteSet& set) { runLarge(set, g, io); }, temp ? dir / "temp" : fs::path());
+          if (!io.fired()) return false;
+          // A single failed call leaves no table of the group missing, not even for a moment
+          // after the group.
+          if (!crash) {
+            for (const fs::path& p : {g.a, g.b, g.c}) EXPECT_TRUE(fs::exists(p)) << p;
+          }
+          const bool committed = !threw || (crash && io.committed());
+          std::vector<std::string> now;
+          for (const fs::path& p : {g.a, g.b, g.c}) now.push_back(lastRow(p));
+          if (committed) {
+            now.push_back(lastRow(g.d));
+            EXPECT_EQ(now, after);
+            oldFiles.insert("data/d.dbf");
+          } else {
+            EXPECT_EQ(now, before);
+            EXPECT_FALSE(fs::exists(g.d));
+            fs::remove(dir.path() / "data" / "d.dbf.tmp");  // a crash's, replaced by the next save of d
+          }
+          // Reopening the tables has removed every new file and the old files set aside beside
+          // them; what is left in the root or in temp is the next start's to remove.
+          for (const char* left : {"group.commit.tmp", "group.commit.done"})
+            fs::remove(dir.path() / left);
+          if (temp) {
+            WriteSet::finishPending(systemIo(), dir.path());
+            EXPECT_TRUE(fs::is_empty(dir / "temp"));
+          }
+          EXPECT_EQ(files(dir.path()), oldFiles);
+          return true;
+        });
+      }
     }
   }
 }
 
-// With the real file system the old file set aside is removed on a helper thread.
+// With the real file system the old files set aside are removed on a helper thread: beside
+// the tables until then, or, given a temp folder, there, so that nothing but the tables stands
+// beside them once the commit returns.
 TEST(GroupSave, ALargeReplacedFileIsRemovedAfterTheCommit) {
-  TempDir dir;
-  const LargeGroup g = seedLargeGroup(dir.path());
-  {
-    WriteSet set(systemIo(), dir.path());
-    runLarge(set, g, systemIo());
+  const std::set<std::string> tables{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"};
+  for (const bool temp : {false, true}) {
+    SCOPED_TRACE(temp ? "aside in temp" : "aside beside");
+    TempDir dir;
+    const LargeGroup g = seedLargeGroup(dir.path());
+    if (temp) fs::create_directories(dir / "temp");
+    {
+      WriteSet set(systemIo(), dir.path(), temp ? dir / "temp" : fs::path());
+      runLarge(set, g, systemIo());
+    }
+    if (temp) {
+      std::set<std::string> beside;
+      for (const std::string& f : files(dir.path()))
+        if (f.rfind("temp/", 0) != 0) beside.insert(f);
+      EXPECT_EQ(beside, tables) << "at once";
+    }
+    std::set<std::string> left;
+    for (int i = 0; i < 500; ++i) {
+      left = files(dir.path());
+      if (left.size() == 4) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(left, tables);
+    EXPECT_EQ(text::toUtf8(std::string(text::trim(Table::open(g.b).text(4299, 1)))), "新名称");
   }
-  std::set<std::string> left;
-  for (int i = 0; i < 500; ++i) {
-    left = files(dir.path());
-    if (left.size() == 4) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(left, (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
-  EXPECT_EQ(text::toUtf8(std::string(text::trim(Table::open(g.b).text(4299, 1)))), "新名称");
 }
 
 // A table of several MiB handed over in parts of unequal sizes is sent on to the disk in

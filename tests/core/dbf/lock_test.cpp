@@ -60,6 +60,35 @@ TEST(Lock, ALockThatCannotBeTakenRefusesTheOperation) {
   }
 }
 
+// The change count a save writes into the table's hidden lock file: a failed write there (a
+// full disk refuses the new lock file its first bytes) names the table, alone and in a group.
+TEST(Lock, AFailedWriteOfTheLockFileNamesTheTable) {
+  TempDir dir;
+  const fs::path p = dir / "t.dbf", q = dir / "u.dbf";
+  small().save(p);
+  small().save(q);
+  FaultIo io;
+  const std::vector<std::function<void()>> saves = {
+      [&] {
+        Table t = Table::open(p, OpenMode::Shared, io);
+        t.setText(0, 0, "2");
+        t.save();
+      },
+      [&] {
+        Table t = Table::open(q, OpenMode::Shared, io), u = Table::open(p, OpenMode::Shared, io);
+        t.setText(0, 0, "2");
+        u.setText(0, 0, "2");
+        Table::saveGroup({&t, &u});
+      }};
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    io.arm(test::Op::WriteAt, static_cast<int>(i) + 1, false);  // p's count, after q's in the group
+    const std::string m = messageOf(saves[i]);
+    EXPECT_EQ(m.find(".lck"), std::string::npos) << m;
+    EXPECT_NE(m.find(p.string()), std::string::npos) << m;
+    for (const fs::path& t : {p, q}) EXPECT_EQ(Table::open(t).text(0, 0), "1") << "nothing was written";
+  }
+}
+
 fs::path markerOf(const fs::path& p) {
   fs::path m = p;
   m += ".commit";

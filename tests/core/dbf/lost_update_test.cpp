@@ -20,13 +20,29 @@ void writeTable(const fs::path& p) {
   t.save(p);
 }
 
-TEST(LostUpdate, ACommitOverAFileChangedBehindItIsRefused) {
+// Another program rewrites the last record's last byte in place.
+void changeInPlace(const fs::path& p) {
+  std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(-2, std::ios::end);
+  f.put('z');
+}
+
+// The table in a fresh folder, loaded with a row changed in its edit buffer.
+struct Mine {
   TempDir dir;
-  const fs::path p = dir / "t.dbf";
-  writeTable(p);
-  Table mine = Table::open(p);
-  EditBuffer buf(mine);
-  buf.setText(0, 1, "mine");
+  fs::path p = dir / "t.dbf";
+  Table table = [this] {
+    writeTable(p);
+    return Table::open(p);
+  }();
+  EditBuffer buf{table};
+  Mine() { buf.setText(0, 1, "mine"); }
+};
+
+TEST(LostUpdate, ACommitOverAFileChangedBehindItIsRefused) {
+  Mine m;
+  const fs::path& p = m.p;
+  EditBuffer& buf = m.buf;
 
   {  // a second writer appends a row meanwhile
     Table other = Table::open(p);
@@ -59,14 +75,25 @@ TEST(LostUpdate, OwnCommitsFollowOneAnotherAndAnInPlaceChangeIsSeen) {
   }
   EXPECT_EQ(Table::open(p).text(1, 1), "c");
   EXPECT_TRUE(mine.fileUnchanged());
-  {  // another program rewrites a byte in place: same size, same file
-    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(-2, std::ios::end);
-    f.put('z');
-  }
+  changeInPlace(p);  // same size, same file
   EXPECT_FALSE(mine.fileUnchanged());
   buf.setText(1, 1, "d");
   EXPECT_THROW(buf.commit(), Error);
+}
+
+// Another program changes a record in place and puts the file's date back (touch -r): size,
+// date and identity are those loaded, the records are not.
+TEST(LostUpdate, AChangeInPlaceWhoseDateWasPutBackIsSeen) {
+  Mine m;
+  const auto when = fs::last_write_time(m.p);
+  changeInPlace(m.p);
+  fs::last_write_time(m.p, when);
+  ASSERT_TRUE(m.table.fileUnchanged()) << "the stamp alone cannot tell";
+  EXPECT_THROW(m.buf.commit(), Error);
+  EXPECT_TRUE(m.buf.dirty());
+  const Table back = Table::open(m.p);
+  EXPECT_EQ(back.text(1, 1).back(), 'z') << "the other program's change stays";
+  EXPECT_EQ(back.text(0, 1), "");
 }
 
 }  // namespace

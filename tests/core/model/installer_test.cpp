@@ -47,14 +47,17 @@ TEST(Installer, AFreshFolderGetsEveryFolderAndTableAndASecondStartChangesNothing
   EXPECT_EQ(snapshot(inst.root()), before);
 }
 
-// A fresh folder's files are each flushed once, with a few flushes for the group and its
-// folders; a start that dies among the renames leaves a start that finishes them.
+// A fresh folder's files are each flushed once and each folder once, after its files; a start
+// that dies among the renames leaves a start that finishes them.
 TEST(Installer, AFreshFolderIsWrittenAsOneGroup) {
   test::TempDir dir;
   test::FaultIo io;
   Installation inst(dir.path() / "a", io);
-  install(inst);
-  EXPECT_LE(io.calls(test::Op::Flush) + io.calls(test::Op::SyncDir), io.calls(test::Op::Create) + 10);
+  const InstallReport rep = install(inst);
+  EXPECT_LE(io.calls(test::Op::Flush), io.calls(test::Op::Create));
+  EXPECT_LE(io.calls(test::Op::Flush) + io.calls(test::Op::SyncDir), static_cast<int>(rep.createdFiles.size()) + 10);
+  for (const auto& [folder, n] : io.folderFlushes()) EXPECT_EQ(n, 1) << folder;
+  EXPECT_GE(io.folderFlushes().size(), 3u);  // data, local, help at least
   EXPECT_FALSE(fs::exists(inst.root() / "group.commit"));
   const auto clean = snapshot(inst.root());
 

@@ -144,23 +144,26 @@ TEST_F(HeaderExportTest, ASingleTableReplacesItsOneWorkbook) {
   EXPECT_EQ(cells("dzjz12.xlsx", 8).at(2), "8C 4");
 }
 
-// Only the summary tables with data: a first-record rule looks at the first record alone, an
-// every-record rule at all; a table without records is empty, a missing one is named; the cover
-// and the table without a rule are always written.
+// Only the summary tables with data: a table is empty when every value of every record is zero
+// (a later row with counts keeps it, the first row zero or not); a table without records is
+// empty, a missing one is named; the cover and the table without a rule are always written.
 TEST_F(HeaderExportTest, OnlyTheSummaryTablesWithDataAreWritten) {
-  rows("zjz12", {{{"bh", "01"}}, {{"bh", "02"}, {"x1", "5"}}});     // first record zero: empty
-  rows("zjz211", {{{"bh", "01"}}, {{"bh", "02"}, {"x11", "1"}}});   // every record: data
-  rows("zjz22", {{{"bh", "01"}, {"x17", "2"}}});                     // first record: data
+  rows("zjz12", {{{"bh", "01"}}, {{"bh", "07"}, {"x1", "3"}}});     // row 01 zero, row 07 counts
+  rows("zjz211", {{{"bh", "01"}}, {{"bh", "02"}, {"x11", "1"}}});   // the last column counts
+  rows("zjz22", {{{"bh", "01"}, {"x17", "2"}}});
+  rows("zjz231", {{{"bh", "01"}}, {{"bh", "02"}}});                   // every value zero: empty
   fs::remove(model::tableFile(inst, "zjz232"));
   ScriptHost host;
   std::vector<std::string> printed;
   HeaderResult r =
       runHeaderExport(inst, headerExport("exclzbtpnk"), out, host, 0, [&](const std::string& c) { printed.push_back(c); });
-  EXPECT_EQ(r.written, (std::vector<std::string>{"dzjz11.xlsx", "dzjz211.xlsx", "dzjz22.xlsx", "dzjz91.xlsx"}));
-  EXPECT_EQ(printed, (std::vector<std::string>{"zjz11", "zjz211", "zjz22", "zjz91"}));
+  EXPECT_EQ(r.written,
+            (std::vector<std::string>{"dzjz11.xlsx", "dzjz12.xlsx", "dzjz211.xlsx", "dzjz22.xlsx", "dzjz91.xlsx"}));
+  EXPECT_EQ(printed, (std::vector<std::string>{"zjz11", "zjz12", "zjz211", "zjz22", "zjz91"}));
   EXPECT_EQ(r.closing(), "下列表未传送：zjz232（不存在）");
   // The summary tables stay as they were.
   EXPECT_EQ(model::openTable(inst, "zjz12").liveCount(), 2u);
+  EXPECT_EQ(model::openTable(inst, "zjz231").liveCount(), 2u);
 }
 
 // A table whose rows run past a sheet's last row (lowered here) is not written: its earlier
