@@ -6,9 +6,11 @@
 // group in school-code order, an overlay keeps the subtotals alone. Every line carries the
 // reporting area's code and name (the user level's area of the first stored row's school).
 //
-// Each run reads its source once and appends its findings to the context's message report. The
-// tables of one call are written beside their files as each is complete and committed as one
-// group at its end: a failed write leaves all of them as they were.
+// Each run reads its source once and appends its findings to the context's message report. A
+// table whose source is missing or refused keeps its result with its line while the others go
+// on; a result table that another program holds is found before any work and stops the call,
+// named, with nothing written. The tables of one call are written beside their files as each is
+// complete and committed as one group at its end: a failed write leaves all of them as they were.
 #include <cstddef>
 #include <string>
 #include <string_view>
