@@ -958,6 +958,13 @@ void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode) {
   runOne(ctx, kTraining, findTrainingBaseTable(code), code, mode, false);
 }
 void gglzpxjalAll(model::RunContext& ctx, BaseMode mode) {
+  // An institution runs no table: a blank line and the refusal, once.
+  if (runScope(ctx, kTraining.edition).atSchool()) {
+    ctx.report().blank();
+    ctx.report().addUtf8(kTraining.levelRefusal);
+    ctx.saveReport();
+    return;
+  }
   runAll(ctx, kTraining, trainingBaseTables(), mode, false);
 }
 

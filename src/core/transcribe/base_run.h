@@ -38,7 +38,8 @@ void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode);
 // The training edition's base-table transcription and overlay (gglzpxjal) of zpxj21 and zpxj31
 // into local\glzpxj21, glzpxj31: the lines grouped by row code alone, institution and area codes
 // of twelve digits, the area from xxjdmzp; it runs only over school base tables (flagzp1.level2
-// "2"). The batch appends to the report, whose title the caller writes (trainingBatchTitleLine).
+// "2"). The batch appends to the report, whose title the caller writes (trainingBatchTitleLine);
+// at the institution level it appends a blank line and "学校级用户没有此功能！" and runs nothing.
 void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode);
 void gglzpxjalAll(model::RunContext& ctx, BaseMode mode);
 // 30 blanks and "[职业技术培训机构基表过录表生成报告]" or "[职业技术培训机构基表迭加表生成报告]" (GBK).
