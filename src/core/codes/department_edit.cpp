@@ -189,7 +189,7 @@ std::string_view firstChar(std::string_view cell) {
 
 static std::string digitField(int digit) { return "sx" + std::to_string(digit); }
 
-std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v) {
+std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v, bool forPrint) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
   if (auto m = checkFrameRules(in("distcode"), model::codeScheme(model::Edition::Training).codeWidth, in("distname"), kDepartmentFrame)) return m;
   if (isDeletionName(in("distname"))) return std::nullopt;
@@ -201,7 +201,7 @@ std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v) {
   }
   for (int d = 4; d <= 10; ++d)
     if (blank(valueOf(v, digitField(d)))) v[digitField(d)] = "0";
-  return checkSaveRules("xxjdm", v);
+  return checkSaveRules(forPrint ? "xxjdmzp.print" : "xxjdm", v);
 }
 
 std::string attributeCode(const CodeValues& values) {
