@@ -1,3 +1,4 @@
+#include <QProgressBar>
 #include <QProcess>
 
 #include "app/aggregate/generation.h"
@@ -37,6 +38,7 @@
 #include "app/shell/setup_screen.h"
 #include "app/shell/tools.h"
 #include "app/ui/registry.h"
+#include "app/ui/wait_window.h"
 
 namespace velm::app {
 
@@ -94,11 +96,17 @@ void registerAll() {
   r.add("help", [](AppContext& ctx) { openHelp(ctx); });
   // The desktop's spreadsheet program on a new workbook; it never touches the lock.
   r.add("startexcel", [](AppContext& ctx) {
-    std::optional<model::Launch> launch = model::findSpreadsheetProgram();
-    QStringList args;
-    if (launch)
-      for (const std::string& a : launch->args) args << QString::fromStdString(a);
-    if (!launch || !QProcess::startDetached(QString::fromStdString(launch->program), args))
+    bool started = false;
+    {
+      WaitWindow wait(QStringLiteral("正在启动EXCEL，请稍候。。。"), ctx.mainWindow);
+      wait.bar()->hide();
+      std::optional<model::Launch> launch = model::findSpreadsheetProgram();
+      QStringList args;
+      if (launch)
+        for (const std::string& a : launch->args) args << QString::fromStdString(a);
+      started = launch && QProcess::startDetached(QString::fromStdString(launch->program), args);
+    }
+    if (!started)
       ctx.dialogs.warning(QStringLiteral("启动Excel失败！\n\n请检查你的系统是否正确安装EXCEL软件！"), QString());  // no title
   });
   r.addAction("chkzjj11", check([](model::RunContext& run, const Invocation& how) {

@@ -123,6 +123,8 @@ struct CodeEditorDescriptor {
   std::function<void(const model::Installation&, std::string_view code, bool fromList)> handOver;
   // The save step's rules; may fill in values (which the screen then shows).
   std::function<std::optional<std::string>(CodeValues&)> checkSave;
+  // The print button's rules where they differ from the save step's (unset: checkSave).
+  std::function<std::optional<std::string>(CodeValues&)> checkPrint;
   // Writes the values into the record (the caller then marks and commits).
   std::function<void(dbf::EditBuffer&, std::size_t row, const CodeValues&)> commitRecord;
   // The single-code check, with the switches true and false, over the code (GBK) the editor shows.

@@ -229,6 +229,7 @@ CodeEditorDescriptor makeTrainingDepartment() {
   d.handOver = codes::handOverTrainingDepartment;
   // The rules fill blank digits 4 to 10 with "0" in the values; the screen shows them so.
   d.checkSave = [](CodeValues& v) { return codes::checkTrainingDepartmentSave(v); };
+  d.checkPrint = [](CodeValues& v) { return codes::checkTrainingDepartmentSave(v, true); };
   d.commitRecord = [](dbf::EditBuffer& b, std::size_t row, const CodeValues& v) {
     codes::commitTrainingDepartmentRecord(b, row, v);
   };

@@ -577,6 +577,7 @@ void CodeEditor::refuse(const std::string& message) {
 }
 
 bool CodeEditor::saveStep() {
+  const auto& rules = printing_ && d_.checkPrint ? d_.checkPrint : d_.checkSave;
   RecordGridModel* model = grid_->gridModel();
   const std::size_t row = currentRow();
   std::vector<std::pair<std::size_t, CodeValues>> others;
@@ -585,7 +586,7 @@ bool CodeEditor::saveStep() {
     for (std::size_t r : view_.buffer().uncommitted()) {
       if (r == row || model->viewRowOf(r) < 0) continue;
       CodeValues v = collectRow(r);
-      std::optional<std::string> refusal = d_.checkSave(v);
+      std::optional<std::string> refusal = rules(v);
       writeBack(r, v);
       if (refusal) {
         grid_->setCurrentIndex(model->index(model->viewRowOf(r), 0));
@@ -596,7 +597,7 @@ bool CodeEditor::saveStep() {
     }
   }
   CodeValues v = collect();
-  std::optional<std::string> refusal = d_.checkSave(v);
+  std::optional<std::string> refusal = rules(v);
   writeBack(row, v);
   if (refusal) {
     refuse(*refusal);
@@ -737,7 +738,16 @@ void CodeEditor::check() {
 
 void CodeEditor::printCodes() {
   runKey([this] {
-    if (!saveStep()) return;
+    printing_ = true;
+    bool saved = false;
+    try {
+      saved = saveStep();
+    } catch (...) {
+      printing_ = false;
+      throw;
+    }
+    printing_ = false;
+    if (!saved) return;
     leave();
     setFirstSave(true);
     // Back at the menu once the preview closes: the list clears the lock.

@@ -146,6 +146,7 @@ class CodeEditor : public CodeScreen {
   BufferedView view_;
   bool newRecord_ = false;
   bool showingAll_ = false;
+  bool printing_ = false;  // the save step runs for the print button
   std::string codeGbk_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/maintenance/maintenance_screens.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/base/text.h"
@@ -12,6 +13,7 @@
 #include "app/maintenance/redundant_screen.h"
 #include "app/maintenance/replace_screen.h"
 #include "app/maintenance/school_deletion_screen.h"
+#include "app/maintenance/screen_parts.h"
 #include "app/maintenance/table_viewer.h"
 #include "core/maintenance/deletion.h"
 #include "core/maintenance/walk.h"
@@ -21,6 +23,8 @@
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/registry.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
@@ -200,7 +204,9 @@ const std::vector<ChosenTables>& chosenTables() {
                                  QStringLiteral("的哪一张表?");
                         },
                         [family](AppContext& ctx, const std::vector<std::string>& chosen) {
-                          model::RunContext run(ctx.installation);
+                          std::optional<WaitWindow> wait;
+                          if (!chosen.empty()) wait.emplace(deletionWaitText(), ctx.mainWindow);
+                          model::RunContext run(ctx.installation, wait ? &*wait : nullptr);
                           return refusal(maintenance::deleteFromChosen(run, deletionFamily(family), chosen));
                         }};
   };

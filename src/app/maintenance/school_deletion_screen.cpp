@@ -18,6 +18,8 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
@@ -75,7 +77,8 @@ void SchoolDeletionScreen::confirm() {
     return;
   }
   if (runOperation(ctx, [&](Operation&) {
-        model::RunContext run(ctx.installation);
+        WaitWindow wait(deletionWaitText(), ctx.mainWindow);
+        model::RunContext run(ctx.installation, &wait);
         maintenance::deleteSchoolRows(run, family, scope, code);
       }))
     ctx.lock.clear();

@@ -9,6 +9,8 @@ QStringList destructiveWarnings() {
   return {QStringLiteral("此项操作将会永久破坏数据，请先备份。"), QStringLiteral("慎用")};
 }
 
+QString deletionWaitText() { return QStringLiteral("正在进行数据删除,请稍候..."); }
+
 void addWarnings(QBoxLayout* layout, QWidget* parent, const QStringList& lines) {
   for (const QString& w : lines) {
     auto* label = new QLabel(w, parent);

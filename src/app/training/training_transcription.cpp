@@ -73,16 +73,10 @@ void runBaseBatch(AppContext& ctx, BaseMode mode) {
   batch.titleSpaces = 30;
   batch.waitText = waitText(mode);
   batch.viewer = viewerOf(mode);
-  if (schoolLevel(ctx)) {
-    batch.steps.push_back({QString(), [](model::RunContext& run) {
-                             run.report().blank();
-                             run.report().addUtf8("学校级用户没有此功能！");
-                           }});
-  } else {
+  if (!schoolLevel(ctx))
     batch.picture = mode == BaseMode::Transcription ? QStringLiteral("graphics\\gggg.gif")
                                                     : QStringLiteral("graphics\\dddd.gif");
-    batch.steps.push_back({QString(), [mode](model::RunContext& run) { transcribe::gglzpxjalAll(run, mode); }});
-  }
+  batch.steps.push_back({QString(), [mode](model::RunContext& run) { transcribe::gglzpxjalAll(run, mode); }});
   runReportBatch(ctx, batch);
 }
 

@@ -103,18 +103,6 @@ bool phoneIncomplete(std::string_view phoneGbk) {
   return blank(1, 5) || blank(7, 20);
 }
 
-const char* const kSchoolSerialZero = "学校代码输入错误，后4位不能全为0，请重新输入！";
-const char* const kTrainingSerialZero = "单位代码输入错误，后3位不能全为0，请重新输入！";
-
-std::optional<std::string> checkSchoolSerial(std::string_view codeGbk, bool training) {
-  std::string_view code = text::trim(codeGbk);
-  const model::CodeScheme& scheme = model::codeScheme(training ? model::Edition::Training : model::Edition::School);
-  if (code.size() != scheme.codeWidth) return std::nullopt;
-  if (scheme.namesArea(code))
-    return std::string(training ? kTrainingSerialZero : kSchoolSerialZero);
-  return std::nullopt;
-}
-
 std::optional<std::string> checkCodeArea(std::string_view codeGbk, const model::AreaFilter& area,
                                          std::string_view subject) {
   static const char* const what[] = {nullptr, "前2位与您选择的省级码不一致,请重新输入！",

@@ -1,7 +1,7 @@
 #pragma once
 // What every code-table editor shares: the deletion name, the leaving clean-up, the first
-// three rules of the save step, the phone test, the zero-serial test of school codes, the
-// area test of a typed code and the commit of deletion-named rows.
+// three rules of the save step, the phone test, the area test of a typed code and the commit of
+// deletion-named rows. The rule of a typed code's form is in codes/code_rules.h.
 //
 // Inputs are GBK bytes as the tables hold them; messages are UTF-8, ready to show in the
 // "信息窗口" box. A check returns the message of the first rule that fails, or nothing.
@@ -74,16 +74,6 @@ std::optional<std::string> checkFrameRules(std::string_view codeGbk, std::size_t
 // positions 7 to 20 are all blank. Positions past the end of the text count as blank;
 // position 6 (the separator) is not looked at.
 bool phoneIncomplete(std::string_view phoneGbk);
-
-// A school code whose serial is all zeros is an area's code, never a school's: the last four
-// of a ten-digit school code, the last three of a twelve-digit training unit code. Returns
-// the refusal, or nothing. Only the trimmed code's tail is looked at; codes of another length
-// pass (the length rules come first).
-//   "学校代码输入错误，后4位不能全为0，请重新输入！"
-//   "单位代码输入错误，后3位不能全为0，请重新输入！" (training)
-std::optional<std::string> checkSchoolSerial(std::string_view codeGbk, bool training = false);
-extern const char* const kSchoolSerialZero;
-extern const char* const kTrainingSerialZero;
 
 // The area test of a code typed into a chooser, against the user's area (AreaFilter::
 // fromSettings of the edition). `subject` is the code's word in the messages ("学校代码" or

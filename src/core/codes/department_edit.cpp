@@ -7,6 +7,7 @@
 #include "core/model/flags.h"
 #include "core/model/structures.h"
 #include "core/base/text.h"
+#include "core/codes/code_rules.h"
 #include "core/codes/save_rules.h"
 
 namespace velm::codes {
@@ -33,14 +34,7 @@ std::optional<std::size_t> findCode(const dbf::Table& t, const char* keyField,
 // The tests of a typed department code: empty, short, zero tail, area.
 std::optional<std::string> typedDepartmentCode(std::string_view codeGbk, const model::AreaFilter& area,
                                                bool training) {
-  std::string_view code = text::trim(codeGbk);
-  const model::CodeScheme& scheme = model::codeScheme(training ? model::Edition::Training : model::Edition::School);
-  if (code.empty()) return std::string("单位代码为空，请输入单位代码！");
-  if (code.size() < scheme.codeWidth) return std::string("单位代码输入不完整，请补充！");
-  if (!scheme.namesArea(code))
-    return std::string(training ? "单位代码输入错误，后3位不全为0，请重新输入！"
-                                : "单位代码输入错误，后4位不全为0，请重新输入！");
-  return checkCodeArea(code, area, "单位代码");
+  return checkTypedCode(codeRule(training ? "xxjdmzp" : "xxjdm"), codeGbk, area);
 }
 
 std::optional<std::string> chosenDepartmentCode(std::string_view codeGbk, std::size_t width) {
@@ -195,7 +189,7 @@ std::string_view firstChar(std::string_view cell) {
 
 static std::string digitField(int digit) { return "sx" + std::to_string(digit); }
 
-std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v) {
+std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v, bool forPrint) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
   if (auto m = checkFrameRules(in("distcode"), model::codeScheme(model::Edition::Training).codeWidth, in("distname"), kDepartmentFrame)) return m;
   if (isDeletionName(in("distname"))) return std::nullopt;
@@ -207,7 +201,7 @@ std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v) {
   }
   for (int d = 4; d <= 10; ++d)
     if (blank(valueOf(v, digitField(d)))) v[digitField(d)] = "0";
-  return checkSaveRules("xxjdm", v);
+  return checkSaveRules(forPrint ? "xxjdmzp.print" : "xxjdm", v);
 }
 
 std::string attributeCode(const CodeValues& values) {

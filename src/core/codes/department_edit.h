@@ -78,8 +78,10 @@ const std::vector<std::string>& attributeEntries(int digit);
 // The save step: code, name, then (unless a deletion name) digits 1 to 3 (empty, or neither
 // "1" nor "0"), digits 4 to 10 (a blank cell becomes "0" in `values` at once, kept even when a
 // later rule fails: the screen shows it), post code, address (ten bytes), phone, e-mail
-// (eight bytes), head, filler. Every saving button, print included, runs these rules.
-std::optional<std::string> checkTrainingDepartmentSave(CodeValues& values);
+// (eight bytes), head, filler. Every saving button runs these rules; the print button
+// (`forPrint`) asks of post code, address and e-mail only that they are not empty
+// ("邮政编码为空，请输入邮政编码！", "详细地址为空，请输入详细地址！", "电子信箱为空，请输入电子信箱！").
+std::optional<std::string> checkTrainingDepartmentSave(CodeValues& values, bool forPrint = false);
 // The attribute code: the first character of each trimmed digit cell, digit 1 first; a blank
 // cell, or one that begins with a double-byte character, gives a blank position.
 std::string attributeCode(const CodeValues& values);

@@ -9,6 +9,7 @@
 #include "core/model/picklists.h"
 #include "core/model/structures.h"
 #include "core/base/text.h"
+#include "core/codes/code_rules.h"
 #include "core/codes/save_rules.h"
 #include "core/model/source_tables.h"
 #include "core/maintenance/walk_run.h"
@@ -57,12 +58,7 @@ const std::vector<std::string>& locationEntries() {
 }
 
 std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const model::AreaFilter& area) {
-  std::string_view code = text::trim(codeGbk);
-  if (code.empty()) return std::string("学校代码为空，请输入学校代码！");
-  if (code.size() < model::codeScheme(model::Edition::School).codeWidth)
-    return std::string("学校代码输入不完整，请补充！");
-  if (auto m = checkSchoolSerial(code)) return m;
-  return checkCodeArea(code, area, "学校代码");
+  return checkTypedCode(codeRule("zjj11"), codeGbk, area);
 }
 
 std::optional<std::string> checkRegisterChosenCode(std::string_view codeGbk) {

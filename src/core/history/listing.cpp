@@ -92,9 +92,21 @@ class ListingPart {
     }
     rec_.start(first_.record(0));
   }
-  void row(int number, const std::string& content) {
-    start(number, content);
-    rec_.append(part_);
+  void row(int number, const std::string& content) { lines(number, content, [](ListingRecord&) {}); }
+  // A row whose text may be wider than 内容: the text goes on in the rows after it, cut between
+  // characters, each row with the same number and the cells `fill` puts in.
+  template <typename Fill>
+  void lines(int number, const std::string& content, Fill&& fill) {
+    const std::size_t width = static_cast<std::size_t>(part_.structure().field(f_.content).width);
+    std::string_view rest = content;
+    do {
+      std::string_view piece = text::cut(rest, width);
+      if (piece.empty()) piece = rest;  // a field too narrow for one character: left to the cell's own cut
+      start(number, std::string(piece));
+      fill(rec_);
+      rec_.append(part_);
+      rest.remove_prefix(piece.size());
+    } while (!rest.empty());
   }
   ListingRecord& record() { return rec_; }
 
@@ -249,11 +261,8 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
     if (e) std::rethrow_exception(e);
   // A cell that held no number: its line, "非数值" under the year of its table; then the lines
   // of values too wide.
-  for (const MergeResult::NumberLine& l : m.numberLines) {
-    last.start(0, l.line);
-    last.record().text(l.year == LastYear ? f.last : f.now, text::fromUtf8("非数值"));
-    last.record().append(last.table());
-  }
+  for (const MergeResult::NumberLine& l : m.numberLines)
+    last.lines(0, l.line, [&](ListingRecord& r) { r.text(l.year == LastYear ? f.last : f.now, text::fromUtf8("非数值")); });
   for (std::optional<ListingPart>& part : formed) {
     for (const std::string& l : part->tooWide()) last.row(0, l);
     parts.push_back(std::move(part->table()));

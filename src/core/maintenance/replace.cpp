@@ -2,6 +2,7 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
+#include "core/codes/code_rules.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
 #include "core/maintenance/walk.h"
@@ -102,6 +103,8 @@ std::optional<Refusal> replaceCode(model::RunContext& run, const CodeReplacement
   const std::string oldC = text::trimmed(oldCode), newC = text::trimmed(newCode);
   if (oldC.empty() && !r.emptyOld.empty()) return Refusal{r.emptyOld, Focus::Stay};
   if (newC.size() < r.width) return Refusal{r.tooShort, Focus::NewCode};
+  // A code the table's own editor would refuse is not written by a replacement either.
+  if (auto why = codes::checkCodeForm(codes::codeRule(r.lookupTable), newC)) return Refusal{*why, Focus::NewCode};
   if (holdsCode(model::openTable(inst, r.lookupTable), r.keyField, newC)) return Refusal{r.exists, Focus::NewCode};
   if (oldC.empty()) return std::nullopt;  // matches no row
   WalkArgs args;
@@ -182,6 +185,7 @@ std::optional<Refusal> replaceCodeInFolder(model::RunContext& run, std::string_v
   if (auto r = checkIncomingFolder(inst, folderText, folder)) return r;
   const std::string oldC = text::trimmed(oldCode), newC = text::trimmed(newCode);
   if (oldC.size() < schoolWidth() || newC.size() < schoolWidth()) return Refusal{"学校代码位数不够，请输入！", Focus::OldCode};
+  if (auto why = codes::checkCodeForm(codes::codeRule("zjj11"), newC)) return Refusal{*why, Focus::NewCode};
   std::optional<dbf::Table> reg = folderRegister(inst, folder);
   if (!reg) return Refusal{missingFileNotice(folder / "zjj11.dbf", folder), Focus::Stay, true};
   const std::string exists = "置换的学校代码已存在，请重新输入！";
@@ -223,7 +227,9 @@ std::optional<Refusal> replacePrefix(model::RunContext& run, int n, std::string_
   args.code = oldP;
   args.replacement = newP;
   args.folder = folder;
-  return refusedAs(Focus::NewCode, {}, [&] {
+  const codes::CodeRule& rule = codes::codeRule("zjj11");
+  args.refuseCode = [&rule](std::string_view code) { return codes::checkCodeForm(rule, code); };
+  return refusedAs(Focus::NewCode, {rule.message}, [&] {
     WalkPlan plan = prepareWalk(run, walk(folderText ? "repx10pljs" : "repx10pl"), args);
     if (notice)
       for (const fs::path& m : plan.missing) notice(missingFileNotice(m, folder));

@@ -46,8 +46,9 @@ struct CodeReplacement {
 // By screen name; throws velm::Error for an unknown one.
 const CodeReplacement& codeReplacement(std::string_view screen);
 
-// "置换": the old code (trimmed) empty, the new code shorter than the width, the new code in
-// the lookup table; then every table of the walk, refused as a whole when rows of any of them
+// "置换": the old code (trimmed) empty, the new code shorter than the width, the new code
+// refused by the lookup table's entry rule (codes/code_rules.h, the editor's message), the new
+// code in the lookup table; then every table of the walk, refused as a whole when rows of any of them
 // carry the new code. The hand-over records holding the old code take the new one. Returns
 // the refusal, or nothing when the replacement was made.
 std::optional<Refusal> replaceCode(model::RunContext& run, const CodeReplacement& r, std::string_view oldCode,
@@ -74,7 +75,8 @@ struct OldCodeLookup {
 };
 OldCodeLookup lookUpOldCode(const model::Installation& inst, std::string_view folderText, std::string_view oldCode);
 
-// "置换" of repx10js: folder, both codes of ten, the folder's register there (else its wait
+// "置换" of repx10js: folder, both codes of ten, the new code by the register's entry rule, the
+// folder's register there (else its wait
 // text as a waiting refusal, nothing changed), the new code not in it; then the walk over the
 // folder, each missing file told through `notice` before anything is written.
 std::optional<Refusal> replaceCodeInFolder(model::RunContext& run, std::string_view folderText,
@@ -88,7 +90,7 @@ std::string prefixCaption(int n);
 std::string prefixWarningLine(int n);
 
 // "置换": with a folder text (repx10pljs) the folder first; both prefixes of N digits; then the
-// walk, refused when a produced code exists already. In the database the hand-over records
+// walk, refused when a produced code breaks the register's entry rule or exists already. In the database the hand-over records
 // whose code begins with the old prefix follow.
 std::optional<Refusal> replacePrefix(model::RunContext& run, int n, std::string_view oldPrefix,
                                      std::string_view newPrefix, std::optional<std::string_view> folderText,

@@ -271,6 +271,8 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
           case Change::SetCode: t.setText(r, key, args.replacement); break;
           case Change::ReplacePrefix: {
             std::string code = args.replacement + std::string(text::trimRight(raw.substr(args.code.size())));
+            if (args.refuseCode)
+              if (auto why = args.refuseCode(code)) throw Error(*why);
             prefixCodes.produced.insert(code);
             t.setText(r, key, code);
             break;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct WalkArgs {
   std::string replacement;
   // setcode: the refusal when rows of any table of the walk carry the new code already.
   std::string existsMessage;
+  // prefix: the refusal of a code the walk would write (its table's entry rule), or nothing;
+  // unset: every code goes.
+  std::function<std::optional<std::string>(std::string_view)> refuseCode;
   FieldValues values;                // fields
   fs::path folder;                   // path folder
   std::vector<std::string> chosen;   // tables chosen

@@ -9,6 +9,7 @@
 #include "core/model/flags.h"
 #include "core/model/user_scope.h"
 #include "core/model/structures.h"
+#include "core/codes/code_rules.h"
 #include "core/codes/save_rules.h"
 
 namespace velm::training {
@@ -67,12 +68,7 @@ model::AreaFilter institutionTypedArea(const model::Installation& inst) {
 
 std::optional<std::string> checkInstitutionTypedCode(std::string_view codeGbk,
                                                      const model::AreaFilter& area) {
-  std::string_view code = text::trim(codeGbk);
-  if (code.empty()) return std::string("学校代码为空，请输入学校代码！");
-  if (code.size() < scheme().codeWidth) return std::string("学校代码输入不完整，请补充！");
-  // A code ending in "000" names an area: no institution is entered under it.
-  if (scheme().namesArea(code)) return std::string("学校代码输入错误，后3位不能全为0，请重新输入！");
-  return codes::checkCodeArea(code, area, "学校代码");
+  return codes::checkTypedCode(codes::codeRule("zpxj11"), codeGbk, area);
 }
 
 std::optional<std::string> checkInstitutionChosenCode(std::string_view codeGbk) {
@@ -139,12 +135,8 @@ model::AreaFilter countyUnitTypedArea(const model::Installation& inst) {
 
 std::optional<std::string> checkCountyUnitTypedCode(std::string_view codeGbk,
                                                     const model::AreaFilter& area) {
-  std::string_view code = text::trim(codeGbk);
-  if (code.empty()) return std::string("单位代码为空，请输入单位代码！");
-  if (code.size() < scheme().codeWidth) return std::string("单位代码输入不完整，请补充！");
-  if (!scheme().namesArea(code)) return std::string("单位代码输入错误，后3位不全为0，请重新输入！");
-  // No test at country level: every unit of the country is the user's.
-  return codes::checkCodeArea(code, area, "单位代码");
+  // No area test at country level: every unit of the country is the user's.
+  return codes::checkTypedCode(codes::codeRule("zpfj11"), codeGbk, area);
 }
 
 std::optional<std::string> checkCountyUnitChosenCode(std::string_view codeGbk) {

@@ -17,6 +17,7 @@
 #include "core/base/jobs.h"
 #include "core/base/text.h"
 #include "core/base/workers.h"
+#include "core/dbf/lock.h"
 #include "core/dbf/ops.h"
 #include "core/dbf/record_scan.h"
 #include "core/dbf/table.h"
@@ -419,6 +420,7 @@ class BaseRuns {
   void run(const std::vector<const BaseTable*>& tables, BaseMode mode, bool progress) {
     std::vector<Job> jobs(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) plan(jobs[i], *tables[i], mode);
+    if (!resultsReady(jobs)) return;
     // An overlay maps its sources and holds little: one table per worker. A transcription
     // holds its result until it is written: a few tables at a time keep the CPU busy while the
     // results are written, with memory for that few.
@@ -523,18 +525,38 @@ class BaseRuns {
     j.src.reset();
   }
 
+  // Every result table the call will write, found free and made ready before any work: one
+  // that another program holds (or that cannot be locked or made) stops the call with its
+  // line, beside the lines the planning decided, and nothing is written. The locks are all
+  // tried before any table is made anew, so a held one leaves every file as it was.
+  bool resultsReady(const std::vector<Job>& jobs) {
+    std::vector<std::string> refused(jobs.size());
+    bool ready = true;
+    for (int pass = 0; pass < 2 && ready; ++pass)
+      for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].go) continue;
+        const std::string& table = jobs[i].b->table();
+        try {
+          if (pass == 0) dbf::TableLock tried(model::tableFile(inst_, table), inst_.io());
+          else results_.prepare(table);
+        } catch (const Error& e) {
+          refused[i] = inst_.shown(e) + jobs[i].ending;
+          ready = false;
+        }
+      }
+    if (ready) return true;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (!refused[i].empty()) add(refused[i]);
+      else if (!jobs[i].go)
+        for (const std::string& line : jobs[i].lines) add(line);
+    }
+    return false;
+  }
+
   // The report lines and the result of a job, in batch order.
   void done(Job& j) {
     ctx_.step(j.b->code);
     if (j.escaped) std::rethrow_exception(j.escaped);
-    if (j.go && !j.sourceFailed) {
-      // The result table, ready and lockable before its lines count.
-      try {
-        results_.prepare(j.b->table());
-      } catch (const Error& e) {
-        return add(inst_.shown(e) + j.ending);
-      }
-    }
     for (const std::string& line : j.lines) add(line);
     if (j.formError) return add(results_.failed(*j.formError, j.ending));
     if (!j.out) return;
@@ -936,6 +958,13 @@ void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode) {
   runOne(ctx, kTraining, findTrainingBaseTable(code), code, mode, false);
 }
 void gglzpxjalAll(model::RunContext& ctx, BaseMode mode) {
+  // An institution runs no table: a blank line and the refusal, once.
+  if (runScope(ctx, kTraining.edition).atSchool()) {
+    ctx.report().blank();
+    ctx.report().addUtf8(kTraining.levelRefusal);
+    ctx.saveReport();
+    return;
+  }
   runAll(ctx, kTraining, trainingBaseTables(), mode, false);
 }
 

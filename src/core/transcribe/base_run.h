@@ -6,9 +6,11 @@
 // group in school-code order, an overlay keeps the subtotals alone. Every line carries the
 // reporting area's code and name (the user level's area of the first stored row's school).
 //
-// Each run reads its source once and appends its findings to the context's message report. The
-// tables of one call are written beside their files as each is complete and committed as one
-// group at its end: a failed write leaves all of them as they were.
+// Each run reads its source once and appends its findings to the context's message report. A
+// table whose source is missing or refused keeps its result with its line while the others go
+// on; a result table that another program holds is found before any work and stops the call,
+// named, with nothing written. The tables of one call are written beside their files as each is
+// complete and committed as one group at its end: a failed write leaves all of them as they were.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,7 +38,8 @@ void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode);
 // The training edition's base-table transcription and overlay (gglzpxjal) of zpxj21 and zpxj31
 // into local\glzpxj21, glzpxj31: the lines grouped by row code alone, institution and area codes
 // of twelve digits, the area from xxjdmzp; it runs only over school base tables (flagzp1.level2
-// "2"). The batch appends to the report, whose title the caller writes (trainingBatchTitleLine).
+// "2"). The batch appends to the report, whose title the caller writes (trainingBatchTitleLine);
+// at the institution level it appends a blank line and "学校级用户没有此功能！" and runs nothing.
 void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode);
 void gglzpxjalAll(model::RunContext& ctx, BaseMode mode);
 // 30 blanks and "[职业技术培训机构基表过录表生成报告]" or "[职业技术培训机构基表迭加表生成报告]" (GBK).

@@ -209,6 +209,30 @@ TEST_F(CodeScreensTest, TheFirstFailingRuleIsShownAndTheTypingStays) {
   }
 }
 
+// The training department editor's print button asks only that post code, address and e-mail
+// are given: a short one that the save button refuses is saved and printed.
+TEST_F(CodeScreensTest, TheTrainingDepartmentsPrintTakesAShortButPresentValue) {
+  const Member m = members()[3];
+  CodeEditor* e = openEditor(*m.d, m.code);
+  ASSERT_TRUE(e);
+  type(e, m.valid);
+  type(e, {{"yzbm", "1000"}, {"xxdz", "某路"}, {"dzxx", "a@b"}});
+  dialogs.clear();
+  e->button(CodeScreen::Save)->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("邮政编码非法，请输入邮政编码！")});
+  type(e, {{"dzxx", ""}});
+  dialogs.clear();
+  e->button(CodeScreen::Print)->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("电子信箱为空，请输入电子信箱！")});
+  EXPECT_EQ(count("xxjdmzp", "distcode", m.code), 0);
+  type(e, {{"dzxx", "a@b"}});
+  dialogs.clear();
+  e->button(CodeScreen::Print)->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("打印预览")}) << "the list's preview, no refusal";
+  EXPECT_EQ(stored("xxjdmzp", "distcode", m.code, "yzbm"), "1000");
+  EXPECT_EQ(screen<CodeEditor>(), nullptr);
+}
+
 TEST_F(CodeScreensTest, AFailedCommitIsReportedAndKeepsWhatWasTyped) {
   const Member m = members()[1];
   CodeEditor* e = openEditor(*m.d, m.code);

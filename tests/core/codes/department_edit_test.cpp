@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/codes/code_editing.h"
@@ -164,6 +165,25 @@ TEST(TrainingDepartmentEdit, SaveStepRulesInOrder) {
     CodeValues in = cleanTraining();
     c.change(in);
     EXPECT_EQ(checkTrainingDepartmentSave(in), c.message) << c.what;
+  }
+}
+
+TEST(TrainingDepartmentEdit, ThePrintButtonAsksOnlyThatPostCodeAddressAndEMailAreGiven) {
+  const std::vector<std::pair<std::function<void(CodeValues&)>, std::optional<std::string>>> cases = {
+      {[](CodeValues& i) { i["yzbm"] = "1000"; }, std::nullopt},
+      {[](CodeValues& i) { i["yzbm"] = "  "; }, "邮政编码为空，请输入邮政编码！"},
+      {[](CodeValues& i) { i["xxdz"] = gbk("某路"); }, std::nullopt},
+      {[](CodeValues& i) { i["xxdz"] = ""; }, "详细地址为空，请输入详细地址！"},
+      {[](CodeValues& i) { i["dzxx"] = "a@b"; }, std::nullopt},
+      {[](CodeValues& i) { i["dzxx"] = ""; }, "电子信箱为空，请输入电子信箱！"},
+      {[](CodeValues& i) { i["lxdh"] = "01234"; }, "电话号码输入不完整，请补充！"},
+      {[](CodeValues& i) { i["sx1"] = ""; }, "属性代码第一位为空，请选择属性代码第一位！"},
+      {[](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    CodeValues in = cleanTraining();
+    cases[k].first(in);
+    EXPECT_EQ(checkTrainingDepartmentSave(in, true), cases[k].second) << k;
   }
 }
 

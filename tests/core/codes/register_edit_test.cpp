@@ -105,7 +105,7 @@ TEST(RegisterEdit, ChooserCodeTests) {
   const std::vector<Case> cases = {
       {"  ", country, "学校代码为空，请输入学校代码！"},
       {"110105000", country, "学校代码输入不完整，请补充！"},
-      {"1101050000", country, kSchoolSerialZero},
+      {"1101050000", country, "学校代码输入错误，后4位不能全为0，请重新输入！"},
       {"1101060001", county, "学校代码前6位与您选择的县级码不一致,请重新输入！"},
       {"1101050002", county, std::nullopt},
       {"1102010001", prefecture, "学校代码前4位与您选择的地级码不一致,请重新输入！"},

@@ -303,6 +303,14 @@ TEST_F(YearOnYear, AMissingTableOfEitherYearStopsWithItsLine) {
   }
 }
 
+TEST_F(YearOnYear, AListingLineWiderThanItsFieldGoesOnInTheNextRow) {
+  // 59 bytes fit the field of 60 before the next character: the rest follows on a row of its own.
+  const fs::path p = file(kLastYear, "zjj25");
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << "\x03";
+  EXPECT_EQ(runListing(), (Lines{"|||\\Velmarcorine\\上年数据\\" + p.filename().string() + " 不是有效的数据表：文件头不||||",
+                                 "|||完整  无法检测||||"}));
+}
+
 TEST_F(YearOnYear, ALastYearTableOfAnotherStructureStops) {
   dbf::Table::create(file(kLastYear, "zjj36"), dbf::Structure({{"xxdm", 'C', 10, 0}, {"bh", 'C', 2, 0}}));
   EXPECT_EQ(runReport().back(), "\\Velmarcorine\\上年数据\\zjj36.DBF 结构不符  无法检测");

@@ -41,6 +41,8 @@ TEST_F(ReplaceFixture, TheChecksRefuseInTheirOrderAndChangeNothing) {
   const std::vector<Case> cases = {
       {"  ", "1", {"原10位学校代码为空，请选择！", Focus::Stay}},
       {"1101050001", " 110105000 ", {"置换的学校代码位数不够，请输入！", Focus::NewCode}},
+      // A county's code is no school's: the register's editor refuses it, so does the replacement.
+      {"1101050001", "1101060000", {"学校代码输入错误，后4位不能全为0，请重新输入！", Focus::NewCode}},
       {"1101050001", "1101050002", {"置换的学校代码已存在，请重新输入！", Focus::NewCode}},
       {"1101050001", "1101050001", {"置换的学校代码已存在，请重新输入！", Focus::NewCode}},
       // Only a base table's rows carry it: refused all the same.
@@ -65,14 +67,47 @@ TEST_F(ReplaceFixture, DepartmentCodes) {
   const std::size_t rows = t.liveCount();
   const std::string first(text::trim(t.text(t.live()[0], t.field("distcode"))));
   const std::string second(text::trim(t.text(t.live()[1], t.field("distcode"))));
-  EXPECT_EQ(replace("repxxjdm", "", "1234567890"), std::nullopt) << "no old code matches nothing";
+  EXPECT_EQ(replace("repxxjdm", "", "1234560000"), std::nullopt) << "no old code matches nothing";
   EXPECT_EQ(replace("repxxjdm", first, second), (Refusal{"置换的单位代码已存在，请重新输入！", Focus::NewCode}));
   EXPECT_EQ(replace("repxxjdm", first, "123456789"), (Refusal{"置换的单位代码位数不够，请输入！", Focus::NewCode}));
-  EXPECT_EQ(replace("repxxjdm", first, "9999999999"), std::nullopt);
+  // A school's code is no department's.
+  EXPECT_EQ(replace("repxxjdm", first, "1234567890"),
+            (Refusal{"单位代码输入错误，后4位不全为0，请重新输入！", Focus::NewCode}));
+  EXPECT_EQ(replace("repxxjdm", first, "9999990000"), std::nullopt);
   dbf::Table after = model::openTable(inst, "xxjdm");
   EXPECT_EQ(after.liveCount(), rows);
-  EXPECT_EQ(after.text(after.live()[0], after.field("distcode")), "9999999999");
+  EXPECT_EQ(after.text(after.live()[0], after.field("distcode")), "9999990000");
   EXPECT_EQ(after.text(after.live()[0], after.field("distname")), t.text(t.live()[0], t.field("distname")));
+}
+
+TEST_F(ReplaceFixture, TrainingCodesKeepTheirRegistersRules) {
+  auto add = [&](const char* table, const char* field, const char* code) {
+    dbf::Table t = model::openTable(inst, table);
+    t.setText(t.appendBlank(), t.field(field), code);
+    t.save();
+  };
+  for (const char* t : {"zpfj11", "zpfj21"}) add(t, "distcode", "110101000000");
+  for (const char* t : {"zpxj11", "zpxj21"}) add(t, "xxdm", "110101001001");
+  const auto before = filesUnder(dir.path() / "data");
+  struct Case {
+    const char* screen;
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"repf12zp", "110101000000", "110103001001", "单位代码输入错误，后3位不全为0，请重新输入！"},
+      {"repx12zp", "110101001001", "110103001000", "学校代码输入错误，后3位不能全为0，请重新输入！"},
+      {"repxxjdmzp", "110101000000", "110103001001", "单位代码输入错误，后3位不全为0，请重新输入！"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(replace(c.screen, c.from, c.to), (Refusal{c.message, Focus::NewCode})) << c.screen;
+  EXPECT_EQ(filesUnder(dir.path() / "data"), before);
+  EXPECT_EQ(replace("repf12zp", "110101000000", "110103000000"), std::nullopt);
+  for (const char* t : {"zpfj11", "zpfj21"}) {
+    dbf::Table after = model::openTable(inst, t);
+    EXPECT_EQ(after.text(after.live()[0], after.field("distcode")), "110103000000") << t;
+  }
 }
 
 TEST_F(ReplaceFixture, PrefixesOfNDigits) {
@@ -82,6 +117,18 @@ TEST_F(ReplaceFixture, PrefixesOfNDigits) {
   EXPECT_EQ(prefix(6, "110105", "1101"), (Refusal{"置换的学校代码前几位位数不够，请输入！", Focus::NewCode}));
   EXPECT_EQ(prefix(6, "110105", "120101"), (Refusal{"置换后的学校代码[1201010001]已存在，请重新输入！", Focus::NewCode}));
   EXPECT_EQ(letters("zjj21"), "ABC_SA");
+  {
+    // A code the register's editor refuses is not produced from another either.
+    dbf::Table reg = model::openTable(inst, "zjj91");
+    reg.setText(reg.appendBlank(), reg.field("xxdm"), "1101050000");
+    reg.save();
+    EXPECT_EQ(prefix(6, "110105", "110106"), (Refusal{"学校代码输入错误，后4位不能全为0，请重新输入！", Focus::NewCode}));
+    EXPECT_EQ(letters("zjj21"), "ABC_SA");
+    reg = model::openTable(inst, "zjj91");
+    reg.setDeleted(reg.size() - 1, true);
+    reg.pack();
+    reg.save();
+  }
   EXPECT_EQ(prefix(6, "110105", "110106"), std::nullopt);
   EXPECT_EQ(letters("zjj21"), "PQC_RP");
   EXPECT_EQ(flag("flag1", "xxdm"), code('P'));
@@ -109,6 +156,8 @@ TEST_F(ReplaceFixture, AnIncomingFolder) {
             (Refusal{"学校代码位数不够，请输入！", Focus::OldCode}));
   EXPECT_EQ(replaceCodeInFolder(run, folder, code('A'), code('B'), {}),
             (Refusal{"置换的学校代码已存在，请重新输入！", Focus::NewCode}));
+  EXPECT_EQ(replaceCodeInFolder(run, folder, code('A'), "1101050000", {}),
+            (Refusal{"学校代码输入错误，后4位不能全为0，请重新输入！", Focus::NewCode}));
   // A code only the installation's register holds is free in the folder.
   seed("zjj11", "D");
   std::vector<std::string> notices;

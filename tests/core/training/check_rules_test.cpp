@@ -99,7 +99,7 @@ TEST_F(TrainingCheck, Table21RulesOneFaultPerCase) {
   }
 }
 
-TEST_F(TrainingCheck, SchoolHeaderCheckAndRegisterMissEndsTheRun) {
+TEST_F(TrainingCheck, SchoolHeaderCheckAndARegisterMissGoesOnWithTheNextInstitution) {
   institution(kInst, "1");
   rows("zpxj21", {{"01", {}}, {"02", {}}}, kInst, {{"xz", "2"}});
   // Another institution after it, missing from the register, then a third with a fault.
@@ -108,7 +108,8 @@ TEST_F(TrainingCheck, SchoolHeaderCheckAndRegisterMissEndsTheRun) {
   rows("zpxj21", {{"01", {}}}, other);
   rows("zpxj21", {{"01", {{1, 1}}}}, third);
   const std::string nature = "zpxj21->学校[" + kInst + "]的性质码[2    ]与代码库中的[1    ]不一致，请用对该校的性质码进行置换";
-  EXPECT_EQ(run("chkzpxj21"), (Lines{nature, nature, "zpxj21->学校[" + other + "]在代码库中不存在  无法校验"}));
+  EXPECT_EQ(run("chkzpxj21"), (Lines{nature, nature, "zpxj21->学校[" + other + "]在代码库中不存在  无法校验",
+                                     "zpxj21->学校(" + third + ")->列号[1]==>行1[         1]<>行2+6+13[         0]"}));
 }
 
 TEST_F(TrainingCheck, CountyAttributeDigitsAndTheCheckAgainstTable31) {

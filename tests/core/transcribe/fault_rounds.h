@@ -12,6 +12,7 @@
 #include "core/fault_io.h"
 #include "core/test_support.h"
 #include "core/model/report.h"
+#include "core/dbf/lock.h"
 #include "core/dbf/table.h"
 #include "core/model/structures.h"
 
@@ -93,6 +94,28 @@ inline void expectAllOldOrAllNew(const model::Installation& inst, test::FaultIo&
     }
   });
   EXPECT_GT(keptOld, 0);
+}
+
+// A run one of whose result tables another program holds: `run` once gives the tables' old
+// contents; after `change` (the sources) and with `held`'s lock taken, `run` again must leave
+// every table as it was and its report, after the title, must be `lines` (UTF-8).
+inline void expectHeldTableStopsTheRun(const model::Installation& inst, const std::vector<std::string>& tables,
+                                       const std::string& held,
+                                       const std::function<void(const model::Installation&)>& run,
+                                       const std::function<void()>& change, const std::vector<std::string>& lines) {
+  run(inst);
+  std::map<std::string, std::string> before;
+  for (const std::string& t : tables) before[t] = records(inst, t);
+  change();
+  {
+    dbf::TableLock lock(model::tableFile(inst, held), inst.io());
+    run(inst);
+  }
+  for (const std::string& t : tables) EXPECT_EQ(records(inst, t), before[t]) << t;
+  std::vector<std::string> got;
+  const std::vector<std::string> report = model::readReport(inst);
+  for (std::size_t i = 1; i < report.size(); ++i) got.push_back(text::toUtf8(report[i]));
+  EXPECT_EQ(got, lines);
 }
 
 }  // namespace velm::transcribe::testing

@@ -121,6 +121,15 @@ TEST_F(TrainingBaseTest, TheBatchRunsBothTables) {
   EXPECT_EQ(title(), std::string(30, ' ') + "[职业技术培训机构基表迭加表生成报告]");
   EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zpxj31.dbf 表中无数据，不能生成正确表!."});
   EXPECT_EQ(result("glzpxj21").size(), 3u);
+  // An institution runs neither table: one blank line and the refusal.
+  flags("6", "2");
+  {
+    model::RunContext ctx(inst);
+    ctx.report().start(trainingBatchTitleLine(BaseMode::Transcription).substr(30), 30);
+    gglzpxjalAll(ctx, BaseMode::Transcription);
+  }
+  EXPECT_EQ(lines(), (Lines{"", "学校级用户没有此功能！"}));
+  EXPECT_EQ(result("glzpxj21").size(), 3u);
 }
 
 // A single table is totalled in blocks of two records side by side (row code 01 has rows on
