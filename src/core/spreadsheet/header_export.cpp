@@ -156,6 +156,10 @@ std::vector<std::string> headerTables(const model::Installation& inst, const Hea
   return out;
 }
 
+std::string missingTemplateNotice(const model::Installation& inst, const fs::path& templ) {
+  return inst.locationPath(templ) + " 不存在，请将其拷贝到 " + inst.location("help") + " 文件夹后再做传送。";
+}
+
 std::string HeaderResult::closing() const {
   if (skipped.empty()) return "完成！";
   std::string out = "下列表未传送：";
@@ -199,7 +203,7 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     }
     const fs::path templ = templateFile(inst, code);
     if (!io.exists(templ)) {
-      host.notice(inst.displayPath(templ) + " 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
+      host.notice(missingTemplateNotice(inst, templ));
       sources.release(table);
       continue;
     }
