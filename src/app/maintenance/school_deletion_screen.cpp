@@ -12,12 +12,15 @@
 #include "app/ui/button_row.h"
 #include "core/maintenance/deletion.h"
 #include "core/model/flags.h"
+#include "core/model/done_words.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"
 #include "app/ui/code_pick_list.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
@@ -77,6 +80,7 @@ void SchoolDeletionScreen::confirm() {
   if (runOperation(ctx, [&](Operation&) {
         model::RunContext run(ctx.installation);
         maintenance::deleteSchoolRows(run, family, scope, code);
+        showPassingNotice(fromUtf8(model::tablesChangedLine("数据删除", run.committedTables())), ctx.mainWindow);
       }))
     ctx.lock.clear();
 }
