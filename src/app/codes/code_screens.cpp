@@ -33,6 +33,7 @@
 #include "app/ui/registry.h"
 #include "app/ui/short_menu.h"
 #include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
@@ -44,11 +45,7 @@ void greyReadOnly(QLineEdit* box) {
 }
 
 // A wait window that is shown and goes again by itself ("置换完成!").
-void flashNotice(AppContext& ctx, const QString& text) {
-  auto* w = new WaitWindow(text, ctx.mainWindow);
-  w->bar()->hide();
-  QTimer::singleShot(1500, w, &QObject::deleteLater);
-}
+void flashNotice(AppContext& ctx, const QString& text) { showPassingNotice(text, ctx.mainWindow); }
 
 void writeLogical(const model::Installation& inst, const std::string& table, const char* field,
                   bool value) {

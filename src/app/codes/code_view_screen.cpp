@@ -21,6 +21,7 @@
 #include "core/base/text.h"
 #include "app/shell/main_window.h"
 #include "app/ui/app_context.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/pictures.h"
@@ -159,8 +160,10 @@ void CodeListing::finish() {
   const QModelIndex at = grid_->currentIndex();
   if (at.isValid()) cursor = static_cast<std::size_t>(at.row());
   std::optional<print::Listing> toPrint;
+  std::string notice;
   runOperation(ctx_, [&](Operation&) {
     const codes::Listing& l = model_->listing();
+    notice = codes::unprintedNotice(l, byCtrlQ_);
     if (!codes::closeListing(ctx_.installation, l, cursor, byCtrlQ_)) return;
     toPrint = codes::printedListing(l);
     const auto& options = l.view->options;
@@ -168,6 +171,7 @@ void CodeListing::finish() {
       toPrint->title = options[static_cast<std::size_t>(l.option)].caption;
   });
   if (!toPrint) {
+    if (!notice.empty()) ctx_.dialogs.information(fromUtf8(notice));
     ctx_.lock.clear();
     return;
   }

@@ -17,10 +17,12 @@
 #include "core/base/trash.h"
 #include "core/exchange/append.h"
 #include "core/exchange/department.h"
+#include "core/exchange/last_folder.h"
 #include "core/checks/programs.h"
 #include "core/training/check_runs.h"
 #include "core/exchange/receive.h"
 #include "core/exchange/send.h"
+#include "core/model/done_words.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
@@ -60,9 +62,10 @@ const char* const kReceiving = "正在进行数据接收，请稍候。。。";
 
 ExchangeHost::~ExchangeHost() {
   if (window_) {
-    // The last notice stays a moment, then goes by itself.
+    // The last notice stays a moment, then goes by itself; one that names where the files went
+    // stays long enough to be read.
     WaitWindow* w = window_;
-    QTimer::singleShot(1500, w, &QObject::deleteLater);
+    QTimer::singleShot(w->text().contains(QLatin1Char('\n')) ? 4000 : 1500, w, &QObject::deleteLater);
   }
 }
 
@@ -217,6 +220,34 @@ bool exporting(FolderKind k) {
 
 const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sendSet(d.set); }
 
+// A screen that some levels may not use says so as it is asked for, before it asks for a
+// folder; the same gate stays at OK.
+bool passesLevelGate(AppContext& ctx, const FolderScreenDesc& d) {
+  std::string refusal;
+  bool notice = true;
+  const bool ran = runOperation(ctx, [&](Operation&) {
+    if (sending(d.kind)) {
+      refusal = exchange::levelRefusal(ctx.installation, setOf(d));
+    } else if (d.kind == FolderKind::HeaderExport || d.kind == FolderKind::SingleExport) {
+      if (std::optional<std::string> r = spreadsheet::headerGate(ctx.installation, spreadsheet::headerExport(d.set))) {
+        refusal = *r;
+        notice = false;
+      }
+    }
+  });
+  if (!ran) return false;
+  if (refusal.empty()) return true;
+  if (notice) ctx.dialogs.information(fromUtf8(refusal));
+  else ctx.dialogs.warning(fromUtf8(refusal));
+  return false;
+}
+
+exchange::FolderUse useOf(FolderKind k) {
+  return exporting(k) || k == FolderKind::Import ? exchange::FolderUse::Spreadsheets
+         : sending(k)                            ? exchange::FolderUse::Outgoing
+                                                 : exchange::FolderUse::Incoming;
+}
+
 }  // namespace
 
 FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const std::vector<std::string>& args,
@@ -231,6 +262,7 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
   setWindowIcon(loadIcon(ctx.installation, toSheets || desc.kind == FolderKind::Import ? QStringLiteral("graphics\\graph07.ico")
                                                     : QStringLiteral("graphics\\graph03.ico")));
   folder_ = new QLineEdit(this);
+  folder_->setText(fromUtf8(exchange::lastFolder(ctx.installation, useOf(desc.kind))));
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
   buttons_ = okBackRow(this);
   line_ = new QLabel(QString::fromUtf8(desc.line), this);
@@ -375,6 +407,7 @@ void FolderScreen::accept() {
     }
   }
   if (!folderOk()) return;
+  exchange::rememberFolder(ctx_.installation, useOf(desc_.kind), toUtf8(folder_->text()));
   if (exporting(desc_.kind)) exportWorkbooks();
   else if (desc_.kind == FolderKind::Import) importWorkbooks();
   else if (sending(desc_.kind)) send();
@@ -419,7 +452,10 @@ void FolderScreen::send() {
   AppContext& ctx = ctx_;
   const bool list = desc_.kind == FolderKind::SendList;
   const bool askAll = desc_.kind != FolderKind::SendDepartment;
-  runOperation(ctx, [&](Operation&) { exchange::writeSend(inst, plan, host, askAll); });
+  runOperation(ctx, [&](Operation&) {
+    if (exchange::writeSend(inst, plan, host, askAll) == exchange::SendEnd::Written)
+      host.wait(plan.set->texts.done + "\n" + model::filesWrittenLine(inst, plan.items.size(), plan.folder));
+  });
   if (list) {
     runOperation(ctx, [&](Operation&) { exchange::saveSelection(inst, {}); });
     if (self) self->closeScreen();
@@ -466,18 +502,24 @@ void FolderScreen::exportWorkbooks() {
   }
   ExchangeHost host(ctx);
   std::string closing;
+  std::size_t written = 0;
   bool cancelled = false;
   runOperation(ctx, [&](Operation&) {
     spreadsheet::PlainResult r = spreadsheet::runPlainExport(inst, spreadsheet::plainExport(name), folder, host);
     cancelled = r.cancelled;
     closing = r.closing();
+    written = r.written.size();
   });
-  if (!cancelled && !closing.empty()) {
-    // "完成！" stands a moment; the tables not written are told in a box.
-    if (closing == "完成！") host.wait(closing);
-    else ctx.dialogs.information(fromUtf8(closing));
-  }
+  if (!cancelled && !closing.empty()) showExportEnd(ctx, host, closing, written, folder);
   ctx.lock.clear();
+}
+
+void showExportEnd(AppContext& ctx, ExchangeHost& host, const std::string& closing, std::size_t written,
+                   const exchange::fs::path& folder) {
+  const std::string where = written ? "\n" + model::filesWrittenLine(ctx.installation, written, folder) : "";
+  // "完成！" stands a moment; the tables not written are told in a box.
+  if (closing == "完成！") host.wait(closing + where);
+  else ctx.dialogs.information(fromUtf8(closing + where));
 }
 
 void FolderScreen::exportCheckMessages() {
@@ -600,6 +642,10 @@ void registerExchangeScreens(Registry& r) {
   for (const FolderScreenDesc& d : folderScreens()) {
     const FolderScreenDesc* desc = &d;
     r.addAction(d.name, [desc](AppContext& ctx, const Invocation& how) {
+      if (!passesLevelGate(ctx, *desc)) {
+        ctx.lock.clear();
+        return;
+      }
       showScreen(ctx, new FolderScreen(ctx, *desc, how.args), Frame::CaptionOnly);
     });
   }

@@ -99,6 +99,11 @@ class FolderScreen : public Screen {
   DropList* choice_ = nullptr;
 };
 
+// The end of a workbook export: its closing text ("完成！" standing a moment, anything else in
+// a box) with, under it, how many files went into which folder.
+void showExportEnd(AppContext& ctx, ExchangeHost& host, const std::string& closing, std::size_t written,
+                   const exchange::fs::path& folder);
+
 void registerExchangeScreens(Registry& r);
 
 }  // namespace velm::app

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/exchange/last_folder.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "app/exchange/exchange_screens.h"
@@ -41,7 +42,11 @@ namespace velm::app {
 
 namespace {
 
-const QString kLastYearQuestion = QStringLiteral("是否已将上年数据拷贝到[\\Velmarcorine\\上年数据\\]目录中?");
+// The question names the installation's own last-year folder, so the user knows where to copy.
+QString lastYearQuestion(const AppContext& ctx) {
+  return QStringLiteral("是否已将上年数据拷贝到[") + fromUtf8(ctx.installation.location("上年数据")) +
+         QStringLiteral("]目录中?");
+}
 const QString kLastYearWait = QStringLiteral("正在进行与上年数据核查，请稍候。。。");
 
 QPushButton* button(QWidget* parent, const QString& text, const char* name) {
@@ -175,6 +180,7 @@ ListingExportScreen::ListingExportScreen(AppContext& ctx, const ListingScreenDes
   folder_ = new QLineEdit(this);
   folder_->setObjectName(QStringLiteral("folder"));
   folder_->setMinimumWidth(360);
+  folder_->setText(fromUtf8(exchange::lastFolder(ctx.installation, exchange::FolderUse::Spreadsheets)));
   label->setBuddy(folder_);
   QPushButton* browse = button(this, QStringLiteral("浏览..."), "browse");
   auto* notice = new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this);
@@ -210,6 +216,7 @@ void ListingExportScreen::confirm() {
     ctx_.dialogs.warning(fromUtf8(*problem));
     return;
   }
+  exchange::rememberFolder(ctx_.installation, exchange::FolderUse::Spreadsheets, folderText);
   AppContext& ctx = ctx_;
   const ListingScreenDesc& desc = desc_;
   closeScreen();
@@ -330,7 +337,7 @@ void ThresholdScreen::check() {
     if (b->hasFocus() && !store(b)) return;
   AppContext& ctx = ctx_;
   closeScreen();
-  if (ctx.dialogs.question(kLastYearQuestion, Buttons::YesNo, Answer::No) != Answer::Yes) {
+  if (ctx.dialogs.question(lastYearQuestion(ctx), Buttons::YesNo, Answer::No) != Answer::Yes) {
     ctx.lock.clear();
     return;
   }
@@ -407,7 +414,7 @@ void registerHistory(Registry& r) {
   r.addAction("genjbqk", reportProgram(history::buildBasicList));
   for (const ListingScreenDesc& d : listingScreens()) {
     r.add(d.ask, [&d](AppContext& ctx) {
-      if (ctx.dialogs.question(kLastYearQuestion, Buttons::YesNo, Answer::No) != Answer::Yes) {
+      if (ctx.dialogs.question(lastYearQuestion(ctx), Buttons::YesNo, Answer::No) != Answer::Yes) {
         ctx.lock.clear();
         return;
       }
@@ -428,7 +435,8 @@ void registerHistory(Registry& r) {
     runOperation(ctx, [&](Operation&) {
       ExchangeHost host(ctx);
       history::exportBasicList(ctx.installation, host);
-      ctx.dialogs.information(QStringLiteral("已完成！存放在\\Velmarcorine\\xls\\目录中"));
+      ctx.dialogs.information(QStringLiteral("已完成！存放在 ") + fromUtf8(ctx.installation.location("xls")) +
+                              QStringLiteral(" 目录中"));
     });
     // A failure shown at the operation's boundary cleared the lock: it is put back as it was.
     if (locked) ctx.lock.set();

@@ -13,15 +13,19 @@
 #include <optional>
 #include <string>
 
+#include "core/exchange/last_folder.h"
 #include "core/maintenance/replace.h"
 #include "app/maintenance/replace_screen.h"
 #include "app/maintenance/screen_parts.h"
 #include "app/ui/button_row.h"
+#include "core/model/done_words.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
@@ -38,6 +42,7 @@ QLabel* warning(const QString& text, QWidget* parent) {
 QHBoxLayout* folderRow(AppContext& ctx, QWidget* parent, QLineEdit*& box, QPushButton*& browse) {
   box = new QLineEdit(parent);
   box->setObjectName(QStringLiteral("folder"));
+  box->setText(fromUtf8(exchange::lastFolder(ctx.installation, exchange::FolderUse::Incoming)));
   box->setMinimumWidth(320);
   browse = namedButton(QStringLiteral("浏览..."), "browse", parent);
   QObject::connect(browse, &QPushButton::clicked, parent, [&ctx, box] {
@@ -70,14 +75,24 @@ void showRefusal(AppContext& ctx, const maintenance::Refusal& r, QWidget* oldBox
 using Notice = std::function<void(const std::string&)>;
 using Replacement = std::function<std::optional<maintenance::Refusal>(model::RunContext&, const Notice&)>;
 
+// The closing word of a replacement: the tables changed in the database, or the files
+// rewritten in the incoming folder (UTF-8; empty for the database).
+void tellReplaced(AppContext& ctx, const model::RunContext& run, const std::string& folder) {
+  const std::string word =
+      folder.empty() ? model::tablesChangedLine("代码置换", run.committedTables())
+                     : "代码置换完成：" + model::filesWrittenLine(ctx.installation, run.committedTables(), folder);
+  showPassingNotice(fromUtf8(word), ctx.mainWindow);
+}
+
 // Runs a replacement as one operation, each notice waiting for a key. A refusal is shown and
 // keeps the screen (nullopt); otherwise whether the run succeeded.
 std::optional<bool> runReplacement(AppContext& ctx, QWidget* oldBox, QWidget* newBox, QWidget* browse,
-                                   const Replacement& replace) {
+                                   const Replacement& replace, const std::string& folder) {
   std::optional<maintenance::Refusal> refusal;
   const bool ok = runOperation(ctx, [&](Operation&) {
     model::RunContext run(ctx.installation);
     refusal = replace(run, [&](const std::string& n) { waitForKey(ctx, fromUtf8(n)); });
+    if (!refusal) tellReplaced(ctx, run, folder);
   });
   if (ok && refusal) {
     showRefusal(ctx, *refusal, oldBox, newBox, browse);
@@ -160,8 +175,9 @@ void IncomingCodeScreen::replace() {
       runReplacement(ctx, old_, new_, browse_, [&](model::RunContext& run, const Notice& notice) {
         return maintenance::replaceCodeInFolder(run, toGbk(folder_->text()), toGbk(old_->text()),
                                                 toGbk(new_->text()), notice);
-      });
+      }, toUtf8(folder_->text().trimmed()));
   if (!ok) return;
+  if (*ok) exchange::rememberFolder(ctx.installation, exchange::FolderUse::Incoming, toUtf8(folder_->text()));
   closeScreen();
   if (*ok) ctx.lock.clear();
 }
@@ -236,8 +252,9 @@ void PrefixReplaceScreen::replace() {
         return maintenance::replacePrefix(run, digits_->value(), toGbk(old_->text()), toGbk(new_->text()),
                                           incoming_ ? std::optional<std::string_view>(folder) : std::nullopt,
                                           notice);
-      });
+      }, folder_ ? toUtf8(folder_->text().trimmed()) : std::string());
   if (!ok) return;
+  if (*ok && incoming_) exchange::rememberFolder(ctx.installation, exchange::FolderUse::Incoming, toUtf8(folder_->text()));
   closeScreen();
   if (*ok) ctx.lock.clear();
 }

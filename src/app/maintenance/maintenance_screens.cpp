@@ -18,6 +18,7 @@
 #include "core/maintenance/deletion.h"
 #include "core/maintenance/walk.h"
 #include "core/maintenance/walk_run.h"
+#include "core/model/done_words.h"
 #include "core/model/flags.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"
@@ -39,6 +40,19 @@ QString arg(const Invocation& how, std::size_t i) {
 
 QStringList fixed(std::initializer_list<QString> lines) { return QStringList(lines); }
 
+// The closing word of a batch over the database: what it changed.
+void tellChanged(AppContext& ctx, const char* work, const model::RunContext& run) {
+  showPassingNotice(fromUtf8(model::tablesChangedLine(work, run.committedTables())), ctx.mainWindow);
+}
+
+// A refusal, or the closing word when the batch ran.
+std::optional<QString> refusalOrDone(AppContext& ctx, const char* work, const model::RunContext& run,
+                                     const std::optional<std::string>& r) {
+  if (r) return fromUtf8(*r);
+  tellChanged(ctx, work, run);
+  return std::nullopt;
+}
+
 // A clearing screen's scopes: 3 opens the chosen-tables screen, the others clear at once.
 std::optional<QString> clear(AppContext& ctx, const char* family, int scope, bool& keepLock) {
   const maintenance::DeletionFamily& f = deletionFamily(family);
@@ -49,13 +63,10 @@ std::optional<QString> clear(AppContext& ctx, const char* family, int scope, boo
   }
   model::RunContext run(ctx.installation);
   if (maintenance::clearScope(run, f, scope).untrashed > 0) ctx.dialogs.information(fromUtf8(trash::kNoTrash));
+  tellChanged(ctx, "数据清空", run);
   return std::nullopt;
 }
 
-std::optional<QString> refusal(const std::optional<std::string>& r) {
-  if (!r) return std::nullopt;
-  return fromUtf8(*r);
-}
 
 const std::vector<Confirmation>& confirmations() {
   static const std::vector<Confirmation> rows = [] {
@@ -93,6 +104,7 @@ const std::vector<Confirmation>& confirmations() {
                    [family = family](AppContext& ctx, const Invocation&, int, bool&) -> std::optional<QString> {
                      model::RunContext run(ctx.installation);
                      maintenance::deleteEmptyCodes(run, deletionFamily(family));
+                     tellChanged(ctx, "数据删除", run);
                      return std::nullopt;
                    }});
 
@@ -115,8 +127,9 @@ const std::vector<Confirmation>& confirmations() {
                    QStringLiteral("放弃(&X)"),
                    [o](AppContext& ctx, const Invocation&, int, bool&) {
                      model::RunContext run(ctx.installation);
-                     if (std::string(o.name) == "delbxwcd") return refusal(maintenance::deleteOtherSchools(run));
-                     return refusal(maintenance::deleteOutsideProvince(run, o.name, o.edition));
+                     if (std::string(o.name) == "delbxwcd")
+                       return refusalOrDone(ctx, "数据删除", run, maintenance::deleteOtherSchools(run));
+                     return refusalOrDone(ctx, "数据删除", run, maintenance::deleteOutsideProvince(run, o.name, o.edition));
                    }});
 
     c.push_back({"delsdxzpx1", QStringLiteral("数据删除"),
@@ -134,7 +147,7 @@ const std::vector<Confirmation>& confirmations() {
                  QStringLiteral("放弃(&X)"),
                  [](AppContext& ctx, const Invocation& how, int, bool&) {
                    model::RunContext run(ctx.installation);
-                   return refusal(maintenance::deleteArea(run, arg(how, 0).toStdString()));
+                   return refusalOrDone(ctx, "数据删除", run, maintenance::deleteArea(run, arg(how, 0).toStdString()));
                  }});
 
     c.push_back({"reindex1", QStringLiteral("重新索引"),
@@ -149,11 +162,14 @@ const std::vector<Confirmation>& confirmations() {
                    const std::string prefix =
                        text::trimmed(model::readFlag(ctx.installation, "xxflagzp1", "sendbs"));
                    model::RunContext run(ctx.installation);
-                   const auto failures = maintenance::reindexTables(run, maintenance::walk("reindex1." + prefix));
-                   if (!failures.empty()) {
+                   const maintenance::Reindexed done =
+                       maintenance::reindexTables(run, maintenance::walk("reindex1." + prefix));
+                   if (!done.failures.empty()) {
                      QStringList lines;
-                     for (const std::string& f : failures) lines << fromUtf8(f);
+                     for (const std::string& f : done.failures) lines << fromUtf8(f);
                      ctx.dialogs.information(lines.join(QLatin1Char('\n')));
+                   } else {
+                     showPassingNotice(QStringLiteral("重新索引完成：%1 张表已重新索引。").arg(done.tables), ctx.mainWindow);
                    }
                    return std::nullopt;
                  }});
@@ -193,7 +209,7 @@ const std::vector<ChosenTables>& chosenTables() {
                           maintenance::WalkResult result;
                           auto r = maintenance::clearChosen(run, deletionFamily(family), chosen, result);
                           if (!r && result.untrashed > 0) ctx.dialogs.information(fromUtf8(trash::kNoTrash));
-                          return refusal(r);
+                          return refusalOrDone(ctx, "数据清空", run, r);
                         }};
   };
   auto deleting = [](const char* name, const char* family, const char* what) {
@@ -207,7 +223,8 @@ const std::vector<ChosenTables>& chosenTables() {
                           std::optional<WaitWindow> wait;
                           if (!chosen.empty()) wait.emplace(deletionWaitText(), ctx.mainWindow);
                           model::RunContext run(ctx.installation, wait ? &*wait : nullptr);
-                          return refusal(maintenance::deleteFromChosen(run, deletionFamily(family), chosen));
+                          return refusalOrDone(ctx, "数据删除", run,
+                                               maintenance::deleteFromChosen(run, deletionFamily(family), chosen));
                         }};
   };
   static const std::vector<ChosenTables> rows = {

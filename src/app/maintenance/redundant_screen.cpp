@@ -77,10 +77,7 @@ void RedundantCodesScreen::removeCodes() {
       closeScreen();
       return;
     }
-    // A notice that does not wait: it goes by itself.
-    auto* done = new WaitWindow(QStringLiteral("删除完成！"), dynamic_cast<QWidget*>(ctx.mainWindow));
-    done->bar()->hide();
-    QTimer::singleShot(1200, done, &QObject::deleteLater);
+    showPassingNotice(QStringLiteral("删除完成！"), ctx.mainWindow, 1200);
   }
   closeScreen();
   detectRedundant(ctx);

@@ -13,12 +13,15 @@
 #include "app/maintenance/screen_parts.h"
 #include "app/ui/button_row.h"
 #include "core/model/flags.h"
+#include "core/model/done_words.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"
 #include "app/ui/code_pick_list.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
@@ -66,6 +69,8 @@ void CodeReplaceScreen::replace() {
     model::RunContext run(ctx.installation);
     refusal = maintenance::replaceCode(run, maintenance::codeReplacement(row_.name.toStdString()),
                                        list_->chosenCode(), toGbk(newCode_->text()));
+    if (!refusal)
+      showPassingNotice(fromUtf8(model::tablesChangedLine("代码置换", run.committedTables())), ctx.mainWindow);
   });
   if (ok && refusal) {
     ctx.dialogs.information(fromUtf8(refusal->message));

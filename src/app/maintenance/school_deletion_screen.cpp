@@ -12,6 +12,7 @@
 #include "app/ui/button_row.h"
 #include "core/maintenance/deletion.h"
 #include "core/model/flags.h"
+#include "core/model/done_words.h"
 #include "core/model/run_context.h"
 #include "app/ui/app_context.h"
 #include "app/ui/code_pick_list.h"
@@ -80,6 +81,7 @@ void SchoolDeletionScreen::confirm() {
         WaitWindow wait(deletionWaitText(), ctx.mainWindow);
         model::RunContext run(ctx.installation, &wait);
         maintenance::deleteSchoolRows(run, family, scope, code);
+        showPassingNotice(fromUtf8(model::tablesChangedLine("数据删除", run.committedTables())), ctx.mainWindow);
       }))
     ctx.lock.clear();
 }

@@ -60,10 +60,10 @@ PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::Batch
     const QString path = reportsPdfPath(ctx, caption);
     if (printOutput().toPdf(all, path, {}))
       ctx.dialogs.information(QStringLiteral("已输出到文件 ") +
-                              QString::fromStdString(ctx.installation.displayPath(path.toStdString())));
+                              QString::fromStdString(ctx.installation.locationPath(path.toStdString())));
     else
       ctx.dialogs.information(QStringLiteral("打印未能完成：无法写入文件 ") +
-                              QString::fromStdString(ctx.installation.displayPath(path.toStdString())));
+                              QString::fromStdString(ctx.installation.locationPath(path.toStdString())));
   }
   if (!named.isEmpty()) ctx.dialogs.information(named.join(QLatin1Char('\n')));
   return stopped ? PrintRun::Stopped : completed ? PrintRun::Done : PrintRun::Failed;

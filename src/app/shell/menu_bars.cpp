@@ -128,6 +128,8 @@ void EditionMenu::trigger(const model::MenuItem& item) {
       ctx_.lock.set();
     if (item.pickList) model::buildPickList(inst, item.pickList->list, item.pickList->source);
     bool opened = Registry::instance().open(item.action, ctx_, how);
+    // The program has run; the screen that shows its result holds the menus.
+    if (opened && item.lock == model::LockPolicy::After) ctx_.lock.set();
     if (opened && (item.then.kind == model::MenuFollow::Kind::Viewer ||
                    item.then.kind == model::MenuFollow::Kind::Screen))
       Registry::instance().open(item.then.name, ctx_);

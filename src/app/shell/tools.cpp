@@ -32,6 +32,7 @@
 #include "app/ui/pictures.h"
 #include "app/ui/printing.h"
 #include "app/ui/wait_window.h"
+#include "app/ui/widget_text.h"
 
 namespace velm::app {
 ToolScreen::ToolScreen(AppContext& ctx, const QString& caption, QWidget* parent)
@@ -175,7 +176,7 @@ void openEmail(AppContext& ctx) {
   auto* back = new QPushButton(QStringLiteral("返回(&R)"), s);
   back->setObjectName(QStringLiteral("back"));
   auto* layout = new QVBoxLayout(s);
-  layout->addWidget(new QLabel(QStringLiteral("注：发送路径必须是'\\Velmarcorine\\上报\\'"), s));
+  layout->addWidget(new QLabel(QStringLiteral("注：发送路径必须是'") + fromUtf8(ctx.installation.location("上报")) + QStringLiteral("'"), s));
   auto* row = new QHBoxLayout;
   row->addWidget(ok);
   row->addWidget(back);

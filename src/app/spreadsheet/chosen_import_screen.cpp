@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/exchange/common.h"
+#include "core/exchange/last_folder.h"
 #include "app/exchange/exchange_screens.h"
 #include "core/model/app_settings.h"
 #include "core/model/run_context.h"
@@ -38,6 +39,7 @@ ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseI
   for (const std::string& c : imp.tables) codes << fromUtf8(c);
   select_->setItems(codes);
   folder_ = new QLineEdit(this);
+  folder_->setText(fromUtf8(exchange::lastFolder(ctx.installation, exchange::FolderUse::Spreadsheets)));
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
   browseSecond_ = new QPushButton(QStringLiteral("浏览..."), this);
   buttons_ = okBackRow(this);
@@ -100,6 +102,7 @@ void ChosenImportScreen::accept() {
     ctx_.dialogs.warning(QStringLiteral("请选择要装入的.XLS文件！"));
     return;
   }
+  exchange::rememberFolder(inst, exchange::FolderUse::Spreadsheets, toUtf8(folder_->text()));
   const exchange::fs::path folder = exchange::resolveFolder(inst, toUtf8(folder_->text()));
   spreadsheet::ImportResult res;
   bool ran = false;

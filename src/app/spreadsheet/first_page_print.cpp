@@ -93,7 +93,7 @@ QStringList FirstPagePrinter::finish() {
   if (toFile_ && !pages_.pages.empty()) {
     const QString path = reportsPdfPath(ctx_, pdfName_);
     if (printOutput().toPdf(pages_, path, {}))
-      notices << QStringLiteral("已输出到文件 ") + QString::fromStdString(ctx_.installation.displayPath(path.toStdString()));
+      notices << QStringLiteral("已输出到文件 ") + QString::fromStdString(ctx_.installation.locationPath(path.toStdString()));
     else
       failed_ = true;
   }

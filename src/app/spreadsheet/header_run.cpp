@@ -19,6 +19,7 @@ void runHeaderWorkbooks(AppContext& ctx, const spreadsheet::HeaderExport& e, con
                         const std::string& code) {
   const model::Installation& inst = ctx.installation;
   std::string closing;
+  std::size_t files = 0;
   bool cancelled = false;
   std::optional<FirstPagePrinter> printer;
   {
@@ -36,14 +37,11 @@ void runHeaderWorkbooks(AppContext& ctx, const spreadsheet::HeaderExport& e, con
                                                  : spreadsheet::runHeaderTable(inst, e, code, folder, host, 0, written);
       cancelled = r.cancelled;
       closing = r.closing();
+      files = r.written.size();
     });
     if (printer && !cancelled)
       for (const QString& n : printer->finish()) host.notice(toUtf8(n));
-    if (!cancelled && !closing.empty()) {
-      // "完成！" stands a moment; the tables not written are told in a box.
-      if (closing == "完成！") host.wait(closing);
-      else ctx.dialogs.information(fromUtf8(closing));
-    }
+    if (!cancelled && !closing.empty()) showExportEnd(ctx, host, closing, files, folder);
   }
   ctx.lock.clear();
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velm::app {
@@ -107,6 +108,13 @@ void WaitWindow::pump(bool force) {
   if (!force && sincePump_.isValid() && sincePump_.elapsed() < kPumpIntervalMs) return;
   sincePump_.start();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+WaitWindow* showPassingNotice(const QString& text, QWidget* over, int ms) {
+  auto* w = new WaitWindow(text, over);
+  w->bar()->hide();
+  QTimer::singleShot(ms, w, &QObject::deleteLater);
+  return w;
 }
 
 }  // namespace velm::app

@@ -53,4 +53,8 @@ class WaitWindow : public QFrame, public model::ProgressSink {
   QElapsedTimer sincePump_;
 };
 
+// A closing word that does not hold the run: a wait window without its bar over `over`,
+// standing `ms` milliseconds and then going by itself.
+WaitWindow* showPassingNotice(const QString& text, QWidget* over, int ms = 1500);
+
 }  // namespace velm::app

@@ -164,7 +164,7 @@ std::size_t runCheck(std::string_view name, model::RunContext& ctx, bool chkFlag
   return runCheck(name, run, chkFlag, flag);
 }
 
-void runBatch(CheckRun& run, std::string_view name) {
+void runBatch(CheckRun& run, std::string_view name, const PassOver& passOver) {
   const Batch& b = batch(name);
   run.ctx.report().start(b.title, b.indent);
   const auto shown = static_cast<std::size_t>(
@@ -178,6 +178,11 @@ void runBatch(CheckRun& run, std::string_view name) {
   for (std::size_t i = 0; i < b.steps.size(); ++i) {
     const BatchStep& s = b.steps[i];
     if (s.shown) run.ctx.step(s.program.substr(3));
+    if (std::optional<std::string> line = passOver ? passOver(s.program) : std::nullopt) {
+      run.ctx.report().add(*line);
+      if (s.shown) run.ctx.fraction(double(++done) / double(shown));
+      continue;
+    }
     // The parts this program and the next two seek are cut on helpers meanwhile, so a part
     // streams for the length of two walks before a program waits for it.
     // Those of the first two programs have less than a walk to stream in: each file streams on

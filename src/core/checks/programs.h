@@ -9,6 +9,7 @@
 // `chkzpfj21`, `chkzpfj31`, `chkzpz11`, `chkzpz21`, `chkzpz31`. Each runs a rule set of
 // data/checks on the one check engine. An unknown name is refused.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,11 @@ std::vector<TableEntry> readTableList(const std::string& shippedPath);
 
 // Runs a batch of data/checks/programs.txt: its title line, then its programs in order, each
 // with (false, its switch); the shown ones as steps of the progress. Throws velm::Error for an
-// unknown batch.
-void runBatch(CheckRun& run, std::string_view batch);
+// unknown batch. `passOver`, when set, is asked for each program: a line it gives is written in
+// the program's place and the program does not run (a table that would only yield findings of
+// its empty source).
+using PassOver = std::function<std::optional<std::string>(std::string_view program)>;
+void runBatch(CheckRun& run, std::string_view batch, const PassOver& passOver = {});
 
 // The drivers. Each writes into the run's message report; the caller saves it.
 // All tables: 45 blanks and "[基表数据检测报告]", then chkzjj11 (or chkzjj11_nj without the

@@ -195,6 +195,12 @@ bool closeListing(const model::Installation& inst, const Listing& listing,
   return false;
 }
 
+std::string unprintedNotice(const Listing& listing, bool closedByCtrlQ) {
+  if (!closedByCtrlQ || listing.view->print != PrintRule::ProvinceChosen) return {};
+  if (text::compare(listing.provinceCode, kAllProvincesCode) > 0) return {};
+  return "选择“全 部”时不打印：代码表按选定的省份打印，请选择一个省份后再按 Ctrl+Q。";
+}
+
 print::Listing printedListing(const Listing& listing) {
   const dbf::Table& t = listing.rows;
   const dbf::Structure& s = t.structure();

@@ -110,6 +110,10 @@ Listing makeListing(const model::Installation& inst, const CodeViewDesc& view, i
 bool closeListing(const model::Installation& inst, const Listing& listing,
                   std::optional<std::size_t> cursorRow, bool closedByCtrlQ);
 
+// What the user hears when Ctrl+Q closed a listing of every province ("全 部"), which does
+// not print: the listing prints for a chosen province. Empty for any other close.
+std::string unprintedNotice(const Listing& listing, bool closedByCtrlQ);
+
 // The printed form of a listing's rows: a heading of the field names and one line per row with
 // every field of the table (also those the screen does not show), the code field repeated on
 // continuation pages.

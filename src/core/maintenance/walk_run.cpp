@@ -339,7 +339,7 @@ void releaseFolder(model::RunContext& run, WalkPlan& plan) {
   plan.madeLocks.clear();
 }
 
-std::vector<std::string> reindexTables(model::RunContext& run, const Walk& walk) {
+Reindexed reindexTables(model::RunContext& run, const Walk& walk) {
   const model::Installation& inst = run.installation();
   dbf::WriteSet::finishPending(inst.io(), inst.root());
   std::vector<std::string> failures;
@@ -362,7 +362,7 @@ std::vector<std::string> reindexTables(model::RunContext& run, const Walk& walk)
         failures.push_back(shown + " 无法重新索引：" + std::string(text::trim(reason)));
       }
     }
-  return failures;
+  return {seen.size(), std::move(failures)};
 }
 
 }  // namespace velm::maintenance

@@ -92,9 +92,13 @@ void releaseFolder(model::RunContext& run, WalkPlan& plan);
 // Rebuilds the indexes of every table of a reindexing walk, each under its lock: a pending
 // group finished first, a temporary a crashed save left beside it removed, every record read
 // with the engine's checks, each declared tag's key fields checked and the tag built. No row
-// changes; rows marked deleted stay. Returns one line per table that failed,
-// "<path> 无法重新索引：<reason>"; empty for a clean run.
-std::vector<std::string> reindexTables(model::RunContext& run, const Walk& walk);
+// changes; rows marked deleted stay.
+struct Reindexed {
+  std::size_t tables = 0;  // tables of the walk, each once
+  // One line per table that failed, "<path> 无法重新索引：<reason>"; empty for a clean run.
+  std::vector<std::string> failures;
+};
+Reindexed reindexTables(model::RunContext& run, const Walk& walk);
 
 // The family's tables a catalogue step reaches, trimmed and lower case, each once, in the
 // catalogue's stored order, before its skips.

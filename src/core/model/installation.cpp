@@ -56,6 +56,17 @@ std::string Installation::displayPath(const fs::path& p) const {
   return "\\Velmarcorine\\" + rel;
 }
 
+std::string Installation::locationPath(const fs::path& p) const {
+  std::error_code ec;
+  fs::path full = p.is_absolute() ? p : fs::absolute(p, ec);
+  if (ec) full = p;
+  full = full.lexically_normal();
+  // "dir/" normalises to "dir/" with an empty file name: the separator is dropped.
+  if (full.filename().empty() && full.has_relative_path()) full = full.parent_path();
+  full.make_preferred();
+  return full.string();
+}
+
 std::string Installation::displayPathIn(const fs::path& p, const fs::path& folder) const {
   const std::string underRoot = displayPath(p);
   if (underRoot != p.string()) return underRoot;

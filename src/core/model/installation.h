@@ -36,6 +36,13 @@ class Installation {
   // How messages name a file of a folder the user chose (an incoming or outgoing folder): as
   // displayPath() does under the root, elsewhere by the folder's own name, "接收\zjj21.dbf".
   std::string displayPathIn(const fs::path& p, const fs::path& folder) const;
+  // How a message that sends the user to a place names it (where a file went, where to put
+  // one): the absolute path in the platform's form, without a trailing separator, so it can
+  // be found whatever the installation folder is ("/home/li/Velmarcorine/xls"). Never for a
+  // report line or a stored value.
+  std::string locationPath(const fs::path& p) const;
+  // locationPath() of a file or folder named in the system's own form ("xls", "上年数据").
+  std::string location(std::string_view relative) const { return locationPath(resolve(relative)); }
   bool exists(std::string_view relative) const;
 
   // The message of an error as the users read it: the file it names shown by displayPath().

@@ -26,7 +26,10 @@ dbf::WriteSet& RunContext::writes() {
 }
 
 void RunContext::commitWrites() {
-  if (writes_) writes_->commit();
+  if (!writes_) return;
+  const std::size_t tables = writes_->size();
+  writes_->commit();
+  committedTables_ += tables;
 }
 
 void RunContext::discardWrites() {

@@ -155,6 +155,10 @@ std::vector<std::string> headerTables(const model::Installation& inst, const Hea
   return out;
 }
 
+std::string missingTemplateNotice(const model::Installation& inst, const fs::path& templ) {
+  return inst.locationPath(templ) + " 不存在，请将其拷贝到 " + inst.location("help") + " 文件夹后再做传送。";
+}
+
 std::string HeaderResult::closing() const { return notWrittenNotice(skipped, reasons); }
 
 namespace {
@@ -194,7 +198,7 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     // A table without its template gets no workbook and keeps its old one; the closing names it.
     const fs::path templ = templateFile(inst, code);
     if (!io.exists(templ)) {
-      host.notice(inst.displayPath(templ) + " 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
+      host.notice(missingTemplateNotice(inst, templ));
       res.skipped.push_back(table);
       res.reasons.push_back("表头模板不存在");
       sources.release(table);

@@ -52,6 +52,10 @@ struct HeaderResult {
   std::string closing() const;
 };
 
+// The notice of a template that is not there: its full path and the folder to copy it into,
+// both as the user finds them on this machine.
+std::string missingTemplateNotice(const model::Installation& inst, const fs::path& templ);
+
 // Called after each workbook is in place, with the table's code ("zjj21", not "glzjj21").
 using Written = std::function<void(const std::string& code)>;
 

@@ -1,9 +1,11 @@
 #include "core/training/check_runs.h"
 
+#include "core/aggregate/definition.h"
 #include "core/base/text.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
+#include "core/model/run_context.h"
 #include "core/model/shipped.h"
 #include "core/model/structures.h"
 
@@ -35,7 +37,26 @@ void checkUnitAllTables(checks::CheckRun& run, Variant v) {
   checks::runBatch(run, std::string(family(v)) + "_unit");
 }
 
-void checkSummaries(checks::CheckRun& run) { checks::runBatch(run, "zpz"); }
+void checkSummaries(checks::CheckRun& run) {
+  // A summary made from an empty source holds zeros under a blank header: its check would only
+  // list the blank codes, so it says that the source is empty instead.
+  model::RunContext& ctx = run.ctx;
+  const model::Installation& inst = ctx.installation();
+  const bool countyBase = text::trim(ctx.scope(model::Edition::Training).kind) == "1";
+  const std::string list = countyBase ? "training-county" : "training-school";
+  checks::runBatch(run, "zpz", [&](std::string_view program) -> std::optional<std::string> {
+    const std::string code(program.substr(3));  // chkzpz31 -> zpz31
+    const aggregate::Definition* d = aggregate::findDefinition(list, code);
+    if (!d) return std::nullopt;
+    const std::string source = d->sources.empty() ? d->keyTable : d->sources.front().table;
+    auto holdsRows = [&](const std::string& table) {
+      return !inst.io().exists(model::tableFile(inst, table)) || model::openTable(inst, table).liveCount() > 0;
+    };
+    // Only a summary that was made (it holds rows) from a source that holds none.
+    if (source.empty() || holdsRows(source) || !holdsRows(code)) return std::nullopt;
+    return text::fromUtf8(code + "->" + source + " 表中无数据，" + code + " 综表未做校验");
+  });
+}
 
 void preUploadCheck(checks::CheckRun& run, Variant v) {
   checks::runBatch(run, std::string(family(v)) + "_upload");

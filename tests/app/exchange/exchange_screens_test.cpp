@@ -29,6 +29,7 @@
 #include "app/ui/menu_lock.h"
 #include "app/ui/multi_select_list.h"
 #include "app/ui/registry.h"
+#include "app/ui/wait_window.h"
 
 namespace velm::app {
 namespace {
@@ -245,19 +246,70 @@ TEST_F(ExchangeScreenTest, SpreadsheetExportsRunOnTheFolderScreen) {
   EXPECT_TRUE(fs::exists(root.path() / "out" / "zjz91.xlsx"));
 }
 
-TEST_F(ExchangeScreenTest, AHeaderExportRefusesALevelItDoesNotServe) {
-  model::writeFlags(inst(), "flag1", {{"level1", "4"}});
-  FolderScreen* s = open("exceljbt");
+// A level gate answers as the screen is asked for, before a folder is asked for.
+TEST_F(ExchangeScreenTest, ALevelGateAnswersBeforeTheFolderIsAskedFor) {
+  const struct {
+    const char* screen;
+    const char* flag;
+    const char* level;
+    const char* refusal;  // empty: the screen opens
+  } cases[] = {
+      {"exceljbt", "flag1", "4", "县级没有此功能！"},
+      {"exceljbt", "flag1", "5", ""},
+      {"convzpz", "flagzp1", "6", "只有县级才有报表转换！"},
+      {"convzpz", "flagzp1", "4", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " at level " + c.level);
+    model::writeFlags(inst(), c.flag, {{"level1", c.level}, {"xxdm", "1101050001"}});
+    dialogs.clear();
+    openItem(c.screen);
+    QCoreApplication::processEvents();
+    FolderScreen* s = screen<FolderScreen>();
+    if (*c.refusal) {
+      EXPECT_FALSE(s);
+      EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(c.refusal)});
+      EXPECT_FALSE(shell->lock().isSet());
+      continue;
+    }
+    ASSERT_TRUE(s) << dialogs.texts().join("|").toStdString();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join("|").toStdString();
+    if (std::string(c.screen) == "exceljbt") {
+      grab(s, "exceljbt");
+      EXPECT_EQ(s->lineLabel()->text(), "将学校级基表数据传送到带表头的EXCEL文件(dzjj**.xlsx)中");
+    }
+    QTest::mouseClick(s->backButton(), Qt::LeftButton);
+    EXPECT_FALSE(shell->lock().isSet());
+  }
+}
+
+// A folder box starts on the folder last used for its kind of work, kept between runs; the
+// browse dialog still opens on the kind's own folder. Where the files went is told in full.
+TEST_F(ExchangeScreenTest, FolderBoxesStartOnTheFolderLastUsed) {
+  model::writeFlags(inst(), "flag1", {{"level1", "1"}});
+  const QString out = root.qpath() + "/out/";
+  FolderScreen* s = open("excelallz");
   ASSERT_TRUE(s);
-  grab(s, "exceljbt");
-  EXPECT_EQ(s->lineLabel()->text(), "将学校级基表数据传送到带表头的EXCEL文件(dzjj**.xlsx)中");
-  s->folderBox()->setText(root.qpath() + "/out/");
-  QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_EQ(dialogs.texts(), (QStringList{"县级没有此功能！"}));
-  EXPECT_EQ(screen<FolderScreen>(), s);
-  EXPECT_TRUE(shell->lock().isSet());
-  QTest::mouseClick(s->backButton(), Qt::LeftButton);
-  EXPECT_FALSE(shell->lock().isSet());
+  EXPECT_TRUE(s->folderBox()->text().isEmpty());
+  s->folderBox()->setText(out);
+  QTest::keyClick(s, Qt::Key_Y, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QStringList notices;
+  for (WaitWindow* w : shell->mainWindow()->findChildren<WaitWindow*>()) notices << w->text();
+  const auto files = std::distance(fs::directory_iterator(root.path() / "out"), fs::directory_iterator());
+  EXPECT_TRUE(notices.contains(QString("完成！\n已写入 %1 个文件，在 ").arg(files) + root.qpath() + "/out"))
+      << notices.join("|").toStdString();
+  const struct {
+    const char* screen;
+    QString starts;
+  } cases[] = {{"excelallj", out}, {"excelxxerr", out}, {"recej", ""}, {"sendzjz", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    FolderScreen* next = open(c.screen);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->folderBox()->text(), c.starts);
+    QTest::mouseClick(next->backButton(), Qt::LeftButton);
+  }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(HistoryScreens, ThresholdsAreStoredOnLeavingAndTheOpenBoxBeforeTheReport)
   test::typeKeys(QStringLiteral("7"));
   pressAlt(Qt::Key_C);  // the question answers No by default
   EXPECT_EQ(text::trim(model::readFlag(inst(), "flag2", "x16")), "7");
-  EXPECT_TRUE(dialogs.showed(QStringLiteral("是否已将上年数据拷贝到[\\Velmarcorine\\上年数据\\]目录中?")));
+  EXPECT_TRUE(dialogs.showed("是否已将上年数据拷贝到[" + QString::fromStdString((inst().root() / "上年数据").string()) + "]目录中?"));
   EXPECT_FALSE(test::findScreen<ThresholdScreen>(shell->mainWindow()));
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(text::trim(model::readFlag(inst(), "flag2", "x5")), "0");
@@ -183,7 +183,7 @@ TEST_F(HistoryScreens, TheBasicListExportTellsWhereOrWhichTemplateIsMissing) {
   const fs::path book = inst().resolve("xls") / "中职学校基本情况一览表.xlsx";
   shell->lock().clear();
   ASSERT_TRUE(Registry::instance().open("excljbqk", shell->context()));
-  EXPECT_TRUE(dialogs.showed(QStringLiteral("已完成！存放在\\Velmarcorine\\xls\\目录中")));
+  EXPECT_TRUE(dialogs.showed("已完成！存放在 " + QString::fromStdString(book.parent_path().string()) + " 目录中"));
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_TRUE(fs::exists(book));
   fs::remove(book);

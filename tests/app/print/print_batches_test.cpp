@@ -51,7 +51,7 @@ TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
   EXPECT_EQ(job.kind, RecordingOutput::Kind::Pdf);
   const std::string pdf = (root.path() / "reports" / "全部基表空表打印.pdf").string();
   EXPECT_EQ(job.path.toStdString(), pdf);
-  EXPECT_TRUE(dialogs.showed("已输出到文件 \\Velmarcorine\\reports\\全部基表空表打印.pdf"));
+  EXPECT_TRUE(dialogs.showed("已输出到文件 " + QString::fromStdString(pdf)));
   EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(job.doc.pages.size()));
   EXPECT_GE(job.doc.pages.size(), 19u);
   const std::string words = test::pdfText(pdf);
@@ -88,7 +88,7 @@ TEST_F(PrintBatches, AllSummaryTablesGoToOnePdfTheCoverFirst) {
   open("przall");
   ASSERT_EQ(output.jobs.size(), 1u);
   const std::string pdf = (root.path() / "reports" / "全部综表打印.pdf").string();
-  EXPECT_TRUE(dialogs.showed("已输出到文件 \\Velmarcorine\\reports\\全部综表打印.pdf"));
+  EXPECT_TRUE(dialogs.showed("已输出到文件 " + QString::fromStdString(pdf)));
   EXPECT_GE(output.jobs[0].doc.pages.size(), 86u) << "the cover and one page at least a form";
   EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(output.jobs[0].doc.pages.size()));
   const std::vector<std::string> cover = test::pdfWords(pdf, 1);

@@ -264,7 +264,7 @@ TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormReadBackFromThePdf) {
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   const std::string pdf = (root.path() / "reports" / "分专业表分页打印(直接输出到打印机).pdf").string();
-  EXPECT_TRUE(dialogs.showed("已输出到文件 \\Velmarcorine\\reports\\分专业表分页打印(直接输出到打印机).pdf"));
+  EXPECT_TRUE(dialogs.showed("已输出到文件 " + QString::fromStdString(pdf)));
   ASSERT_EQ(test::pdfPages(pdf), 2);
 
   // The codes of a PDF page, as numbers, and the footer's page number.

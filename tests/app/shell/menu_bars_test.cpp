@@ -103,6 +103,17 @@ TEST_F(MenuTest, TheLockFollowsEachItemsRule) {
   EXPECT_TRUE(pickListThere);
   shell->lock().clear();
 
+  // An item that runs its program first holds the menus once the screen of its result opens,
+  // so no clearing can be opened over the report.
+  bool lockedInProgram = true, lockedAtReport = false;
+  ScopedOpener detect("chkzzddm", [&](AppContext& ctx) { lockedInProgram = ctx.lock.isSet(); });
+  ScopedOpener report("zzddm", [&](AppContext& ctx) { lockedAtReport = ctx.lock.isSet(); });
+  menu->trigger(item({"代码管理", "代码表中多余代码检测"}));
+  EXPECT_FALSE(lockedInProgram);
+  EXPECT_TRUE(lockedAtReport);
+  EXPECT_TRUE(shell->lock().isSet());
+  shell->lock().clear();
+
   // A level gate refuses in a message box and leaves the lock alone; other levels go on.
   int deletions = 0;
   ScopedOpener deletion("delbswda", [&](AppContext&) { ++deletions; });

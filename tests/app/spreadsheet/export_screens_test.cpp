@@ -40,13 +40,15 @@ class SheetExports : public test::SheetScreens {
 TEST_F(SheetExports, TheSingleTableListsHoldTheirTables) {
   const struct {
     const char* screen;
+    const char* level;  // one the screen's level gate lets through
     int entries;
     const char* first;
-  } cases[] = {{"excelj1bt", 19, "zjj11   基本情况"},
-               {"excelj1gb", 17, "zjj21   分专业学生数"},
-               {"excelz1bt", 86, "zjz11   基本情况"},
-               {"excelz1gb", 85, "zjz12   中等职业学校机构数"}};
+  } cases[] = {{"excelj1bt", "5", 19, "zjj11   基本情况"},
+               {"excelj1gb", "4", 17, "zjj21   分专业学生数"},
+               {"excelz1bt", "4", 86, "zjz11   基本情况"},
+               {"excelz1gb", "4", 85, "zjz12   中等职业学校机构数"}};
   for (const auto& c : cases) {
+    model::writeFlags(inst(), "flag1", {{"level1", c.level}});
     FolderScreen* s = open(c.screen);
     ASSERT_TRUE(s) << c.screen;
     EXPECT_EQ(s->windowTitle(), "单表数据传送到EXCEL");
@@ -59,8 +61,8 @@ TEST_F(SheetExports, TheSingleTableListsHoldTheirTables) {
   }
 }
 
-// The level is refused before the choice is looked at, and the screen stays; with no entry the
-// screen goes and says so; a chosen table is one workbook, asked about when it is there.
+// The level is refused as the screen is asked for, before a table or a folder is; with no entry
+// the screen goes and says so; a chosen table is one workbook, asked about when it is there.
 TEST_F(SheetExports, ASingleTableExportGatesChoosesAndAsksAboutItsOneFile) {
   const struct {
     const char* level;
@@ -69,15 +71,9 @@ TEST_F(SheetExports, ASingleTableExportGatesChoosesAndAsksAboutItsOneFile) {
   for (const auto& g : gates) {
     model::writeFlags(inst(), "flag1", {{"level1", g.level}});
     dialogs.clear();
-    FolderScreen* s = open("excelj1bt");
-    ASSERT_TRUE(s);
-    s->tableChoice()->setCurrentIndex(1);
-    s->folderBox()->setText(QString::fromStdString(out.string()) + "/");
-    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    EXPECT_FALSE(open("excelj1bt"));
     EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(g.refusal)});
-    EXPECT_EQ(test::findScreen<FolderScreen>(shell->mainWindow()), s);
-    EXPECT_TRUE(shell->lock().isSet());
-    QTest::mouseClick(s->backButton(), Qt::LeftButton);
+    EXPECT_FALSE(shell->lock().isSet());
   }
   model::writeFlags(inst(), "flag1", {{"level1", "5"}});
   dialogs.clear();
@@ -137,7 +133,7 @@ TEST_F(SheetExports, PrintingTwinsPrintPageOneOfEachWorkbook) {
     EXPECT_EQ(output.jobs[0].kind, RecordingOutput::Kind::Pdf);
     EXPECT_EQ(output.jobs[0].doc.pages.size(), 19u);
     EXPECT_EQ(dialogs.texts().back(),
-              "已输出到文件 \\Velmarcorine\\reports\\全部基表数据传送到EXCEL(带表头)并打印.pdf");
+              "已输出到文件 " + QString::fromStdString((inst().root() / "reports/全部基表数据传送到EXCEL(带表头)并打印.pdf").string()));
   }
   {
     RecordingOutput output(true);

@@ -137,10 +137,12 @@ TEST_F(CodeViews, ClosingHandsTheCodeOverAndDecidesPrinting) {
     std::optional<std::size_t> cursor;
     bool ctrlQ;
     bool prints;
+    bool told = false;  // Ctrl+Q over every province is answered: the listing prints for one
   };
   const Case cases[] = {
       // School edition: Ctrl+Q prints once a province is chosen, wherever the cursor is.
-      {"cdxx", 0, "00", 1, true, false},
+      {"cdxx", 0, "00", 1, true, false, true},
+      {"cdxx", 0, "00", 1, false, false},
       {"cdxx", 0, "11", 0, true, true},
       {"cdxx", 0, "11", 0, false, false},
       {"cdxx", 2, "11", 0, true, true},  // an unfiltered table prints whole
@@ -156,6 +158,7 @@ TEST_F(CodeViews, ClosingHandsTheCodeOverAndDecidesPrinting) {
     Listing l = makeListing(inst, codeView(c.view), c.option, c.province);
     EXPECT_EQ(closeListing(inst, l, c.cursor, c.ctrlQ), c.prints)
         << c.view << " option " << c.option + 1 << " " << c.province << " ctrlQ " << c.ctrlQ;
+    EXPECT_EQ(!unprintedNotice(l, c.ctrlQ).empty(), c.told) << c.view << " " << c.province << " ctrlQ " << c.ctrlQ;
   }
 
   Listing reg = makeListing(inst, codeView("cdxx"), 0, "00");

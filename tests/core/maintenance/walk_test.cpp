@@ -260,8 +260,10 @@ TEST(Reindexing, DropsStaleTemporariesKeepsRowsAndNamesADamagedTable) {
   fs::resize_file(data / "zpxj31.dbf", 40);
 
   model::RunContext ctx(inst);
-  const std::vector<std::string> failures = reindexTables(ctx, walk("reindex1.zpxj"));
+  const Reindexed done = reindexTables(ctx, walk("reindex1.zpxj"));
+  const std::vector<std::string>& failures = done.failures;
   ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(done.tables, 3u) << "zpxj11, zpxj21 and zpxj31, each once";
   EXPECT_EQ(failures[0].rfind("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：", 0), 0u) << failures[0];
   EXPECT_GT(failures[0].size(), std::string("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：").size());
   for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;

@@ -50,5 +50,23 @@ TEST(Installation, MessagesNameFilesAsTheUsersKnowThem) {
   for (const Case& c : cases) EXPECT_EQ(inst.shownText(c.in), c.out) << c.in;
 }
 
+TEST(Installation, PlacesTheUserGoesToAreNamedInFull) {
+  Installation inst(fs::path("/srv/学校 2/Velmarcorine"));
+  struct Case {
+    fs::path in;
+    std::string out;
+  } cases[] = {
+      {inst.resolve("xls"), "/srv/学校 2/Velmarcorine/xls"},
+      {inst.root() / "上年数据/", "/srv/学校 2/Velmarcorine/上年数据"},
+      {inst.root() / "reports/../reports/a.pdf", "/srv/学校 2/Velmarcorine/reports/a.pdf"},
+      {"/media/u盘/上报", "/media/u盘/上报"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inst.locationPath(c.in), c.out) << c.in;
+  EXPECT_EQ(inst.location("\\Velmarcorine\\HELP\\"), "/srv/学校 2/Velmarcorine/help");
+  // A root given relative to the working folder is named from the filesystem's root.
+  Installation relative(fs::path("inst"));
+  EXPECT_EQ(relative.location("xls"), (fs::current_path() / "inst/xls").string());
+}
+
 }  // namespace
 }  // namespace velm::model

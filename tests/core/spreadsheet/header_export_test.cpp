@@ -34,7 +34,8 @@ TEST_F(HeaderExportTest, TheSchoolsBaseTablesFillTheirTemplates) {
   EXPECT_EQ(r.closing(), "下列表未传送：zjj32（表头模板不存在）");
   EXPECT_EQ(host.waits, (std::vector<std::string>{
                             "正在启动后台EXCEL，请稍候。。。",
-                            "\\Velmarcorine\\help\\btzjj32.xlsx 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。"}));
+                            (inst.root() / "help/btzjj32.xlsx").string() + " 不存在，请将其拷贝到 " + (inst.root() / "help").string() +
+                                " 文件夹后再做传送。"}));
   EXPECT_EQ(r.written.size(), 18u);
   EXPECT_EQ(r.written.front(), "dzjj11.xlsx");
   EXPECT_EQ(r.written.back(), "dzjj91.xlsx");

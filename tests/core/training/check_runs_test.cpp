@@ -53,6 +53,20 @@ TEST_F(TrainingRuns, TitlesAndProgramsOfEachRun) {
   EXPECT_EQ(sums, Lines{std::string(30, ' ') + "[职业技术培训机构综表数据检测报告]"});
 }
 
+// A summary made from an empty source is told by its source, not by its blank codes; one made
+// from data, or not made at all, is checked as before.
+TEST_F(TrainingRuns, ASummaryOfAnEmptySourceSaysThatTheSourceIsEmpty) {
+  model::writeFlags(inst, "flagzp1", {{"level1", "4"}, {"level2", "2"}});
+  add("zpz31", {{{"bh", "01"}}, {{"bh", "02"}}, {{"bh", "03"}}, {{"bh", "04"}}});
+  const std::string title = std::string(30, ' ') + "[职业技术培训机构综表数据检测报告]";
+  Lines sums = runWith([](CheckRun& r) { training::checkSummaries(r); });
+  EXPECT_EQ(sums, (Lines{title, "zpz31->zpxj31 表中无数据，zpz31 综表未做校验"}));
+  add("zpxj31", {{{"xxdm", "110105000001"}, {"bh", "01"}}});
+  sums = runWith([](CheckRun& r) { training::checkSummaries(r); });
+  ASSERT_GT(sums.size(), 1u);
+  EXPECT_EQ(sums[1].rfind("zpz31->单位(", 0), 0u) << sums[1];  // checked by its rows again
+}
+
 TEST_F(TrainingRuns, OneUnitIsRecordedOnlyWhenTheRegisterHoldsIt) {
   add("zpfj11", {{{"distcode", "110105001000"}}});
   EXPECT_FALSE(training::recordUnit(inst, Variant::CountyBase, "110105002000"));
