@@ -1,5 +1,5 @@
 #pragma once
-// The text of a laid-out page as glyph runs of the listing font: each GBK character is looked up
+// The text of a laid-out page as glyph runs of the paper font: each GBK character is looked up
 // once per face and placed on the half-em grid the layout planned, and all the text of one face
 // and size on a page is drawn in one call, so no cell is shaped again by the text engine.
 #include <QGlyphRun>
@@ -17,7 +17,7 @@ class QPainter;
 
 namespace velm::app {
 
-// The glyphs of one face (regular or bold) of the listing font.
+// The glyphs of one face (regular or bold) of the paper font.
 class FaceGlyphs {
  public:
   explicit FaceGlyphs(const QFont& face);

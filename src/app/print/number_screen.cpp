@@ -10,9 +10,6 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "core/print/transcription_prints.h"
 #include "app/ui/app_context.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
@@ -30,8 +27,7 @@ NumberScreen::NumberScreen(AppContext& ctx, const NumberScreenDesc& desc) : ctx_
   number_->setMaxLength(2);
   number_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), number_));
   number_->setFixedWidth(48);
-  const model::CodeScheme& scheme = model::codeScheme(desc.edition);
-  number_->setText(fromGbk(std::string(text::trim(model::readFlag(ctx.installation, scheme.unitRecord, desc.field)))));
+  number_->setText(fromGbk(print::readTranscriptionChoice(ctx.installation, desc.edition, desc.kind).number));
   prompt->setBuddy(number_);
   drop_ = new QRadioButton(QStringLiteral("不打印数值全为零的数据"), this);
   drop_->setObjectName(QStringLiteral("drop"));
@@ -69,23 +65,21 @@ NumberScreen::NumberScreen(AppContext& ctx, const NumberScreenDesc& desc) : ctx_
 
 void NumberScreen::accept() {
   AppContext& ctx = ctx_;
-  const std::string number = print::printNumber(toGbk(number_->text()));
-  const std::string zero = keep_->isChecked() ? "2" : "1";
+  const print::TranscriptionChoice choice{print::printNumber(toGbk(number_->text())), keep_->isChecked()};
   const NumberScreenDesc desc = desc_;
   closeScreen();
   runOperation(ctx, [&](Operation&) {
-    model::writeFlags(ctx.installation, model::codeScheme(desc.edition).unitRecord,
-                      {{desc.field, number}, {"glzero", zero}});
+    print::writeTranscriptionChoice(ctx.installation, desc.edition, desc.kind, choice);
   });
   ctx.lock.clear();
 }
 
 void registerNumberScreens(Registry& r) {
   static const NumberScreenDesc screens[] = {
-      {"glbh1", "综表过录表打印编号设定与零值选择", "glbh1", model::Edition::School},
-      {"glbh", "基表过录表打印编号设定与零值选择", "glbh", model::Edition::School},
-      {"glbhzp1", "综表过录表打印编号设定与零值选择", "glbh1", model::Edition::Training},
-      {"glbhzp", "基表过录表打印编号设定与零值选择", "glbh", model::Edition::Training},
+      {"glbh1", "综表过录表打印编号设定与零值选择", print::TranscriptionKind::Summary, model::Edition::School},
+      {"glbh", "基表过录表打印编号设定与零值选择", print::TranscriptionKind::Base, model::Edition::School},
+      {"glbhzp1", "综表过录表打印编号设定与零值选择", print::TranscriptionKind::Summary, model::Edition::Training},
+      {"glbhzp", "基表过录表打印编号设定与零值选择", print::TranscriptionKind::Base, model::Edition::Training},
   };
   for (const NumberScreenDesc& d : screens)
     r.add(d.name, [&d](AppContext& ctx) { showScreen(ctx, new NumberScreen(ctx, d), Frame::CaptionOnly); });

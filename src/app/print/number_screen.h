@@ -1,10 +1,12 @@
 #pragma once
 // The transcription print numbers and the zero choice (glbh1, glbh and the training glbhzp1,
-// glbhzp): "确定" records the number (two digits, one typed digit as "0d") and the choice in the
-// unit under work; no table changes, the prints leave the all-zero records out by the choice.
+// glbhzp): "确定" records the number (two digits, one typed digit as "0d") and the choice of its
+// own kind of transcription in the unit under work; no table changes, the prints leave the
+// all-zero records out by the choice.
 #include <string>
 
 #include "core/model/edition.h"
+#include "core/print/transcription_prints.h"
 #include "app/ui/screen.h"
 
 class QLineEdit;
@@ -19,7 +21,7 @@ class Registry;
 struct NumberScreenDesc {
   const char* name;     // "glbh1"
   const char* caption;  // the window's
-  const char* field;    // the number's field of the unit under work
+  print::TranscriptionKind kind;
   model::Edition edition;
 };
 

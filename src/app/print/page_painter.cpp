@@ -55,7 +55,7 @@ bool paintDocument(QPrinter& printer, const print::Document& doc, PageRange rang
   QPainter p;
   if (!p.begin(&printer)) return false;
   const double px = printer.resolution() / 72.0;
-  QFont font = listingFont();
+  QFont font = paperFont();
   QFont boldFont = font;
   boldFont.setBold(true);
   FaceGlyphs regular(font), bold(boldFont);

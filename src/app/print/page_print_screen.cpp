@@ -64,12 +64,7 @@ void PagePrintScreen::print() {
                            done = true;
                          }});
   runPrintBatch(ctx, frame);
-  if (done && toFile && !all.pages.empty()) {
-    const QString path = reportsPdfPath(ctx, kCaption);
-    const QString shown = QString::fromStdString(ctx.installation.locationPath(path.toStdString()));
-    ctx.dialogs.information(printOutput().toPdf(all, path, {}) ? QStringLiteral("已输出到文件 ") + shown
-                                                               : QStringLiteral("打印未能完成：无法写入文件 ") + shown);
-  }
+  if (done && toFile && !all.pages.empty()) writeReportsPdf(ctx, all, kCaption);
   if (done) finish();
 }
 

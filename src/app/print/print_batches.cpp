@@ -56,15 +56,7 @@ PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::Batch
   runPrintBatch(ctx, frame);
   ahead.reset();
   if (stopped) ctx.lock.set();  // the screen stays open, the menu still locked
-  if ((completed || stopped) && toFile && !all.pages.empty()) {
-    const QString path = reportsPdfPath(ctx, caption);
-    if (printOutput().toPdf(all, path, {}))
-      ctx.dialogs.information(QStringLiteral("已输出到文件 ") +
-                              QString::fromStdString(ctx.installation.locationPath(path.toStdString())));
-    else
-      ctx.dialogs.information(QStringLiteral("打印未能完成：无法写入文件 ") +
-                              QString::fromStdString(ctx.installation.locationPath(path.toStdString())));
-  }
+  if ((completed || stopped) && toFile && !all.pages.empty()) writeReportsPdf(ctx, all, caption);
   if (!named.isEmpty()) ctx.dialogs.information(named.join(QLatin1Char('\n')));
   return stopped ? PrintRun::Stopped : completed ? PrintRun::Done : PrintRun::Failed;
 }

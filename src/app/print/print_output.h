@@ -11,12 +11,18 @@ namespace velm::app {
 
 struct AppContext;
 
+struct PreviewOutcome {
+  bool ok = true;      // false when printing failed
+  QString pdfWritten;  // the PDF file its print button wrote, if any
+};
+
 class PrintOutput {
  public:
   virtual ~PrintOutput() = default;
   // A modal preview on the printer of the settings, from which the user prints; without a
-  // printer on the system its print button writes `pdfPath`. False when printing failed.
-  virtual bool preview(AppContext& ctx, const print::Document& doc, const QString& pdfPath) = 0;
+  // printer on the system its print button offers `pdfPath` (the print dialog asks before it
+  // replaces a file there).
+  virtual PreviewOutcome preview(AppContext& ctx, const print::Document& doc, const QString& pdfPath) = 0;
   // Straight to the printer of the settings (the system's default when that one is gone),
   // without a dialog. False when the printer could not print.
   virtual bool toPrinter(AppContext& ctx, const print::Document& doc, PageRange range) = 0;
@@ -42,7 +48,7 @@ class RecordingOutput : public PrintOutput {
 
   explicit RecordingOutput(bool printerPresent = true);
   ~RecordingOutput() override;
-  bool preview(AppContext& ctx, const print::Document& doc, const QString& pdfPath) override;
+  PreviewOutcome preview(AppContext& ctx, const print::Document& doc, const QString& pdfPath) override;
   bool toPrinter(AppContext& ctx, const print::Document& doc, PageRange range) override;
   bool toPdf(const print::Document& doc, const QString& path, PageRange range) override;
   bool hasPrinter() const override { return printerPresent_; }
@@ -50,6 +56,7 @@ class RecordingOutput : public PrintOutput {
   std::vector<Job> jobs;
   bool writePdfs = false;  // toPdf also writes the file, for reading back
   bool fail = false;       // every output reports failure
+  bool previewWritesPdf = false;  // the preview's print button writes the offered PDF
 
  private:
   bool printerPresent_;

@@ -74,7 +74,7 @@ void openPrinterSetup(AppContext& ctx) {
   QObject::connect(setup, &QPushButton::clicked, s, [&ctx] {
     runOperation(ctx, [&](Operation&) {
       QPrinter printer;
-      usePrinterOfSettings(ctx, printer);
+      preparePrinterSetup(ctx, printer);
       QPrintDialog dialog(&printer);
       // The dialog only chooses the default printer: its button confirms, it prints nothing.
       for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())

@@ -1,5 +1,9 @@
 #include "app/ui/report_viewer.h"
 
+#include <algorithm>
+#include <functional>
+
+#include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListView>
@@ -22,6 +26,55 @@
 
 namespace velm::app {
 
+namespace {
+
+// Calls back when the watched view's viewport changes size.
+class ViewportResize : public QObject {
+ public:
+  ViewportResize(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) resized_();
+    return false;
+  }
+
+ private:
+  std::function<void()> resized_;
+};
+
+}  // namespace
+
+void ReportViewer::fitLines() {
+  // Room for the text beside the vertical scroll bar, shown or not, so that a bar appearing
+  // does not change the fit again.
+  QScrollBar* bar = list_->verticalScrollBar();
+  const int room = list_->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width());
+  // The largest even size (a Chinese character exactly two columns) at which the longest line
+  // fits; when none does, the lines wrap at the largest.
+  auto fontOf = [](int pixels) {
+    QFont f = listingFont();
+    f.setPixelSize(pixels);
+    return f;
+  };
+  int size = 0;
+  const int needed = static_cast<int>(model_->widestLine() + 2);
+  for (int s : {16, 14, 12})
+    if (needed * QFontMetrics(fontOf(s)).horizontalAdvance(QLatin1Char('0')) <= room) {
+      size = s;
+      break;
+    }
+  const QFont mono = fontOf(size > 0 ? size : 16);
+  const QFontMetrics fm(mono);
+  const int column = fm.horizontalAdvance(QLatin1Char('0'));
+  const std::size_t wrap = size > 0 ? 0 : static_cast<std::size_t>(std::max(room / column - 2, 20));
+  const bool atEnd = bar->value() == bar->maximum();
+  if (list_->font() != mono) list_->setFont(mono);
+  model_->setCell(column, fm.height() + 2);
+  model_->setWrap(wrap);
+  if (atEnd) list_->scrollToBottom();
+}
+
 ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWidget* parent)
     : Screen(parent), ctx_(ctx), viewer_(viewer) {
   setWindowTitle(QStringLiteral("报告"));
@@ -38,11 +91,8 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWi
   list_->setWordWrap(false);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  QFont mono = listingFont();
-  mono.setPixelSize(16);  // even: a Chinese character is exactly two columns
-  list_->setFont(mono);
-  const QFontMetrics fm(mono);
-  model_->setCell(fm.horizontalAdvance(QLatin1Char('0')), fm.height() + 2);
+  fitLines();
+  list_->viewport()->installEventFilter(new ViewportResize(list_->viewport(), [this] { fitLines(); }));
 
   const model::VerdictRule& rule = model::verdictRule(viewer);
   print_ = new QPushButton(QStringLiteral("打印(&P)"), this);

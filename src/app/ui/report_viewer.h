@@ -36,6 +36,9 @@ class ReportViewer : public Screen {
 
  private:
   void leave();
+  // Sizes the text so that every column of the report shows, wrapping the lines too long for
+  // the window at any legible size.
+  void fitLines();
 
   AppContext& ctx_;
   model::Viewer viewer_;

@@ -1,6 +1,6 @@
 #pragma once
 // A printed document as laid out in core: pages of text runs and rules placed in points from
-// the paper's top-left corner. Every text is in the fixed-pitch listing font, where a byte of
+// the paper's top-left corner. Every text is in one fixed-pitch font, where a byte of
 // GBK text takes half an em, so widths are known here without asking a device; the renderer
 // only draws what this says.
 #include <cstddef>

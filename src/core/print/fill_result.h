@@ -19,6 +19,9 @@ struct FillResult {
   // The source itself could not be read: there is nothing to print (a missing catalogue still
   // prints its form without rows).
   bool skip = false;
+  // What the print's title adds to its form's when the rows are another table's than the form's
+  // own (UTF-8, "过录表"), so that its print is named and titled after that table.
+  std::string titleSuffix;
   // The work tables this fill wrote, as written, by name: the layouts run over them without
   // reading them back.
   std::map<std::string, std::shared_ptr<const dbf::Table>, std::less<>> tables;

@@ -105,6 +105,30 @@ std::vector<double> bandRowHeights(const std::vector<model::BandCell>& cells, in
 
 double titleHeight(double fontPt) { return lineHeight(kTitlePt) + 2 * lineHeight(fontPt); }
 
+// For each live row, the live row that heads its group, or kNone: a transcription writes a
+// line's total under the line's caption and then its areas, each caption after a blank, all
+// with the line's number `bh`.
+std::vector<std::size_t> groupHeads(const model::FormDescription& form, const dbf::Table& work,
+                                    const std::vector<std::size_t>& live) {
+  std::vector<std::size_t> heads(live.size(), GridPage::kNone);
+  int caption = -1;
+  for (const model::FormColumn& c : form.columns)
+    if (c.role == model::ColumnRole::Caption) caption = work.findField(c.field);
+  const int bh = work.findField("bh");
+  if (caption < 0 || bh < 0) return heads;
+  std::size_t head = GridPage::kNone;
+  for (std::size_t k = 0; k < live.size(); ++k) {
+    const std::string_view text = work.raw(live[k], caption);
+    const bool member = !text.empty() && text[0] == ' ' && !text::trim(text).empty();
+    if (!member) {
+      head = k;
+    } else if (head != GridPage::kNone && work.raw(live[head], bh) == work.raw(live[k], bh)) {
+      heads[k] = head;
+    }
+  }
+  return heads;
+}
+
 }  // namespace
 
 GridPlan planGrid(const Layout& layout, const model::FormDescription& form, const dbf::Table& work) {
@@ -163,13 +187,19 @@ GridPlan planGrid(const Layout& layout, const model::FormDescription& form, cons
   plan.rowsPerPage = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(room / rowHeight(f))));
   if (layout.rowsPerPage > 0) plan.rowsPerPage = std::min(plan.rowsPerPage, static_cast<std::size_t>(layout.rowsPerPage));
 
-  const std::size_t rows = work.liveCount();
-  const std::size_t bands = std::max<std::size_t>(1, (rows + plan.rowsPerPage - 1) / plan.rowsPerPage);
-  for (std::size_t b = 0; b < bands; ++b) {
-    const std::size_t first = b * plan.rowsPerPage;
-    const std::size_t count = std::min(plan.rowsPerPage, rows - std::min(rows, first));
-    for (std::size_t g = 0; g < plan.groups.size(); ++g) plan.pages.push_back({first, count, g});
-  }
+  const std::vector<std::size_t> live = work.live();
+  const std::vector<std::size_t> heads = groupHeads(form, work, live);
+  const std::size_t rows = live.size();
+  std::size_t first = 0;
+  do {
+    // A page that starts inside a group gives its first line to the group's caption.
+    std::size_t carried = GridPage::kNone;
+    if (first > 0 && first < rows && plan.rowsPerPage > 1 && heads[first] != GridPage::kNone) carried = heads[first];
+    const std::size_t room = plan.rowsPerPage - (carried == GridPage::kNone ? 0 : 1);
+    const std::size_t count = std::min(room, rows - first);
+    for (std::size_t g = 0; g < plan.groups.size(); ++g) plan.pages.push_back({first, count, g, carried});
+    first += count;
+  } while (first < rows);
   return plan;
 }
 
@@ -267,12 +297,15 @@ Document layoutGrid(const Layout& layout, const model::FormDescription& form, co
     y += rowHeight(f);
     rule(left, y, right, y);
 
-    // Rows.
-    for (std::size_t k = 0; k < gp.rowCount; ++k) {
-      const std::size_t row = live[gp.firstRow + k];
+    // Rows, after the caption line of a group the page continues.
+    std::vector<std::pair<std::size_t, bool>> lines;  // live row, values shown
+    if (gp.carried != GridPage::kNone) lines.push_back({live[gp.carried], false});
+    for (std::size_t k = 0; k < gp.rowCount; ++k) lines.push_back({live[gp.firstRow + k], true});
+    for (const auto& [row, values] : lines) {
       for (std::size_t i : shown) {
         const GridColumn& g = plan.columns[i];
         const model::FormColumn& c = form.columns[static_cast<std::size_t>(g.column)];
+        if (!values && !isLeading(c)) continue;
         const std::string s = cellText(layout, c, work, row, g.field);
         if (s.empty()) continue;
         const std::string_view cut = text::cut(s, g.width);

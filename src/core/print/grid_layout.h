@@ -3,7 +3,9 @@
 // survey year, the unit), the caption band of the form description over its headings ("甲",
 // "乙", "1" ...), then one ruled line per row of the work table; every page repeats the band
 // and the headings and carries "第 n 页 共 m 页". A form wider than landscape continues its
-// value columns on following pages, the caption and code columns repeated.
+// value columns on following pages, the caption and code columns repeated. A page that starts
+// inside a group of lines (a transcription's areas under their line's total) first repeats
+// the group's caption line, without its values.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -28,8 +30,10 @@ struct GridColumn {
 };
 
 struct GridPage {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t firstRow = 0, rowCount = 0;
   std::size_t group = 0;  // index into GridPlan::groups
+  std::size_t carried = kNone;  // the live row whose caption the page repeats first
 };
 
 struct GridPlan {

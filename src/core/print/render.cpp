@@ -47,6 +47,11 @@ Document layoutDocument(const model::Installation& inst, const std::string& name
     case LayoutKind::Grid:
       break;
   }
+  // A transcription's lines print on their summary's form under a title of their own.
+  Layout titled = *layout;
+  if (filled && !filled->titleSuffix.empty())
+    titled.title = (layout->title.empty() ? form->title : layout->title) + filled->titleSuffix;
+  layout = &titled;
   TitleBand band;
   band.year = year;
   // The school of a base form, the reporting unit of a summary form.

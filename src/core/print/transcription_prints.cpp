@@ -19,10 +19,25 @@ bool twoDigits(std::string_view n) {
 
 std::string twoDigitsOf(std::size_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
 
+struct ChoiceFields {
+  const char* number;
+  const char* zero;
+};
+
+ChoiceFields choiceFields(TranscriptionKind kind) {
+  return kind == TranscriptionKind::Summary ? ChoiceFields{"glbh1", "glzero1"} : ChoiceFields{"glbh", "glzero"};
+}
+
+// zjz91's lines print whatever they hold.
+bool leavesOutZeros(const TranscriptionChoice& choice, std::string_view code) {
+  return code != "zjz91" && !choice.keepZeros;
+}
+
 FillResult byNumber(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                    std::string_view code, std::string_view numberField, bool specialty, model::Edition edition) {
+                    std::string_view code, TranscriptionKind kind, bool specialty, model::Edition edition) {
   const model::Installation& inst = run.installation();
-  const std::string number = printNumber(model::readFlag(inst, model::codeScheme(edition).unitRecord, numberField));
+  const TranscriptionChoice choice = readTranscriptionChoice(inst, edition, kind);
+  const std::string& number = choice.number;
   FillResult result;
   NumberRule rule;
   if (specialty) {
@@ -39,10 +54,27 @@ FillResult byNumber(model::RunContext& run, std::string_view glTable, std::strin
     result.skip = true;  // a number this form has no line of prints nothing
     return result;
   }
-  return chosenRows(run, glTable, workTable, rule, leavesOutZeros(inst, edition) && code != "zjz91");
+  FillResult chosen = chosenRows(run, glTable, workTable, rule, leavesOutZeros(choice, code));
+  chosen.titleSuffix = "过录表";
+  return chosen;
 }
 
 }  // namespace
+
+TranscriptionChoice readTranscriptionChoice(const model::Installation& inst, model::Edition edition,
+                                            TranscriptionKind kind) {
+  const ChoiceFields f = choiceFields(kind);
+  const model::FlagRecord unit(inst, model::codeScheme(edition).unitRecord);
+  // "2" keeps the all-zero records; anything else, blank included, leaves them out.
+  return {printNumber(unit.text(f.number)), text::trim(unit.text(f.zero)) == "2"};
+}
+
+void writeTranscriptionChoice(const model::Installation& inst, model::Edition edition, TranscriptionKind kind,
+                              const TranscriptionChoice& choice) {
+  const ChoiceFields f = choiceFields(kind);
+  model::writeFlags(inst, model::codeScheme(edition).unitRecord,
+                    {{f.number, printNumber(choice.number)}, {f.zero, choice.keepZeros ? "2" : "1"}});
+}
 
 std::string printNumber(std::string_view stored) {
   std::string n;
@@ -107,10 +139,6 @@ bool allZero(const dbf::Table& t, std::size_t row, const std::vector<int>& field
   return true;
 }
 
-bool leavesOutZeros(const model::Installation& inst, model::Edition edition) {
-  return text::trim(model::readFlag(inst, model::codeScheme(edition).unitRecord, "glzero")) != "2";
-}
-
 std::size_t catalogueLines(model::RunContext& run, std::string_view code, model::Edition edition,
                            FillResult& result) {
   const model::Installation& inst = run.installation();
@@ -172,18 +200,22 @@ FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::str
 
 FillResult glprglqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
                     std::string_view code, model::Edition edition) {
-  return byNumber(run, glTable, workTable, code, "glbh1", false, edition);
+  return byNumber(run, glTable, workTable, code, TranscriptionKind::Summary, false, edition);
 }
 
 FillResult glprjgqb(model::RunContext& run, std::string_view glTable, std::string_view workTable,
                     std::string_view code, model::Edition edition) {
-  return byNumber(run, glTable, workTable, code, "glbh", edition == model::Edition::School && code == "zjj21", edition);
+  return byNumber(run, glTable, workTable, code, TranscriptionKind::Base,
+                  edition == model::Edition::School && code == "zjj21", edition);
 }
 
 FillResult wholeTranscription(model::RunContext& run, std::string_view glTable, std::string_view workTable,
                               std::string_view code, model::Edition edition) {
-  const bool drop = leavesOutZeros(run.installation(), edition) && code != "zjz91";
-  return chosenRows(run, glTable, workTable, {NumberRule::Kind::All, {}}, drop);
+  // The overlay tables are base tables: the base transcriptions' choice holds for them.
+  const TranscriptionChoice choice = readTranscriptionChoice(run.installation(), edition, TranscriptionKind::Base);
+  FillResult whole = chosenRows(run, glTable, workTable, {NumberRule::Kind::All, {}}, leavesOutZeros(choice, code));
+  whole.titleSuffix = "迭加表";
+  return whole;
 }
 
 }  // namespace velm::print

@@ -18,6 +18,18 @@ namespace velm::print {
 // The print number as stored: blanks removed, one digit taken as "0d".
 std::string printNumber(std::string_view stored);
 
+// The summary and the base transcription prints each keep their own number and zero choice in
+// the unit under work of the edition, so choosing for one never changes what the other prints.
+enum class TranscriptionKind { Summary, Base };
+struct TranscriptionChoice {
+  std::string number;      // GBK, as printNumber() makes it
+  bool keepZeros = false;  // all-zero records print too
+};
+TranscriptionChoice readTranscriptionChoice(const model::Installation& inst, model::Edition edition,
+                                            TranscriptionKind kind);
+void writeTranscriptionChoice(const model::Installation& inst, model::Edition edition, TranscriptionKind kind,
+                              const TranscriptionChoice& choice);
+
 // How a number chooses the records of one table.
 struct NumberRule {
   enum class Kind { None, All, Line, Prefix } kind = Kind::None;
@@ -34,8 +46,6 @@ bool chooses(const NumberRule& rule, const dbf::Table& t, std::size_t row);
 // The value columns x1..xK of a table, the ones the zero choice judges.
 std::vector<int> valueFields(const dbf::Structure& s);
 bool allZero(const dbf::Table& t, std::size_t row, const std::vector<int>& fields);
-// The zero choice of the unit under work: true when all-zero records are left out.
-bool leavesOutZeros(const model::Installation& inst, model::Edition edition = model::Edition::School);
 
 // The number of lines of a form in the edition's row catalogue (rows of the exact table code
 // with a row code); the catalogue's reason in `result` when it cannot be read.

@@ -26,7 +26,7 @@ print::Document textOnly() {
   doc.title = "text";
   print::Page page;
   page.texts.push_back({60, 80, 40, text::fromUtf8("中职综表"), true});
-  page.texts.push_back({60, 200, 9, text::fromUtf8("填报单位：某某县 4217 第 1 页"), false});
+  page.texts.push_back({60, 200, 9, text::fromUtf8("填报单位：长安区 学生 人员 4217 第 1 页"), false});
   doc.pages.push_back(page);
   return doc;
 }
@@ -64,12 +64,14 @@ TEST(PagePainter, ThePreviewShowsTheText) {
   EXPECT_GT(previewInk(textOnly()), previewInk(blank) + 200) << "the glyphs reach the preview's pictures";
 }
 
+// Ideographs some faces share with a radical's glyph (生 页 长 人) read back as the ideographs, so
+// a search or a copy of the PDF finds what was printed.
 TEST(PagePainter, ThePdfReadsBackWordForWord) {
   test::TempRoot root;
   const std::string pdf = (root.path() / "t.pdf").string();
   ASSERT_TRUE(printOutput().toPdf(textOnly(), QString::fromStdString(pdf), {}));
   const std::vector<std::string> words = test::pdfWords(pdf, 1);
-  EXPECT_EQ(words, (std::vector<std::string>{"中职综表", "填报单位：某某县", "4217", "第", "1", "页"}));
+  EXPECT_EQ(words, (std::vector<std::string>{"中职综表", "填报单位：长安区", "学生", "人员", "4217", "第", "1", "页"}));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #pragma once
 // Reads a written PDF back as a user's tools would: its text by pdftotext, its page count by
 // pdfinfo (poppler-utils).
-#include <QString>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,40 +14,12 @@ inline std::string shellQuoted(const std::string& s) {
   return out + "'";
 }
 
-// The radicals a font's glyphs may come back as, mapped to the ideographs they stand for
-// (Unicode's EquivalentUnifiedIdeograph.txt, Debian's unicode-data): "⻚" reads "页".
-inline const std::map<char32_t, char32_t>& radicalIdeographs() {
-  static const std::map<char32_t, char32_t> map = [] {
-    std::map<char32_t, char32_t> m;
-    std::ifstream in("/usr/share/unicode/EquivalentUnifiedIdeograph.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      const std::size_t semi = line.find(';');
-      if (semi == std::string::npos) continue;
-      const std::string left = line.substr(0, semi);
-      const char32_t to = static_cast<char32_t>(std::stoul(line.substr(semi + 1), nullptr, 16));
-      const std::size_t dots = left.find("..");
-      const auto first = static_cast<char32_t>(std::stoul(left, nullptr, 16));
-      const auto last = dots == std::string::npos ? first
-                                                  : static_cast<char32_t>(std::stoul(left.substr(dots + 2), nullptr, 16));
-      for (char32_t c = first; c <= last; ++c) m[c] = to;
-    }
-    return m;
-  }();
-  return map;
-}
-
 // The text of the pages (UTF-8), laid out as on the page; `tsv` gives one word a line with its
-// page and position (pdftotext -tsv). Radicals are read as their ideographs.
+// page and position (pdftotext -tsv), as a user's search or copy gets it.
 inline std::string pdfText(const std::string& pdf, bool tsv = false) {
-  const std::string raw = velm::test::runCommand(std::string("pdftotext ") + (tsv ? "-tsv " : "-layout ") +
-                                                 shellQuoted(pdf) + " - 2>/dev/null")
-                              .out;
-  QList<uint> chars = QString::fromStdString(raw).toUcs4();
-  for (uint& c : chars)
-    if (auto it = radicalIdeographs().find(static_cast<char32_t>(c)); it != radicalIdeographs().end()) c = it->second;
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size()).toStdString();
+  return velm::test::runCommand(std::string("pdftotext ") + (tsv ? "-tsv " : "-layout ") + shellQuoted(pdf) +
+                                " - 2>/dev/null")
+      .out;
 }
 
 // The words of one page in the -tsv output, in reading order (UTF-8).

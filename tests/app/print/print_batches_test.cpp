@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QPrintPreviewDialog>
+#include <QToolBar>
+
 #include <algorithm>
 
 #include "app/app_test_support.h"
@@ -17,6 +21,7 @@
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
+#include "app/ui/printing.h"
 #include "app/ui/registry.h"
 
 namespace velm::app {
@@ -51,7 +56,7 @@ TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
   EXPECT_EQ(job.kind, RecordingOutput::Kind::Pdf);
   const std::string pdf = (root.path() / "reports" / "全部基表空表打印.pdf").string();
   EXPECT_EQ(job.path.toStdString(), pdf);
-  EXPECT_TRUE(dialogs.showed("已输出到文件 " + QString::fromStdString(pdf)));
+  EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + pdf))) << "where the user goes to open it";
   EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(job.doc.pages.size()));
   EXPECT_GE(job.doc.pages.size(), 19u);
   const std::string words = test::pdfText(pdf);
@@ -61,6 +66,19 @@ TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
   const std::string info = velm::test::runCommand("pdfinfo -f 1 -l 3 " + test::shellQuoted(pdf)).out;
   EXPECT_NE(info.find("595 x 842"), std::string::npos);
   EXPECT_NE(info.find("842 x 595"), std::string::npos);
+
+  // The file already there is replaced only when the user says so; else the next free name.
+  const std::string second = (root.path() / "reports" / "全部基表空表打印(2).pdf").string();
+  for (const Answer a : {Answer::No, Answer::Yes}) {
+    dialogs.clear();
+    dialogs.queueAnswer(a);
+    open("prjkall");
+    ASSERT_EQ(output.jobs.size(), a == Answer::No ? 2u : 3u);
+    EXPECT_TRUE(dialogs.showed(QString::fromStdString("文件 " + pdf + " 已存在，是否替换？")));
+    EXPECT_EQ(output.jobs.back().path.toStdString(), a == Answer::No ? second : pdf);
+    EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + (a == Answer::No ? second : pdf))));
+  }
+  EXPECT_EQ(test::pdfPages(second), test::pdfPages(pdf));
 }
 
 TEST_F(PrintBatches, AllSummaryTablesGoToOnePdfTheCoverFirst) {
@@ -88,7 +106,7 @@ TEST_F(PrintBatches, AllSummaryTablesGoToOnePdfTheCoverFirst) {
   open("przall");
   ASSERT_EQ(output.jobs.size(), 1u);
   const std::string pdf = (root.path() / "reports" / "全部综表打印.pdf").string();
-  EXPECT_TRUE(dialogs.showed("已输出到文件 " + QString::fromStdString(pdf)));
+  EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + pdf)));
   EXPECT_GE(output.jobs[0].doc.pages.size(), 86u) << "the cover and one page at least a form";
   EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(output.jobs[0].doc.pages.size()));
   const std::vector<std::string> cover = test::pdfWords(pdf, 1);
@@ -112,6 +130,39 @@ TEST_F(PrintBatches, AFormWhoseSourceIsMissingIsSkippedAndNamed) {
   EXPECT_EQ(output.jobs.size(), 18u) << "the other forms print";
   EXPECT_TRUE(dialogs.showed("\\Velmarcorine\\data\\zjj24.dbf 不存在，未打印"));
   EXPECT_FALSE(shell->lock().isSet());
+}
+
+// At 1024×720 the preview keeps its print button in view; a PDF its print button writes is
+// named after the report and the preview says where it went.
+TEST_F(PrintBatches, ThePreviewFitsASmallScreenAndSaysWhereItsPdfWent) {
+  shell->mainWindow()->showNormal();
+  shell->mainWindow()->resize(1024, 720);
+  QCoreApplication::processEvents();
+  bool printVisible = false;
+  QSize size;
+  dialogs.onPreview = [&](QPrintPreviewDialog& preview) {
+    preview.show();
+    QCoreApplication::processEvents();
+    size = preview.size();
+    for (QToolBar* bar : preview.findChildren<QToolBar*>())
+      for (QAction* a : bar->actions())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) {
+          const QWidget* button = bar->widgetForAction(a);
+          printVisible = button && button->isVisible() && bar->rect().contains(button->geometry());
+        }
+    if (qEnvironmentVariableIsSet("VELM_GRAB")) preview.grab().save(qEnvironmentVariable("VELM_GRAB") + "/preview.png");
+    if (printOutput().hasPrinter()) return;  // the PDF case needs a system without printers
+    emit preview.paintRequested(preview.printer());  // as its print button does
+    preview.accept();
+  };
+  printListing(shell->context(), QStringList{QStringLiteral("      [综表过录表生成报告]"), QStringLiteral("一行")});
+  EXPECT_TRUE(printVisible);
+  EXPECT_LE(size.width(), 1024);
+  EXPECT_LE(size.height(), 720);
+  if (printOutput().hasPrinter()) return;
+  const std::string pdf = (root.path() / "reports" / "综表过录表生成报告.pdf").string();
+  EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + pdf)));
+  EXPECT_NE(test::pdfText(pdf).find("[综表过录表生成报告]"), std::string::npos);
 }
 
 }  // namespace

@@ -89,22 +89,27 @@ TEST_F(PrintScreens, EveryItemOfThePrintPadsIsProvided) {
   }
 }
 
-TEST_F(PrintScreens, TheNumberScreenRecordsTheNumberAndTheZeroChoiceOnly) {
+TEST_F(PrintScreens, TheNumberScreenRecordsItsOwnNumberAndZeroChoiceOnly) {
   const struct {
     const char* screen;
     const char* record;
-    const char* field;
+    const char* field;       // its number
+    const char* zeroField;   // its zero choice
+    const char* other;       // the other screen's number and zero choice, left alone
+    const char* otherZero;
     const char* typed;
     bool keep;
     const char* number;
     const char* zero;
   } cases[] = {
-      {"glbh1", "xxdm1", "glbh1", "5", false, "05", "1"},
-      {"glbh", "xxdm1", "glbh", "99", true, "99", "2"},
-      {"glbh", "xxdm1", "glbh", "", false, "", "1"},
-      {"glbhzp1", "xxdmzp1", "glbh1", "12", true, "12", "2"},
+      {"glbh1", "xxdm1", "glbh1", "glzero1", "glbh", "glzero", "5", false, "05", "1"},
+      {"glbh", "xxdm1", "glbh", "glzero", "glbh1", "glzero1", "99", true, "99", "2"},
+      {"glbh", "xxdm1", "glbh", "glzero", "glbh1", "glzero1", "", false, "", "1"},
+      {"glbhzp1", "xxdmzp1", "glbh1", "glzero1", "glbh", "glzero", "12", true, "12", "2"},
+      {"glbhzp", "xxdmzp1", "glbh", "glzero", "glbh1", "glzero1", "3", false, "03", "1"},
   };
   for (const auto& c : cases) {
+    model::writeFlags(inst(), c.record, {{c.other, "07"}, {c.otherZero, "2"}});
     open(c.screen);
     auto* s = find<NumberScreen>();
     ASSERT_TRUE(s) << c.screen;
@@ -117,7 +122,9 @@ TEST_F(PrintScreens, TheNumberScreenRecordsTheNumberAndTheZeroChoiceOnly) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(find<NumberScreen>()) << c.screen;
     EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.field)), c.number) << c.screen << " digits only, two";
-    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, "glzero")), c.zero) << c.screen;
+    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.zeroField)), c.zero) << c.screen;
+    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.other)), "07") << c.screen;
+    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.otherZero)), "2") << c.screen << " keeps the other's choice";
     EXPECT_FALSE(shell->lock().isSet());
   }
 }
@@ -214,7 +221,7 @@ TEST_F(PrintScreens, ATranscriptionNumberWithoutALineEndsTheRunThereScreenOpen) 
     for (const char* bh : {"01", "02", "03"}) g.setFromText(g.appendBlank(), g.field("bh"), bh);
     g.save();
   }
-  model::writeFlags(inst(), "xxdm1", {{"glbh1", "03"}, {"glzero", "2"}});
+  model::writeFlags(inst(), "xxdm1", {{"glbh1", "03"}, {"glzero1", "2"}});
   RecordingOutput output(true);
   open("przgtabn");
   auto* s = find<SelectionPrintScreen>();
@@ -264,7 +271,7 @@ TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormReadBackFromThePdf) {
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   const std::string pdf = (root.path() / "reports" / "分专业表分页打印(直接输出到打印机).pdf").string();
-  EXPECT_TRUE(dialogs.showed("已输出到文件 " + QString::fromStdString(pdf)));
+  EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + pdf)));
   ASSERT_EQ(test::pdfPages(pdf), 2);
 
   // The codes of a PDF page, as numbers, and the footer's page number.
@@ -356,6 +363,60 @@ TEST_F(PrintScreens, TheSchoolChoiceRecordsARegisteredSchoolOnly) {
     }
     EXPECT_EQ(text::trim(model::readFlag(inst(), "xxflag1", "deltab")), "data\\zjj11");
   }
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// A summary transcription prints under a name and title of its own, never the summary's, and a
+// page that starts inside a line's areas repeats the line's caption first, as read from the PDF.
+TEST_F(PrintScreens, ATranscriptionPrintHasItsOwnNameAndRepeatsItsLinesCaption) {
+  for (const char* table : {"zjz22", "glzjz22"}) {
+    dbf::Table t = model::openTable(inst(), table);
+    t.zap();
+    auto add = [&](const char* caption, const char* x1) {
+      const std::size_t r = t.appendBlank();
+      t.setFromText(r, t.field("bh"), "01");
+      t.setFromText(r, t.field("bhname"), text::fromUtf8(caption));
+      t.setFromText(r, t.field("x1"), x1);
+    };
+    add("培训学生", "9999");
+    for (int a = 0; a < 60 && std::string(table) == "glzjz22"; ++a) add(" 长安区", "12");
+    t.save();
+  }
+  model::writeFlags(inst(), "xxdm1", {{"glbh1", "99"}});
+  RecordingOutput output(true);
+  for (const char* screen : {"prz1tabn", "przgtabn"}) {
+    open(screen);
+    auto* s = find<SelectionPrintScreen>();
+    ASSERT_TRUE(s) << screen;
+    choose(s->list(), {screen[3] == 'g' ? "glzjz22" : "zjz22"});
+    QTest::mouseClick(s->okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(output.jobs.size(), 2u);
+  const RecordingOutput::Job summary = output.jobs[0], transcription = output.jobs[1];
+  EXPECT_NE(transcription.doc.title, summary.doc.title);
+  EXPECT_NE(transcription.path, summary.path) << "the summary's PDF is not overwritten";
+  EXPECT_TRUE(transcription.path.endsWith(QStringLiteral("过录表.pdf"))) << transcription.path.toStdString();
+
+  const std::string pdf = (root.path() / "t.pdf").string();
+  output.writePdfs = true;
+  ASSERT_TRUE(printOutput().toPdf(transcription.doc, QString::fromStdString(pdf), {}));
+  ASSERT_GE(test::pdfPages(pdf), 2);
+  const std::string all = test::pdfText(pdf);
+  EXPECT_NE(all.find("过录表"), std::string::npos) << "titled as the transcription";
+  const std::vector<std::string> second = test::pdfWords(pdf, 2);
+  const auto caption = std::find(second.begin(), second.end(), "培训学生");
+  const auto area = std::find(second.begin(), second.end(), "长安区");
+  EXPECT_TRUE(caption != second.end() && area != second.end() && caption < area)
+      << "the line's caption, then its areas, read exactly";
+  EXPECT_EQ(std::count(second.begin(), second.end(), "9999"), 0) << "the caption repeats without its total";
+  if (qEnvironmentVariableIsSet("VELM_GRAB"))
+    velm::test::runCommand("pdftoppm -r 60 -png " + test::shellQuoted(pdf) + " " + qEnvironmentVariable("VELM_GRAB").toStdString() + "/transcription");
 }
 
 }  // namespace

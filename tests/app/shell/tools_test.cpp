@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -58,16 +59,20 @@ TEST(Tools, ThePrinterDialogConfirmsRatherThanPrints) {
   openPrinterSetup(shell.context());
   QPushButton* setup = shell.mainWindow()->findChild<QPushButton*>(QStringLiteral("setup"));
   ASSERT_TRUE(setup);
-  QStringList buttons;
+  QStringList buttons, files;
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_TRUE(dialog);
     for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
       for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+      if (e->objectName() == QStringLiteral("filename")) files << e->text();
     dialog->reject();
   });
   setup->click();
   EXPECT_TRUE(buttons.contains(QStringLiteral("确定"))) << buttons.join("|").toStdString();
+  if (QPrinterInfo::availablePrinters().isEmpty())  // the file it offers is where the prints go
+    EXPECT_EQ(files, QStringList{QString::fromStdString((root.path() / "reports" / "打印.pdf").string())});
   for (const QString& b : buttons) EXPECT_FALSE(b.contains(QStringLiteral("打印"))) << b.toStdString();
 }
 

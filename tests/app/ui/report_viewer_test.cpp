@@ -188,7 +188,7 @@ namespace velm::app {
 namespace {
 
 // A long report is read by keyboard: Tab reaches the text, the keys scroll it to its first and
-// last lines and sideways, and Esc leaves as the exit button does.
+// last lines (its long lines wrap, nothing lies sideways), and Esc leaves as the exit button does.
 TEST_F(ViewerTest, ALongReportIsReadByKeyboardAndEscLeaves) {
   const model::Installation& inst = shell->installation();
   model::startReport(inst, text::fromUtf8("[报告]"), 45);
@@ -221,14 +221,61 @@ TEST_F(ViewerTest, ALongReportIsReadByKeyboardAndEscLeaves) {
   EXPECT_GT(down->value(), 0);
   QTest::keyClick(v->list(), Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(down->value(), down->maximum());
-  QTest::keyClick(v->list(), Qt::Key_Right);
-  EXPECT_GT(across->value(), 0);
-  QTest::keyClick(v->list(), Qt::Key_Left);
-  EXPECT_EQ(across->value(), 0);
+  EXPECT_EQ(across->maximum(), 0) << "the long lines wrap: nothing lies across";
   QTest::keyClick(v->list(), Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_FALSE(viewer()) << "Esc is the exit button";
   EXPECT_FALSE(shell->lock().isSet());
+}
+
+}  // namespace
+}  // namespace velm::app
+
+namespace velm::app {
+namespace {
+
+// At 1024×720 every column of a report shows: a comparison line whole, smaller if need be, and
+// a line too long for any legible size wrapped into the rows below it, nothing cut.
+TEST_F(ViewerTest, EveryColumnShowsOrTheLineWraps) {
+  shell->mainWindow()->showNormal();
+  shell->mainWindow()->resize(1024, 720);
+  QCoreApplication::processEvents();
+  const model::Installation& inst = shell->installation();
+  const std::string compare = text::fromUtf8(
+      " 1101050001 北京市海淀区中等职业技术学校 —>在校生数-本年[        1234] 上年[        1000] 增长率[   23.4000]");
+  std::string tooLong;
+  for (int i = 0; i < 4; ++i) tooLong += text::fromUtf8("专业名称与专业代码不相符，请核对后重新输入；");
+  const struct {
+    std::string line;
+    bool wraps;
+  } cases[] = {{compare, false}, {tooLong, true}};
+  for (const auto& c : cases) {
+    model::startReport(inst, text::fromUtf8("[报告]"), 45);
+    model::appendReport(inst, {c.line});
+    shell->lock().set();
+    ASSERT_TRUE(Registry::instance().open("xxerr1", shell->context()));
+    ReportViewer* v = viewer();
+    ASSERT_TRUE(v);
+    QCoreApplication::processEvents();
+    QListView* list = v->list();
+    QAbstractItemModel* m = list->model();
+    const QFontMetrics fm(list->font());
+    QString shown;
+    for (int r = 0; r < m->rowCount(); ++r) {
+      const QString row = m->index(r, 0).data().toString();
+      EXPECT_LE(fm.horizontalAdvance(row), list->viewport()->width()) << row.toStdString();
+      shown += row;
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "no column out of view";
+    EXPECT_NE(shown.indexOf(QString::fromStdString(text::toUtf8(c.line))), -1) << "every byte of the line, in order";
+    EXPECT_EQ(m->rowCount() > static_cast<int>(model::readReport(inst).size()), c.wraps);
+    EXPECT_GE(list->font().pixelSize(), 12);
+    if (qEnvironmentVariableIsSet("VELM_GRAB"))
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/viewer-" +
+                                       QString::number(c.wraps) + ".png");
+    QTest::mouseClick(v->closeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
 }
 
 }  // namespace

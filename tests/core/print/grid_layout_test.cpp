@@ -78,5 +78,46 @@ TEST(GridLayout, AnEmptyWorkTablePrintsOnePageOfHeadings) {
   EXPECT_TRUE(has(doc.pages[0], "甲"));
 }
 
+TEST(GridLayout, APageThatStartsInsideAGroupRepeatsTheGroupsCaptionFirst) {
+  const Layout& l = *findLayout("pzjz22");
+  const model::FormDescription& form = model::form("zjz22");
+  dbf::Table t(findWorkTable(l.workTable)->decl.structure);
+  const std::size_t perPage = planGrid(l, form, t).rowsPerPage;
+  // A transcription's lines: the total under the line's caption, then its areas after a blank.
+  auto line = [&](const char* bh, const char* caption, const char* total, std::size_t areas) {
+    std::size_t r = t.appendBlank();
+    t.setText(r, t.field("bh"), bh);
+    t.setText(r, t.field("bhname"), text::fromUtf8(caption));
+    t.setFromText(r, t.field("x1"), total);
+    for (std::size_t a = 0; a < areas; ++a) {
+      r = t.appendBlank();
+      t.setText(r, t.field("bh"), bh);
+      t.setText(r, t.field("bhname"), text::fromUtf8(" 东城区"));
+      t.setFromText(r, t.field("x1"), "12");
+    }
+  };
+  line("01", "培训学生", "999", perPage + 1);  // its last two areas go over to page 2
+  line("02", "其中：女", "888", 2);
+  const GridPlan plan = planGrid(l, form, t);
+  ASSERT_EQ(plan.pages.size(), 2u);
+  EXPECT_EQ(plan.pages[0].carried, GridPage::kNone);
+  EXPECT_EQ(plan.pages[1].carried, 0u) << "the first line's caption row";
+  EXPECT_EQ(plan.pages[0].rowCount + plan.pages[1].rowCount, t.liveCount()) << "every row once, with its values";
+  EXPECT_EQ(plan.pages[1].rowCount, 5u) << "two areas and the second line";
+  const Document doc = layoutGrid(l, form, t, {}, plan);
+  const Page& second = doc.pages[1];
+  EXPECT_TRUE(has(second, "培训学生"));
+  EXPECT_TRUE(has(second, "其中：女"));
+  EXPECT_FALSE(has(second, "999")) << "the caption line repeats without its values";
+  // In reading order: the caption before the areas that continue under it.
+  double captionY = -1, firstAreaY = -1;
+  for (const TextRun& r : second.texts) {
+    if (r.text == text::fromUtf8("培训学生")) captionY = r.yPt;
+    if (r.text == text::fromUtf8(" 东城区") && firstAreaY < 0) firstAreaY = r.yPt;
+  }
+  EXPECT_GT(captionY, 0);
+  EXPECT_LT(captionY, firstAreaY);
+}
+
 }  // namespace
 }  // namespace velm::print

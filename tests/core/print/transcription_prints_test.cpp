@@ -54,8 +54,9 @@ class TranscriptionPrints : public ::testing::Test {
     t.forEachLive([&](std::size_t r) { out.push_back(text::toUtf8(text::trim(t.raw(r, t.field(field))))); });
     return out;
   }
+  // Each kind's number and zero choice, as the number screens store them.
   void choose(const char* field, const char* number, const char* zero) {
-    model::writeFlags(inst, "xxdm1", {{field, number}, {"glzero", zero}});
+    model::writeFlags(inst, "xxdm1", {{field, number}, {std::string(field) == "glbh1" ? "glzero1" : "glzero", zero}});
   }
   test::TempDir dir;
   model::Installation inst{dir.path()};
@@ -84,6 +85,7 @@ TEST_F(TranscriptionPrints, ANumberChoosesItsLinesAndTheZeroChoiceFiltersOnlyThe
   };
   for (const Case& c : cases) {
     choose("glbh1", c.number, c.zero);
+    choose("glbh", "99", c.zero[0] == '1' ? "2" : "1");  // the base choice, the other way: no effect
     const FillResult r = glprglqb(run, "glzjz361", "pzjz361", "zjz361");
     EXPECT_EQ(r.skip, c.skip) << c.number;
     EXPECT_TRUE(r.missed.empty()) << c.number;
@@ -118,6 +120,7 @@ TEST_F(TranscriptionPrints, TheSpecialtyRuleIsChosenByTheTableCode) {
   choose("glbh", "99", "2");
   EXPECT_EQ(glprjgqb(run, "glzjj21", "pzjj21", "zjj21").rows, 4u);
   choose("glbh", "99", "1");
+  choose("glbh1", "99", "2");  // the summary choice has no effect here
   EXPECT_EQ(wholeTranscription(run, "glzjj21", "pzjj21", "zjj21").rows, 3u) << "the all-zero record left out";
 }
 
