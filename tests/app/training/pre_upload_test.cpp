@@ -129,6 +129,14 @@ TEST_F(TrainingPreUpload, GoOnAndNoReachTheUploadWithTheLockSetCancelDoesNothing
 TEST_F(TrainingPreUpload, TheConversionScreenRefusesOtherLevelsThenWritesTheCountySet) {
   addRow("zpz21", {{"distcode", "110105000000"}, {"bh", "01"}});
   model::writeFlags(inst(), "flagzp1", {{"level1", "3"}, {"level2", "2"}});
+  // The level gate answers before the folder is asked for.
+  dialogs.clear();
+  ASSERT_TRUE(ask("convzpzask", Answer::No));
+  EXPECT_TRUE(dialogs.showed("只有县级才有报表转换！"));
+  EXPECT_FALSE(find<FolderScreen>());
+  EXPECT_FALSE(shell->lock().isSet());
+
+  model::writeFlags(inst(), "flagzp1", {{"level1", "4"}});
   ASSERT_TRUE(ask("convzpzask", Answer::No));
   FolderScreen* s = find<FolderScreen>();
   ASSERT_TRUE(s);
@@ -136,14 +144,6 @@ TEST_F(TrainingPreUpload, TheConversionScreenRefusesOtherLevelsThenWritesTheCoun
   EXPECT_TRUE(shell->lock().isSet());
   test::TempRoot out;
   s->folderBox()->setText(QString::fromStdString(out.path().string() + "/"));
-  dialogs.clear();
-  QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_EQ(dialogs.texts(), QStringList{"只有县级才有报表转换！"});
-  ASSERT_TRUE(find<FolderScreen>()) << "the screen stays";
-  EXPECT_TRUE(shell->lock().isSet());
-
-  model::writeFlags(inst(), "flagzp1", {{"level1", "4"}});
-  dialogs.clear();
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_FALSE(find<FolderScreen>());

@@ -117,7 +117,8 @@ TEST_F(HeaderExportTest, AMissingTemplateKeepsTheOldWorkbook) {
   EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
   EXPECT_NE(fs::file_size(out / "dzjz211.xlsx"), 3u);
   EXPECT_EQ(std::count(host.trashed.begin(), host.trashed.end(), out / "dzjz12.xlsx"), 0);
-  EXPECT_EQ(host.waits.at(1), "\\Velmarcorine\\help\\btzjz12.xlsx 不存在，请将其拷贝到 \\Velmarcorine\\help\\ 文件夹后再做传送。");
+  EXPECT_EQ(host.waits.at(1), inst.location("help\\btzjz12.xlsx") + " 不存在，请将其拷贝到 " + inst.location("help") +
+                                  " 文件夹后再做传送。");
 }
 
 // A single-table export asks about its one workbook and replaces that one only.
