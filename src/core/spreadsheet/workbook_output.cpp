@@ -21,13 +21,15 @@ bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A scratch file of a workbook run: <workbook>.xlsx.new, its .tmp, and the writer's
-// .part-<pid>, unless that process is still running (another program writing there now).
+// A scratch file of a workbook run: <workbook>.xlsx.new, the .tmp of it or of a workbook
+// written in place, and the writer's .part-<pid>, unless that process is still running
+// (another program writing there now).
 bool scratchFile(const std::string& name) {
-  if (endsWith(name, ".xlsx.new") || endsWith(name, ".xlsx.new.tmp")) return true;
-  const std::size_t part = name.rfind(".xlsx.new.part-");
-  if (part == std::string::npos) return false;
-  const std::string digits = name.substr(part + 15);
+  if (endsWith(name, ".xlsx.new") || endsWith(name, ".xlsx.tmp") || endsWith(name, ".xlsx.new.tmp")) return true;
+  const std::size_t part = name.rfind(".part-");
+  if (part == std::string::npos || !(endsWith(name.substr(0, part), ".xlsx") || endsWith(name.substr(0, part), ".xlsx.new")))
+    return false;
+  const std::string digits = name.substr(part + 6);
   if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
   const pid_t pid = static_cast<pid_t>(std::stol(digits));
   return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);

@@ -9,7 +9,7 @@
 // fails keeps its old one and leaves no file beside it; so does every workbook not finished
 // when the output is destroyed.
 //
-// The scratch files of a run (<workbook>.new, .new.tmp, .new.part-<pid>) never outlive it:
+// The scratch files of a run (<workbook>.new, .tmp, .part-<pid>) never outlive it:
 // those of a run that was killed are removed by the next output into the folder, and the
 // output removes what is left of its own when it is destroyed.
 #include <filesystem>

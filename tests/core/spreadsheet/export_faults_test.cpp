@@ -113,21 +113,24 @@ TEST_F(ExportFaults, AFailedStepKeepsThatTablesOldWorkbookAndLeavesNothingBeside
 }
 
 // The scratch files a killed run left in the folder are gone after the next export into it;
-// files of other names stay.
+// other files stay.
 TEST_F(ExportFaults, TheNextExportRemovesAKilledRunsScratchFiles) {
   for (const ExportKind& x : kKinds) {
     SCOPED_TRACE(x.name);
     fs::remove_all(out);
     fs::create_directories(out);
-    const std::vector<std::string> scratch = {"zjz11.xlsx.new", "dzjz12.xlsx.new.tmp", "zjz12.xlsx.new.part-999999999"};
+    const std::vector<std::string> scratch = {"zjz11.xlsx.new", "dzjz12.xlsx.new.tmp", "zjz12.xlsx.new.part-999999999",
+                                              "a.xlsx.tmp", "a.xlsx.part-999999998"};
     for (const std::string& name : scratch) std::ofstream(out / name) << "half";
-    std::ofstream(out / "notes.new") << "mine";
+    // Not ours, or of a process still running (process 1 always is).
+    const std::vector<std::string> kept = {"notes.new", "b.xlsx.part-1"};
+    for (const std::string& name : kept) std::ofstream(out / name) << "mine";
     ScriptHost host;
     const std::string closing = x.header ? runHeaderExport(inst, headerExport(x.name), out, host).closing()
                                          : runPlainExport(inst, plainExport(x.name), out, host).closing();
     EXPECT_EQ(closing, "完成！");
     for (const std::string& name : scratch) EXPECT_FALSE(fs::exists(out / name)) << name;
-    EXPECT_TRUE(fs::exists(out / "notes.new"));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(out / name)) << name;
   }
 }
 
