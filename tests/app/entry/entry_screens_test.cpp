@@ -918,6 +918,8 @@ TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
          EXPECT_GE(box->findText(QStringLiteral("61")), 0) << "the category's female row";
          // It opens on the category of the row above.
          EXPECT_EQ(box->view()->currentIndex().data().toString(), QStringLiteral("62019901"));
+         if (const char* dir = std::getenv("VELM_GRAB_DIR"))
+           QApplication::activePopupWidget()->grab().save(QString::fromUtf8(dir) + "/zjj21-code-list.png");
          press(Qt::Key_Down);
          press(Qt::Key_Return);  // takes the entry into the box
          EXPECT_FALSE(QApplication::activePopupWidget());
