@@ -1,6 +1,8 @@
 #include "app/entry/entry_cell_delegate.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QStyle>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,15 +13,33 @@
 
 #include "app/entry/entry_grid_model.h"
 #include "app/ui/cell_grid.h"
+#include "app/ui/code_pick_list.h"
 #include "app/ui/frozen_split.h"
 #include "app/ui/input_guard.h"
 #include "app/ui/widget_text.h"
 
 namespace velm::app {
 
+bool EntryCellDelegate::offersChoices(const QModelIndex& index) const {
+  return keyChoices && index.isValid() &&
+         model_->form().columns.at(static_cast<std::size_t>(index.column())).role == model::ColumnRole::Key;
+}
+
 QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                          const QModelIndex& index) const {
   const model::FormColumn& c = model_->form().columns.at(static_cast<std::size_t>(index.column()));
+  if (offersChoices(index)) {
+    auto* box = new CodeCellBox(parent);
+    const KeyChoices choices = keyChoices(index.row());
+    box->setRows(choices.rows);
+    box->setStartRow(choices.start);
+    auto* v = new InputGuard(InputKind::Text, model_->fieldWidth(index.column()), box);
+    if (!c.allowed.empty()) v->setAllowed(fromUtf8(c.allowed));
+    box->setValidator(v);
+    connect(v, &InputGuard::refused, this, &EntryCellDelegate::refused);
+    CellGrid::markEditor(box, index);
+    return box;
+  }
   auto* edit = new QLineEdit(parent);
   edit->setFrame(false);
   edit->setProperty("column", index.column());
@@ -59,15 +79,27 @@ void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 void EntryCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(index.data(Qt::EditRole).toString());
+  if (auto* box = qobject_cast<QComboBox*>(editor)) box->setEditText(index.data(Qt::EditRole).toString());
+  else if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(index.data(Qt::EditRole).toString());
 }
 
 void EntryCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                      const QModelIndex& index) const {
-  if (auto* e = qobject_cast<QLineEdit*>(editor)) model->setData(index, e->text());
+  if (auto* box = qobject_cast<QComboBox*>(editor)) model->setData(index, box->currentText());
+  else if (auto* e = qobject_cast<QLineEdit*>(editor)) model->setData(index, e->text());
 }
 
 bool EntryCellDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* box = qobject_cast<QComboBox*>(watched); box && event->type() == QEvent::KeyPress) {
+    // Up and Down leave the code cell for the row above or below, as in every other cell; the
+    // list is opened with Alt+Down.
+    auto* press = static_cast<QKeyEvent*>(event);
+    if ((press->key() == Qt::Key_Up || press->key() == Qt::Key_Down) && press->modifiers() == Qt::NoModifier &&
+        !box->view()->isVisible()) {
+      CellGrid::leaveWithKey(this, box, press);
+      return true;
+    }
+  }
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit) {
     bool leaving = event->type() == QEvent::FocusOut;

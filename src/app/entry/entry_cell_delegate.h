@@ -1,6 +1,9 @@
 #pragma once
 #include <QPointer>
+#include <QStringList>
 #include <QStyledItemDelegate>
+#include <functional>
+#include <vector>
 
 namespace velm::app {
 
@@ -27,6 +30,16 @@ class EntryCellDelegate : public QStyledItemDelegate {
   // A cell running under the frozen pane's edge shows no sliver of its value.
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  // The codes a row-code cell offers in its list (each the code, then its descriptions), and
+  // the row the list opens on; unset: the cell is a plain box.
+  struct KeyChoices {
+    std::vector<QStringList> rows;
+    int start = -1;
+  };
+  std::function<KeyChoices(int viewRow)> keyChoices;
+  // Whether the cell is edited in a list of codes.
+  bool offersChoices(const QModelIndex& index) const;
+
   // A refused number is being held in its open cell.
   bool holding() const { return holding_ != nullptr; }
   // The cell editor closed (Esc, a revert, the rows reset): nothing is held any more.

@@ -63,39 +63,39 @@ bool EntryGrid::tabMove(bool forward) {
   const QModelIndex at = currentIndex();
   if (!at.isValid()) return false;
   const model::FormDescription& form = model_->form();
-  const int columns = model_->columnCount(), rows = model_->rowCount();
   const int enterColumn = form.columnOf(form.enterField);
   const int row = at.row(), col = at.column();
-  auto open = [&](int c) { return c >= 0 && c < columns && !form.columns[static_cast<std::size_t>(c)].readOnly(); };
   if (forward) {
-    const int to = forwardTarget(col);
-    if (col == enterColumn || !open(to)) {
-      // From the last value column Tab goes as Enter does; on the last row it leaves the grid.
-      if (row + 1 >= rows) return false;
-      if (enterColumn >= 0) {
-        emit enterInLastColumn(row);
-      } else {
-        int first = 0;
-        while (first < columns && !open(first)) ++first;
-        setCurrentIndex(model_->index(row + 1, first));
+    // Left to right over the cells that take input; from the row's last one (the Enter
+    // column) on as Enter goes, to the next row; on the last row it leaves the grid.
+    if (col != enterColumn) {
+      const QModelIndex next = scanEditable(row, col, 0, 1);
+      if (next.isValid()) {
+        setCurrentIndex(next);
+        return true;
       }
-      return true;
     }
-    setCurrentIndex(model_->index(row, to));
+    if (row + 1 >= model_->rowCount()) return false;
+    if (enterColumn >= 0) {
+      emit enterInLastColumn(row);
+    } else {
+      const QModelIndex first = firstEditable(row + 1);
+      if (!first.isValid()) return false;
+      setCurrentIndex(first);
+    }
     return true;
   }
-  // Backtab: the column Tab would have come from, else the previous row's last value column.
-  for (int c = 0; c < columns; ++c)
-    if (open(c) && c != enterColumn && forwardTarget(c) == col) {
-      setCurrentIndex(model_->index(row, c));
-      return true;
-    }
+  const QModelIndex before = scanEditable(row, col, 0, -1);
+  if (before.isValid()) {
+    setCurrentIndex(before);
+    return true;
+  }
   if (row == 0) return false;
-  int last = enterColumn;
-  if (last < 0)
-    for (int c = columns - 1; c >= 0 && last < 0; --c)
-      if (open(c)) last = c;
-  setCurrentIndex(model_->index(row - 1, last));
+  // The previous row's last cell that takes input: its Enter column where that does.
+  const QModelIndex enter = model_->index(row - 1, enterColumn);
+  const QModelIndex last = enterColumn >= 0 && editable(enter) ? enter : lastEditable(row - 1);
+  if (!last.isValid()) return false;
+  setCurrentIndex(last);
   return true;
 }
 

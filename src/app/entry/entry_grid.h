@@ -1,7 +1,8 @@
 #pragma once
 // The grid of the base-table chooser and row editor (see EntryGridModel): moved about and edited
-// as every grid is (CellGrid), with Enter and Tab going from value cell to value cell as the
-// form says, and a number too wide for its column held in its open cell (EntryCellDelegate).
+// as every grid is (CellGrid), with Enter going from value cell to value cell as the form says,
+// Tab left to right over the cells that take input, and a number too wide for its column held
+// in its open cell (EntryCellDelegate).
 #include <functional>
 
 #include "app/entry/entry_cell_delegate.h"
@@ -32,10 +33,13 @@ class EntryGrid : public CellGrid {
 
  protected:
   void enterPressed(const QModelIndex& at) override;
-  // Tab and Backtab go from value cell to value cell as Enter does; from the Enter column Tab
-  // goes as Enter does, and past the grid's last (first) cell they leave it.
+  // Tab and Backtab go left to right (right to left) over the cells that take input; from the
+  // Enter column Tab goes as Enter does, and past the grid's last (first) cell they leave it.
   bool tabMove(bool forward) override;
   void editorClosing(QWidget* editor) override { delegate_->release(editor); }
+  bool isDropDown(const QModelIndex& index) const override { return delegate_->offersChoices(index); }
+  // F4 is the editors' next-school key everywhere, the code cells too.
+  bool f4OpensDropDown() const override { return false; }
 
  private:
   int forwardTarget(int column) const;

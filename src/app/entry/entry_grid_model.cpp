@@ -55,8 +55,6 @@ void EntryGridModel::refresh() {
   endResetModel();
 }
 
-void EntryGridModel::setProtected(bool on) { protected_ = on; }
-
 bool EntryGridModel::mendable(const QModelIndex& index) const {
   if (!rows_ || !protectedCell || !index.isValid() || !protectedCell(index.row(), index.column()))
     return false;
@@ -133,7 +131,15 @@ QVariant EntryGridModel::data(const QModelIndex& index, int role) const {
         return grey();
       return {};
     case Qt::ForegroundRole:
+      if (c.role == model::ColumnRole::Key && keyNote && !keyNote(index.row()).isEmpty())
+        return QColor(0xC0, 0x00, 0x00);
       return QColor(Qt::black);
+    case Qt::ToolTipRole:
+      if (c.role == model::ColumnRole::Key && keyNote) {
+        const QString note = keyNote(index.row());
+        if (!note.isEmpty()) return note;
+      }
+      return {};
     default:
       return {};
   }
@@ -156,7 +162,7 @@ Qt::ItemFlags EntryGridModel::flags(const QModelIndex& index) const {
   const model::FormColumn& c = form_->columns.at(static_cast<std::size_t>(index.column()));
   if (protectedCell && protectedCell(index.row(), index.column()))
     return mendable(index) ? f | Qt::ItemIsEditable : f;
-  if (protected_ || c.readOnly()) return f;
+  if (c.readOnly()) return f;
   if (c.role == model::ColumnRole::OwnName && !ownOpen_) return f;
   return f | Qt::ItemIsEditable;
 }

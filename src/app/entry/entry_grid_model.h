@@ -31,9 +31,6 @@ class EntryGridModel : public QAbstractTableModel {
   void detach();
   void refresh();
 
-  // The protected-cell rule of the current cell: the whole grid refuses edits while it is on.
-  void setProtected(bool on);
-  bool isProtected() const { return protected_; }
   // The own-name column (free rows) is open only while a row is being entered.
   void setOwnNameOpen(bool open);
   bool ownNameOpen() const { return ownOpen_; }
@@ -52,6 +49,8 @@ class EntryGridModel : public QAbstractTableModel {
 
   // Called once a row code typed into the key column has been taken into the row.
   std::function<void(int viewRow)> keyTaken;
+  // Why a row's code cell is marked (shown as its tooltip, the code in red); empty: it is not.
+  std::function<QString(int viewRow)> keyNote;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,7 +66,6 @@ class EntryGridModel : public QAbstractTableModel {
   dbf::Table* blank_ = nullptr;
   std::vector<int> fields_;
   std::vector<QString> wrapped_;
-  bool protected_ = false;
   bool ownOpen_ = false;
 };
 

@@ -42,6 +42,12 @@ namespace velm::app {
 namespace {
 
 const QString kNotYet = QStringLiteral("尚未提供");
+// The tooltip of a specialty row code that neither catalogue names.
+const QString kUnknownSpecialtyCode = QStringLiteral(
+    "专业代码表中没有此代码，标准专业名称为空。\n"
+    "专业代码共8位：学生类别2位（如职业高中学生为62）＋专业目录代码4位（如0999）"
+    "＋序号2位（标准专业为00，其他从01起），例如62099901。\n"
+    "按Alt+↓可从代码表中选择。");
 const QString kSaving = QStringLiteral("正在保存数据，请稍候。。。");
 
 void greyEntryBox(QLineEdit* box, bool editable) {
@@ -421,6 +427,7 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   showRefusals(grid_);
 
   setTabOrder(name_, grid_);
+  name_->installEventFilter(this);
   if (history_) {
     setTabOrder(grid_, history_);
     setTabOrder(history_, button(Qt::Key_F7));
@@ -432,6 +439,17 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
 
 bool RowEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == history_ && event->type() == QEvent::FocusOut) takeHistory();
+  if (watched == name_ && event->type() == QEvent::KeyPress) {
+    auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    // Tab or Enter from the name box: into the grid at its first cell that takes input.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        press->modifiers() == Qt::NoModifier) {
+      name_->setText(name_->text().trimmed());
+      toFirstCell();
+      return true;
+    }
+  }
   return EntryScreen::eventFilter(watched, event);
 }
 
@@ -476,13 +494,14 @@ void RowEditor::showRows() {
     history_->blockSignals(false);
   }
   grid_->gridModel()->refresh();
-  int first = 0;
-  for (std::size_t i = 0; i < form_.columns.size(); ++i)
-    if (!form_.columns[i].readOnly()) {
-      first = static_cast<int>(i);
-      break;
-    }
-  if (grid_->gridModel()->rowCount() > 0) grid_->setCurrentIndex(grid_->gridModel()->index(0, first));
+  const QModelIndex first = grid_->firstEditable(0);
+  if (first.isValid()) grid_->setCurrentIndex(first);
+}
+
+void RowEditor::toFirstCell() {
+  const QModelIndex first = grid_->firstEditable(0);
+  if (first.isValid()) grid_->setCurrentIndex(first);
+  grid_->setFocus(Qt::TabFocusReason);
 }
 
 bool RowEditor::saveStep() { return saveRows(false); }
@@ -506,8 +525,6 @@ void RowEditor::leave() {
 
 void RowEditor::currentMoved(const QModelIndex& now, const QModelIndex& before) {
   if (!now.isValid()) return;
-  // On a protected cell the whole grid refuses edits (but for a value to be mended there).
-  grid_->gridModel()->setProtected(isProtectedCell(now.row(), now.column()));
   afterMove(now, before);
 }
 
@@ -534,15 +551,18 @@ bool RowEditor::isProtectedCell(int viewRow, int column) const {
 void RowEditor::afterMove(const QModelIndex&, const QModelIndex&) {}
 
 void RowEditor::moveToNextRow(int viewRow) {
-  int first = 0;
-  for (std::size_t i = 0; i < form_.columns.size(); ++i)
-    if (form_.columns[i].role == model::ColumnRole::Value) {
-      first = static_cast<int>(i);
-      break;
-    }
+  // The next row's first value cell that takes input (else its first cell that does).
+  QModelIndex first;
+  EntryGridModel* m = grid_->gridModel();
+  for (std::size_t i = 0; i < form_.columns.size() && !first.isValid(); ++i) {
+    const QModelIndex at = m->index(viewRow + 1, static_cast<int>(i));
+    if (form_.columns[i].role == model::ColumnRole::Value && (m->flags(at) & Qt::ItemIsEditable))
+      first = at;
+  }
+  if (!first.isValid()) first = grid_->firstEditable(viewRow + 1);
   // The value typed stays in its row; on the last row the cursor stays where it is.
-  if (viewRow + 1 < grid_->gridModel()->rowCount())
-    grid_->setCurrentIndex(grid_->gridModel()->index(viewRow + 1, first));
+  if (viewRow + 1 < m->rowCount() && first.isValid())
+    grid_->setCurrentIndex(first);
   else if (QWidget* ed = grid_->indexWidget(grid_->currentIndex()))
     ed->setFocus();
 }
@@ -619,6 +639,39 @@ void SpecialtyEditor::load() {
   // A row is entered as code, own name, programme length, then the values.
   const int key = form_.columnOf("zydm"), own = form_.columnOf("zydmname2"), nz = form_.columnOf("nz");
   grid_->enterTarget = [key, own, nz](int col) { return col == key ? own : col == own ? nz : col + 1; };
+  grid_->cellDelegate()->keyChoices = [this](int viewRow) { return codeChoices(viewRow); };
+  grid_->gridModel()->keyNote = [this](int viewRow) { return codeNote(viewRow); };
+}
+
+EntryCellDelegate::KeyChoices SpecialtyEditor::codeChoices(int viewRow) const {
+  EntryCellDelegate::KeyChoices out;
+  const dbf::Table& t = rows_->rows();
+  const int zydm = t.field("zydm");
+  std::set<std::string> taken;
+  char category = 0;  // of the nearest row above that has a code
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    if (static_cast<int>(r) == viewRow) continue;
+    const std::string code(text::trim(t.text(r, zydm)));
+    if (code.empty()) continue;
+    taken.insert(code);
+    if (static_cast<int>(r) < viewRow) category = code[0];
+  }
+  const auto picks = naming_->picks([&taken](std::string_view code) { return taken.count(std::string(code)) > 0; });
+  for (const entry::SpecialtyNaming::Pick& p : picks) {
+    if (out.start < 0 && category && p.code[0] == category && entry::SpecialtyNaming::isSpecialtyRow(p.code))
+      out.start = static_cast<int>(out.rows.size());
+    out.rows.push_back({fromGbk(p.code), fromGbk(p.category), fromGbk(p.name)});
+  }
+  return out;
+}
+
+QString SpecialtyEditor::codeNote(int viewRow) const {
+  if (!rows_ || !rows_->isBuffered(static_cast<std::size_t>(viewRow))) return {};
+  const dbf::Table& t = rows_->rows();
+  const std::size_t r = static_cast<std::size_t>(viewRow);
+  if (text::trim(t.text(r, t.field("zydm"))).empty() || !text::trim(t.text(r, t.field("zydmname1"))).empty())
+    return {};
+  return kUnknownSpecialtyCode;
 }
 
 void SpecialtyEditor::nameRow(int viewRow) {
@@ -642,19 +695,10 @@ void SpecialtyEditor::nameRow(int viewRow) {
 }
 
 void SpecialtyEditor::afterMove(const QModelIndex& now, const QModelIndex& before) {
-  const int key = form_.columnOf("zydm"), own = form_.columnOf("zydmname2");
-  if (!before.isValid() || before.column() != key || (now.column() == key && now.row() == before.row()))
-    return;
-  if (now.row() == before.row() && now.column() == own) {
-    grid_->gridModel()->setOwnNameOpen(true);
-    return;
-  }
-  // Leaving the code cell opens the own name of that row and goes there.
-  grid_->gridModel()->setOwnNameOpen(true);
-  const int row = before.row();
-  QTimer::singleShot(0, this, [this, row, own] {
-    if (grid_->gridModel()->rowCount() > row) grid_->setCurrentIndex(grid_->gridModel()->index(row, own));
-  });
+  // Leaving the code cell opens the own names. Enter goes on to the own name (enterTarget);
+  // Tab, the arrows and a click go where they point, so the next key lands there.
+  const int key = form_.columnOf("zydm");
+  if (before.isValid() && before.column() == key && now != before) grid_->gridModel()->setOwnNameOpen(true);
 }
 
 void SpecialtyEditor::enterInLastColumn(int viewRow) {

@@ -129,6 +129,8 @@ class RowEditor : public EntryScreen {
   virtual void afterMove(const QModelIndex& now, const QModelIndex& before);
   virtual void enterInLastColumn(int viewRow);
   void moveToNextRow(int viewRow);
+  // The grid's first cell that takes input, with the keyboard.
+  void toFirstCell();
   void showRows();
   bool hasTarget(const std::string& screen) const;
 
@@ -163,6 +165,10 @@ class SpecialtyEditor : public RowEditor {
 
  private:
   void nameRow(int viewRow);
+  // The codes the row's code cell offers, opening on the category of the row above.
+  EntryCellDelegate::KeyChoices codeChoices(int viewRow) const;
+  // Why the row's code is marked: neither catalogue names it.
+  QString codeNote(int viewRow) const;
   std::unique_ptr<entry::SpecialtyNaming> naming_;
   bool missingShown_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/ui/cell_grid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -24,6 +25,26 @@ CellGrid::CellGrid(QWidget* parent) : QTableView(parent) {
   // No cell opens by itself: moving only moves; a key or a click on the current cell opens it.
   setEditTriggers(cellTriggers());
   setTabKeyNavigation(false);
+  // Away from the keyboard the current cell keeps its place in a pale blue-grey (apart from the
+  // grey of cells that take nothing), never in the colour of the cell being typed into.
+  QPalette p = palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC6, 0xD4, 0xE4));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+  setPalette(p);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    auto mine = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (mine(from) != mine(to)) viewport()->update();
+  });
+}
+
+bool CellGrid::holdsKeyboard() const {
+  const QWidget* f = QApplication::focusWidget();
+  return f && (f == this || isAncestorOf(f));
+}
+
+void CellGrid::initViewItemOption(QStyleOptionViewItem* option) const {
+  QTableView::initViewItemOption(option);
+  if (!holdsKeyboard()) option->state &= ~QStyle::State_Active;
 }
 
 QAbstractItemView::EditTriggers CellGrid::cellTriggers() {
@@ -107,6 +128,80 @@ QModelIndex CellGrid::nextEditable(const QModelIndex& from, bool forward) const 
   return {};
 }
 
+QModelIndex CellGrid::scanEditable(int row, int column, int dRow, int dColumn) const {
+  if (!model()) return {};
+  const int rows = model()->rowCount(), columns = model()->columnCount();
+  for (int r = row + dRow, c = column + dColumn; r >= 0 && r < rows && c >= 0 && c < columns;
+       r += dRow, c += dColumn) {
+    const QModelIndex i = model()->index(r, c);
+    if (editable(i)) return i;
+  }
+  return {};
+}
+
+QModelIndex CellGrid::firstEditable(int row) const { return scanEditable(row, -1, 0, 1); }
+
+QModelIndex CellGrid::lastEditable(int row) const {
+  return model() ? scanEditable(row, model()->columnCount(), 0, -1) : QModelIndex();
+}
+
+QModelIndex CellGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex at = currentIndex();
+  if (!at.isValid() || !model()) return QTableView::moveCursor(action, modifiers);
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  const int rows = model()->rowCount();
+  QModelIndex to;
+  switch (action) {
+    case MoveLeft: to = scanEditable(at.row(), at.column(), 0, -1); break;
+    case MoveRight: to = scanEditable(at.row(), at.column(), 0, 1); break;
+    case MoveUp: to = scanEditable(at.row(), at.column(), -1, 0); break;
+    case MoveDown: to = scanEditable(at.row(), at.column(), 1, 0); break;
+    case MoveHome:
+      to = ctrl ? nextEditable(model()->index(0, 0), true) : firstEditable(at.row());
+      if (ctrl && editable(model()->index(0, 0))) to = model()->index(0, 0);
+      break;
+    case MoveEnd:
+      if (ctrl && rows > 0) {
+        const QModelIndex last = model()->index(rows - 1, model()->columnCount() - 1);
+        to = editable(last) ? last : nextEditable(last, false);
+      } else {
+        to = lastEditable(at.row());
+      }
+      break;
+    default: return QTableView::moveCursor(action, modifiers);
+  }
+  if (to.isValid()) return to;
+  // Nothing that takes input that way: stay, unless the grid takes no input at all there.
+  return editable(at) ? at : QTableView::moveCursor(action, modifiers);
+}
+
+bool CellGrid::openDropDown(const QModelIndex& at) {
+  if (!editable(at) || !isDropDown(at)) return false;
+  edit(at);
+  auto* box = qobject_cast<QComboBox*>(indexWidget(at));
+  if (!box) return false;
+  box->setFocus(Qt::OtherFocusReason);
+  box->showPopup();
+  return true;
+}
+
+bool CellGrid::isDropKey(const QKeyEvent* key) const {
+  return (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) ||
+         (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier && f4OpensDropDown());
+}
+
+bool CellGrid::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const QModelIndex at = currentIndex();
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F4 && isDropKey(key) && state() != EditingState && editable(at) && isDropDown(at)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QTableView::event(event);
+}
+
 bool CellGrid::tabMove(bool forward) {
   const QModelIndex to = nextEditable(currentIndex(), forward);
   if (!to.isValid()) return false;
@@ -188,6 +283,10 @@ void CellGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (isDropKey(event) && at.isValid() && state() != EditingState && openDropDown(at)) {
+    event->accept();
+    return;
+  }
   if (at.isValid() && state() != EditingState) {
     const bool printable = !event->text().isEmpty() && event->text().at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
@@ -212,6 +311,17 @@ int CellGrid::arrowPastEdge(const QLineEdit* edit, const QKeyEvent* key) {
   if (key->key() == Qt::Key_Left && edit->cursorPosition() == 0) return -1;
   if (key->key() == Qt::Key_Right && edit->cursorPosition() == edit->text().size()) return 1;
   return 0;
+}
+
+void CellGrid::leaveWithKey(QAbstractItemDelegate* delegate, QWidget* editor, const QKeyEvent* key) {
+  QAbstractItemView* view = nullptr;
+  for (QWidget* w = editor->parentWidget(); w && !view; w = w->parentWidget())
+    view = qobject_cast<QAbstractItemView*>(w);
+  if (!view) return;
+  emit delegate->commitData(editor);
+  emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+  QApplication::sendEvent(view, &again);
 }
 
 void CellGrid::stepToNeighbour(QAbstractItemDelegate* delegate, QWidget* editor, int step) {

@@ -21,20 +21,25 @@ namespace {
 // Between code and name in the closed list.
 const QString kGap = QStringLiteral("  ");
 
+// The open list of codes: a table of the code and its descriptions, row by row.
+QTableView* codePopup(QWidget* owner) {
+  auto* popup = new QTableView(owner);
+  popup->horizontalHeader()->hide();
+  popup->verticalHeader()->hide();
+  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  popup->verticalHeader()->setDefaultSectionSize(owner->fontMetrics().height() + 6);
+  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+  popup->setShowGrid(false);
+  popup->horizontalHeader()->setStretchLastSection(true);
+  return popup;
+}
+
 }  // namespace
 
 CodePickList::CodePickList(int codeChars, QWidget* parent)
     : DropList(parent), items_(new QStandardItemModel(0, 2, this)), codeChars_(codeChars) {
   setModel(items_);
-  auto* popup = new QTableView(this);
-  popup->horizontalHeader()->hide();
-  popup->verticalHeader()->hide();
-  popup->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  popup->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  popup->setSelectionBehavior(QAbstractItemView::SelectRows);
-  popup->setShowGrid(false);
-  popup->horizontalHeader()->setStretchLastSection(true);
-  setView(popup);
+  setView(codePopup(this));
   setModelColumn(0);
   setMaxVisibleItems(16);
   fit();
@@ -117,6 +122,55 @@ void CodePickList::paintEvent(QPaintEvent*) {
   opt.currentText = shown(currentIndex());
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
   p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+CodeCellBox::CodeCellBox(QWidget* parent)
+    : QComboBox(parent), items_(new QStandardItemModel(this)), popup_(codePopup(this)) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setCompleter(nullptr);  // the typed code stays as typed
+  setFrame(false);
+  setModel(items_);
+  setView(popup_);
+  setModelColumn(0);
+  setMaxVisibleItems(16);
+}
+
+void CodeCellBox::setRows(const std::vector<QStringList>& rows) {
+  const QString typed = currentText();
+  items_->clear();
+  int columns = 1;
+  for (const QStringList& r : rows) {
+    QList<QStandardItem*> items;
+    for (const QString& t : r) items.append(new QStandardItem(t));
+    columns = std::max(columns, static_cast<int>(r.size()));
+    items_->appendRow(items);
+  }
+  const QFontMetrics fm = fontMetrics();
+  int width = 24;
+  for (int c = 0; c < columns; ++c) {
+    int w = 0;
+    for (int r = 0; r < items_->rowCount(); ++r)
+      if (QStandardItem* i = items_->item(r, c)) w = std::max(w, fm.horizontalAdvance(i->text()));
+    popup_->setColumnWidth(c, w + 16);
+    width += w + 16;
+  }
+  popup_->setMinimumWidth(width);
+  setCurrentIndex(-1);
+  setEditText(typed);
+}
+
+void CodeCellBox::showPopup() {
+  // The list opens on the box's code, else where the row's category begins.
+  const QString typed = currentText();
+  int at = findText(typed.trimmed());
+  if (at < 0) at = startRow_;
+  QComboBox::showPopup();
+  if (at >= 0 && at < items_->rowCount()) {
+    popup_->setCurrentIndex(items_->index(at, 0));
+    popup_->scrollTo(items_->index(at, 0), QAbstractItemView::PositionAtTop);
+  }
+  setEditText(typed);
 }
 
 }  // namespace velm::app

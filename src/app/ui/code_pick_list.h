@@ -6,6 +6,7 @@
 #include "core/model/picklists.h"
 
 class QStandardItemModel;
+class QTableView;
 
 namespace velm::app {
 
@@ -41,6 +42,24 @@ class CodePickList : public DropList {
   QStandardItemModel* items_;
   int codeChars_;
   int width_ = 0;
+};
+
+// A grid cell's editable list of codes: the code is typed, or chosen from the list, which
+// shows each code with its columns of description. The cell's value is the text in the box.
+class CodeCellBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit CodeCellBox(QWidget* parent);
+  // The rows: the code first, then its descriptions.
+  void setRows(const std::vector<QStringList>& rows);
+  // The list opens on this row when the box's text is none of its codes.
+  void setStartRow(int row) { startRow_ = row; }
+  void showPopup() override;
+
+ private:
+  QStandardItemModel* items_;
+  QTableView* popup_;
+  int startRow_ = -1;
 };
 
 }  // namespace velm::app

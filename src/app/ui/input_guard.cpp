@@ -1,5 +1,6 @@
 #include "app/ui/input_guard.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlock>
@@ -78,7 +79,11 @@ QValidator::State InputGuard::validate(QString& input, int& pos) const {
     if (input == QLatin1String("-") || input.endsWith(QLatin1Char('.'))) return Intermediate;
     return Acceptable;
   }
-  if (maxBytes_ > 0 && static_cast<int>(toGbk(input).size()) > maxBytes_) return Invalid;
+  if (maxBytes_ > 0 && static_cast<int>(toGbk(input).size()) > maxBytes_) {
+    // The box is full: the keystroke is not taken, and the user hears so.
+    QApplication::beep();
+    return Invalid;
+  }
   return Acceptable;
 }
 

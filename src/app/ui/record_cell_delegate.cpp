@@ -35,6 +35,14 @@ QWidget* RecordCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 }
 
 bool RecordCellDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && qobject_cast<QComboBox*>(watched)) {
+    // F4 in an open drop-down cell opens its list, as on the closed cell.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) {
+      event->accept();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (int step = CellGrid::arrowPastEdge(edit, static_cast<QKeyEvent*>(event))) {

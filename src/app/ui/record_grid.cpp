@@ -20,6 +20,12 @@ void RecordGrid::setReadOnly(bool readOnly) {
   setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
+bool RecordGrid::isDropDown(const QModelIndex& index) const {
+  const auto& cols = model_->columns();
+  return index.isValid() && static_cast<std::size_t>(index.column()) < cols.size() &&
+         !cols[static_cast<std::size_t>(index.column())].entries.isEmpty();
+}
+
 void RecordGrid::enterPressed(const QModelIndex& at) {
   // Enter moves to the next cell; in the last column it hands the focus on.
   if (at.column() + 1 < model_->columnCount())

@@ -25,6 +25,7 @@ class RecordGrid : public CellGrid {
 
  protected:
   void enterPressed(const QModelIndex& at) override;
+  bool isDropDown(const QModelIndex& index) const override;
 
  private:
   RecordGridModel* model_;

@@ -4,6 +4,8 @@
 
 #include "core/dbf/ops.h"
 #include "core/base/error.h"
+#include "core/entry/catalogues.h"
+#include "core/model/source_tables.h"
 #include "core/model/edition.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
@@ -58,8 +60,9 @@ std::vector<CodeViewDesc> buildViews() {
       {"中等职业学校专业代码",
        "zzzydm",
        "",
-       {{"zydmcode", "中等职业学校专业代码"}, {"zydmname", "中等职业学校专业名称"}},
-       ""},
+       {{"zydmcode", "中等职业学校专业代码"}, {"zydmname", "中等职业学校专业名称"}, {"xslb", "学生类别"}},
+       "",
+       true},
       {"办学类型代码", "bxlxcode", "", {{"bxlx", "办学类型代码"}, {"bxlxname", "办学类型名称"}}, ""},
       {"行政区划代码",
        "dqdm",
@@ -94,6 +97,23 @@ std::vector<CodeViewDesc> buildViews() {
                     "distcd"}};
   v.push_back(std::move(units));
   return v;
+}
+
+// The specialty codes as the specialty table takes them (see ViewOption): code, catalogue name,
+// student category. The catalogue and the row names must both be there.
+dbf::Table specialtyRowCodes(const model::Installation& inst) {
+  model::SourceTables sources(inst);
+  const entry::SpecialtyNaming naming(sources);
+  if (!naming.missing().empty()) throw Error(naming.missing().front());
+  dbf::Table out(dbf::Structure({{"zydmcode", 'C', 8}, {"zydmname", 'C', 60}, {"xslb", 'C', 40}}));
+  for (const entry::SpecialtyNaming::Pick& p : naming.picks({})) {
+    if (!entry::SpecialtyNaming::isSpecialtyRow(p.code)) continue;
+    const std::size_t r = out.appendBlank();
+    out.setText(r, 0, p.code);
+    out.setText(r, 1, text::cut(p.name, 60));
+    out.setText(r, 2, text::cut(p.category, 40));
+  }
+  return out;
 }
 
 }  // namespace
@@ -142,7 +162,7 @@ Listing makeListing(const model::Installation& inst, const CodeViewDesc& view, i
   if (option < 0 || option >= static_cast<int>(view.options.size()))
     throw Error("没有第" + std::to_string(option + 1) + "项查看内容");
   const ViewOption& opt = view.options[static_cast<std::size_t>(option)];
-  dbf::Table src = model::openTable(inst, opt.table);
+  dbf::Table src = opt.asSpecialtyRowCodes ? specialtyRowCodes(inst) : model::openTable(inst, opt.table);
 
   const std::string prefix(text::trim(provinceCode));
   const int codeField = opt.codeField.empty() ? -1 : src.field(opt.codeField);

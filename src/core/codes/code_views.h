@@ -30,6 +30,9 @@ struct ViewOption {
   // The field of the list scratch record that receives the code under the cursor when the
   // listing closes; empty: nothing is handed over.
   std::string handOverField;
+  // The specialty catalogue listed as the codes the specialty table takes: each catalogue code
+  // under each student category, eight characters as typed into its row-code cell.
+  bool asSpecialtyRowCodes = false;
 };
 
 // When Ctrl+Q, closing a listing, prints it.

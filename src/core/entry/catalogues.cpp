@@ -41,7 +41,8 @@ SpecialtyNaming::SpecialtyNaming(model::SourceTables& sources) {
     t->forEachLive([&](std::size_t r) {
       std::string_view c = text::trim(t->text(r, code));
       if (c.size() < 4) return;
-      byCatalogueCode_.emplace(std::string(c.substr(0, 4)), std::string(t->text(r, name)));
+      if (byCatalogueCode_.emplace(std::string(c.substr(0, 4)), std::string(t->text(r, name))).second)
+        catalogue_.push_back({std::string(c.substr(0, 4)), std::string(text::trim(t->text(r, name)))});
     });
   }
 }
@@ -76,6 +77,42 @@ SpecialtyNaming::Result SpecialtyNaming::name(std::string_view typed, std::strin
   std::string_view ownTrim = text::trim(out.name2), stdTrim = text::trim(standard);
   if (suffix == "00" && ownTrim.substr(0, stdTrim.size()) != stdTrim) out.name2 = standard;
   else if (ownTrim.empty() && suffix != "00") out.name2 = standard;
+  return out;
+}
+
+bool SpecialtyNaming::isSpecialtyRow(std::string_view code) {
+  return code.size() > 2 && code[0] >= '1' && code[0] <= '6' && code[1] == '2';
+}
+
+std::vector<SpecialtyNaming::Pick> SpecialtyNaming::picks(
+    const std::function<bool(std::string_view)>& taken) const {
+  auto categoryName = [&](char c) {
+    const std::string total{c, '0'};
+    for (const Entry& e : rowNames_)
+      if (e.code == total) return std::string(text::trim(e.name));
+    return std::string();
+  };
+  // The first suffix from `from` on that the school does not use under the prefix.
+  auto freeSuffix = [&](const std::string& prefix, int from) {
+    for (int n = from; n < 100; ++n) {
+      const std::string code = prefix + char('0' + n / 10) + char('0' + n % 10);
+      if (!taken || !taken(code)) return code;
+    }
+    return prefix + "99";
+  };
+  std::vector<Pick> out;
+  for (const Entry& e : rowNames_) {
+    if (e.code.size() != 2 || e.code[0] < '1' || e.code[0] > '6') continue;
+    if (e.code[1] == '1') {
+      out.push_back({e.code, categoryName(e.code[0]), std::string(text::trim(e.name))});
+    } else if (e.code[1] == '2') {
+      const std::string category = categoryName(e.code[0]);
+      for (const Entry& c : catalogue_) {
+        const bool other = c.code.substr(2, 2) == "99";
+        out.push_back({freeSuffix(e.code + c.code, other ? 1 : 0), category, c.name});
+      }
+    }
+  }
   return out;
 }
 

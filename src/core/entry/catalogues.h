@@ -2,6 +2,7 @@
 // The catalogues the entry screens read: the row catalogue bhzjj (captions of the fixed rows),
 // the row names of the specialty table bhzydm with the national specialty catalogue zzzydm
 // (naming a typed row code), and the subtotal rows bhzydm2. Values are GBK.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,12 +43,28 @@ class SpecialtyNaming {
   // catalogue that can't be read (UTF-8).
   const std::vector<std::string>& missing() const { return missing_; }
 
+  // A code the user may write into the row-code cell, as the table needs it: a category's
+  // female row (c1), or one of its specialties, c2 + the four-character catalogue code + the
+  // suffix ("00" for the standard specialty, "01" upward for one of the school's own and for
+  // every catalogue code ending in "99").
+  struct Pick {
+    std::string code;      // GBK
+    std::string category;  // the student category (the name of the row c0)
+    std::string name;      // the catalogue's name of the specialty, or the female row's name
+  };
+  // Every such code, category by category in bhzydm's order; `taken` tells the codes the school
+  // already has, so each specialty is offered with the first suffix still free.
+  std::vector<Pick> picks(const std::function<bool(std::string_view code)>& taken) const;
+  // Whether a row code is a specialty row's (c2 followed by characters).
+  static bool isSpecialtyRow(std::string_view code);
+
  private:
   struct Entry {
     std::string code;  // zydmcode, blanks removed
     std::string name;
   };
   std::vector<Entry> rowNames_;  // bhzydm rows of the table, stored order
+  std::vector<Entry> catalogue_;  // zzzydm: catalogue code (first 4) and name, stored order
   std::unordered_map<std::string, std::string> byCatalogueCode_;  // zzzydm: first 4 -> name
   std::vector<std::string> missing_;
 };

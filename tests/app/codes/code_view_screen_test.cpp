@@ -179,6 +179,29 @@ TEST_F(CodeViewScreenTest, TrainingViewSharesTheChoiceAndPrintsOnCtrlQ) {
   EXPECT_TRUE(output.jobs.empty());
 }
 
+// The specialty codes are listed as the specialty table takes them: the student category's two
+// characters, the catalogue code, the suffix (01 for a catalogue code ending in 99).
+TEST_F(CodeViewScreenTest, SpecialtyCodesAreListedInTheFormTheSpecialtyTableTakes) {
+  CodeViewScreen* s = open("cdxx");
+  ASSERT_TRUE(s);
+  s->optionButton(3)->click();
+  QTest::mouseClick(s->okButton(), Qt::LeftButton);
+  CodeListing* l = find<CodeListing>();
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "中等职业学校专业代码");
+  EXPECT_EQ(l->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "学生类别");
+  const QStringList codes = column(l, 0);
+  ASSERT_EQ(codes.size(), 6 * 19);
+  EXPECT_EQ(codes.front(), "12019901");
+  const qsizetype at = codes.indexOf("62099901");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(l->model()->index(static_cast<int>(at), 1).data().toString(), "信息技术类其他专业");
+  EXPECT_EQ(l->model()->index(static_cast<int>(at), 2).data().toString(), "职业高中学生");
+  for (const QString& c : codes) EXPECT_EQ(c.size(), 8) << c.toStdString();
+  QTest::keyClick(l->grid(), Qt::Key_Escape);
+  EXPECT_FALSE(shell->lock().isSet());
+}
+
 TEST_F(CodeViewScreenTest, MissingSourceGivesAMessageAndFreesTheMenu) {
   std::filesystem::remove(model::tableFile(inst(), "zpfj11"));
   CodeViewScreen* s = open("cdzpfj");

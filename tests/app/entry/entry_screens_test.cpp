@@ -19,7 +19,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QImage>
 #include <cstdlib>
+#include <functional>
 
 #include "app/app_test_support.h"
 #include "core/base/text.h"
@@ -106,7 +109,8 @@ class EntryScreensTest : public test::ShellFixture {
       return;
     }
     test::typeKeys(text);  // the first key opens the cell with itself
-    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << field;
+    QWidget* in = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(in) || qobject_cast<QComboBox*>(in)) << field;
   }
   void grab(QWidget* w, const char* name) {
     if (const char* dir = std::getenv("VELM_GRAB_DIR")) w->grab().save(QString::fromUtf8(dir) + "/" + name);
@@ -769,6 +773,195 @@ TEST(EntryGridWidths, EveryValueColumnHoldsItsWidestValue) {
   EXPECT_EQ(EntryGrid::widestValue(model::form("zjj21"), model::form("zjj21").columnOf("x1")).size(), 10);
 }
 
+
+// Where the keys go, point by point: the cell that looks current is the one that takes them,
+// and the keys move only over the cells that take input.
+TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
+  auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_TRUE(to);
+    QTest::keyClick(to, Qt::Key(key), mods);
+    QApplication::processEvents();
+    QApplication::processEvents();
+  };
+  // The colour the grid paints its current cell in, as the user sees it.
+  auto shownColour = [](EntryGrid* g) {
+    const QRect cell = g->visualRect(g->currentIndex());
+    const QImage shot = g->viewport()->grab().toImage();
+    return QColor(shot.pixel(cell.left() + 3, cell.center().y()));
+  };
+  auto active = [](EntryGrid* g) { return g->palette().color(QPalette::Active, QPalette::Highlight); };
+  // Colours alike to the eye (the style may shade a selection by a step or two).
+  auto alike = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
+  };
+  auto inactive = [](EntryGrid* g) { return g->palette().color(QPalette::Inactive, QPalette::Highlight); };
+  struct Case {
+    const char* point;
+    const char* table;
+    std::function<void(RowEditor*)> run;
+  };
+  const Case cases[] = {
+      {"opens in the name box; the grid's current cell is drawn inactive", "zjj22",
+       [&](RowEditor* e) {
+         EXPECT_EQ(QApplication::focusWidget(), e->nameBox());
+         EXPECT_TRUE(alike(shownColour(e->grid()), inactive(e->grid())));
+         EXPECT_FALSE(alike(inactive(e->grid()), active(e->grid())));
+       }},
+      {"Tab from the name box: the first cell that takes input, drawn active", "zjj22",
+       [&](RowEditor* e) {
+         const QString name = e->nameBox()->text();
+         press(Qt::Key_Tab);
+         EntryGrid* g = e->grid();
+         ASSERT_EQ(QApplication::focusWidget(), g);
+         EXPECT_EQ(g->currentIndex(), g->gridModel()->index(0, e->form().columnOf("x1")));
+         EXPECT_TRUE(alike(shownColour(g), active(g)));
+         test::typeKeys(QStringLiteral("960"));
+         press(Qt::Key_Tab);
+         test::typeKeys(QStringLiteral("3"));
+         press(Qt::Key_Return);
+         EXPECT_EQ(g->gridModel()->index(0, e->form().columnOf("x1")).data().toString(), QStringLiteral("960"));
+         EXPECT_EQ(g->gridModel()->index(0, e->form().columnOf("x2")).data().toString(), QStringLiteral("3"));
+         EXPECT_EQ(e->nameBox()->text(), name);
+       }},
+      {"Enter from the name box goes the same way", "zjj22",
+       [&](RowEditor* e) {
+         press(Qt::Key_Return);
+         ASSERT_EQ(QApplication::focusWidget(), e->grid());
+         EXPECT_EQ(e->grid()->currentIndex(), e->grid()->gridModel()->index(0, e->form().columnOf("x1")));
+       }},
+      {"the name box stops taking characters at its field's width", "zjj22",
+       [&](RowEditor* e) {
+         e->nameBox()->selectAll();
+         test::typeKeys(QString(50, QLatin1Char('a')));
+         const dbf::Structure& st = model::tableDecl("zjj22").structure;
+         EXPECT_EQ(e->nameBox()->text(), QString(st.field(st.require("xxmc")).width, QLatin1Char('a')));
+       }},
+      {"Home and End stop at the row's first and last cell that take input", "zjj22",
+       [&](RowEditor* e) {
+         EntryGrid* g = e->grid();
+         g->setFocus();
+         g->setCurrentIndex(g->gridModel()->index(2, e->form().columnOf("x3")));
+         press(Qt::Key_Home);
+         EXPECT_EQ(g->currentIndex(), g->gridModel()->index(2, e->form().columnOf("x1")));
+         press(Qt::Key_Left);
+         EXPECT_EQ(g->currentIndex(), g->gridModel()->index(2, e->form().columnOf("x1")));
+         press(Qt::Key_End);
+         EXPECT_EQ(g->currentIndex(), g->gridModel()->index(2, g->gridModel()->columnCount() - 1));
+       }},
+      {"Tab passes a grey cell and goes on to the next row's first cell", "zjj31",
+       [&](RowEditor* e) {
+         EntryGrid* g = e->grid();
+         g->setFocus();
+         g->setCurrentIndex(g->gridModel()->index(7, e->form().columnOf("x8")));  // row 08
+         press(Qt::Key_Tab);
+         EXPECT_EQ(g->currentIndex(), g->gridModel()->index(8, e->form().columnOf("x1")));
+         test::typeKeys(QStringLiteral("5"));
+         press(Qt::Key_Backtab, Qt::ShiftModifier);
+         EXPECT_EQ(g->currentIndex(), g->gridModel()->index(7, e->form().columnOf("x8")));
+         EXPECT_EQ(g->gridModel()->index(8, e->form().columnOf("x1")).data().toString(), QStringLiteral("5"));
+       }},
+      {"Down stops above the grey cells of a column", "zjj31",
+       [&](RowEditor* e) {
+         EntryGrid* g = e->grid();
+         g->setFocus();
+         g->setCurrentIndex(g->gridModel()->index(6, e->form().columnOf("x9")));  // row 07
+         press(Qt::Key_Down);
+         EXPECT_EQ(g->currentIndex(), g->gridModel()->index(6, e->form().columnOf("x9")));
+       }},
+      {"zjj21: a click on another row's code cell, then typing, lands there", "zjj21",
+       [&](RowEditor* e) {
+         EntryGrid* g = e->grid();
+         EntryGridModel* m = g->gridModel();
+         const int key = e->form().columnOf("zydm"), own = e->form().columnOf("zydmname2");
+         typeCell(e, 0, "zydm", QStringLiteral("62099901"));
+         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(m->index(3, key)).center());
+         QApplication::processEvents();
+         QApplication::processEvents();
+         test::typeKeys(QStringLiteral("11"));
+         press(Qt::Key_Return);
+         EXPECT_EQ(m->index(3, key).data().toString(), QStringLiteral("11"));
+         EXPECT_EQ(m->index(0, key).data().toString(), QStringLiteral("62099901"));
+         EXPECT_EQ(m->index(0, own).data().toString(), QStringLiteral("信息技术类其他专业"));
+       }},
+      {"zjj21: Tab runs left to right, own name, code, length", "zjj21",
+       [&](RowEditor* e) {
+         EntryGrid* g = e->grid();
+         EntryGridModel* m = g->gridModel();
+         typeCell(e, 0, "zydm", QStringLiteral("62099901"));
+         press(Qt::Key_Return);  // on to the own name, as the form enters a row
+         EXPECT_EQ(g->currentIndex(), m->index(0, e->form().columnOf("zydmname2")));
+         press(Qt::Key_Tab);
+         EXPECT_EQ(g->currentIndex(), m->index(0, e->form().columnOf("zydm")));
+         press(Qt::Key_Tab);
+         EXPECT_EQ(g->currentIndex(), m->index(0, e->form().columnOf("nz")));
+         press(Qt::Key_Backtab, Qt::ShiftModifier);
+         EXPECT_EQ(g->currentIndex(), m->index(0, e->form().columnOf("zydm")));
+       }},
+      {"zjj21: Alt+Down opens the code list, which writes the code as the table needs it", "zjj21",
+       [&](RowEditor* e) {
+         EntryGrid* g = e->grid();
+         EntryGridModel* m = g->gridModel();
+         const int key = e->form().columnOf("zydm");
+         typeCell(e, 0, "zydm", QStringLiteral("62099901"));
+         press(Qt::Key_Return);
+         g->setFocus();
+         g->setCurrentIndex(m->index(1, key));
+         press(Qt::Key_Down, Qt::AltModifier);
+         auto* box = qobject_cast<QComboBox*>(g->indexWidget(g->currentIndex()));
+         ASSERT_TRUE(box);
+         EXPECT_EQ(QApplication::focusWidget(), box->view()) << "the keys go into the list";
+         EXPECT_TRUE(QApplication::activePopupWidget()) << "the list is shown";
+         // The school has 62099901: the same specialty is offered with the next free suffix.
+         EXPECT_GE(box->findText(QStringLiteral("62099902")), 0);
+         EXPECT_LT(box->findText(QStringLiteral("62099901")), 0);
+         EXPECT_GE(box->findText(QStringLiteral("61")), 0) << "the category's female row";
+         // It opens on the category of the row above.
+         EXPECT_EQ(box->view()->currentIndex().data().toString(), QStringLiteral("62019901"));
+         if (const char* dir = std::getenv("VELM_GRAB_DIR"))
+           QApplication::activePopupWidget()->grab().save(QString::fromUtf8(dir) + "/zjj21-code-list.png");
+         press(Qt::Key_Down);
+         press(Qt::Key_Return);  // takes the entry into the box
+         EXPECT_FALSE(QApplication::activePopupWidget());
+         press(Qt::Key_Return);  // takes the code into the row
+         EXPECT_EQ(m->index(1, key).data().toString(), QStringLiteral("62029901"));
+         EXPECT_EQ(m->index(1, e->form().columnOf("zydmname1")).data().toString(),
+                   QStringLiteral("资源环境类其他专业"));
+       }},
+      {"zjj21: a code the catalogue lacks stays unnamed and its cell says why", "zjj21",
+       [&](RowEditor* e) {
+         EntryGridModel* m = e->grid()->gridModel();
+         const int key = e->form().columnOf("zydm");
+         typeCell(e, 0, "zydm", QStringLiteral("62123401"));
+         press(Qt::Key_Return);
+         EXPECT_EQ(m->index(0, e->form().columnOf("zydmname1")).data().toString(), QString());
+         EXPECT_TRUE(m->index(0, key).data(Qt::ToolTipRole).toString().contains(QStringLiteral("62099901")));
+         EXPECT_NE(m->index(0, key).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+         typeCell(e, 1, "zydm", QStringLiteral("62099901"));
+         press(Qt::Key_Return);
+         EXPECT_TRUE(m->index(1, key).data(Qt::ToolTipRole).toString().isEmpty());
+       }},
+  };
+  shell->mainWindow()->showNormal();
+  shell->mainWindow()->resize(1024, 720);  // the smallest screen the program is used at
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    RowEditor* e = choose(c.table, "1101050001");
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->nameBox(); }, 1000));
+    c.run(e);
+    if (const char* dir = std::getenv("VELM_GRAB_DIR"))
+      shell->mainWindow()->grab().save(QStringLiteral("%1/keys-%2-%3.png")
+                                           .arg(QString::fromUtf8(dir), QString::fromUtf8(c.table))
+                                           .arg(&c - cases));
+    while (QWidget* p = QApplication::activePopupWidget()) p->close();
+    ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F9));
+    QApplication::processEvents();
+    ASSERT_FALSE(screen<RowEditor>());
+    releaseEntryTables(ctx());
+    shell->lock().set();
+  }
+}
 
 // A band label over columns partly scrolled away stands whole in the part still in view.
 TEST_F(EntryScreensTest, ABandLabelStaysWholeWhileTheGridScrollsSideways) {

@@ -21,6 +21,7 @@
 #include "app/ui/cell_grid.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
+#include "app/ui/record_grid.h"
 #include "app/ui/record_grid_model.h"
 #include "app/ui/registry.h"
 
@@ -286,6 +287,44 @@ TEST_F(GridKeysTest, AfterARefusalTypingGoesIntoTheNamedCell) {
     e->button(CodeScreen::Save)->click();
     EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("请")).isEmpty()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(test::storedValue(inst(), c.d.table, c.d.keyField, c.code, c.field), c.typed);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A drop-down cell opens with its list shown on Alt+Down and on F4 (there the cell's key, not
+// the button's), the cell closed or open.
+TEST_F(GridKeysTest, ADropDownCellOpensWithAltDownAndF4) {
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool cellOpen;
+  };
+  const Case cases[] = {
+      {"Alt+Down", Qt::Key_Down, Qt::AltModifier, false},
+      {"F4", Qt::Key_F4, Qt::NoModifier, false},
+      {"F4 in the open cell", Qt::Key_F4, Qt::NoModifier, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeEditor* e = openRegister(countyUnitRegisterDescriptor(), "110105000000", kUnit);
+    ASSERT_TRUE(e);
+    RecordGrid* g = e->grid();
+    g->setFocus(Qt::TabFocusReason);
+    g->setCurrentIndex(g->gridModel()->index(0, g->gridModel()->columnOf("sx1")));
+    if (c.cellOpen) {
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->currentIndex()).center());
+      QApplication::processEvents();
+      ASSERT_TRUE(g->isEditing());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.modifiers);
+    QApplication::processEvents();
+    auto* box = qobject_cast<QComboBox*>(g->indexWidget(g->currentIndex()));
+    ASSERT_TRUE(box) << "the cell is open";
+    EXPECT_TRUE(QApplication::activePopupWidget()) << "the list is shown";
+    EXPECT_EQ(QApplication::focusWidget(), box->view()) << "the keys go into the list";
+    EXPECT_TRUE(screen<CodeEditor>()) << "no button acted";
     TearDown();
     SetUp();
   }
