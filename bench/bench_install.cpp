@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "country/bench_support.h"
 #include "core/dbf/io.h"
 #include "core/model/installer.h"
+#include "country/bench_support.h"
 
 using namespace velm;
 namespace fs = std::filesystem;
@@ -47,8 +47,12 @@ class CountingIo : public dbf::Io {
 
   bool exists(const fs::path& p) override { return real().exists(p); }
   std::string readAll(const fs::path& p) override { return real().readAll(p); }
-  std::string readPrefix(const fs::path& p, std::size_t n) override { return real().readPrefix(p, n); }
-  std::size_t readInto(const fs::path& p, char* dst, std::size_t n) override { return real().readInto(p, dst, n); }
+  std::string readPrefix(const fs::path& p, std::size_t n) override {
+    return real().readPrefix(p, n);
+  }
+  std::size_t readInto(const fs::path& p, char* dst, std::size_t n) override {
+    return real().readInto(p, dst, n);
+  }
   std::size_t readAt(const fs::path& p, std::uint64_t at, char* dst, std::size_t n) override {
     return real().readAt(p, at, dst, n);
   }
@@ -89,9 +93,12 @@ int main(int argc, char** argv) {
   int runs = 5;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--root" && i + 1 < argc) root = argv[++i];
-    else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else return bench::usage(argv[0], "unknown option " + a);
+    if (a == "--root" && i + 1 < argc)
+      root = argv[++i];
+    else if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else
+      return bench::usage(argv[0], "unknown option " + a);
   }
   if (root.empty()) root = fs::temp_directory_path() / "velm-bench-install";
   std::printf("load average %s\n", bench::loadAverages().c_str());
@@ -106,12 +113,15 @@ int main(int argc, char** argv) {
     const model::InstallReport rep = model::install(inst);
     times.push_back(bench::since(t));
     if (r == 0)
-      std::printf("fresh start: %zu folders, %zu files written; flushes: %d of files, %d of folders, %d in all\n",
-                  rep.createdFolders.size(), rep.createdFiles.size(), io.fileFlushes.load(),
-                  io.folderFlushes.load(), io.fileFlushes.load() + io.folderFlushes.load());
+      std::printf(
+          "fresh start: %zu folders, %zu files written; flushes: %d of files, %d of folders, %d in "
+          "all\n",
+          rep.createdFolders.size(), rep.createdFiles.size(), io.fileFlushes.load(),
+          io.folderFlushes.load(), io.fileFlushes.load() + io.folderFlushes.load());
   }
   bench::removeTree(root / "fresh");
   std::sort(times.begin(), times.end());
-  std::printf("fresh start: best %.3f s, median %.3f s of %d\n", times.front(), times[times.size() / 2], runs);
+  std::printf("fresh start: best %.3f s, median %.3f s of %d\n", times.front(),
+              times[times.size() / 2], runs);
   return 0;
 }

@@ -116,7 +116,8 @@ void finishCommit(Io& io, const fs::path& tablePath) {
 
 fs::path setAsidePath(const fs::path& file, const fs::path& asideDir) {
   if (asideDir.empty()) return withSuffix(file, ".replaced");
-  return asideDir / (file.parent_path().filename().string() + "." + file.filename().string() + ".replaced");
+  return asideDir /
+         (file.parent_path().filename().string() + "." + file.filename().string() + ".replaced");
 }
 
 void replaceFile(Io& io, const fs::path& tmp, const fs::path& to, const fs::path& asideDir) {

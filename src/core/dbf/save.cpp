@@ -148,7 +148,8 @@ std::uint64_t storedPrint(Io& io, const fs::path& path) {
   Fingerprint print;
   std::string buf(std::size_t{1} << 20, '\0');
   while (left > 0) {
-    const std::size_t n = io.readAt(path, at, buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size())));
+    const std::size_t n = io.readAt(
+        path, at, buf.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size())));
     if (n == 0) break;
     print.add(std::string_view(buf.data(), n));
     at += n;
@@ -165,7 +166,8 @@ std::uint64_t Table::storedRecordsPrint() const {
 }
 
 std::uint64_t Table::recordsPrint() const {
-  return printOf({data_.data() + dataOffset_, count_ * static_cast<std::size_t>(structure_.recordLength())});
+  return printOf(
+      {data_.data() + dataOffset_, count_ * static_cast<std::size_t>(structure_.recordLength())});
 }
 
 void Table::save() {

@@ -150,7 +150,9 @@ void WriteSet::finishPending(Io& io, const fs::path& markerDir) { finishGroupCom
 WriteSet::WriteSet(Io& io, fs::path markerDir, fs::path asideDir)
     : io_(io), markerDir_(std::move(markerDir)), asideDir_(std::move(asideDir)) {}
 
-fs::path WriteSet::asideDir() const { return !asideDir_.empty() && io_.exists(asideDir_) ? asideDir_ : fs::path(); }
+fs::path WriteSet::asideDir() const {
+  return !asideDir_.empty() && io_.exists(asideDir_) ? asideDir_ : fs::path();
+}
 
 WriteSet::~WriteSet() { drop(); }
 
@@ -392,7 +394,8 @@ void WriteSet::commit() {
   // The marker is renamed out of the way and removed later: removing it here would wait for
   // the system to free its space.
   if (finished) try {
-      const fs::path done = aside.empty() ? withSuffix(marker, ".done") : aside / (std::string(kGroupMarker) + ".done");
+      const fs::path done = aside.empty() ? withSuffix(marker, ".done")
+                                          : aside / (std::string(kGroupMarker) + ".done");
       io_.rename(marker, done);
       io_.removeLater(done);
     } catch (const Error&) {

@@ -120,7 +120,8 @@ dbf::Table missingTable(const Installation& inst, const TableDecl& d) {
   const TableDecl& sponsors = tableDecl("xxjbz");
   const fs::path p = inst.tablePath(sponsors.folder, sponsors.name);
   try {
-    return sponsorList(inst.io().exists(p) ? dbf::Table::open(p, dbf::OpenMode::Shared, inst.io()) : buildTable(sponsors));
+    return sponsorList(inst.io().exists(p) ? dbf::Table::open(p, dbf::OpenMode::Shared, inst.io())
+                                           : buildTable(sponsors));
   } catch (const Error&) {
     return buildTable(d);  // an unreadable sponsor table: the list is built once it is read
   }
@@ -299,7 +300,8 @@ InstallReport install(const Installation& inst) {
       rep.notices.push_back(missingLine(inst, p) + "，已按默认值重建");
   }
   // The print work tables, whose fields follow from the tables that fill them.
-  for (std::string& f : print::installWorkTables(inst, missing)) rep.createdFiles.push_back(std::move(f));
+  for (std::string& f : print::installWorkTables(inst, missing))
+    rep.createdFiles.push_back(std::move(f));
   missing.commit();
   // The register editor's sponsor list, built from the sponsor table when there is none.
   ensureSponsorList(inst);

@@ -21,7 +21,8 @@ void RunContext::saveReport() {
 }
 
 dbf::WriteSet& RunContext::writes() {
-  if (!writes_) writes_ = std::make_unique<dbf::WriteSet>(inst_.io(), inst_.root(), inst_.resolve("temp"));
+  if (!writes_)
+    writes_ = std::make_unique<dbf::WriteSet>(inst_.io(), inst_.root(), inst_.resolve("temp"));
   return *writes_;
 }
 

@@ -6,7 +6,8 @@
 
 namespace velm::transcribe {
 
-ResultGroup::ResultGroup(const model::Installation& inst) : inst_(inst), writes_(inst.io(), inst.root(), inst.resolve("temp")) {}
+ResultGroup::ResultGroup(const model::Installation& inst)
+    : inst_(inst), writes_(inst.io(), inst.root(), inst.resolve("temp")) {}
 
 std::filesystem::path ResultGroup::prepare(const std::string& table) {
   std::filesystem::path p = prepareResult(inst_, table);

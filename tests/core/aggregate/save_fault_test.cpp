@@ -138,12 +138,14 @@ TEST(SummarySaveFaults, TheTableThatFailedSaysWhyTheOthersSayBecauseOfIt) {
   ASSERT_TRUE(io.fired());
   std::vector<std::string> lines;
   for (const std::string& l : model::readReport(inst))
-    if (const std::string u = text::toUtf8(l); u.find("表未生成") != std::string::npos) lines.push_back(u);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "\\Velmarcorine\\data\\zjz371.dbf 未能保存，zjz311表未生成!.",
-                       "injected: writeAt \\Velmarcorine\\data\\zjz371.dbf：injected，zjz371表未生成!.",
-                       "\\Velmarcorine\\data\\zjz371.dbf 未能保存，zjz91表未生成!.",
-                   }));
+    if (const std::string u = text::toUtf8(l); u.find("表未生成") != std::string::npos)
+      lines.push_back(u);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "\\Velmarcorine\\data\\zjz371.dbf 未能保存，zjz311表未生成!.",
+                "injected: writeAt \\Velmarcorine\\data\\zjz371.dbf：injected，zjz371表未生成!.",
+                "\\Velmarcorine\\data\\zjz371.dbf 未能保存，zjz91表未生成!.",
+            }));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ struct Group {
 // Runs a group save in `root` through `io` with the n-th call of `op` failing (and with
 // `crash`, every changing call after it); whether the save threw. The set is gone on return.
 template <class Run>
-bool failing(FaultIo& io, const fs::path& root, Op op, int n, bool crash, const Run& run, const fs::path& aside = {}) {
+bool failing(FaultIo& io, const fs::path& root, Op op, int n, bool crash, const Run& run,
+             const fs::path& aside = {}) {
   WriteSet set(io, root, aside);
   io.arm(op, n, crash);
   try {
@@ -240,8 +241,9 @@ TEST(GroupSave, TheStartRemovesOldFilesLeftLinkedAside) {
   TempDir dir;
   fs::create_directories(dir.path() / "data");
   fs::create_directories(dir.path() / "temp");
-  for (const char* name : {"data/a.dbf.replaced", "data/M.FPT.replaced", "b.dbf.replaced", "data/notes.replaced",
-                           "temp/data.a.dbf.replaced", "temp/group.commit.done"}) {
+  for (const char* name :
+       {"data/a.dbf.replaced", "data/M.FPT.replaced", "b.dbf.replaced", "data/notes.replaced",
+        "temp/data.a.dbf.replaced", "temp/group.commit.done"}) {
     std::ofstream(dir.path() / name) << "old";
   }
   WriteSet::finishPending(systemIo(), dir.path());
@@ -386,7 +388,8 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
           std::set<std::string> oldFiles = files(dir.path());
           FaultIo io;
           const bool threw = failing(
-              io, dir.path(), op, n, crash, [&](WriteSet& set) { runLarge(set, g, io); }, temp ? dir / "temp" : fs::path());
+              io, dir.path(), op, n, crash, [&](WriteSet& set) { runLarge(set, g, io); },
+              temp ? dir / "temp" : fs::path());
           if (!io.fired()) return false;
           // A single failed call leaves no table of the group missing, not even for a moment
           // after the group.
@@ -403,7 +406,8 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
           } else {
             EXPECT_EQ(now, before);
             EXPECT_FALSE(fs::exists(g.d));
-            fs::remove(dir.path() / "data" / "d.dbf.tmp");  // a crash's, replaced by the next save of d
+            fs::remove(dir.path() / "data" /
+                       "d.dbf.tmp");  // a crash's, replaced by the next save of d
           }
           // Reopening the tables has removed every new file and the old files set aside beside
           // them; what is left in the root or in temp is the next start's to remove.

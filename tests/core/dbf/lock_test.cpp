@@ -85,7 +85,8 @@ TEST(Lock, AFailedWriteOfTheLockFileNamesTheTable) {
     const std::string m = messageOf(saves[i]);
     EXPECT_EQ(m.find(".lck"), std::string::npos) << m;
     EXPECT_NE(m.find(p.string()), std::string::npos) << m;
-    for (const fs::path& t : {p, q}) EXPECT_EQ(Table::open(t).text(0, 0), "1") << "nothing was written";
+    for (const fs::path& t : {p, q})
+      EXPECT_EQ(Table::open(t).text(0, 0), "1") << "nothing was written";
   }
 }
 

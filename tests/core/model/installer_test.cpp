@@ -55,7 +55,8 @@ TEST(Installer, AFreshFolderIsWrittenAsOneGroup) {
   Installation inst(dir.path() / "a", io);
   const InstallReport rep = install(inst);
   EXPECT_LE(io.calls(test::Op::Flush), io.calls(test::Op::Create));
-  EXPECT_LE(io.calls(test::Op::Flush) + io.calls(test::Op::SyncDir), static_cast<int>(rep.createdFiles.size()) + 10);
+  EXPECT_LE(io.calls(test::Op::Flush) + io.calls(test::Op::SyncDir),
+            static_cast<int>(rep.createdFiles.size()) + 10);
   for (const auto& [folder, n] : io.folderFlushes()) EXPECT_EQ(n, 1) << folder;
   EXPECT_GE(io.folderFlushes().size(), 3u);  // data, local, help at least
   EXPECT_FALSE(fs::exists(inst.root() / "group.commit"));

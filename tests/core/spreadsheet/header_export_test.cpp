@@ -150,17 +150,17 @@ TEST_F(HeaderExportTest, ASingleTableReplacesItsOneWorkbook) {
 // (a later row with counts keeps it, the first row zero or not); a table without records is
 // empty, a missing one is named; the cover and the table without a rule are always written.
 TEST_F(HeaderExportTest, OnlyTheSummaryTablesWithDataAreWritten) {
-  rows("zjz12", {{{"bh", "01"}}, {{"bh", "07"}, {"x1", "3"}}});     // row 01 zero, row 07 counts
-  rows("zjz211", {{{"bh", "01"}}, {{"bh", "02"}, {"x11", "1"}}});   // the last column counts
+  rows("zjz12", {{{"bh", "01"}}, {{"bh", "07"}, {"x1", "3"}}});    // row 01 zero, row 07 counts
+  rows("zjz211", {{{"bh", "01"}}, {{"bh", "02"}, {"x11", "1"}}});  // the last column counts
   rows("zjz22", {{{"bh", "01"}, {"x17", "2"}}});
-  rows("zjz231", {{{"bh", "01"}}, {{"bh", "02"}}});                   // every value zero: empty
+  rows("zjz231", {{{"bh", "01"}}, {{"bh", "02"}}});  // every value zero: empty
   fs::remove(model::tableFile(inst, "zjz232"));
   ScriptHost host;
   std::vector<std::string> printed;
   HeaderResult r =
       runHeaderExport(inst, headerExport("exclzbtpnk"), out, host, 0, [&](const std::string& c) { printed.push_back(c); });
-  EXPECT_EQ(r.written,
-            (std::vector<std::string>{"dzjz11.xlsx", "dzjz12.xlsx", "dzjz211.xlsx", "dzjz22.xlsx", "dzjz91.xlsx"}));
+  EXPECT_EQ(r.written, (std::vector<std::string>{"dzjz11.xlsx", "dzjz12.xlsx", "dzjz211.xlsx",
+                                                 "dzjz22.xlsx", "dzjz91.xlsx"}));
   EXPECT_EQ(printed, (std::vector<std::string>{"zjz11", "zjz12", "zjz211", "zjz22", "zjz91"}));
   EXPECT_EQ(r.closing(), "下列表未传送：zjz232（不存在）");
   // The summary tables stay as they were.

@@ -18,7 +18,8 @@ TEST(SummaryEmptiness, EachRuleCoversEveryValueColumnOfItsTables) {
     ++matched;
     int last = 0;
     for (const dbf::Field& f : d.structure.fields())
-      if (f.name.size() > 1 && f.name[0] == 'x' && f.name.find_first_not_of("0123456789", 1) == std::string::npos)
+      if (f.name.size() > 1 && f.name[0] == 'x' &&
+          f.name.find_first_not_of("0123456789", 1) == std::string::npos)
         last = std::max(last, std::stoi(f.name.substr(1)));
     EXPECT_EQ(rule->lastColumn, last) << d.name;
   }
