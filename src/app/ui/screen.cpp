@@ -127,6 +127,13 @@ KeyMove& keyMove() {
   return move;
 }
 
+// A cell editor open in an item view: a widget on the view's viewport.
+bool inCellEditor(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (auto* view = qobject_cast<const QAbstractItemView*>(p)) return view->viewport() != w;
+  return false;
+}
+
 class KeyOrigins : public QObject {
  public:
   using QObject::QObject;
@@ -163,8 +170,9 @@ class KeyOrigins : public QObject {
         if (!QApplication::activeModalWidget()) move.forget();
         break;
       case QEvent::ShortcutOverride:
-        // Esc in an open list closes the list only, not the screen under it.
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && QApplication::activePopupWidget()) {
+        // Esc in an open list or cell editor closes that only, not the screen under it.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            (QApplication::activePopupWidget() || inCellEditor(w))) {
           event->accept();
           return true;
         }

@@ -108,6 +108,8 @@ class ScreenWalk : public test::ShellFixture {
     const std::string typedInto = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + "/" + QApplication::focusWidget()->metaObject()->className() : "";
     // Esc: an open list or cell first gives it up, then the screen goes.
     walked.insert(s->metaObject()->className());
+    grab(QString::fromStdString(s->objectName().isEmpty() ? s->metaObject()->className() : s->objectName().toStdString())
+             .remove("velm::app::") + ".png");
     QPointer<Screen> stage(s);
     for (int i = 0; i < 4 && stage && stage->isVisible(); ++i) ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Escape));
     EXPECT_TRUE(!stage || !stage->isVisible())
