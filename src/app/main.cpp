@@ -2,6 +2,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <memory>
 
 #include "core/base/error.h"
@@ -42,5 +45,11 @@ int main(int argc, char** argv) {
   velm::app::Shell shell{velm::model::Installation(folder), dialogs};
   velm::app::wire(shell);
   if (!shell.start()) return 1;
-  return QApplication::exec();
+  const int rc = QApplication::exec();
+  // Every operation has committed its tables before it returned, so nothing is left to save:
+  // the installation folder is given back and the process ends at once, without freeing what
+  // it holds or waiting for old files still to be removed (their tables' clean-up removes them).
+  held.reset();
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }

@@ -374,6 +374,8 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     folder_->setText(ctx_.dialogs.chooseFolderForBox(QString(), start));
   });
   connect(buttons_.ok, &QPushButton::clicked, this, &FolderScreen::accept);
+  // Enter in the folder box confirms, as the OK button does.
+  connect(folder_, &QLineEdit::returnPressed, buttons_.ok, &QPushButton::click);
   connect(buttons_.back, &QPushButton::clicked, this, &FolderScreen::goBack);
   setMinimumWidth(desc.kind == FolderKind::SendList ? 560 : 520);
 }

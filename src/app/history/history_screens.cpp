@@ -199,6 +199,8 @@ ListingExportScreen::ListingExportScreen(AppContext& ctx, const ListingScreenDes
   layout->addLayout(buttonRow({ok, back}));
   connect(browse, &QPushButton::clicked, this, &ListingExportScreen::browse);
   connect(ok, &QPushButton::clicked, this, &ListingExportScreen::confirm);
+  // Enter in the folder box confirms, as the OK button does.
+  connect(folder_, &QLineEdit::returnPressed, ok, &QPushButton::click);
   connect(back, &QPushButton::clicked, this, &ListingExportScreen::back);
   setFocusProxy(folder_);
 }

@@ -61,6 +61,12 @@ NumberScreen::NumberScreen(AppContext& ctx, const NumberScreenDesc& desc) : ctx_
   setFocusProxy(number_);
   connect(ok_, &QPushButton::clicked, this, &NumberScreen::accept);
   connect(number_, &QLineEdit::returnPressed, this, &NumberScreen::accept);
+  // Esc leaves without storing the number.
+  setExit([this] {
+    AppContext& c = ctx_;
+    closeScreen();
+    c.lock.clear();
+  });
 }
 
 void NumberScreen::accept() {

@@ -60,6 +60,12 @@ UnitChoiceScreen::UnitChoiceScreen(AppContext& ctx, const UnitChoiceDesc& desc, 
   layout->addLayout(buttons);
   setFocusProxy(list_);
   connect(ok_, &QPushButton::clicked, this, &UnitChoiceScreen::accept);
+  // Esc leaves without recording a unit.
+  setExit([this] {
+    AppContext& c = ctx_;
+    closeScreen();
+    c.lock.clear();
+  });
 }
 
 // The last unit chosen, shown when the list holds it.

@@ -132,6 +132,8 @@ void Shell::quit() {
   if (exit_) exit_->closeScreen();
   if (choice_) choice_->closeScreen();
   mainWindow_->permitClose();
+  // Gone from the desktop at once; the process ends as soon as the event loop returns.
+  mainWindow_->hide();
   QApplication::quit();
 }
 

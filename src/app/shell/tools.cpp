@@ -143,6 +143,11 @@ SurveyYearScreen::SurveyYearScreen(AppContext& ctx, QWidget* parent)
   grid->addWidget(ok, 2, 0, 1, 2, Qt::AlignCenter);
   connect(year_, &QLineEdit::editingFinished, this, &SurveyYearScreen::store);
   connect(ok, &QPushButton::clicked, this, &SurveyYearScreen::confirm);
+  // Esc leaves without keeping what was typed since the last store.
+  setExit([this] {
+    disconnect(year_, &QLineEdit::editingFinished, this, nullptr);
+    finish();
+  });
 }
 
 void SurveyYearScreen::store() {

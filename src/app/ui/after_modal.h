@@ -9,7 +9,7 @@
 namespace velm::app {
 
 // Held while a modal window is open; on leaving, the main window is active again with the focus
-// in its active screen.
+// in its active screen, on what the user was on before the key that opened the window.
 class AfterModal {
  public:
   explicit AfterModal(QWidget* parent) : window_(parent ? parent->window() : QApplication::activeWindow()) {
@@ -18,7 +18,10 @@ class AfterModal {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->inherits("QMainWindow") && w->isVisible()) window_ = w;
   }
-  ~AfterModal() { restoreWorkFocus(window_); }
+  ~AfterModal() {
+    restoreWorkFocus(window_);
+    returnKeyFocus();
+  }
 
  private:
   QPointer<QWidget> window_;

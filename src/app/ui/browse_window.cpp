@@ -57,14 +57,7 @@ BrowseWindow::BrowseWindow(std::shared_ptr<const dbf::Table> table, const QStrin
     view_->scrollTo(model_->index(at, 0), QAbstractItemView::PositionAtTop);
   }
   setFocusProxy(view_);
-}
-
-void BrowseWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    closeScreen();
-    return;
-  }
-  Screen::keyPressEvent(event);
+  setExit([this] { closeScreen(); });
 }
 
 BrowseWindow* BrowseWindow::open(AppContext& ctx, dbf::Table table, const QString& title,

@@ -39,9 +39,6 @@ class BrowseWindow : public Screen {
                             std::function<void()> afterClose,
                             TableBrowseModel::Captions captions = {});
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   TableBrowseModel* model_;
   QTableView* view_;

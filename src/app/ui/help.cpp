@@ -36,18 +36,11 @@ HelpWindow::HelpWindow(AppContext& ctx, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser_);
   setFocusProxy(browser_);
+  setExit([this] { closeScreen(); });
 }
 
 void HelpWindow::showPage(const QString& page) {
   browser_->setSource(QUrl(page.isEmpty() ? mainPage() : page));
-}
-
-void HelpWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    closeScreen();
-    return;
-  }
-  Screen::keyPressEvent(event);
 }
 
 HelpWindow* openHelp(AppContext& ctx, const QString& page) {

@@ -18,9 +18,6 @@ class HelpWindow : public Screen {
   HelpBrowser* browser() const { return browser_; }
   void showPage(const QString& page);
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   HelpBrowser* browser_;
 };

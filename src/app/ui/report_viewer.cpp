@@ -137,9 +137,7 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWi
       setTabOrder(prev, b);
       prev = b;
     }
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  esc->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(esc, &QShortcut::activated, close_, &QPushButton::click);
+  setExitButton(close_);
   // The verdict, the last line, is in view when the viewer opens.
   list_->scrollToBottom();
   setFocusProxy(list_);

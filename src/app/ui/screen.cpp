@@ -1,6 +1,7 @@
 #include "app/ui/screen.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,7 +13,9 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <vector>
@@ -109,17 +112,161 @@ class EnterPresses : public QObject {
   }
 };
 
+// The last move of the focus by a key to a button (an access key, a function key): from where,
+// the item view holding it when that was a cell editor (gone once the cell is taken in), and
+// the button. It holds while the focus stays on the button and no new key or click reaches it.
+struct KeyMove {
+  QPointer<QWidget> from;
+  QPointer<QWidget> fromView;
+  QPointer<QWidget> to;
+  void forget() { from = fromView = to = nullptr; }
+};
+
+KeyMove& keyMove() {
+  static KeyMove move;
+  return move;
+}
+
+// A cell editor open in an item view: a widget on the view's viewport.
+bool inCellEditor(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (auto* view = qobject_cast<const QAbstractItemView*>(p)) return view->viewport() != w;
+  return false;
+}
+
+class KeyOrigins : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    KeyMove& move = keyMove();
+    switch (event->type()) {
+      case QEvent::FocusOut:
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::ShortcutFocusReason) {
+          move.forget();
+          move.from = w;
+          for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (auto* view = qobject_cast<QAbstractItemView*>(p)) {
+              move.fromView = view;
+              break;
+            }
+        }
+        break;
+      case QEvent::FocusIn: {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why == Qt::ShortcutFocusReason) {
+          if (move.from && move.from != w) move.to = w;
+        } else if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason &&
+                   !QApplication::activeModalWidget()) {
+          move.forget();
+        }
+        break;
+      }
+      case QEvent::KeyPress:
+        if (w == move.to) move.forget();
+        break;
+      case QEvent::MouseButtonPress:
+        if (!QApplication::activeModalWidget()) move.forget();
+        break;
+      case QEvent::ShortcutOverride:
+        // Esc in an open list or cell editor closes that only, not the screen under it.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            (QApplication::activePopupWidget() || inCellEditor(w))) {
+          event->accept();
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+// Esc leaves the screen holding the focus. A shortcut of the screen, so that what has a use for
+// Esc first takes it: an open cell editor drops its text, an open list closes.
+void bindEscape(Screen* screen) {
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), screen);
+  esc->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(esc, &QShortcut::activated, screen, [screen] { screen->leaveByEscape(); });
+}
+
+// A caption without its access key and function key: "返回(&X)", "放弃[&N]" and " 退出(&X)|F9"
+// give "返回", "放弃" and "退出".
+QString plainCaption(QString text) {
+  text = text.section(QLatin1Char('|'), 0, 0);
+  static const QRegularExpression key(QStringLiteral("[(\\[]&.[)\\]]"));
+  text.remove(key);
+  text.remove(QLatin1Char('&'));
+  return text.trimmed();
+}
+
 void installAccessKeys() {
   static QPointer<AccessKeys> installed;
   if (installed || !qApp) return;
   installed = new AccessKeys(qApp);
   qApp->installEventFilter(installed);
   qApp->installEventFilter(new EnterPresses(installed));
+  // Last, so it sees a key on a button before Enter presses it.
+  qApp->installEventFilter(new KeyOrigins(installed));
 }
 
 }  // namespace
 
-Screen::Screen(QWidget* parent) : QWidget(parent) { installAccessKeys(); }
+Screen::Screen(QWidget* parent) : QWidget(parent) {
+  installAccessKeys();
+  bindEscape(this);
+}
+
+void Screen::setExitButton(QAbstractButton* button) { exitButton_ = button; }
+
+QAbstractButton* Screen::exitButton() const {
+  if (exit_) return nullptr;
+  if (exitButton_) return exitButton_;
+  static const QStringList words = {QStringLiteral("退出"), QStringLiteral("返回"), QStringLiteral("放弃"),
+                                    QStringLiteral("取消")};
+  const QList<QAbstractButton*> buttons = findChildren<QAbstractButton*>();
+  for (const QString& want : words)
+    for (QAbstractButton* b : buttons)
+      if (b->isVisibleTo(this) &&
+          (plainCaption(b->text()) == want || plainCaption(b->accessibleName()) == want))
+        return b;
+  return nullptr;
+}
+
+bool Screen::leaveByEscape() {
+  if (exit_) {
+    const std::function<void()> exit = exit_;  // the screen may be gone once it has run
+    exit();
+    return true;
+  }
+  QAbstractButton* b = exitButton();
+  if (!b) return false;
+  // What the button does, also while it is switched off.
+  emit b->clicked(b->isChecked());
+  return true;
+}
+
+void returnKeyFocus() {
+  KeyMove& move = keyMove();
+  QWidget* button = move.to;
+  if (!button || button->window()->focusWidget() != button) return;
+  QWidget* back = move.from;
+  if (!back || !back->isVisible() || !back->isEnabled()) back = move.fromView;
+  move.forget();
+  if (!back || !back->isVisible() || !back->isEnabled() || back->window() != button->window()) return;
+  // As focus given back by a window: a list that opens on being reached stays closed.
+  back->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+QWidget* firstInput(QWidget* screen) {
+  for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
+    if (screen->isAncestorOf(w) && w->isVisibleTo(screen) && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus))
+      return w;
+  return nullptr;
+}
 
 Screen* activeScreen() {
   for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
@@ -319,7 +466,9 @@ QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame, Siz
   centre(sub);
   sub->show();
   sub->raise();
-  screen->setFocus();
+  // A screen that names no place for the keyboard starts on its first input.
+  QWidget* first = screen->focusProxy() || screen->focusPolicy() != Qt::NoFocus ? nullptr : firstInput(screen);
+  (first ? first : screen)->setFocus();
   return sub;
 }
 

@@ -3,7 +3,9 @@
 // only be closed by its own buttons (closeScreen()); the close shortcuts of the workspace have
 // no effect on it.
 #include <QWidget>
+#include <functional>
 
+class QAbstractButton;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -27,6 +29,17 @@ class Screen : public QWidget {
   void scrollInside();
   bool scrollsInside() const { return scrolled_; }
 
+  // What Esc does: the screen's exit. A button given here is pressed whatever its state (a
+  // chooser switches its exit off while the user is meant to choose; Esc still leaves). With
+  // neither given, the screen's visible button captioned as an exit ("退出", "返回", "放弃",
+  // "取消", with or without its access key) is the exit.
+  void setExitButton(QAbstractButton* button);
+  void setExit(std::function<void()> exit) { exit_ = std::move(exit); }
+  // The exit button Esc presses, or null (an exit function given, or no exit at all).
+  QAbstractButton* exitButton() const;
+  // Leaves the screen as its exit does; false when it has none.
+  bool leaveByEscape();
+
  signals:
   void closed();
 
@@ -38,12 +51,20 @@ class Screen : public QWidget {
   bool closing_ = false;
   int placeTop_ = -1;
   bool scrolled_ = false;
+  QAbstractButton* exitButton_ = nullptr;
+  std::function<void()> exit_;
 };
 
 // After a modal box, a preview or a closed screen: the main window active again and the focus
 // back in the active screen (no window manager gives it back by itself). Nothing happens while
 // the focus is still in an active window or a popup or modal box is open.
 void restoreWorkFocus(QWidget* window);
+// After a box: the keyboard back on what the user was on before the key that raised it (an
+// access key or a function key moves the focus to its button first), when the focus is still on
+// that button.
+void returnKeyFocus();
+// Where a screen's keyboard starts when nothing else is given: its first input in Tab order.
+QWidget* firstInput(QWidget* screen);
 
 // The screen whose access keys answer Alt+letter now: the one holding the focus, else the
 // active screen of the main window's workspace. Null when none is open.

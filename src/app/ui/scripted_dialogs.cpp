@@ -2,11 +2,15 @@
 
 #include <QPrintPreviewDialog>
 
+#include "app/ui/screen.h"
+
 namespace velm::app {
 
 void ScriptedDialogs::record(Shown s) {
   shown_.push_back(std::move(s));
   if (onShow) onShow(shown_.back());
+  // The box has closed: the keyboard goes back as after a shown one.
+  returnKeyFocus();
 }
 
 QStringList ScriptedDialogs::texts() const {

@@ -691,8 +691,9 @@ TEST_F(EntryScreensTest, TabMovesAsEnterDoesAndKeepsWhatWasTyped) {
   EXPECT_EQ(m->index(0, x5).data().toString(), QStringLiteral("4"));
   EXPECT_EQ(m->index(0, x6).data().toString(), QStringLiteral("5"));
   EXPECT_EQ(m->index(1, x1).data().toString(), QStringLiteral("6"));
-  // A Tab on the grid itself (no cell open) moves the same way.
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  // A Tab on the grid itself (no cell open) moves the same way. Esc closes an open cell only:
+  // on the grid itself it leaves the screen.
+  if (QApplication::focusWidget() != g) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), g);
   QTest::keyClick(g, Qt::Key_Tab);

@@ -77,7 +77,7 @@ TEST_F(ExchangeScreenTest, FolderMessagesKeepTheScreenOpen) {
   dialogs.queueFolder(root.qpath() + "/out");
   QTest::mouseClick(s->browseButton(), Qt::LeftButton);
   EXPECT_TRUE(s->folderBox()->text().endsWith('/'));
-  QTest::keyClick(s, Qt::Key_Y, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
   QCoreApplication::processEvents();
   EXPECT_FALSE(screen<FolderScreen>());
   EXPECT_FALSE(shell->lock().isSet());
@@ -238,7 +238,7 @@ TEST_F(ExchangeScreenTest, SpreadsheetExportsRunOnTheFolderScreen) {
   EXPECT_EQ(s->windowTitle(), "数据传送到EXCEL");
   EXPECT_EQ(s->lineLabel()->text(), "将全部综表数据传送到EXCEL");
   s->folderBox()->setText(root.qpath() + "/out/");
-  QTest::keyClick(s, Qt::Key_Y, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
   QCoreApplication::processEvents();
   EXPECT_FALSE(screen<FolderScreen>());
   EXPECT_FALSE(shell->lock().isSet());

@@ -194,7 +194,7 @@ TEST_F(MaintenanceScreensTest, AConfirmationAsksThenRunsOnEnterOrChangesNothingO
   EXPECT_TRUE(s->scopes()->button(1)->isChecked());
   EXPECT_EQ(s->scopes()->button(4)->text(), QStringLiteral("清空综表、过录表、打印表、基本情况表中的全部数据"));
   grab("delall.png");
-  QTest::keyClick(s, Qt::Key_X, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
   QTest::qWait(20);
   EXPECT_EQ(find<ConfirmScreen>(), nullptr);
   EXPECT_FALSE(shell->lock().isSet());
@@ -208,7 +208,7 @@ TEST_F(MaintenanceScreensTest, AConfirmationAsksThenRunsOnEnterOrChangesNothingO
   EXPECT_EQ(s->scopes(), nullptr);
   grab("del1kall.png");
   s->okButton()->setFocus(Qt::OtherFocusReason);
-  QTest::keyClick(s->okButton(), Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QTest::qWait(20);
   EXPECT_EQ(find<ConfirmScreen>(), nullptr);
   EXPECT_FALSE(shell->lock().isSet());
@@ -232,11 +232,11 @@ TEST_F(MaintenanceScreensTest, TheCodeReplacementRefusesACodeInUseThenReplaces) 
   EXPECT_EQ(s->list()->chosenCode(), "1101050001");
   s->newCode()->setText("1101050002");
   grab("repx10.png");
-  QTest::keyClick(s, Qt::Key_R, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
   EXPECT_TRUE(dialogs.showed(QStringLiteral("置换的学校代码已存在，请重新输入！")));
   EXPECT_EQ(QApplication::focusWidget(), s->newCode());
   s->newCode()->setText("1101050009");
-  QTest::keyClick(s, Qt::Key_R, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
   QTest::qWait(20);
   EXPECT_EQ(find<CodeReplaceScreen>(), nullptr);
   EXPECT_FALSE(shell->lock().isSet());

@@ -205,5 +205,29 @@ TEST_F(SetupScreenTest, AChoiceThatCannotBeStoredPutsTheControlBack) {
   EXPECT_EQ(model::readFlag(inst(), "flag1", "dist1"), "1100000000");
 }
 
+// A list reached and closed again opens from the keyboard with Alt+Down and F4, as well as Space.
+TEST_F(SetupScreenTest, AClosedListOpensWithAltDownAndF4) {
+  ASSERT_NO_FATAL_FAILURE(activate());
+  SetupScreen* s = open(model::Edition::School);
+  ASSERT_TRUE(s);
+  QApplication::processEvents();
+  s->areaList(1)->setFocus(Qt::TabFocusReason);  // reached as by Tab: it opens
+  QTest::qWait(20);
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } keys[] = {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_F4, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}};
+  for (const Key& k : keys) {
+    while (QWidget* p = QApplication::activePopupWidget())
+      QTest::keyClick(p->focusWidget() ? p->focusWidget() : p, Qt::Key_Escape);
+    QTest::qWait(20);
+    ASSERT_EQ(QApplication::focusWidget(), s->areaList(1));
+    QTest::keyClick(QApplication::focusWidget(), k.key, k.mods);
+    QTest::qWait(20);
+    EXPECT_TRUE(QApplication::activePopupWidget()) << k.key;
+  }
+  EXPECT_TRUE(s->isVisible()) << "Esc in the open list leaves the screen standing";
+}
+
 }  // namespace
 }  // namespace velm::app

@@ -195,7 +195,7 @@ TEST_F(ShellTest, TheAccessKeysAnswerTheExitScreen) {
   for (Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::AltModifier}) {
     shell->showExitScreen();
     ASSERT_TRUE(shell->exitScreen());
-    QTest::keyClick(shell->exitScreen(), Qt::Key_N, modifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, modifier);
     // An access key animates the click, which lands a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shell->exitScreen(); }, 2000))
         << "modifier " << modifier;

@@ -213,16 +213,16 @@ TEST_F(ViewerTest, ALongReportIsReadByKeyboardAndEscLeaves) {
   }
   ASSERT_EQ(at, v->list()) << "the text takes the focus in the Tab order";
   EXPECT_EQ(down->value(), down->maximum()) << "opens on the verdict";
-  QTest::keyClick(v->list(), Qt::Key_PageUp);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
   EXPECT_LT(down->value(), down->maximum());
-  QTest::keyClick(v->list(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(down->value(), 0) << "the title is reached";
-  QTest::keyClick(v->list(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
   EXPECT_GT(down->value(), 0);
-  QTest::keyClick(v->list(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(down->value(), down->maximum());
   EXPECT_EQ(across->maximum(), 0) << "the long lines wrap: nothing lies across";
-  QTest::keyClick(v->list(), Qt::Key_Escape);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_FALSE(viewer()) << "Esc is the exit button";
   EXPECT_FALSE(shell->lock().isSet());
