@@ -80,7 +80,7 @@ void SchoolDeletionScreen::confirm() {
   if (runOperation(ctx, [&](Operation&) {
         model::RunContext run(ctx.installation);
         maintenance::deleteSchoolRows(run, family, scope, code);
-        showPassingNotice(fromUtf8(model::tablesChangedLine("数据删除", run.committedTables())), ctx.mainWindow);
+        showPassingNotice(fromUtf8(model::tablesChangedLine("数据删除")), ctx.mainWindow);
       }))
     ctx.lock.clear();
 }
