@@ -658,6 +658,12 @@ void registerExchangeScreens(Registry& r) {
       ReportViewer::open(ctx, model::Viewer::Sderrzjj, {QString::fromUtf8(cq->goOn), cq->next});
     });
     r.add(cq->name, [cq](AppContext& ctx) {
+      // The screen the question leads to answers its level gate before the question is asked.
+      for (const FolderScreenDesc& d : folderScreens())
+        if (d.name == std::string(cq->next) && !passesLevelGate(ctx, d)) {
+          ctx.lock.clear();
+          return;
+        }
       app::Answer a = ctx.dialogs.question(QString::fromUtf8(cq->question), Buttons::YesNoCancel, app::Answer::No);
       if (a == app::Answer::Cancel) return;
       ctx.lock.set();

@@ -77,10 +77,9 @@ using Replacement = std::function<std::optional<maintenance::Refusal>(model::Run
 
 // The closing word of a replacement: the tables changed in the database, or the files
 // rewritten in the incoming folder (UTF-8; empty for the database).
-void tellReplaced(AppContext& ctx, const model::RunContext& run, const std::string& folder) {
-  const std::string word =
-      folder.empty() ? model::tablesChangedLine("代码置换", run.committedTables())
-                     : "代码置换完成：" + model::filesWrittenLine(ctx.installation, run.committedTables(), folder);
+void tellReplaced(AppContext& ctx, const std::string& folder) {
+  const std::string word = folder.empty() ? model::tablesChangedLine("代码置换")
+                                          : model::folderChangedLine(ctx.installation, "代码置换", folder);
   showPassingNotice(fromUtf8(word), ctx.mainWindow);
 }
 
@@ -92,7 +91,7 @@ std::optional<bool> runReplacement(AppContext& ctx, QWidget* oldBox, QWidget* ne
   const bool ok = runOperation(ctx, [&](Operation&) {
     model::RunContext run(ctx.installation);
     refusal = replace(run, [&](const std::string& n) { waitForKey(ctx, fromUtf8(n)); });
-    if (!refusal) tellReplaced(ctx, run, folder);
+    if (!refusal) tellReplaced(ctx, folder);
   });
   if (ok && refusal) {
     showRefusal(ctx, *refusal, oldBox, newBox, browse);

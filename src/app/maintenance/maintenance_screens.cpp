@@ -41,15 +41,14 @@ QString arg(const Invocation& how, std::size_t i) {
 QStringList fixed(std::initializer_list<QString> lines) { return QStringList(lines); }
 
 // The closing word of a batch over the database: what it changed.
-void tellChanged(AppContext& ctx, const char* work, const model::RunContext& run) {
-  showPassingNotice(fromUtf8(model::tablesChangedLine(work, run.committedTables())), ctx.mainWindow);
+void tellChanged(AppContext& ctx, const char* work) {
+  showPassingNotice(fromUtf8(model::tablesChangedLine(work)), ctx.mainWindow);
 }
 
 // A refusal, or the closing word when the batch ran.
-std::optional<QString> refusalOrDone(AppContext& ctx, const char* work, const model::RunContext& run,
-                                     const std::optional<std::string>& r) {
+std::optional<QString> refusalOrDone(AppContext& ctx, const char* work, const std::optional<std::string>& r) {
   if (r) return fromUtf8(*r);
-  tellChanged(ctx, work, run);
+  tellChanged(ctx, work);
   return std::nullopt;
 }
 
@@ -63,7 +62,7 @@ std::optional<QString> clear(AppContext& ctx, const char* family, int scope, boo
   }
   model::RunContext run(ctx.installation);
   if (maintenance::clearScope(run, f, scope).untrashed > 0) ctx.dialogs.information(fromUtf8(trash::kNoTrash));
-  tellChanged(ctx, "数据清空", run);
+  tellChanged(ctx, "数据清空");
   return std::nullopt;
 }
 
@@ -104,7 +103,7 @@ const std::vector<Confirmation>& confirmations() {
                    [family = family](AppContext& ctx, const Invocation&, int, bool&) -> std::optional<QString> {
                      model::RunContext run(ctx.installation);
                      maintenance::deleteEmptyCodes(run, deletionFamily(family));
-                     tellChanged(ctx, "数据删除", run);
+                     tellChanged(ctx, "数据删除");
                      return std::nullopt;
                    }});
 
@@ -128,8 +127,8 @@ const std::vector<Confirmation>& confirmations() {
                    [o](AppContext& ctx, const Invocation&, int, bool&) {
                      model::RunContext run(ctx.installation);
                      if (std::string(o.name) == "delbxwcd")
-                       return refusalOrDone(ctx, "数据删除", run, maintenance::deleteOtherSchools(run));
-                     return refusalOrDone(ctx, "数据删除", run, maintenance::deleteOutsideProvince(run, o.name, o.edition));
+                       return refusalOrDone(ctx, "数据删除", maintenance::deleteOtherSchools(run));
+                     return refusalOrDone(ctx, "数据删除", maintenance::deleteOutsideProvince(run, o.name, o.edition));
                    }});
 
     c.push_back({"delsdxzpx1", QStringLiteral("数据删除"),
@@ -147,7 +146,7 @@ const std::vector<Confirmation>& confirmations() {
                  QStringLiteral("放弃(&X)"),
                  [](AppContext& ctx, const Invocation& how, int, bool&) {
                    model::RunContext run(ctx.installation);
-                   return refusalOrDone(ctx, "数据删除", run, maintenance::deleteArea(run, arg(how, 0).toStdString()));
+                   return refusalOrDone(ctx, "数据删除", maintenance::deleteArea(run, arg(how, 0).toStdString()));
                  }});
 
     c.push_back({"reindex1", QStringLiteral("重新索引"),
@@ -209,7 +208,7 @@ const std::vector<ChosenTables>& chosenTables() {
                           maintenance::WalkResult result;
                           auto r = maintenance::clearChosen(run, deletionFamily(family), chosen, result);
                           if (!r && result.untrashed > 0) ctx.dialogs.information(fromUtf8(trash::kNoTrash));
-                          return refusalOrDone(ctx, "数据清空", run, r);
+                          return refusalOrDone(ctx, "数据清空", r);
                         }};
   };
   auto deleting = [](const char* name, const char* family, const char* what) {
@@ -223,7 +222,7 @@ const std::vector<ChosenTables>& chosenTables() {
                           std::optional<WaitWindow> wait;
                           if (!chosen.empty()) wait.emplace(deletionWaitText(), ctx.mainWindow);
                           model::RunContext run(ctx.installation, wait ? &*wait : nullptr);
-                          return refusalOrDone(ctx, "数据删除", run,
+                          return refusalOrDone(ctx, "数据删除",
                                                maintenance::deleteFromChosen(run, deletionFamily(family), chosen));
                         }};
   };

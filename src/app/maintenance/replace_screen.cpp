@@ -70,7 +70,7 @@ void CodeReplaceScreen::replace() {
     refusal = maintenance::replaceCode(run, maintenance::codeReplacement(row_.name.toStdString()),
                                        list_->chosenCode(), toGbk(newCode_->text()));
     if (!refusal)
-      showPassingNotice(fromUtf8(model::tablesChangedLine("代码置换", run.committedTables())), ctx.mainWindow);
+      showPassingNotice(fromUtf8(model::tablesChangedLine("代码置换")), ctx.mainWindow);
   });
   if (ok && refusal) {
     ctx.dialogs.information(fromUtf8(refusal->message));

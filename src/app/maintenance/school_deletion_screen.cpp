@@ -81,7 +81,7 @@ void SchoolDeletionScreen::confirm() {
         WaitWindow wait(deletionWaitText(), ctx.mainWindow);
         model::RunContext run(ctx.installation, &wait);
         maintenance::deleteSchoolRows(run, family, scope, code);
-        showPassingNotice(fromUtf8(model::tablesChangedLine("数据删除", run.committedTables())), ctx.mainWindow);
+        showPassingNotice(fromUtf8(model::tablesChangedLine("数据删除")), ctx.mainWindow);
       }))
     ctx.lock.clear();
 }

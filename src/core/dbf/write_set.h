@@ -65,8 +65,6 @@ class WriteSet {
   void retireReplaced(std::function<void(const fs::path&)> retire) { retire_ = std::move(retire); }
   // Whether anything was handed over since the last commit.
   bool empty() const { return entries_.empty(); }
-  // How many tables were handed over since the last commit.
-  std::size_t size() const { return entries_.size(); }
   // The table file whose writing failed last; empty when none failed.
   const fs::path& failedTable() const { return failed_; }
 

@@ -12,7 +12,9 @@ namespace velm::model {
 
 // "已写入 19 个文件，在 /home/li/Velmarcorine/上报": the folder as the user finds it.
 std::string filesWrittenLine(const Installation& inst, std::size_t files, const fs::path& folder);
-// "数据清空完成：本机数据库中 12 张表已改写。"; nothing changed: "数据清空完成：没有需要改动的数据。"
-std::string tablesChangedLine(std::string_view work, std::size_t tables);
+// "数据清空完成：本机数据库中的表已改写。"
+std::string tablesChangedLine(std::string_view work);
+// "代码置换完成：/media/u/接收 中的表已改写。"
+std::string folderChangedLine(const Installation& inst, std::string_view work, const fs::path& folder);
 
 }  // namespace velm::model

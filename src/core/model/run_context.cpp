@@ -27,10 +27,7 @@ dbf::WriteSet& RunContext::writes() {
 }
 
 void RunContext::commitWrites() {
-  if (!writes_) return;
-  const std::size_t tables = writes_->size();
-  writes_->commit();
-  committedTables_ += tables;
+  if (writes_) writes_->commit();
 }
 
 void RunContext::discardWrites() {

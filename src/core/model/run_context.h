@@ -46,8 +46,6 @@ class RunContext {
   // marker in the installation root). A run that ends without committing changes nothing.
   dbf::WriteSet& writes();
   void commitWrites();
-  // How many tables the run's commits have saved so far (for the word that ends a batch).
-  std::size_t committedTables() const { return committedTables_; }
   // Drops what the run handed over (after a failure): every table stays as it was.
   void discardWrites();
 
@@ -61,7 +59,6 @@ class RunContext {
   const std::atomic<bool>* cancel_;
   std::unique_ptr<MessageReport> report_;
   std::unique_ptr<dbf::WriteSet> writes_;
-  std::size_t committedTables_ = 0;
   std::optional<UserScope> scopes_[2];
   SourceTables sources_;
 };

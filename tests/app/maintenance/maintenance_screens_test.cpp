@@ -135,7 +135,7 @@ TEST_F(MaintenanceScreensTest, TheChosenTablesScreenCountsTheSelectionAndClearsO
   EXPECT_EQ(rows("zjj21"), 0u);
   EXPECT_EQ(rows("zjj11"), 1u);
   EXPECT_FALSE(shell->lock().isSet());
-  EXPECT_TRUE(notices().contains("数据清空完成：本机数据库中 1 张表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("数据清空完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
 }
 
 TEST_F(MaintenanceScreensTest, TheViewerListsTheFolderAndShowsAPickedFileReadOnly) {
@@ -214,7 +214,7 @@ TEST_F(MaintenanceScreensTest, AConfirmationAsksThenRunsOnEnterOrChangesNothingO
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(rows("zjj21"), 1u);
   EXPECT_EQ(rows("zjj11"), 1u);
-  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中 2 张表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
 }
 
 // The single-code replacement: the list preset with the code chosen last, a new code that rows
@@ -243,7 +243,7 @@ TEST_F(MaintenanceScreensTest, TheCodeReplacementRefusesACodeInUseThenReplaces) 
   EXPECT_EQ(test::countLive(inst(), "zjj11", "xxdm", "1101050009"), 1);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050009"), 1);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050001"), 0);
-  EXPECT_TRUE(notices().contains("代码置换完成：本机数据库中 2 张表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("代码置换完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
 }
 
 // Deleting one school: nothing chosen is refused; the second scope removes the school from the
@@ -270,7 +270,7 @@ TEST_F(MaintenanceScreensTest, TheSchoolDeletionTakesItsScopeOrHandsOverToTheTab
   EXPECT_EQ(test::countLive(inst(), "zjj11", "xxdm", "1101050002"), 0);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050002"), 0);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050001"), 1);
-  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中 2 张表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
 
   model::buildPickList(inst(), model::PickList::Schools, "data\\zjj11");
   shell->lock().set();
@@ -325,8 +325,8 @@ TEST_F(MaintenanceScreensTest, TheIncomingFolderReplacementLooksUpTheNameAndChan
     EXPECT_EQ(std::string(t.text(t.live()[0], t.field("xxdm"))), "1101050009") << name;
   }
   EXPECT_EQ(test::countLive(inst(), "zjj11", "xxdm", "1101050001"), 1) << "the database is not touched";
-  EXPECT_TRUE(notices().contains(QStringLiteral("代码置换完成：已写入 2 个文件，在 ") +
-                                 QString::fromStdString(incoming.path().string())))
+  EXPECT_TRUE(notices().contains(QStringLiteral("代码置换完成：") + QString::fromStdString(incoming.path().string()) +
+                                 QStringLiteral(" 中的表已改写。")))
       << notices().join("|").toStdString();
   // The next replacement in an incoming folder starts on this one.
   open("repx10pljs");

@@ -58,6 +58,7 @@ TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
     std::vector<std::string> present;  // lines the run must write
     const char* absent;                // a line part a check the run leaves out would write
     const char* goOn;
+    const char* level1 = "1";  // the conversion is the county's
   } cases[] = {
       // Before reporting the institutions: the register check without institution codes.
       {"sendzpxjask", "2", std::string(25, ' ') + "[基表数据检测报告]",
@@ -68,11 +69,11 @@ TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
       {"sendzpfjask", "1", std::string(25, ' ') + "[基表数据检测报告]",
        {"zpfj11->单位(110105001000)->属性代码==> 非法编码"}, "zpxj", "数据上报(&S)"},
       {"convzpzask", "2", std::string(30, ' ') + "[职业技术培训机构综表数据检测报告]",
-       {"zpz11->单位(000000000000)->属性代码==> 非法编码"}, "zpfj11", "报表转换并上报(&S)"},
+       {"zpz11->单位(000000000000)->属性代码==> 非法编码"}, "zpfj11", "报表转换并上报(&S)", "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", c.level2}});
+    model::writeFlags(inst(), "flagzp1", {{"level1", c.level1}, {"level2", c.level2}});
     ASSERT_TRUE(ask(c.item, Answer::Yes));
     ReportViewer* r = find<ReportViewer>();
     ASSERT_TRUE(r);
@@ -128,11 +129,11 @@ TEST_F(TrainingPreUpload, GoOnAndNoReachTheUploadWithTheLockSetCancelDoesNothing
 
 TEST_F(TrainingPreUpload, TheConversionScreenRefusesOtherLevelsThenWritesTheCountySet) {
   addRow("zpz21", {{"distcode", "110105000000"}, {"bh", "01"}});
+  // Another level hears the refusal before the check question and the folder are asked for.
   model::writeFlags(inst(), "flagzp1", {{"level1", "3"}, {"level2", "2"}});
-  // The level gate answers before the folder is asked for.
-  dialogs.clear();
-  ASSERT_TRUE(ask("convzpzask", Answer::No));
-  EXPECT_TRUE(dialogs.showed("只有县级才有报表转换！"));
+  Registry::instance().open("convzpzask", shell->context());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList{"只有县级才有报表转换！"});
   EXPECT_FALSE(find<FolderScreen>());
   EXPECT_FALSE(shell->lock().isSet());
 
@@ -144,6 +145,7 @@ TEST_F(TrainingPreUpload, TheConversionScreenRefusesOtherLevelsThenWritesTheCoun
   EXPECT_TRUE(shell->lock().isSet());
   test::TempRoot out;
   s->folderBox()->setText(QString::fromStdString(out.path().string() + "/"));
+  dialogs.clear();
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_FALSE(find<FolderScreen>());
