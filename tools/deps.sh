@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
           qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libgtest-dev
           libxlsxwriter-dev libzip-dev libpugixml-dev libsqlite3-dev
-          fonts-noto-cjk fonts-wqy-zenhei python3 python3-dbf poppler-utils unicode-data libreoffice-calc-nogui)
+          fonts-noto-cjk fonts-wqy-zenhei python3 python3-dbf poppler-utils libreoffice-calc-nogui)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
