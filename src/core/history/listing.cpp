@@ -147,7 +147,9 @@ class ListingPart {
         put(f_.now, y.thisYear, width, rule.decimals);
         bool fits;
         try {
-          fits = rec_.number(f_.difference, y.difference.rescaled(decimals_[0])) &&
+          // The difference of the two figures as shown, so 上年 + 差 gives 本年 at their decimals.
+          const Decimal shownDifference = y.thisYear.rescaled(rule.decimals) - y.lastYear.rescaled(rule.decimals);
+          fits = rec_.number(f_.difference, shownDifference.rescaled(decimals_[0])) &&
                  rec_.number(f_.rate, y.rate(decimals_[1]));
         } catch (const Error&) {
           fits = false;

@@ -128,7 +128,9 @@ TEST_F(YearOnYear, ListingRows) {
   // Indicators section by section, A then B, who has no figures at all (1 against 1).
   EXPECT_EQ(rows[13], "18|" + kA + "|学校甲|在校生数|100|130|30.00|30.0000");
   EXPECT_EQ(rows[17], "20|" + kA + "|学校甲|专任教师|11|12|1.00|9.0909");
-  EXPECT_EQ(rows[19], "21|" + kA + "|学校甲|学校产权占地面积|1000|1235|234.50|23.4500");
+  // A figure shown whole has its difference shown whole too (1234.50 against 1000): the rate
+  // is the figures'.
+  EXPECT_EQ(rows[19], "21|" + kA + "|学校甲|学校产权占地面积|1000|1235|235.00|23.4500");
   EXPECT_EQ(rows[27], "25|" + kA + "|学校甲|学校产权数字资源|1.00|1.00|0.00|0.0000");
   EXPECT_EQ(rows[14], "18|" + kB + "|学校乙|在校生数|1|1|0.00|0.0000");
   // Counts and figures are right-aligned in ten characters, two decimals in twelve.
