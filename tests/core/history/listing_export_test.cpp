@@ -132,5 +132,43 @@ TEST_F(ListingExport, LibreOfficeReadsTheWorkbook) {
                  "1,,,,,,,\n");
 }
 
+// The workbooks written side by side hold what one worker writes, part for part (the document
+// properties carry the time of writing and are left out).
+TEST_F(ListingExport, AllWorkersWriteWhatOneWorkerWrites) {
+  {
+    dbf::Table t = model::openTable(inst, "sndzzz");
+    t.zap();
+    const std::string names[] = {text::fromUtf8("学校甲"), text::fromUtf8("学校乙丙"), "School C"};
+    for (std::size_t i = 0; i < 40001; ++i) {
+      const std::size_t r = t.appendBlank();
+      t.setNumber(r, 0, dbf::Decimal::fromInt(static_cast<long>(i)));
+      t.setText(r, 2, names[i % 3]);
+      t.setText(r, 4, i % 7 ? std::to_string(i % 500) : text::fromUtf8("有"));
+    }
+    t.save();
+  }
+  const fs::path one = out / "one", all = out / "all";
+  fs::create_directories(one);
+  fs::create_directories(all);
+  ASSERT_EQ(exportListing(inst, one, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 1),
+            ExportOutcome::Written);
+  ASSERT_EQ(exportListing(inst, all, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4),
+            ExportOutcome::Written);
+  for (const char* suffix : {"", "1", "2"}) {
+    SCOPED_TRACE(suffix);
+    const std::string name = std::string("中职与上年数据对照") + suffix + ".xlsx";
+    const velm::test::CommandOutput r = velm::test::runCommand(
+        "python3 -c \"import zipfile,sys\n"
+        "a,b=[zipfile.ZipFile(p) for p in sys.argv[1:]]\n"
+        "na=[n for n in a.namelist() if n!='docProps/core.xml']\n"
+        "print(na==[n for n in b.namelist() if n!='docProps/core.xml'] and all(a.read(n)==b.read(n) for n in na))\" '" +
+        (one / name).string() + "' '" + (all / name).string() + "'");
+    EXPECT_EQ(r.out, "True\n") << r.out;
+  }
+  EXPECT_EQ(rowsOf(all / "中职与上年数据对照2.xlsx"), 8002);
+  EXPECT_TRUE(fs::directory_iterator(all) != fs::directory_iterator());
+  for (const auto& entry : fs::directory_iterator(all)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
+}
+
 }  // namespace
 }  // namespace velm::history::test
