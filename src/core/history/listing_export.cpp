@@ -121,8 +121,12 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
   };
   std::vector<std::exception_ptr> errors(chosen.size());
   runJobs(chosen.size(), static_cast<std::size_t>(workerCount(workers)), [&](std::size_t j) {
+    const fs::path& target = files[chosen[j]];
     try {
       writeSlice(t, rows, fields, yearFigure, chosen[j], fresh(chosen[j]), io);
+    } catch (const Error& e) {
+      // Told as a failure of the file the user knows, not of the one beside it.
+      errors[j] = std::make_exception_ptr(e.path() == fresh(chosen[j]) ? e.naming(target) : e);
     } catch (...) {
       errors[j] = std::current_exception();
     }
@@ -131,9 +135,18 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
     if (errors[j]) std::rethrow_exception(errors[j]);
     const fs::path& target = files[chosen[j]];
     // Replaced with a trash: the new file is complete beside the old before the old goes.
-    if (existed[j] && replace) discard(target);
-    io.rename(fresh(chosen[j]), target);
+    if (existed[j] && replace) {
+      discard(target);
+      io.rename(fresh(chosen[j]), target);
+      continue;
+    }
+    try {
+      io.rename(fresh(chosen[j]), target);
+    } catch (const Error& e) {
+      throw Error::atPath(target, " 写入失败：" + spreadsheet::writeFailure(e), e.kind());
+    }
   }
+  if (!chosen.empty()) io.syncDir(folder);
   // Yes also takes away the slices of an earlier, longer export.
   if (replace)
     for (std::size_t k = files.size();; ++k) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/fault_io.h"
 #include "core/history/history_fixture.h"
 #include "core/spreadsheet/workbook_reader.h"
 
@@ -168,6 +169,42 @@ TEST_F(ListingExport, AllWorkersWriteWhatOneWorkerWrites) {
   EXPECT_EQ(rowsOf(all / "中职与上年数据对照2.xlsx"), 8002);
   EXPECT_TRUE(fs::directory_iterator(all) != fs::directory_iterator());
   for (const auto& entry : fs::directory_iterator(all)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
+}
+
+// A slice that fails stops the export there, whichever worker met it: the files before it are in
+// place, none after it, nothing is left beside them, and the error names the file (never the one
+// written beside it).
+TEST_F(ListingExport, AFailedSliceKeepsTheFilesBeforeItAndNoneAfter) {
+  struct Case {
+    velm::test::Op op;
+    int n;
+  };
+  // Rename 5: the second file put in place (renames 1-3 finish the three workbooks beside).
+  for (const Case c : {Case{velm::test::Op::Create, 2}, Case{velm::test::Op::Rename, 5}}) {
+    SCOPED_TRACE(velm::test::opName(c.op));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    listing(32001);
+    velm::test::FaultIo io;
+    io.arm(c.op, c.n, false);
+    const model::Installation faulty(inst.root(), io);
+    std::string message;
+    try {
+      exportListing(faulty, out, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4);
+    } catch (const Error& e) {
+      message = e.what();
+    }
+    ASSERT_NE(message.find(" 写入失败："), std::string::npos) << message;
+    EXPECT_EQ(message.find(".new"), std::string::npos) << message;
+    std::size_t failed = 3;
+    for (std::size_t k = 0; k < 3; ++k)
+      if (message.find(named(k ? std::to_string(k) : "").filename().string() + " ") != std::string::npos) failed = k;
+    ASSERT_LT(failed, 3u) << message;
+    if (c.op == velm::test::Op::Rename) EXPECT_EQ(failed, 1u);
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_EQ(fs::exists(named(k ? std::to_string(k) : "")), k < failed) << k;
+    for (const auto& entry : fs::directory_iterator(out)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
+  }
 }
 
 }  // namespace
