@@ -4,7 +4,8 @@
 // the time of the report, with their ratio; then the export of the year-on-year listing. Each
 // time is the best of --repeat runs (3 unless told), printed with the load average after them
 // and a digest of what the report wrote, so two builds can be compared for equal outputs.
-// --only NAME runs that report alone (format-one, format-two, completeness, count, basic-list).
+// --only NAME runs that report alone (format-one, format-two, completeness, count, basic-list), or
+// the listing export alone (listing-export), for its peak memory.
 //
 //   bench_history [--root DIR] [--schools N] [--seed S] [--repeat N] [--only NAME]
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <zip.h>
 
 #include "country/bench_support.h"
 #include "core/base/process_settings.h"
@@ -78,6 +81,31 @@ std::string loadAverage() {
   return one.empty() ? "?" : one;
 }
 
+// FNV-1a over the contents of workbooks: every part of each, unpacked, in stored order, except
+// the document properties (they carry the time of writing).
+std::uint64_t workbookDigest(const std::vector<fs::path>& files) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const fs::path& p : files) {
+    int err = 0;
+    zip_t* z = zip_open(p.c_str(), ZIP_RDONLY, &err);
+    if (!z) return 0;
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+      const std::string name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+      if (name == "docProps/core.xml") continue;
+      for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+      if (!f) continue;
+      char buf[65536];
+      for (zip_int64_t got; (got = zip_fread(f, buf, sizeof buf)) > 0;)
+        for (zip_int64_t k = 0; k < got; ++k) h = (h ^ static_cast<unsigned char>(buf[k])) * 1099511628211ull;
+      zip_fclose(f);
+    }
+    zip_close(z);
+  }
+  return h;
+}
+
 int gRepeats = 3;
 std::string gOnly;
 
@@ -102,6 +130,42 @@ void measure(const char* name, const char* what, const model::Installation& inst
   if (report) std::printf("   %zu report lines", model::readReport(inst).size());
   std::printf("\n  %-34s %s digest %016llx\n", "", written,
               static_cast<unsigned long long>(bench::recordDigest({model::tableFile(inst, written)})));
+}
+
+// The export of the listing on the workers and on one worker (libxlsxwriter writing the same
+// cells on one thread: the peer), each the best of the repeats into an empty folder, against its
+// floor (the listing table streamed once plus the workbooks' bytes written once); the peak
+// memory of the process (the export's own when run with --only listing-export); a digest of the
+// workbooks' contents, equal for both runs.
+void measureListingExport(const model::Installation& inst, const fs::path& root) {
+  QuietHost host;
+  auto run = [&](const fs::path& out, int workers) {
+    double best = 1e300;
+    for (int i = 0; i < gRepeats; ++i) {
+      bench::removeTree(out);
+      fs::create_directories(out);
+      auto t = Clock::now();
+      history::exportListing(inst, out, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", workers);
+      best = std::min(best, since(t));
+    }
+    return best;
+  };
+  const std::size_t rows = model::openTable(inst, "sndzzz").liveCount();
+  const fs::path all = root / "xls", one = root / "xls-one";
+  const double spread = run(all, 0), single = run(one, 1);
+  const std::vector<fs::path> files = history::listingExportFiles(all, rows), ones = history::listingExportFiles(one, rows);
+  const auto t = Clock::now();
+  bench::streamFiles({model::tableFile(inst, "sndzzz")});
+  const double floor = since(t) + bench::writeOnce(files, root / "xls-floor").seconds;
+  std::uintmax_t bytes = 0;
+  for (const fs::path& f : files) bytes += fs::file_size(f);
+  std::printf("  %-34s %8.3f s   floor %7.3f s   %6.2f x   %zu files, %.1f MB   load %s\n", "listing export", spread,
+              floor, spread / floor, files.size(), static_cast<double>(bytes) / 1e6, loadAverage().c_str());
+  std::printf("  %-34s %8.3f s   %6.2f x the export\n", "listing export on one worker (peer)", single, single / spread);
+  const std::uint64_t digest = workbookDigest(files);
+  std::printf("  %-34s workbooks digest %016llx%s   peak %.0f MB\n", "", static_cast<unsigned long long>(digest),
+              digest == workbookDigest(ones) ? "" : " (one worker differs!)", bench::peakMb());
+  bench::removeTree(one);
 }
 
 }  // namespace
@@ -156,14 +220,13 @@ int main(int argc, char** argv) {
             files(inst, {"zjj21", "zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj42", "zjj11", "zjj32", "zjj33",
                          "zjj35", "zjj412"}, false),
             history::buildBasicList, true, "jbqk");
-    if (!gOnly.empty()) return 0;
-    std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "jbqk").liveCount());
-    const fs::path out = fs::path(root) / "xls";
-    QuietHost host;
-    auto t = Clock::now();
-    history::exportListing(inst, out, host, [](const std::string&) {});
-    std::printf("  %-34s %8.3f s   %zu files\n", "listing export",
-                since(t), history::listingExportFiles(out, model::openTable(inst, "sndzzz").liveCount()).size());
+    if (!gOnly.empty() && gOnly != "listing-export") return 0;
+    if (gOnly.empty()) std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "jbqk").liveCount());
+    if (model::openTable(inst, "sndzzz").liveCount() == 0) {
+      model::RunContext ctx(inst);
+      history::writeListing(ctx);
+    }
+    measureListingExport(inst, fs::path(root));
   } catch (const Error& e) {
     std::fprintf(stderr, "bench_history: %s\n", e.what());
     return 1;

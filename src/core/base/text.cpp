@@ -3,17 +3,38 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <mutex>
 #include <vector>
 
 namespace velm::text {
 namespace {
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// The converters of one thread, opened on first use and kept until the thread ends: opening
+// one costs more than converting a short text, and the exports convert millions of them.
+struct ThreadConverters {
+  iconv_t toUtf8 = kNoConverter, toGbk = kNoConverter;
+  ~ThreadConverters() {
+    if (toUtf8 != kNoConverter) iconv_close(toUtf8);
+    if (toGbk != kNoConverter) iconv_close(toGbk);
+  }
+};
+
+// This thread's converter from `from` to `to` (GBK to UTF-8 or back), in its initial state.
+iconv_t converter(const char* to, const char* from) {
+  thread_local ThreadConverters mine;
+  const bool utf8 = std::string_view(to) == "UTF-8";
+  iconv_t& cd = utf8 ? mine.toUtf8 : mine.toGbk;
+  if (cd == kNoConverter) cd = iconv_open(to, from);
+  else iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
+}
+
 // One iconv conversion; unconvertible input is replaced, never dropped silently.
 std::string convert(const char* to, const char* from, std::string_view in,
                     std::string_view replacement, std::size_t* firstBad = nullptr) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  iconv_t cd = converter(to, from);
+  if (cd == kNoConverter) return std::string(in);
   std::string out;
   out.reserve(in.size() * 3 / 2 + 8);
   char* src = const_cast<char*>(in.data());
@@ -49,7 +70,6 @@ std::string convert(const char* to, const char* from, std::string_view in,
   size_t dstLeft = sizeof buf;
   iconv(cd, nullptr, nullptr, &dst, &dstLeft);
   out.append(buf, dst - buf);
-  iconv_close(cd);
   return out;
 }
 

@@ -30,9 +30,11 @@ enum class ExportOutcome { Written, Cancelled };
 // trash once its replacement is complete, where the host can't, removed); No asks for each
 // existing file of this export whether to overwrite it in place; Cancel writes nothing. More
 // than 16,000 rows first tells the user where the rest goes (`notice` waits for the user).
-// A file that can't be written throws velm::Error naming it; files written before it stay.
+// A file that can't be written throws velm::Error naming it; files before it stay. The files are
+// written side by side on `workers` threads (0: as many as workerCount gives).
 ExportOutcome exportListing(const model::Installation& inst, const fs::path& folder, exchange::Host& host,
                             const std::function<void(const std::string&)>& notice,
-                            std::string_view table = "sndzzz", std::string_view baseNameUtf8 = "中职与上年数据对照");
+                            std::string_view table = "sndzzz", std::string_view baseNameUtf8 = "中职与上年数据对照",
+                            int workers = 0);
 
 }  // namespace velm::history

@@ -1,9 +1,12 @@
 #include "core/spreadsheet/header_export.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/exchange/send.h"
 #include "core/model/flags.h"
 #include "core/model/shipped.h"
@@ -163,6 +166,111 @@ std::string HeaderResult::closing() const { return notWrittenNotice(skipped, rea
 
 namespace {
 
+// What writing one table's workbook came to, reported in the tables' order.
+struct TableOutcome {
+  std::vector<std::string> notices;
+  bool silent = false;  // a table without data: neither written nor named
+  bool written = false;
+  bool failed = false;  // the new workbook is dropped
+  std::string reason;
+  std::exception_ptr error;  // not a file's failure (memory ran out): ends the run
+};
+
+// One table's workbook at fresh(target), its outcome in `o`.
+void writeTable(const model::Installation& inst, const HeaderExport& e, const std::string& code,
+                const fs::path& target, std::uint32_t sheetRows, const std::string& school, const std::string& county,
+                dbf::Io& beside, TableOutcome& o) {
+  dbf::Io& io = inst.io();
+  const std::string table = e.transcription ? "gl" + code : code;
+  model::SourceTables sources(inst);
+  const model::SourceTable* src = nullptr;
+  try {
+    src = &sources.open(table);
+  } catch (const Error&) {
+    src = nullptr;
+  }
+  // Only tables with data: a table that holds none is neither written nor named.
+  if (e.withData && src && src->ok()) {
+    const EmptinessRule* rule = emptinessRule(code);
+    if (rule && holdsNoData(*src->table, *rule)) {
+      o.silent = true;
+      return;
+    }
+  }
+  // A table without its template gets no workbook and keeps its old one; the closing names it.
+  const fs::path templ = templateFile(inst, code);
+  if (!io.exists(templ)) {
+    o.notices.push_back(missingTemplateNotice(inst, templ));
+    o.reason = "表头模板不存在";
+    return;
+  }
+  const HeaderLayout* layout = headerLayout(familyOf(table), table);
+  if (!layout || !src || !src->ok()) {
+    o.reason = !src || src->problem == model::SourceTable::Problem::Missing ? "不存在"
+               : !src->ok()                                                 ? src->reason
+                                                                            : "";
+    return;
+  }
+  const dbf::Table& t = *src->table;
+  std::vector<int> fields;
+  try {
+    fields = layout->fields(t.structure());
+  } catch (const Error& err) {
+    o.reason = writeFailure(err);
+    return;
+  }
+  // The records written, in stored order.
+  std::vector<std::size_t> records;
+  const int unit = t.findField(e.filter == HeaderExport::Filter::County ? "distcode" : "xxdm");
+  t.forEachLive([&](std::size_t r) {
+    if (e.filter == HeaderExport::Filter::School && (unit < 0 || text::trimRight(t.raw(r, unit)) != school)) return;
+    if (e.filter == HeaderExport::Filter::County && (unit < 0 || t.raw(r, unit).substr(0, 6) != county)) return;
+    records.push_back(r);
+  });
+  const int start = layout->firstOnly ? 0 : (layout->startRow > 0 ? layout->startRow : excelhRow(inst, code));
+  if (!layout->firstOnly && static_cast<std::uint64_t>(start) - 1 + records.size() > sheetRows) {
+    o.reason = "行数超过工作表的上限";
+    return;
+  }
+  // One row a record from the start row, or the first record's fields in their cells.
+  std::size_t next = 0;
+  std::vector<std::pair<std::uint32_t, std::vector<FillCell>>> oneRecord;
+  if (layout->firstOnly) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      auto [row, col] = layout->blockCell(i);
+      const auto c = static_cast<std::uint16_t>(col);
+      FillCell cell = records.empty() ? emptyCell(t.structure().field(fields[i]), c) : cellOf(t, records[0], fields[i], c);
+      const auto r = static_cast<std::uint32_t>(row - 1);
+      if (oneRecord.empty() || oneRecord.back().first != r) oneRecord.push_back({r, {}});
+      oneRecord.back().second.push_back(std::move(cell));
+    }
+  }
+  FillRows rows = [&](std::uint32_t& row, std::vector<FillCell>& cells) {
+    if (layout->firstOnly) {
+      if (next >= oneRecord.size()) return false;
+      row = oneRecord[next].first;
+      cells = std::move(oneRecord[next].second);
+      ++next;
+      return true;
+    }
+    if (next >= records.size()) return false;
+    row = static_cast<std::uint32_t>(start - 1 + static_cast<int>(next));
+    cells.clear();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      cells.push_back(cellOf(t, records[next], fields[i], static_cast<std::uint16_t>(i)));
+    ++next;
+    return true;
+  };
+  try {
+    fillTemplate(templ, WorkbookOutput::fresh(target), layout->textColumns, rows, beside);
+    o.written = true;
+  } catch (const Error& err) {
+    o.failed = true;
+    if (err.kind() == Error::Kind::Malformed) o.notices.push_back(inst.shown(err));
+    o.reason = writeFailure(err);
+  }
+}
+
 // The run over the given tables, once the question has been answered: the output's earlier
 // workbooks are already out of the way.
 void writeTables(const model::Installation& inst, const HeaderExport& e, const std::vector<std::string>& tables,
@@ -178,107 +286,33 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
     if (e.filter == HeaderExport::Filter::School) school = text::trim(scope.school);
     else county = std::string(text::trim(scope.areas[2])).substr(0, 6);
   }
-  model::SourceTables sources(inst);
-  for (const std::string& code : tables) {
-    const std::string table = e.transcription ? "gl" + code : code;
-    const model::SourceTable* src = nullptr;
+  // Each table's workbook is written on the workers, from its table read for it alone; the
+  // notices, the results and the order of the tables are then taken in the tables' order.
+  std::vector<TableOutcome> outcomes(tables.size());
+  auto targetOf = [&](const std::string& code) { return folder / (out + code + ".xlsx"); };
+  runJobs(tables.size(), static_cast<std::size_t>(workerCount(0)), [&](std::size_t job) {
+    TableOutcome& o = outcomes[job];
     try {
-      src = &sources.open(table);
-    } catch (const Error&) {
-      src = nullptr;
+      writeTable(inst, e, tables[job], targetOf(tables[job]), sheetRows, school, county, output.io(), o);
+    } catch (...) {
+      o.error = std::current_exception();
     }
-    // Only tables with data: a table that holds none is neither written nor named.
-    if (e.withData && src && src->ok()) {
-      const EmptinessRule* rule = emptinessRule(code);
-      if (rule && holdsNoData(*src->table, *rule)) {
-        sources.release(table);
-        continue;
-      }
-    }
-    // A table without its template gets no workbook and keeps its old one; the closing names it.
-    const fs::path templ = templateFile(inst, code);
-    if (!io.exists(templ)) {
-      host.notice(missingTemplateNotice(inst, templ));
-      res.skipped.push_back(table);
-      res.reasons.push_back("表头模板不存在");
-      sources.release(table);
+  });
+  for (const TableOutcome& o : outcomes)
+    if (o.error) std::rethrow_exception(o.error);
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const TableOutcome& o = outcomes[i];
+    for (const std::string& n : o.notices) host.notice(n);
+    if (o.silent) continue;
+    const std::string table = e.transcription ? "gl" + tables[i] : tables[i];
+    if (o.written) {
+      output.replace(targetOf(tables[i]));
+      res.written.push_back(targetOf(tables[i]).filename().string());
       continue;
     }
-    const HeaderLayout* layout = headerLayout(familyOf(table), table);
-    if (!layout || !src || !src->ok()) {
-      res.skipped.push_back(table);
-      res.reasons.push_back(!src || src->problem == model::SourceTable::Problem::Missing ? "不存在"
-                            : !src->ok()                                                 ? src->reason
-                                                                                         : "");
-      sources.release(table);
-      continue;
-    }
-    const dbf::Table& t = *src->table;
-    std::vector<int> fields;
-    try {
-      fields = layout->fields(t.structure());
-    } catch (const Error& err) {
-      res.skipped.push_back(table);
-      res.reasons.push_back(writeFailure(err));
-      sources.release(table);
-      continue;
-    }
-    // The records written, in stored order.
-    std::vector<std::size_t> records;
-    const int unit = t.findField(e.filter == HeaderExport::Filter::County ? "distcode" : "xxdm");
-    t.forEachLive([&](std::size_t r) {
-      if (e.filter == HeaderExport::Filter::School && (unit < 0 || text::trimRight(t.raw(r, unit)) != school)) return;
-      if (e.filter == HeaderExport::Filter::County && (unit < 0 || t.raw(r, unit).substr(0, 6) != county)) return;
-      records.push_back(r);
-    });
-    const int start = layout->firstOnly ? 0 : (layout->startRow > 0 ? layout->startRow : excelhRow(inst, code));
-    if (!layout->firstOnly && static_cast<std::uint64_t>(start) - 1 + records.size() > sheetRows) {
-      res.skipped.push_back(table);
-      res.reasons.push_back("行数超过工作表的上限");
-      sources.release(table);
-      continue;
-    }
-    // One row a record from the start row, or the first record's fields in their cells.
-    std::size_t next = 0;
-    std::vector<std::pair<std::uint32_t, std::vector<FillCell>>> oneRecord;
-    if (layout->firstOnly) {
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        auto [row, col] = layout->blockCell(i);
-        const auto c = static_cast<std::uint16_t>(col);
-        FillCell cell = records.empty() ? emptyCell(t.structure().field(fields[i]), c) : cellOf(t, records[0], fields[i], c);
-        const auto r = static_cast<std::uint32_t>(row - 1);
-        if (oneRecord.empty() || oneRecord.back().first != r) oneRecord.push_back({r, {}});
-        oneRecord.back().second.push_back(std::move(cell));
-      }
-    }
-    FillRows rows = [&](std::uint32_t& row, std::vector<FillCell>& cells) {
-      if (layout->firstOnly) {
-        if (next >= oneRecord.size()) return false;
-        row = oneRecord[next].first;
-        cells = std::move(oneRecord[next].second);
-        ++next;
-        return true;
-      }
-      if (next >= records.size()) return false;
-      row = static_cast<std::uint32_t>(start - 1 + static_cast<int>(next));
-      cells.clear();
-      for (std::size_t i = 0; i < fields.size(); ++i)
-        cells.push_back(cellOf(t, records[next], fields[i], static_cast<std::uint16_t>(i)));
-      ++next;
-      return true;
-    };
-    const fs::path target = folder / (out + code + ".xlsx");
-    try {
-      fillTemplate(templ, WorkbookOutput::fresh(target), layout->textColumns, rows, output.io());
-      output.replace(target);
-      res.written.push_back(target.filename().string());
-    } catch (const Error& err) {
-      output.drop(target);
-      if (err.kind() == Error::Kind::Malformed) host.notice(inst.shown(err));
-      res.skipped.push_back(table);
-      res.reasons.push_back(writeFailure(err));
-    }
-    sources.release(table);
+    if (o.failed) output.drop(targetOf(tables[i]));
+    res.skipped.push_back(table);
+    res.reasons.push_back(o.reason);
   }
   // The workbooks in place; a table whose workbook could not be put there keeps its old one.
   for (const fs::path& target : output.finish()) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/fault_io.h"
 #include "core/history/history_fixture.h"
 #include "core/spreadsheet/workbook_reader.h"
 
@@ -130,6 +131,80 @@ TEST_F(ListingExport, LibreOfficeReadsTheWorkbook) {
   EXPECT_EQ(all, "编号,学校代码,学校名称,内容,上年,本年,差,增长率\n"
                  "18,0101010001,学校甲,在校生数,100,130.25,30.5,-91.25\n"
                  "1,,,,,,,\n");
+}
+
+// The workbooks written side by side hold what one worker writes, part for part (the document
+// properties carry the time of writing and are left out).
+TEST_F(ListingExport, AllWorkersWriteWhatOneWorkerWrites) {
+  {
+    dbf::Table t = model::openTable(inst, "sndzzz");
+    t.zap();
+    const std::string names[] = {text::fromUtf8("学校甲"), text::fromUtf8("学校乙丙"), "School C"};
+    for (std::size_t i = 0; i < 40001; ++i) {
+      const std::size_t r = t.appendBlank();
+      t.setNumber(r, 0, dbf::Decimal::fromInt(static_cast<long>(i)));
+      t.setText(r, 2, names[i % 3]);
+      t.setText(r, 4, i % 7 ? std::to_string(i % 500) : text::fromUtf8("有"));
+    }
+    t.save();
+  }
+  const fs::path one = out / "one", all = out / "all";
+  fs::create_directories(one);
+  fs::create_directories(all);
+  ASSERT_EQ(exportListing(inst, one, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 1),
+            ExportOutcome::Written);
+  ASSERT_EQ(exportListing(inst, all, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4),
+            ExportOutcome::Written);
+  for (const char* suffix : {"", "1", "2"}) {
+    SCOPED_TRACE(suffix);
+    const std::string name = std::string("中职与上年数据对照") + suffix + ".xlsx";
+    const velm::test::CommandOutput r = velm::test::runCommand(
+        "python3 -c \"import zipfile,sys\n"
+        "a,b=[zipfile.ZipFile(p) for p in sys.argv[1:]]\n"
+        "na=[n for n in a.namelist() if n!='docProps/core.xml']\n"
+        "print(na==[n for n in b.namelist() if n!='docProps/core.xml'] and all(a.read(n)==b.read(n) for n in na))\" '" +
+        (one / name).string() + "' '" + (all / name).string() + "'");
+    EXPECT_EQ(r.out, "True\n") << r.out;
+  }
+  EXPECT_EQ(rowsOf(all / "中职与上年数据对照2.xlsx"), 8002);
+  EXPECT_TRUE(fs::directory_iterator(all) != fs::directory_iterator());
+  for (const auto& entry : fs::directory_iterator(all)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
+}
+
+// A slice that fails stops the export there, whichever worker met it: the files before it are in
+// place, none after it, nothing is left beside them, and the error names the file (never the one
+// written beside it).
+TEST_F(ListingExport, AFailedSliceKeepsTheFilesBeforeItAndNoneAfter) {
+  struct Case {
+    velm::test::Op op;
+    int n;
+  };
+  // Rename 5: the second file put in place (renames 1-3 finish the three workbooks beside).
+  for (const Case c : {Case{velm::test::Op::Create, 2}, Case{velm::test::Op::Rename, 5}}) {
+    SCOPED_TRACE(velm::test::opName(c.op));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    listing(32001);
+    velm::test::FaultIo io;
+    io.arm(c.op, c.n, false);
+    const model::Installation faulty(inst.root(), io);
+    std::string message;
+    try {
+      exportListing(faulty, out, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4);
+    } catch (const Error& e) {
+      message = e.what();
+    }
+    ASSERT_NE(message.find(" 写入失败："), std::string::npos) << message;
+    EXPECT_EQ(message.find(".new"), std::string::npos) << message;
+    std::size_t failed = 3;
+    for (std::size_t k = 0; k < 3; ++k)
+      if (message.find(named(k ? std::to_string(k) : "").filename().string() + " ") != std::string::npos) failed = k;
+    ASSERT_LT(failed, 3u) << message;
+    if (c.op == velm::test::Op::Rename) EXPECT_EQ(failed, 1u);
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_EQ(fs::exists(named(k ? std::to_string(k) : "")), k < failed) << k;
+    for (const auto& entry : fs::directory_iterator(out)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
+  }
 }
 
 }  // namespace
