@@ -148,7 +148,8 @@ class ListingPart {
         bool fits;
         try {
           // The difference of the two figures as shown, so 上年 + 差 gives 本年 at their decimals.
-          const Decimal shownDifference = y.thisYear.rescaled(rule.decimals) - y.lastYear.rescaled(rule.decimals);
+          const Decimal shownDifference = y.thisYear.rescaled(shownDecimals(f_.now, rule.decimals)) -
+                                          y.lastYear.rescaled(shownDecimals(f_.last, rule.decimals));
           fits = rec_.number(f_.difference, shownDifference.rescaled(decimals_[0])) &&
                  rec_.number(f_.rate, y.rate(decimals_[1]));
         } catch (const Error&) {
@@ -169,6 +170,11 @@ class ListingPart {
   }
 
  private:
+  // The decimals 上年 or 本年 is shown at: its field's where it is a number field, else the rule's.
+  int shownDecimals(int field, int decimals) const {
+    const dbf::Field& fd = part_.structure().field(field);
+    return fd.type == 'N' ? fd.decimals : decimals;
+  }
   // 上年 and 本年 as text where the listing keeps them as text, else as numbers of the field.
   void put(int field, const Decimal& v, int width, int decimals) {
     const dbf::Field& fd = part_.structure().field(field);
