@@ -244,6 +244,7 @@ std::size_t rowCount(const std::vector<TableCells>& tables) {
 
 int main(int argc, char** argv) {
   velm::applyProcessSettings();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bench::CountryConfig cfg;
   std::string root = (fs::temp_directory_path() / "velm-bench-spreadsheet").string();
   std::string part = "all";

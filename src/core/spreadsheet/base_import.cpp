@@ -118,15 +118,17 @@ std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell, GbkMe
       t.setNumber(r, f, d.scale() > fd.decimals ? dbf::Decimal::fromDouble(d.toDouble(), fd.decimals) : d);
       return {};
     }
-    std::string value = cell.text;
+    std::string_view value = cell.text;
+    std::string code;
     if (cell.kind == Cell::Kind::Number && codeField(fd.name)) {
       if (cell.number != std::floor(cell.number) || cell.number < 0 || cell.number > 1e15) return "不是代码";
-      value = std::to_string(static_cast<long long>(cell.number));
-      if (value.size() < static_cast<std::size_t>(fd.width)) value.insert(0, static_cast<std::size_t>(fd.width) - value.size(), '0');
+      code = std::to_string(static_cast<long long>(cell.number));
+      if (code.size() < static_cast<std::size_t>(fd.width)) code.insert(0, static_cast<std::size_t>(fd.width) - code.size(), '0');
+      value = code;
     }
     const std::optional<std::string>* converted = asciiOnly(value) ? nullptr : &memo.get(value, gbkOf);
     if (converted && !*converted) return "含有GBK不能表示的字符";
-    const std::string& gbk = converted ? **converted : value;
+    const std::string_view gbk = converted ? std::string_view(**converted) : value;
     if (fd.type == 'M') t.setMemo(r, f, gbk);
     else if (fd.type == 'C') {
       if (gbk.size() > static_cast<std::size_t>(fd.width) && text::trimRight(gbk).size() > static_cast<std::size_t>(fd.width))
@@ -220,7 +222,8 @@ void loadTable(dbf::Table& t, const std::string& code, const ImportJob& job, Tab
         if (!seen[f]) fault = "缺少字段 " + t.structure().field(static_cast<int>(f)).name;
       const std::size_t keyCol = static_cast<std::size_t>(std::find(fieldOf.begin(), fieldOf.end(), key) - fieldOf.begin());
       while (fault.empty() && reader->nextRow(row)) {
-        Cell keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : Cell{};
+        static const Cell kNoCell;
+      const Cell& keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : kNoCell;
         // The code as it will be stored, for the filters.
         std::size_t r = t.appendBlank();
         if (std::string why = key >= 0 ? putCell(t, r, key, keyCell, memos[static_cast<std::size_t>(key)]) : "";
