@@ -331,8 +331,9 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
   const LevelRows rowsOf = levelRows(run.scope(model::UserScope::editionOfSettings(imp.settings)));
   std::string shownFolder = folder.string();
   if (!shownFolder.empty() && shownFolder.back() != '/') shownFolder += '/';
-  // The tables are read side by side, one a worker, each into its own target; their lines,
-  // outcomes and writes are taken in the order of the tables, as when read one after another.
+  // The tables are read side by side, one a worker, each into its own target, the largest
+  // workbooks first so that no large one is left to the end; their lines, outcomes and writes
+  // are then taken in the order of the tables, as when read one after another.
   const ImportJob job{inst, imp, folder, shownFolder, rowsOf, options};
   std::vector<TableLoad> outcomes(tables.size());
   auto readTable = [&](std::size_t i) {
@@ -354,7 +355,17 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
       res.loaded.push_back(tables[i]);
     }
   };
-  runInOrder(tables.size(), static_cast<std::size_t>(workerCount(options.workers)), tables.size(), readTable, takeTable);
+  std::vector<std::pair<std::uintmax_t, std::size_t>> bySize;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    std::error_code ec;
+    const std::optional<fs::path> book = workbookOf(folder, tables[i]);
+    const std::uintmax_t bytes = book ? fs::file_size(*book, ec) : 0;
+    bySize.emplace_back(ec ? 0 : bytes, i);
+  }
+  std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  runJobs(bySize.size(), static_cast<std::size_t>(workerCount(options.workers)),
+          [&](std::size_t k) { readTable(bySize[k].second); });
+  for (std::size_t i = 0; i < tables.size(); ++i) takeTable(i);
   if (options.allOrNothing && !res.failed.empty()) {
     res.refused = true;
     res.loaded.clear();
