@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <charconv>
+#include <cstring>
 #include <pugixml.hpp>
 #include <string_view>
 #include <algorithm>
@@ -168,7 +169,17 @@ class XlsxReader : public WorkbookReader {
     void skipSpace() {
       while (p < s.size() && space(s[p])) ++p;
     }
-    bool at(std::string_view what) const { return s.substr(p, what.size()) == what; }
+    bool at(std::string_view what) const {
+      return p < s.size() && s[p] == what[0] && s.substr(p, what.size()) == what;
+    }
+    // Whether a short text holds any of `chars`: a plain loop, as a call per character set costs
+    // more than the scan over a cell's few bytes.
+    static bool holdsAny(std::string_view text, std::string_view chars) {
+      for (char c : text)
+        for (char x : chars)
+          if (c == x) return true;
+      return false;
+    }
     // Moves past the next `what`.
     void past(std::string_view what) {
       const std::size_t at = s.find(what, p);
@@ -212,7 +223,7 @@ class XlsxReader : public WorkbookReader {
         const std::size_t close = s.find(s[p], p + 1);
         if (close == std::string_view::npos) bad();
         const std::string_view value = s.substr(p + 1, close - p - 1);
-        if (value.find('<') != std::string_view::npos) bad();
+        if (holdsAny(value, "<")) bad();
         p = close + 1;
         const unsigned bit = key == "r" ? static_cast<unsigned>(Attr::R) : key == "t" ? static_cast<unsigned>(Attr::T) : 0;
         if (bit != 0 && (tag.seen & bit) == 0) {
@@ -235,13 +246,19 @@ class XlsxReader : public WorkbookReader {
         const std::size_t lt = s.find('<', p);
         if (lt == std::string_view::npos) bad();
         text(lt, out);
-        if (at("</")) {
+        const char next = p + 1 < s.size() ? s[p + 1] : '\0';
+        if (next == '/') {
           p += 2;
           if (name() != parent) bad();
           skipSpace();
           if (!at(">")) bad();
           ++p;
           return false;
+        }
+        if (next != '!' && next != '?') {
+          ++p;
+          child = name();
+          return true;
         }
         if (at("<!--")) {
           past("-->");
@@ -253,12 +270,8 @@ class XlsxReader : public WorkbookReader {
           p = end + 3;
         } else if (at("<?")) {
           past("?>");
-        } else if (at("<!")) {
-          bad();
         } else {
-          ++p;
-          child = name();
-          return true;
+          bad();
         }
       }
     }
@@ -288,7 +301,7 @@ class XlsxReader : public WorkbookReader {
     }
     // An attribute's value with its entities replaced (in `scratch` when it has any).
     std::string_view value(std::string_view raw, std::string& scratch) const {
-      if (raw.find_first_of("&\t\r\n") == std::string_view::npos) return raw;
+      if (!holdsAny(raw, "&\t\r\n")) return raw;
       scratch.clear();
       decode(raw, scratch, false);
       for (char& c : scratch)
@@ -298,7 +311,7 @@ class XlsxReader : public WorkbookReader {
     // Appends text as XML reads it: the five entities and character references replaced
     // (none in a CDATA section), "\r\n" and a lone "\r" as "\n".
     void decode(std::string_view raw, std::string& out, bool cdata) const {
-      if (raw.find_first_of(cdata ? "\r" : "&\r") == std::string_view::npos) {
+      if (!holdsAny(raw, cdata ? "\r" : "&\r")) {
         out += raw;
         return;
       }
@@ -532,6 +545,14 @@ class XlsxReader : public WorkbookReader {
     return true;
   }
 
+  // Where `what` next occurs in `text` from `from` (memmem: a row's end is sought past every
+  // '<' of its cells).
+  static std::size_t findIn(const std::string& text, const std::string& what, std::size_t from) {
+    if (from > text.size()) return std::string::npos;
+    const void* hit = ::memmem(text.data() + from, text.size() - from, what.data(), what.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string::npos;
+  }
+
   // The next element of the given local name in the open part, whole (valid until the next
   // call); false at the part's end.
   bool nextElement(std::string_view name, std::string_view& out) {
@@ -567,7 +588,7 @@ class XlsxReader : public WorkbookReader {
       } else {
         const std::string close = "</" + tag + ">";
         std::size_t from = gt + 1;
-        while ((stop = buf_.find(close, from)) == std::string::npos) {
+        while ((stop = findIn(buf_, close, from)) == std::string::npos) {
           std::size_t offsetFrom = from - lt, keepLen = buf_.size() - lt;
           pos_ = lt;
           if (!fill()) bad();
