@@ -5,15 +5,18 @@
 // reading them once and against the same floor. Aims: exports within 1.5x of the floor, the import
 // within 10x of the read. Each export prints a digest of its workbooks' parts (the creation date
 // left out) and the import one of the tables it wrote, so two builds can be shown to write the
-// same files.
+// same files. The import is also set against its floor (inflating every part of the workbooks
+// once plus writing the tables it made once) and against LibreOffice converting the same
+// workbooks to CSV; `--part import` leaves out the summaries and the base tables' floor.
 //
-//   bench_spreadsheet [--root DIR] [--schools N] [--seed S] [--part summary|base|all]
+//   bench_spreadsheet [--root DIR] [--schools N] [--seed S] [--part summary|base|import|all]
 #include <sys/resource.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -160,6 +163,70 @@ void tableDigestLine(const model::Installation& inst, const std::vector<std::str
   std::printf("    digest %016llx\n", static_cast<unsigned long long>(h));
 }
 
+// Inflates every part of every workbook in `folder` once: the import's reading floor.
+double inflateAll(const fs::path& folder) {
+  auto t = Clock::now();
+  std::vector<char> buf(1 << 16);
+  std::uint64_t bytes = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() != ".xlsx") continue;
+    int err = 0;
+    zip_t* z = zip_open(e.path().c_str(), ZIP_RDONLY, &err);
+    if (!z) throw Error("cannot open " + e.path().string());
+    for (zip_int64_t i = 0, n = zip_get_num_entries(z, 0); i < n; ++i) {
+      zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+      if (!f) throw Error("cannot read " + e.path().string());
+      for (zip_int64_t got; (got = zip_fread(f, buf.data(), buf.size())) > 0;) bytes += static_cast<std::uint64_t>(got);
+      zip_fclose(f);
+    }
+    zip_discard(z);
+  }
+  if (bytes == 1) std::printf(" ");
+  return since(t);
+}
+
+// Writes the bytes of the tables' files (and memo files) once from memory, flushed to the disk
+// as a commit flushes them: the import's writing floor.
+double writeOnce(const model::Installation& inst, const std::vector<std::string>& tables, const fs::path& folder) {
+  double seconds = 0;
+  for (const std::string& name : tables) {
+    fs::path p = model::tableFile(inst, name);
+    for (const fs::path& f : {p, fs::path(p).replace_extension(".fpt")}) {
+      if (!fs::exists(f)) continue;
+      const std::string bytes = inst.io().readAll(f);
+      auto t = Clock::now();
+      auto outFile = inst.io().create(folder / f.filename());
+      outFile->write(bytes);
+      outFile->flush();
+      outFile.reset();
+      seconds += since(t);
+    }
+  }
+  return seconds;
+}
+
+// LibreOffice converting every workbook in `from` to CSV in `to`, in one run of the program;
+// its profile is made beforehand on a small workbook so that only the conversion is timed.
+double libreOfficeToCsv(const fs::path& from, const fs::path& to) {
+  const fs::path home = to / "home";
+  fs::create_directories(home);
+  const std::string env = "HOME='" + home.string() + "' ";
+  {
+    const fs::path warm = to / "warm";
+    fs::create_directories(warm);
+    lxw_workbook* wb = workbook_new((warm / "w.xlsx").c_str());
+    worksheet_write_number(workbook_add_worksheet(wb, nullptr), 0, 0, 1, nullptr);
+    workbook_close(wb);
+    const std::string cmd = "cd '" + warm.string() + "' && " + env + "soffice --headless --convert-to csv w.xlsx >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return -1;
+  }
+  auto t = Clock::now();
+  const std::string cmd = "cd '" + from.string() + "' && " + env + "soffice --headless --convert-to csv --outdir '" +
+                          to.string() + "' *.xlsx >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return -1;
+  return since(t);
+}
+
 void line(const char* what, double seconds, double floor, double read) {
   std::printf("  %-44s %8.2f s", what, seconds);
   if (floor > 0) std::printf("   %5.2f x the floor", seconds / floor);
@@ -177,6 +244,7 @@ std::size_t rowCount(const std::vector<TableCells>& tables) {
 
 int main(int argc, char** argv) {
   velm::applyProcessSettings();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bench::CountryConfig cfg;
   std::string root = (fs::temp_directory_path() / "velm-bench-spreadsheet").string();
   std::string part = "all";
@@ -185,7 +253,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--part" && i + 1 < argc) part = argv[++i];
     else args.push_back(argv[i]);
   }
-  if (part != "summary" && part != "base" && part != "all") return usage("bad option --part " + part);
+  if (part != "summary" && part != "base" && part != "import" && part != "all") return usage("bad option --part " + part);
   if (args.size() > 1)
     if (std::string why = bench::parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
       return usage(why);
@@ -200,10 +268,12 @@ int main(int argc, char** argv) {
     fs::create_directories(out / "header");
     fs::create_directories(out / "floor");
     fs::create_directories(out / "base");
+    fs::create_directories(out / "written");
+    fs::create_directories(out / "csv");
     QuietHost host;
     std::printf("%d schools\n", cfg.schools);
 
-    if (part != "base") {
+    if (part == "summary" || part == "all") {
       // The summary tables, generated first.
       {
         auto t = Clock::now();
@@ -252,11 +322,12 @@ int main(int argc, char** argv) {
     // The floor a table at a time, so that only one table's cells are held.
     double baseFloor = 0;
     for (const std::string& name : base) {
+      if (part == "import") break;
       std::vector<TableCells> one;
       readTables(inst, {name}, &one);
       baseFloor += floorWrite(one, out / "floor");
     }
-    line("libxlsxwriter alone from memory (the floor)", baseFloor, 0, readBase);
+    if (part != "import") line("libxlsxwriter alone from memory (the floor)", baseFloor, 0, readBase);
     auto t = Clock::now();
     spreadsheet::openPlainExport(inst, plainBase);
     spreadsheet::runPlainExport(inst, plainBase, out / "base", host);
@@ -273,9 +344,16 @@ int main(int argc, char** argv) {
       imported = spreadsheet::importBaseTables(ctx, spreadsheet::baseImport("recxlsqb"), out / "base");
       ctx.saveReport();
     }
-    line("import into an empty installation (recxlsqb)", since(t), 0, readBase);
+    const double importSeconds = since(t);
+    inflateAll(out / "base");  // warms the cache as the import found it
+    const double importFloor = inflateAll(out / "base") + writeOnce(empty, base, out / "written");
+    line("the import's floor (inflate once, write once)", importFloor, 0, readBase);
+    line("import into an empty installation (recxlsqb)", importSeconds, importFloor, readBase);
     tableDigestLine(empty, base);
     std::printf("  %zu tables loaded, %zu refused\n", imported.loaded.size(), imported.failed.size());
+    const double peer = libreOfficeToCsv(out / "base", out / "csv");
+    if (peer < 0) std::printf("  LibreOffice to CSV: not run (no soffice)\n");
+    else line("LibreOffice converting them to CSV (the peer)", peer, importFloor, readBase);
     std::printf("peak memory %.0f MB\n", peakMb());
   } catch (const std::exception& e) {
     return usage(e.what());

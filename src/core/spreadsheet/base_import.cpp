@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <unordered_set>
 
 #include "core/base/error.h"
+#include "core/base/jobs.h"
+#include "core/base/workers.h"
 #include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/model/shipped.h"
@@ -115,15 +118,17 @@ std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell, GbkMe
       t.setNumber(r, f, d.scale() > fd.decimals ? dbf::Decimal::fromDouble(d.toDouble(), fd.decimals) : d);
       return {};
     }
-    std::string value = cell.text;
+    std::string_view value = cell.text;
+    std::string code;
     if (cell.kind == Cell::Kind::Number && codeField(fd.name)) {
       if (cell.number != std::floor(cell.number) || cell.number < 0 || cell.number > 1e15) return "不是代码";
-      value = std::to_string(static_cast<long long>(cell.number));
-      if (value.size() < static_cast<std::size_t>(fd.width)) value.insert(0, static_cast<std::size_t>(fd.width) - value.size(), '0');
+      code = std::to_string(static_cast<long long>(cell.number));
+      if (code.size() < static_cast<std::size_t>(fd.width)) code.insert(0, static_cast<std::size_t>(fd.width) - code.size(), '0');
+      value = code;
     }
     const std::optional<std::string>* converted = asciiOnly(value) ? nullptr : &memo.get(value, gbkOf);
     if (converted && !*converted) return "含有GBK不能表示的字符";
-    const std::string& gbk = converted ? **converted : value;
+    const std::string_view gbk = converted ? std::string_view(**converted) : value;
     if (fd.type == 'M') t.setMemo(r, f, gbk);
     else if (fd.type == 'C') {
       if (gbk.size() > static_cast<std::size_t>(fd.width) && text::trimRight(gbk).size() > static_cast<std::size_t>(fd.width))
@@ -136,6 +141,146 @@ std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell, GbkMe
   } catch (const Error& e) {
     return e.what();
   }
+}
+
+// What every table of one import is read with.
+struct ImportJob {
+  const model::Installation& inst;
+  const BaseImport& imp;
+  const fs::path& folder;
+  std::string shownFolder;
+  LevelRows rowsOf;
+  ImportOptions options;
+};
+
+// What reading one table's workbook came to: its report lines and outcome.
+struct TableLoad {
+  std::vector<std::string> lines;
+  bool failed = false, missing = false, loaded = false;
+  std::size_t duplicates = 0;
+  std::exception_ptr error;  // a fault of the engine, for the caller to throw
+};
+
+// Reads a table's workbook into it, rows appended (and taken back when it is refused).
+void loadTable(dbf::Table& t, const std::string& code, const ImportJob& job, TableLoad& out) {
+  const model::Installation& inst = job.inst;
+  const BaseImport& imp = job.imp;
+  const fs::path& folder = job.folder;
+  const std::string& shownFolder = job.shownFolder;
+  const LevelRows& rowsOf = job.rowsOf;
+  const ImportOptions& options = job.options;
+  auto line = [&](const std::string& utf8) { out.lines.push_back(utf8); };
+  const std::optional<fs::path> book = workbookOf(folder, code);
+  if (!book) {
+    line("");
+    line("??[" + shownFolder + code + ".xlsx] 不存在  无法装入??");
+    line("请先将此EXCEL表拷入[" + shownFolder + "]目录中 再做装入");
+    out.failed = out.missing = true;
+    return;
+  }
+  const int key = t.findField(imp.key);
+  // What the table can still take before its file (or its memo file) passes the size its
+  // reader accepts: the workbook is read within it and the rows counted against it.
+  std::uint64_t memoBytes = 0;
+  if (t.structure().hasMemo())
+    if (std::error_code ec; fs::exists(fs::path(t.path()).replace_extension(".fpt"), ec))
+      memoBytes = fs::file_size(fs::path(t.path()).replace_extension(".fpt"), ec);
+  ReadLimits limits;
+  const std::uint64_t limit = std::min(options.tableLimit, dbf::kMaxTableFileBytes);
+  limits.bytes = limit - std::min(limit, std::max(t.fileBytes(), memoBytes));
+  // The schools the table holds already.
+  std::unordered_set<std::string> held;
+  if (key >= 0) t.forEachLive([&](std::size_t r) { held.emplace(text::trimRight(t.raw(r, key))); });
+  std::set<std::string> skippedSchools;
+  std::vector<GbkMemo> memos(static_cast<std::size_t>(t.structure().fieldCount()));
+  const std::size_t before = t.size();
+  std::string fault;
+  bool tooLarge = false, named = false;
+  try {
+    auto reader = openWorkbook(*book, limits);
+    for (std::size_t s = 0; s < reader->sheetCount() && fault.empty(); ++s) {
+      reader->openSheet(s);
+      Row row;
+      // Row 1 names the fields; each field once, any order, case ignored.
+      std::vector<int> fieldOf;
+      if (!reader->nextRow(row)) continue;
+      named = true;
+      std::vector<bool> seen(static_cast<std::size_t>(t.structure().fieldCount()), false);
+      for (std::size_t c = 0; c < row.cells.size() && fault.empty(); ++c) {
+        const int f = t.findField(lower(std::string(text::trim(row.cells[c].text))));
+        if (row.cells[c].kind == Cell::Kind::Empty) {
+          fieldOf.push_back(-1);
+          continue;
+        }
+        if (f < 0 || seen[static_cast<std::size_t>(f)])
+          fault = "第1行" + columnName(c) + "列：" + row.cells[c].text;
+        else
+          seen[static_cast<std::size_t>(f)] = true;
+        fieldOf.push_back(f);
+      }
+      for (std::size_t f = 0; f < seen.size() && fault.empty(); ++f)
+        if (!seen[f]) fault = "缺少字段 " + t.structure().field(static_cast<int>(f)).name;
+      const std::size_t keyCol = static_cast<std::size_t>(std::find(fieldOf.begin(), fieldOf.end(), key) - fieldOf.begin());
+      while (fault.empty() && reader->nextRow(row)) {
+        static const Cell kNoCell;
+      const Cell& keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : kNoCell;
+        // The code as it will be stored, for the filters.
+        std::size_t r = t.appendBlank();
+        if (std::string why = key >= 0 ? putCell(t, r, key, keyCell, memos[static_cast<std::size_t>(key)]) : "";
+            !why.empty()) {
+          fault = "第" + std::to_string(row.index + 1) + "行" + columnName(keyCol) + "列(" + imp.key + ")：" + why;
+          break;
+        }
+        const std::string codeValue(key >= 0 ? text::trimRight(t.raw(r, key)) : "");
+        if (!rowsOf.keeps(codeValue)) {
+          t.truncate(r);
+          continue;
+        }
+        if (held.count(codeValue)) {
+          skippedSchools.insert(codeValue);
+          t.truncate(r);
+          continue;
+        }
+        if (t.fileBytes() > limit) {
+          fault = "第" + std::to_string(row.index + 1) + "行起该表将大于 2 GB，超出 dBASE 表的大小上限";
+          tooLarge = true;
+          break;
+        }
+        for (std::size_t c = 0; c < row.cells.size() && c < fieldOf.size(); ++c) {
+          if (fieldOf[c] < 0 || fieldOf[c] == key) continue;
+          if (t.structure().field(fieldOf[c]).type == 'M' && row.cells[c].kind != Cell::Kind::Empty &&
+              (memoBytes += (8 + row.cells[c].text.size() + 63) / 64 * 64) > limit) {
+            fault = "第" + std::to_string(row.index + 1) + "行起该表的备注文件将大于 2 GB，超出 dBASE 表的大小上限";
+            tooLarge = true;
+            break;
+          }
+          if (std::string why = putCell(t, r, fieldOf[c], row.cells[c], memos[static_cast<std::size_t>(fieldOf[c])]);
+              !why.empty()) {
+            fault = "第" + std::to_string(row.index + 1) + "行" + columnName(c) + "列(" +
+                    t.structure().field(fieldOf[c]).name + ")：" + why;
+            break;
+          }
+        }
+      }
+    }
+    if (fault.empty() && !named) fault = "工作簿中没有字段名行";
+  } catch (const Error& e) {
+    fault = inst.shownIn(e, folder);
+    tooLarge = e.hasPath() && e.shown("").find(kTooLargeWords) != std::string::npos;
+  }
+  const std::string shown = shownFolder + book->filename().string();
+  if (!fault.empty()) {
+    t.truncate(before);
+    line("??[" + shown + (tooLarge ? "] 超出该表的大小上限  无法装入??" : "] 与本机的该表结构不匹配  无法装入??"));
+    line("    原因：" + fault);
+    out.failed = true;
+    return;
+  }
+  for (const std::string& school : skippedSchools) {
+    line("??[" + shown + "] 学校(" + text::toUtf8(school) + ")已存在  未装入??");
+    ++out.duplicates;
+  }
+  out.loaded = t.size() > before;
 }
 
 }  // namespace
@@ -186,124 +331,41 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
   const LevelRows rowsOf = levelRows(run.scope(model::UserScope::editionOfSettings(imp.settings)));
   std::string shownFolder = folder.string();
   if (!shownFolder.empty() && shownFolder.back() != '/') shownFolder += '/';
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    const std::string& code = tables[i];
-    dbf::Table& t = targets[i];
-    const std::optional<fs::path> book = workbookOf(folder, code);
-    if (!book) {
-      line("");
-      line("??[" + shownFolder + code + ".xlsx] 不存在  无法装入??");
-      line("请先将此EXCEL表拷入[" + shownFolder + "]目录中 再做装入");
-      res.failed.push_back(code);
-      res.missing.push_back(code);
-      continue;
-    }
-    const int key = t.findField(imp.key);
-    // What the table can still take before its file (or its memo file) passes the size its
-    // reader accepts: the workbook is read within it and the rows counted against it.
-    std::uint64_t memoBytes = 0;
-    if (t.structure().hasMemo())
-      if (std::error_code ec; fs::exists(fs::path(t.path()).replace_extension(".fpt"), ec))
-        memoBytes = fs::file_size(fs::path(t.path()).replace_extension(".fpt"), ec);
-    ReadLimits limits;
-    const std::uint64_t limit = std::min(options.tableLimit, dbf::kMaxTableFileBytes);
-    limits.bytes = limit - std::min(limit, std::max(t.fileBytes(), memoBytes));
-    // The schools the table holds already.
-    std::unordered_set<std::string> held;
-    if (key >= 0) t.forEachLive([&](std::size_t r) { held.emplace(text::trimRight(t.raw(r, key))); });
-    std::set<std::string> skippedSchools;
-    std::vector<GbkMemo> memos(static_cast<std::size_t>(t.structure().fieldCount()));
-    const std::size_t before = t.size();
-    std::string fault;
-    bool tooLarge = false, named = false;
+  // The tables are read side by side, one a worker, each into its own target, the largest
+  // workbooks first so that no large one is left to the end; their lines, outcomes and writes
+  // are then taken in the order of the tables, as when read one after another.
+  const ImportJob job{inst, imp, folder, shownFolder, rowsOf, options};
+  std::vector<TableLoad> outcomes(tables.size());
+  auto readTable = [&](std::size_t i) {
     try {
-      auto reader = openWorkbook(*book, limits);
-      for (std::size_t s = 0; s < reader->sheetCount() && fault.empty(); ++s) {
-        reader->openSheet(s);
-        Row row;
-        // Row 1 names the fields; each field once, any order, case ignored.
-        std::vector<int> fieldOf;
-        if (!reader->nextRow(row)) continue;
-        named = true;
-        std::vector<bool> seen(static_cast<std::size_t>(t.structure().fieldCount()), false);
-        for (std::size_t c = 0; c < row.cells.size() && fault.empty(); ++c) {
-          const int f = t.findField(lower(std::string(text::trim(row.cells[c].text))));
-          if (row.cells[c].kind == Cell::Kind::Empty) {
-            fieldOf.push_back(-1);
-            continue;
-          }
-          if (f < 0 || seen[static_cast<std::size_t>(f)])
-            fault = "第1行" + columnName(c) + "列：" + row.cells[c].text;
-          else
-            seen[static_cast<std::size_t>(f)] = true;
-          fieldOf.push_back(f);
-        }
-        for (std::size_t f = 0; f < seen.size() && fault.empty(); ++f)
-          if (!seen[f]) fault = "缺少字段 " + t.structure().field(static_cast<int>(f)).name;
-        const std::size_t keyCol = static_cast<std::size_t>(std::find(fieldOf.begin(), fieldOf.end(), key) - fieldOf.begin());
-        while (fault.empty() && reader->nextRow(row)) {
-          Cell keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : Cell{};
-          // The code as it will be stored, for the filters.
-          std::size_t r = t.appendBlank();
-          if (std::string why = key >= 0 ? putCell(t, r, key, keyCell, memos[static_cast<std::size_t>(key)]) : "";
-              !why.empty()) {
-            fault = "第" + std::to_string(row.index + 1) + "行" + columnName(keyCol) + "列(" + imp.key + ")：" + why;
-            break;
-          }
-          const std::string codeValue(key >= 0 ? text::trimRight(t.raw(r, key)) : "");
-          if (!rowsOf.keeps(codeValue)) {
-            t.truncate(r);
-            continue;
-          }
-          if (held.count(codeValue)) {
-            skippedSchools.insert(codeValue);
-            t.truncate(r);
-            continue;
-          }
-          if (t.fileBytes() > limit) {
-            fault = "第" + std::to_string(row.index + 1) + "行起该表将大于 2 GB，超出 dBASE 表的大小上限";
-            tooLarge = true;
-            break;
-          }
-          for (std::size_t c = 0; c < row.cells.size() && c < fieldOf.size(); ++c) {
-            if (fieldOf[c] < 0 || fieldOf[c] == key) continue;
-            if (t.structure().field(fieldOf[c]).type == 'M' && row.cells[c].kind != Cell::Kind::Empty &&
-                (memoBytes += (8 + row.cells[c].text.size() + 63) / 64 * 64) > limit) {
-              fault = "第" + std::to_string(row.index + 1) + "行起该表的备注文件将大于 2 GB，超出 dBASE 表的大小上限";
-              tooLarge = true;
-              break;
-            }
-            if (std::string why = putCell(t, r, fieldOf[c], row.cells[c], memos[static_cast<std::size_t>(fieldOf[c])]);
-                !why.empty()) {
-              fault = "第" + std::to_string(row.index + 1) + "行" + columnName(c) + "列(" +
-                      t.structure().field(fieldOf[c]).name + ")：" + why;
-              break;
-            }
-          }
-        }
-      }
-      if (fault.empty() && !named) fault = "工作簿中没有字段名行";
-    } catch (const Error& e) {
-      fault = inst.shownIn(e, folder);
-      tooLarge = e.hasPath() && e.shown("").find(kTooLargeWords) != std::string::npos;
+      loadTable(targets[i], tables[i], job, outcomes[i]);
+    } catch (...) {
+      outcomes[i].error = std::current_exception();
     }
-    const std::string shown = shownFolder + book->filename().string();
-    if (!fault.empty()) {
-      t.truncate(before);
-      line("??[" + shown + (tooLarge ? "] 超出该表的大小上限  无法装入??" : "] 与本机的该表结构不匹配  无法装入??"));
-      line("    原因：" + fault);
-      res.failed.push_back(code);
-      continue;
+  };
+  auto takeTable = [&](std::size_t i) {
+    TableLoad& out = outcomes[i];
+    if (out.error) std::rethrow_exception(out.error);
+    for (const std::string& l : out.lines) line(l);
+    if (out.failed) res.failed.push_back(tables[i]);
+    if (out.missing) res.missing.push_back(tables[i]);
+    res.duplicates += out.duplicates;
+    if (out.loaded) {
+      run.writes().add(std::move(targets[i]));
+      res.loaded.push_back(tables[i]);
     }
-    for (const std::string& school : skippedSchools) {
-      line("??[" + shown + "] 学校(" + text::toUtf8(school) + ")已存在  未装入??");
-      ++res.duplicates;
-    }
-    if (t.size() > before) {
-      run.writes().add(std::move(t));
-      res.loaded.push_back(code);
-    }
+  };
+  std::vector<std::pair<std::uintmax_t, std::size_t>> bySize;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    std::error_code ec;
+    const std::optional<fs::path> book = workbookOf(folder, tables[i]);
+    const std::uintmax_t bytes = book ? fs::file_size(*book, ec) : 0;
+    bySize.emplace_back(ec ? 0 : bytes, i);
   }
+  std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  runJobs(bySize.size(), static_cast<std::size_t>(workerCount(options.workers)),
+          [&](std::size_t k) { readTable(bySize[k].second); });
+  for (std::size_t i = 0; i < tables.size(); ++i) takeTable(i);
   if (options.allOrNothing && !res.failed.empty()) {
     res.refused = true;
     res.loaded.clear();

@@ -8,6 +8,7 @@
 // A workbook is read within what its table can still hold: one that would make the table (or
 // its memo file) larger than the dBASE limit is refused with its line, early where its parts
 // say so, else at the row that reaches the limit.
+// The workbooks are read side by side; the report is as when they are read one after another.
 // The loaded tables commit as one group.
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ struct ImportOptions {
   bool allOrNothing = false;  // one table refused loads none (the chosen tables' screen)
   // The size past which no table file is saved (the dBASE limit); tests lower it.
   std::uint64_t tableLimit = std::uint64_t{1} << 31;
+  // The workers the tables are read on (0: VELM_WORKERS, else one per core).
+  int workers = 0;
 };
 
 // Loads `tables` (the import's own when empty) from `folder`, writing the report lines into the

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/base/text.h"
+#include "core/transcribe/fault_rounds.h"
 #include "core/spreadsheet/sheet_test_support.h"
 #include "core/model/report.h"
 #include "core/spreadsheet/plain_export.h"
@@ -165,6 +166,60 @@ TEST_F(BaseImportTest, ATargetInUseLoadsNothingAndSaysWhy) {
   EXPECT_EQ(lines[1].substr(lines[1].size() - std::string("  无法装入").size()), "  无法装入");
   EXPECT_EQ(lines[2], "本次未装入任何表。");
   EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
+}
+
+// The workbooks read side by side load as when read one after another: the same report lines in
+// the same order, the same records, with refusals, duplicates and a missing workbook among them.
+TEST_F(BaseImportTest, OneWorkerAndAllLoadTheSame) {
+  rows("zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}}});
+  std::vector<std::map<std::string, std::string>> many;
+  for (int i = 0; i < 300; ++i) many.push_back({{"xxdm", std::to_string(1101010100 + i)}, {"x1", "#" + std::to_string(i)}});
+  book("zjj21.xlsx", "zjj21", many);
+  book("zjj22.xlsx", "zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}}, {{"xxdm", "1101010002"}, {"bh", "#1"}}});
+  book("zjj24.xlsx", "zjj24", {{{"xxdm", "1101010009"}}}, false, true);
+  book("zjj25.xlsx", "zjj25", {{{"xxdm", "1101010009"}, {"x1", "#12345678901"}}});
+  book("zjj26.xlsx", "zjj26", many);
+  book("zjj32.xlsx", "zjj32", {{{"xxdm", "1101010009"}, {"x1", "多"}}});
+  const std::vector<std::string> tables = {"zjj21", "zjj22", "zjj24", "zjj25", "zjj26", "zjj32", "zjj31"};
+  velm::test::TempDir other;
+  fs::copy(inst.root(), other / "root", fs::copy_options::recursive);
+  const model::Installation inst2(other / "root");
+  auto load = [&](const model::Installation& i, int workers) {
+    model::RunContext ctx(i);
+    ImportOptions options;
+    options.workers = workers;
+    return importBaseTables(ctx, baseImport("recxlsqb"), in, tables, options);
+  };
+  const ImportResult one = load(inst, 1), all = load(inst2, 8);
+  EXPECT_EQ(all.lines, one.lines);
+  EXPECT_EQ(all.loaded, one.loaded);
+  EXPECT_EQ(all.failed, one.failed);
+  EXPECT_EQ(all.missing, std::vector<std::string>{"zjj31"});
+  EXPECT_EQ(all.duplicates, 1u);
+  EXPECT_EQ(one.loaded, (std::vector<std::string>{"zjj21", "zjj22", "zjj26"}));
+  for (const std::string& t : tables) EXPECT_EQ(transcribe::testing::records(inst2, t), transcribe::testing::records(inst, t)) << t;
+}
+
+// A file call of the import's commit that fails leaves every table as it was or every table
+// loaded, never some of each.
+TEST_F(BaseImportTest, AFailedWriteLoadsAllOrNone) {
+  velm::test::FaultIo io;
+  const model::Installation faulty(inst.root(), io);
+  const std::vector<std::string> tables = {"zjj21", "zjj22", "zjj26"};
+  transcribe::testing::expectAllOldOrAllNew(
+      faulty, io, tables,
+      [&](const model::Installation& i) {
+        model::RunContext ctx(i);
+        ImportOptions options;
+        options.toReport = false;
+        importBaseTables(ctx, baseImport("recxlsqb"), in, tables, options);
+      },
+      [&] {
+        book("zjj21.xlsx", "zjj21", {{{"xxdm", "1101010001"}, {"x1", "#4"}}, {{"xxdm", "1101010002"}}});
+        book("zjj22.xlsx", "zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}}});
+        book("zjj26.xlsx", "zjj26", {{{"xxdm", "1101010003"}, {"bh", "#2"}}});
+      },
+      "");
 }
 
 }  // namespace
