@@ -90,7 +90,9 @@ class ScreenWalk : public test::ShellFixture {
     QWidget* f = keyboardIn(s);
     ASSERT_TRUE(f) << at << ": the keyboard is outside the screen";
     EXPECT_TRUE(f->isVisible()) << at;
-    if (f == s) EXPECT_NE(s->focusPolicy(), Qt::NoFocus) << at << ": keys go to no input";
+    if (f == s) {
+      EXPECT_NE(s->focusPolicy(), Qt::NoFocus) << at << ": keys go to no input";
+    }
 
     if (!QApplication::activePopupWidget()) {
       dialogs.clear();
@@ -99,10 +101,12 @@ class ScreenWalk : public test::ShellFixture {
       const bool full = was && was->text().size() >= was->maxLength();
       test::typeKeys(QStringLiteral("1"));
       QWidget* now = QApplication::focusWidget();
-      if (auto* box = qobject_cast<QLineEdit*>(now); box && !box->isReadOnly() && !full)
+      if (auto* box = qobject_cast<QLineEdit*>(now); box && !box->isReadOnly() && !full) {
         EXPECT_TRUE(box->text().contains('1') || !dialogs.shown().empty()) << at << ": the typed 1 vanished";
-      if (auto* memo = qobject_cast<QPlainTextEdit*>(now); memo && !memo->isReadOnly())
+      }
+      if (auto* memo = qobject_cast<QPlainTextEdit*>(now); memo && !memo->isReadOnly()) {
         EXPECT_TRUE(memo->toPlainText().contains('1')) << at << ": the typed 1 vanished";
+      }
     }
 
     const std::string typedInto = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + "/" + QApplication::focusWidget()->metaObject()->className() : "";

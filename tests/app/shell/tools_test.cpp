@@ -71,8 +71,9 @@ TEST(Tools, ThePrinterDialogConfirmsRatherThanPrints) {
   });
   setup->click();
   EXPECT_TRUE(buttons.contains(QStringLiteral("确定"))) << buttons.join("|").toStdString();
-  if (QPrinterInfo::availablePrinters().isEmpty())  // the file it offers is where the prints go
+  if (QPrinterInfo::availablePrinters().isEmpty()) {  // the file it offers is where the prints go
     EXPECT_EQ(files, QStringList{QString::fromStdString((root.path() / "reports" / "打印.pdf").string())});
+  }
   for (const QString& b : buttons) EXPECT_FALSE(b.contains(QStringLiteral("打印"))) << b.toStdString();
 }
 

@@ -200,7 +200,9 @@ TEST_F(ListingExport, AFailedSliceKeepsTheFilesBeforeItAndNoneAfter) {
     for (std::size_t k = 0; k < 3; ++k)
       if (message.find(named(k ? std::to_string(k) : "").filename().string() + " ") != std::string::npos) failed = k;
     ASSERT_LT(failed, 3u) << message;
-    if (c.op == velm::test::Op::Rename) EXPECT_EQ(failed, 1u);
+    if (c.op == velm::test::Op::Rename) {
+      EXPECT_EQ(failed, 1u);
+    }
     for (std::size_t k = 0; k < 3; ++k)
       EXPECT_EQ(fs::exists(named(k ? std::to_string(k) : "")), k < failed) << k;
     for (const auto& entry : fs::directory_iterator(out)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
