@@ -23,22 +23,22 @@
 #include <string>
 #include <vector>
 
-#include "country/bench_support.h"
-#include "core/base/process_settings.h"
-#include "core/base/error.h"
-#include "core/base/text.h"
-#include "country/sqlite_peer.h"
-#include "country/write.h"
-#include "core/dbf/table.h"
-#include "core/model/report.h"
-#include "core/model/run_context.h"
-#include "core/model/structures.h"
-#include "core/checks/programs.h"
 #include "core/aggregate/classify.h"
 #include "core/aggregate/definition.h"
 #include "core/aggregate/generate.h"
 #include "core/aggregate/table_pass.h"
+#include "core/base/error.h"
+#include "core/base/process_settings.h"
+#include "core/base/text.h"
 #include "core/base/workers.h"
+#include "core/checks/programs.h"
+#include "core/dbf/table.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "country/bench_support.h"
+#include "country/sqlite_peer.h"
+#include "country/write.h"
 
 using namespace velm;
 using namespace velm::bench;
@@ -67,14 +67,17 @@ int usage(const std::string& why) { return bench::usage("bench_aggregate", why);
 // generate the same bytes.
 void generationDigest(const model::Installation& inst) {
   std::vector<fs::path> files;
-  for (const aggregate::Definition& d : aggregate::definitions()) files.push_back(model::tableFile(inst, d.code));
+  for (const aggregate::Definition& d : aggregate::definitions())
+    files.push_back(model::tableFile(inst, d.code));
   files.push_back(model::tableFile(inst, "xxerr1"));
   std::printf("  %-60s %016llx\n", "  digest of the summary tables and the report",
               static_cast<unsigned long long>(recordDigest(files)));
 }
 
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
-void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
+void ratio(const char* what, double a, double b) {
+  std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0);
+}
 
 // The eighteen base tables' files and zjj91's memo.
 std::vector<fs::path> baseFiles(const model::Installation& inst) {
@@ -115,11 +118,14 @@ int runOnly(const model::Installation& inst, const std::string& step) {
   }
   const double s = since(t);
   std::printf("  %-60s %9.3f s\n", step == "checks" ? "check run alone" : "generation alone", s);
-  std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+  std::printf("  %-60s %9zu\n", "  report lines after the title",
+              model::readReport(inst).size() - 1);
   if (step == "generation") {
     generationDigest(inst);
-    std::printf("  %-60s %9.3f s\n", "read the bytes once, streamed through one buffer (the limit)", limits.stream);
-    std::printf("  %-60s %9.2f\n", "generation / streamed read", limits.stream > 0 ? s / limits.stream : 0.0);
+    std::printf("  %-60s %9.3f s\n", "read the bytes once, streamed through one buffer (the limit)",
+                limits.stream);
+    std::printf("  %-60s %9.2f\n", "generation / streamed read",
+                limits.stream > 0 ? s / limits.stream : 0.0);
     std::printf("  %-60s %s\n", "load average (1, 5, 15 minutes)", loadAverages().c_str());
   }
   return 0;
@@ -133,11 +139,15 @@ int main(int argc, char** argv) {
   CountryConfig cfg;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--only" && i + 1 < argc) only = argv[++i];
-    else args.push_back(argv[i]);
+    if (std::string(argv[i]) == "--only" && i + 1 < argc)
+      only = argv[++i];
+    else
+      args.push_back(argv[i]);
   }
-  if (!only.empty() && only != "checks" && only != "generation") return usage("--only takes checks or generation");
-  if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
+  if (!only.empty() && only != "checks" && only != "generation")
+    return usage("--only takes checks or generation");
+  if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg);
+      !why.empty())
     return usage(why);
   try {
     CountryLayout layout(cfg);
@@ -149,17 +159,20 @@ int main(int argc, char** argv) {
     std::size_t rows = 0;
     std::uintmax_t bytes = 0;
     std::map<std::string, dbf::Table> loaded;
-    for (const std::string& t : baseTables()) loaded.emplace(t, dbf::Table::open(model::tableFile(inst, t)));
+    for (const std::string& t : baseTables())
+      loaded.emplace(t, dbf::Table::open(model::tableFile(inst, t)));
     for (auto& [n, t] : loaded) rows += t.liveCount();
     for (const fs::path& p : files) bytes += fs::file_size(p);
     for (const fs::path& p : files) readRaw(p);  // warm the cache
 
     std::printf("country: seed %llu, %d schools, %zu base-table rows, %.1f MB in %zu files\n",
-                static_cast<unsigned long long>(cfg.seed), cfg.schools, rows, static_cast<double>(bytes) / 1e6, files.size());
+                static_cast<unsigned long long>(cfg.seed), cfg.schools, rows,
+                static_cast<double>(bytes) / 1e6, files.size());
     std::size_t sink = 0;
     const ReadLimits limits = measureReadLimits(files);
     double tLoad = best3([&] {
-      for (const std::string& t : baseTables()) sink += dbf::Table::open(model::tableFile(inst, t)).size();
+      for (const std::string& t : baseTables())
+        sink += dbf::Table::open(model::tableFile(inst, t)).size();
     });
     printLimits(limits);
     line("load them through the engine", tLoad);
@@ -205,7 +218,8 @@ int main(int argc, char** argv) {
     std::size_t memDefs = 0;
     for (std::size_t i = 0; i < classifiers.size(); ++i) {
       const auto& srcs = classifiers[i].definition().sources;
-      bool ok = std::all_of(srcs.begin(), srcs.end(), [&](const auto& s) { return tables.count(s.table) > 0; });
+      bool ok = std::all_of(srcs.begin(), srcs.end(),
+                            [&](const auto& s) { return tables.count(s.table) > 0; });
       if (!ok) continue;  // the school list (zjz12) is built by the generator itself
       ++memDefs;
       for (std::size_t k = 0; k < srcs.size(); ++k)
@@ -228,7 +242,8 @@ int main(int argc, char** argv) {
           feeds.push_back({j.c, j.source, j.b, &lines});
         }
         reader.setNeeded(need);
-        aggregate::feedTable(reader, name, feeds, t.size() < aggregate::Workers{}.fewestRows ? 1 : workers);
+        aggregate::feedTable(reader, name, feeds,
+                             t.size() < aggregate::Workers{}.fewestRows ? 1 : workers);
       }
       for (std::size_t i = 0; i < classifiers.size(); ++i) {
         std::vector<std::array<std::int64_t, aggregate::kMaxColumns + 1>> out;
@@ -253,7 +268,8 @@ int main(int argc, char** argv) {
     SqlitePeer::Comparison cmp = peer.compare(inst);
     wrong = cmp.wrong;
     for (const std::string& f : cmp.faults) std::printf("  %s\n", f.c_str());
-    std::printf("  %-60s %9zu cells, %zu differ\n", "SQLite against the summary tables", cmp.cells, cmp.wrong);
+    std::printf("  %-60s %9zu cells, %zu differ\n", "SQLite against the summary tables", cmp.cells,
+                cmp.wrong);
     std::printf("  %-60s %s\n", "load average (1, 5, 15 minutes)", loadAverages().c_str());
     std::printf("ratios against reading the bytes once\n");
     printRatio("generation", tGen, limits);

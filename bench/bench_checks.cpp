@@ -21,33 +21,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <string>
+#include <vector>
 
-#include "country/bench_support.h"
 #include "core/base/process_settings.h"
 #include "core/checks/engine.h"
 #include "core/checks/programs.h"
-#include "country/country.h"
-#include "country/write.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
 #include "core/spreadsheet/xlsx_writer.h"
+#include "country/bench_support.h"
+#include "country/country.h"
+#include "country/write.h"
 
 using namespace velm;
 using Clock = velm::bench::Clock;
-using velm::bench::since;
 using velm::bench::readRaw;
+using velm::bench::since;
 using velm::bench::writeRaw;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kTables[] = {"zjj11", "zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32",
-                         "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
+const char* kTables[] = {"zjj11", "zjj21",  "zjj22",  "zjj231", "zjj232", "zjj24", "zjj25",
+                         "zjj26", "zjj31",  "zjj32",  "zjj33",  "zjj34",  "zjj35", "zjj36",
+                         "zjj37", "zjj411", "zjj412", "zjj42",  "zjj91"};
 
 // Loads each table once and decodes every numeric field of every live record.
 std::size_t readOnce(const model::Installation& inst, dbf::Decimal& sum) {
@@ -116,7 +117,8 @@ void plantTypeMismatch(const model::Installation& inst, std::size_t n) {
 
 // The rows of one sheet of a workbook, counted in its XML as unzip streams it.
 std::size_t sheetRows(const fs::path& book, int sheet) {
-  std::string cmd = "unzip -p '" + book.string() + "' xl/worksheets/sheet" + std::to_string(sheet) + ".xml 2>/dev/null";
+  std::string cmd = "unzip -p '" + book.string() + "' xl/worksheets/sheet" + std::to_string(sheet) +
+                    ".xml 2>/dev/null";
   std::size_t rows = 0;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     std::string carry;
@@ -137,13 +139,14 @@ void exportPastOneSheet(const fs::path& root) {
   const std::size_t n = spreadsheet::XlsxWriter::kMaxRow + 1 + 10;
   std::vector<std::string> lines;
   lines.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) lines.push_back("     zjj21->学校(1101050001)->专业(" + std::to_string(i) + ")");
+  for (std::size_t i = 0; i < n; ++i)
+    lines.push_back("     zjj21->学校(1101050001)->专业(" + std::to_string(i) + ")");
   fs::path book = root / "xls" / "export-bench.xlsx";
   auto t = Clock::now();
   spreadsheet::writeLines(book, "xx", lines);
   double s = since(t);
-  std::printf("export of %zu lines: %.3f s; sheet 1 %zu rows, sheet 2 %zu rows, sheet 3 %zu rows\n", n, s,
-              sheetRows(book, 1), sheetRows(book, 2), sheetRows(book, 3));
+  std::printf("export of %zu lines: %.3f s; sheet 1 %zu rows, sheet 2 %zu rows, sheet 3 %zu rows\n",
+              n, s, sheetRows(book, 1), sheetRows(book, 2), sheetRows(book, 3));
   fs::remove(book);
 }
 
@@ -158,14 +161,22 @@ int main(int argc, char** argv) {
   bool exportLines = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i], val = argv[i + 1];
-    if (opt == "--root") root = val;
-    else if (opt == "--schools") cfg.schools = std::atoi(val.c_str());
-    else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
-    else if (opt == "--faulty") faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
-    else if (opt == "--repeat") repeat = std::max(1, std::atoi(val.c_str()));
-    else if (opt == "--interpret") interpret = val == "yes";
-    else if (opt == "--workers") workers = std::atoi(val.c_str());
-    else if (opt == "--export") exportLines = val != "no";
+    if (opt == "--root")
+      root = val;
+    else if (opt == "--schools")
+      cfg.schools = std::atoi(val.c_str());
+    else if (opt == "--seed")
+      cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
+    else if (opt == "--faulty")
+      faulty = static_cast<std::size_t>(std::atoll(val.c_str()));
+    else if (opt == "--repeat")
+      repeat = std::max(1, std::atoi(val.c_str()));
+    else if (opt == "--interpret")
+      interpret = val == "yes";
+    else if (opt == "--workers")
+      workers = std::atoi(val.c_str());
+    else if (opt == "--export")
+      exportLines = val != "no";
   }
   if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -176,8 +187,10 @@ int main(int argc, char** argv) {
   // The register is changed below; a copy puts it back for the next run.
   fs::path reg = model::tableFile(inst, "zjj11"), saved = reg;
   saved += ".bench";
-  if (fs::exists(saved)) fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
-  else fs::copy_file(reg, saved);
+  if (fs::exists(saved))
+    fs::copy_file(saved, reg, fs::copy_options::overwrite_existing);
+  else
+    fs::copy_file(reg, saved);
 
   // The files the check run reads: the register, the eighteen base tables and zjj91's memo.
   std::vector<fs::path> files;
@@ -194,10 +207,11 @@ int main(int argc, char** argv) {
   std::size_t rows = readOnce(inst, sum);
   double read = since(t0);
   Timing clean = checkAll(inst);
-  std::printf("register + 18 base tables: %zu rows; load once %.3f s; all-tables check %.3f s; ratio %.2f; "
-              "%zu report lines (checksum %s, report digest %016llx)\n",
-              rows, read, clean.seconds, clean.seconds / read, clean.lines, sum.toString(0).c_str(),
-              static_cast<unsigned long long>(clean.digest));
+  std::printf(
+      "register + 18 base tables: %zu rows; load once %.3f s; all-tables check %.3f s; ratio %.2f; "
+      "%zu report lines (checksum %s, report digest %016llx)\n",
+      rows, read, clean.seconds, clean.seconds / read, clean.lines, sum.toString(0).c_str(),
+      static_cast<unsigned long long>(clean.digest));
   bench::printRatio("all-tables check", clean.seconds, limits);
   bench::printRatio("load once, every number decoded", read, limits);
   double bestClean = clean.seconds;
@@ -211,17 +225,20 @@ int main(int argc, char** argv) {
       bestCheck = std::min(bestCheck, checkAll(inst).seconds);
     }
     bestClean = bestCheck;
-    std::printf("best of %d: load once %.3f s; all-tables check %.3f s; ratio %.2f\n", repeat, bestRead, bestCheck,
-                bestCheck / bestRead);
+    std::printf("best of %d: load once %.3f s; all-tables check %.3f s; ratio %.2f\n", repeat,
+                bestRead, bestCheck, bestCheck / bestRead);
     bench::printRatio("all-tables check, best", bestCheck, limits);
     bench::printRatio("load once, best", bestRead, limits);
   }
 
   plantTypeMismatch(inst, faulty);
   Timing bad = checkAll(inst);
-  std::printf("with a school-type mismatch in %zu schools: all-tables check %.3f s; ratio %.2f; %zu report lines "
-              "(digest %016llx)\n",
-              faulty, bad.seconds, bad.seconds / read, bad.lines, static_cast<unsigned long long>(bad.digest));
+  std::printf(
+      "with a school-type mismatch in %zu schools: all-tables check %.3f s; ratio %.2f; %zu report "
+      "lines "
+      "(digest %016llx)\n",
+      faulty, bad.seconds, bad.seconds / read, bad.lines,
+      static_cast<unsigned long long>(bad.digest));
   bench::printRatio("all-tables check with the mismatch", bad.seconds, limits);
   double bestBad = bad.seconds;
   for (int i = 1; i < repeat; ++i) bestBad = std::min(bestBad, checkAll(inst).seconds);

@@ -5,8 +5,8 @@
 //   bench_country --report-set DIR --area CODE [--seed S] [--schools N]
 //
 // --last-year also fills the installation's 上年数据\ with last year's copies of the compared
-// tables (country/last_year.h). Prints what it wrote: schools, rows and bytes per table, seconds. Bad input gets one line
-// and exit code 2, and nothing is written.
+// tables (country/last_year.h). Prints what it wrote: schools, rows and bytes per table, seconds.
+// Bad input gets one line and exit code 2, and nothing is written.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,8 @@ int usage(const std::string& why) {
 }
 
 bool parseNumber(const std::string& s, unsigned long long& out) {
-  if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   out = std::strtoull(s.c_str(), nullptr, 10);
   return true;
 }
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
       if (!parseNumber(val, n)) return usage("--seed " + val + ": not a whole number");
       cfg.seed = n;
     } else if (opt == "--schools") {
-      if (!parseNumber(val, n) || n < 31 || n > 200000) return usage("--schools " + val + ": 31 to 200000");
+      if (!parseNumber(val, n) || n < 31 || n > 200000)
+        return usage("--schools " + val + ": 31 to 200000");
       cfg.schools = static_cast<int>(n);
     } else if (opt == "--level") {
       if (!parseNumber(val, n) || n < 1 || n > 5) return usage("--level " + val + ": 1 to 5");
@@ -101,15 +103,19 @@ int main(int argc, char** argv) {
     }
     if (!root.empty()) {
       WriteStats st = writeInstallation(root, layout, choice);
-      print(st, "installation " + root + " (level " + std::to_string(choice.level) + ", area " + choice.area + ")",
+      print(st,
+            "installation " + root + " (level " + std::to_string(choice.level) + ", area " +
+                choice.area + ")",
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
       t0 = std::chrono::steady_clock::now();
       if (lastYear) {
         const LastYearStats ly = writeLastYear(root, cfg.seed);
-        std::printf("last year: %zu schools kept, %zu new this year, %zu closed, %zu retyped, %zu re-sponsored, "
-                    "%zu grown past half; %.2f s\n",
-                    ly.kept, ly.added, ly.closed, ly.retyped, ly.responsored, ly.grown,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        std::printf(
+            "last year: %zu schools kept, %zu new this year, %zu closed, %zu retyped, %zu "
+            "re-sponsored, "
+            "%zu grown past half; %.2f s\n",
+            ly.kept, ly.added, ly.closed, ly.retyped, ly.responsored, ly.grown,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         t0 = std::chrono::steady_clock::now();
       }
     }

@@ -14,7 +14,6 @@
 #include <random>
 #include <string>
 
-#include "country/bench_support.h"
 #include "core/base/process_settings.h"
 #include "core/base/text.h"
 #include "core/dbf/index.h"
@@ -26,11 +25,12 @@
 #include "core/model/form.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "country/bench_support.h"
 
 using namespace velm;
 using Clock = velm::bench::Clock;
-using velm::bench::since;
 using velm::bench::readRaw;
+using velm::bench::since;
 using velm::bench::writeRaw;
 namespace fs = std::filesystem;
 
@@ -43,7 +43,8 @@ std::string code(std::size_t school) {
 }
 
 void run(const std::string& table, std::size_t schools, std::size_t perSchool, bool history) {
-  fs::path dir = fs::temp_directory_path() / ("velm-bench-entry-" + table + "-" + std::to_string(schools));
+  fs::path dir =
+      fs::temp_directory_path() / ("velm-bench-entry-" + table + "-" + std::to_string(schools));
   fs::remove_all(dir);
   fs::create_directories(dir);
   model::Installation inst(dir);
@@ -55,7 +56,8 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
     const int rx = reg.field("xxdm"), rn = reg.field("xxmc");
     const int x = t.field("xxdm"), n = t.field("xxmc"), z = t.field(f.keyField), v = t.field("x1");
     const int memo = history ? t.field("x10") : -1;
-    const std::string story = text::fromUtf8("学校创办于一九五八年，一九八五年改为职业学校，二〇一〇年扩建新校区。");
+    const std::string story =
+        text::fromUtf8("学校创办于一九五八年，一九八五年改为职业学校，二〇一〇年扩建新校区。");
     const std::string name = text::fromUtf8("某某职业技术学校");
     for (std::size_t s = 0; s < schools; ++s) {
       std::size_t r = reg.appendBlank();
@@ -66,8 +68,10 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
         t.setText(w, x, code(s));
         t.setText(w, n, name);
         char zy[32];
-        if (f.rowModel == model::RowModel::Free) std::snprintf(zy, sizeof zy, "12%04zu00", 100 + k);
-        else std::snprintf(zy, sizeof zy, "%02zu", k + 1);
+        if (f.rowModel == model::RowModel::Free)
+          std::snprintf(zy, sizeof zy, "12%04zu00", 100 + k);
+        else
+          std::snprintf(zy, sizeof zy, "%02zu", k + 1);
         t.setText(w, z, zy);
         if (memo >= 0) t.setMemo(w, memo, story);
         t.setNumber(w, v, dbf::Decimal::fromInt(static_cast<std::int64_t>(k)));
@@ -169,9 +173,12 @@ void run(const std::string& table, std::size_t schools, std::size_t perSchool, b
   std::printf("  keyed lookup          %10.2f us\n", lookup * 1e6);
   std::printf("  open a school's rows  %10.2f us   %8.1f x lookup\n", open * 1e6, open / lookup);
   std::printf("  leave unchanged       %10.2f us   %8.1f x lookup\n", leave * 1e6, leave / lookup);
-  std::printf("  choice                %10.2f us   %8.1f x lookup\n", choice * 1e6, choice / lookup);
-  std::printf("  %-21s %10.2f ms\n", history ? "write the files once" : "write the file once", writeOnce * 1e3);
-  std::printf("  F7, one cell changed  %10.2f ms   %8.2f x writing the file\n", f7 * 1e3, f7 / writeOnce);
+  std::printf("  choice                %10.2f us   %8.1f x lookup\n", choice * 1e6,
+              choice / lookup);
+  std::printf("  %-21s %10.2f ms\n", history ? "write the files once" : "write the file once",
+              writeOnce * 1e3);
+  std::printf("  F7, one cell changed  %10.2f ms   %8.2f x writing the file\n", f7 * 1e3,
+              f7 / writeOnce);
   fs::remove_all(dir);
 }
 

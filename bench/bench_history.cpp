@@ -18,10 +18,7 @@
 
 #include <zip.h>
 
-#include "country/bench_support.h"
 #include "core/base/process_settings.h"
-#include "country/quiet_host.h"
-#include "country/last_year.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
 #include "core/history/basic_list.h"
@@ -35,16 +32,20 @@
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "country/bench_support.h"
+#include "country/last_year.h"
+#include "country/quiet_host.h"
 
 using namespace velm;
 using velm::bench::Clock;
-using velm::bench::since;
 using velm::bench::QuietHost;
+using velm::bench::since;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kCompared = {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"};
+const std::vector<std::string> kCompared = {"zjj231", "zjj25",  "zjj31", "zjj36",
+                                            "zjj411", "zjj412", "zjj42"};
 
 // Loads each table once and decodes every numeric field of every live record.
 double readOnce(const std::vector<fs::path>& files) {
@@ -66,7 +67,8 @@ double readOnce(const std::vector<fs::path>& files) {
   return since(t);
 }
 
-std::vector<fs::path> files(const model::Installation& inst, const std::vector<std::string>& names, bool lastYear) {
+std::vector<fs::path> files(const model::Installation& inst, const std::vector<std::string>& names,
+                            bool lastYear) {
   std::vector<fs::path> out;
   for (const std::string& n : names) out.push_back(model::tableFile(inst, n));
   if (lastYear)
@@ -98,7 +100,8 @@ std::uint64_t workbookDigest(const std::vector<fs::path>& files) {
       if (!f) continue;
       char buf[65536];
       for (zip_int64_t got; (got = zip_fread(f, buf, sizeof buf)) > 0;)
-        for (zip_int64_t k = 0; k < got; ++k) h = (h ^ static_cast<unsigned char>(buf[k])) * 1099511628211ull;
+        for (zip_int64_t k = 0; k < got; ++k)
+          h = (h ^ static_cast<unsigned char>(buf[k])) * 1099511628211ull;
       zip_fclose(f);
     }
     zip_close(z);
@@ -111,8 +114,9 @@ std::string gOnly;
 
 // The best of the repeats of reading the tables once and of the report, their ratio, the load
 // average after them and the digest of the table the report wrote.
-void measure(const char* name, const char* what, const model::Installation& inst, const std::vector<fs::path>& tables,
-             void (*program)(model::RunContext&), bool report, const char* written) {
+void measure(const char* name, const char* what, const model::Installation& inst,
+             const std::vector<fs::path>& tables, void (*program)(model::RunContext&), bool report,
+             const char* written) {
   if (!gOnly.empty() && gOnly != name) return;
   double once = 1e300, s = 1e300;
   for (int i = 0; i < gRepeats; ++i) {
@@ -128,8 +132,9 @@ void measure(const char* name, const char* what, const model::Installation& inst
   std::printf("  %-34s %8.3f s   tables once %7.3f s   %6.2f x   load %s", what, s, once, s / once,
               loadAverage().c_str());
   if (report) std::printf("   %zu report lines", model::readReport(inst).size());
-  std::printf("\n  %-34s %s digest %016llx\n", "", written,
-              static_cast<unsigned long long>(bench::recordDigest({model::tableFile(inst, written)})));
+  std::printf(
+      "\n  %-34s %s digest %016llx\n", "", written,
+      static_cast<unsigned long long>(bench::recordDigest({model::tableFile(inst, written)})));
 }
 
 // The export of the listing on the workers and on one worker (libxlsxwriter writing the same
@@ -145,7 +150,8 @@ void measureListingExport(const model::Installation& inst, const fs::path& root)
       bench::removeTree(out);
       fs::create_directories(out);
       auto t = Clock::now();
-      history::exportListing(inst, out, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", workers);
+      history::exportListing(
+          inst, out, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", workers);
       best = std::min(best, since(t));
     }
     return best;
@@ -153,17 +159,21 @@ void measureListingExport(const model::Installation& inst, const fs::path& root)
   const std::size_t rows = model::openTable(inst, "sndzzz").liveCount();
   const fs::path all = root / "xls", one = root / "xls-one";
   const double spread = run(all, 0), single = run(one, 1);
-  const std::vector<fs::path> files = history::listingExportFiles(all, rows), ones = history::listingExportFiles(one, rows);
+  const std::vector<fs::path> files = history::listingExportFiles(all, rows),
+                              ones = history::listingExportFiles(one, rows);
   const auto t = Clock::now();
   bench::streamFiles({model::tableFile(inst, "sndzzz")});
   const double floor = since(t) + bench::writeOnce(files, root / "xls-floor").seconds;
   std::uintmax_t bytes = 0;
   for (const fs::path& f : files) bytes += fs::file_size(f);
-  std::printf("  %-34s %8.3f s   floor %7.3f s   %6.2f x   %zu files, %.1f MB   load %s\n", "listing export", spread,
-              floor, spread / floor, files.size(), static_cast<double>(bytes) / 1e6, loadAverage().c_str());
-  std::printf("  %-34s %8.3f s   %6.2f x the export\n", "listing export on one worker (peer)", single, single / spread);
+  std::printf("  %-34s %8.3f s   floor %7.3f s   %6.2f x   %zu files, %.1f MB   load %s\n",
+              "listing export", spread, floor, spread / floor, files.size(),
+              static_cast<double>(bytes) / 1e6, loadAverage().c_str());
+  std::printf("  %-34s %8.3f s   %6.2f x the export\n", "listing export on one worker (peer)",
+              single, single / spread);
   const std::uint64_t digest = workbookDigest(files);
-  std::printf("  %-34s workbooks digest %016llx%s   peak %.0f MB\n", "", static_cast<unsigned long long>(digest),
+  std::printf("  %-34s workbooks digest %016llx%s   peak %.0f MB\n", "",
+              static_cast<unsigned long long>(digest),
               digest == workbookDigest(ones) ? "" : " (one worker differs!)", bench::peakMb());
   bench::removeTree(one);
 }
@@ -178,12 +188,16 @@ int main(int argc, char** argv) {
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
-    if (opt == "--repeat" && i + 1 < argc) gRepeats = std::max(1, std::atoi(argv[++i]));
-    else if (opt == "--only" && i + 1 < argc) gOnly = argv[++i];
-    else args.push_back(argv[i]);
+    if (opt == "--repeat" && i + 1 < argc)
+      gRepeats = std::max(1, std::atoi(argv[++i]));
+    else if (opt == "--only" && i + 1 < argc)
+      gOnly = argv[++i];
+    else
+      args.push_back(argv[i]);
   }
   if (args.size() > 1) {
-    if (std::string why = bench::parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg);
+    if (std::string why =
+            bench::parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg);
         !why.empty()) {
       std::fprintf(stderr, "bench_history: %s\n", why.c_str());
       return 2;
@@ -199,29 +213,40 @@ int main(int argc, char** argv) {
     if (!fs::exists(inst.tablePath("上年数据", "zjj231"))) {
       auto t = Clock::now();
       const bench::LastYearStats st = bench::writeLastYear(root, cfg.seed);
-      std::printf("last year: %zu kept, %zu new, %zu closed, %zu retyped, %zu re-sponsored, %zu grown; %.1f s\n",
-                  st.kept, st.added, st.closed, st.retyped, st.responsored, st.grown, since(t));
+      std::printf(
+          "last year: %zu kept, %zu new, %zu closed, %zu retyped, %zu re-sponsored, %zu grown; "
+          "%.1f s\n",
+          st.kept, st.added, st.closed, st.retyped, st.responsored, st.grown, since(t));
     }
     model::writeFlags(inst, "flag1", {{"level3", "1"}});
     std::printf("%d schools\n", cfg.schools);
-    measure("format-one", "format one (listing sndzzz)", inst, files(inst, kCompared, true),
-            [](model::RunContext& c) { history::writeListing(c); }, false, "sndzzz");
+    measure(
+        "format-one", "format one (listing sndzzz)", inst, files(inst, kCompared, true),
+        [](model::RunContext& c) { history::writeListing(c); }, false, "sndzzz");
     if (gOnly.empty() || gOnly == "format-one")
       std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "sndzzz").liveCount());
-    measure("format-two", "format two (threshold report)", inst, files(inst, kCompared, true),
-            [](model::RunContext& c) { history::writeThresholdReport(c); }, true, "xxerr1");
-    measure("completeness", "completeness check", inst,
-            files(inst, {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32", "zjj33",
-                         "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"}, false),
-            history::checkCompleteness, true, "xxerr1");
-    measure("count", "school count", inst, files(inst, {"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"}, false),
+    measure(
+        "format-two", "format two (threshold report)", inst, files(inst, kCompared, true),
+        [](model::RunContext& c) { history::writeThresholdReport(c); }, true, "xxerr1");
+    measure(
+        "completeness", "completeness check", inst,
+        files(inst,
+              {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32",
+               "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"},
+              false),
+        history::checkCompleteness, true, "xxerr1");
+    measure("count", "school count", inst,
+            files(inst, {"zjj231", "zjj25", "zjj31", "zjj36", "zjj42"}, false),
             history::countSchools, true, "xxerr1");
     measure("basic-list", "basic list (by sponsor)", inst,
-            files(inst, {"zjj21", "zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj42", "zjj11", "zjj32", "zjj33",
-                         "zjj35", "zjj412"}, false),
+            files(inst,
+                  {"zjj21", "zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj42", "zjj11",
+                   "zjj32", "zjj33", "zjj35", "zjj412"},
+                  false),
             history::buildBasicList, true, "jbqk");
     if (!gOnly.empty() && gOnly != "listing-export") return 0;
-    if (gOnly.empty()) std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "jbqk").liveCount());
+    if (gOnly.empty())
+      std::printf("  %-34s %zu rows\n", "", model::openTable(inst, "jbqk").liveCount());
     if (model::openTable(inst, "sndzzz").liveCount() == 0) {
       model::RunContext ctx(inst);
       history::writeListing(ctx);

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/text.h"
 #include "core/base/process_settings.h"
-#include "country/bench_support.h"
+#include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/maintenance/deletion.h"
 #include "core/maintenance/redundant.h"
@@ -22,6 +21,7 @@
 #include "core/model/flags.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "country/bench_support.h"
 
 using namespace velm;
 using namespace velm::bench;
@@ -43,8 +43,8 @@ double baseline(const model::Installation& inst, bool readOnly) {
   auto t = Clock::now();
   std::size_t bytes = 0;
   for (const std::string& name : setTables()) {
-    dbf::Table table = dbf::Table::open(model::tableFile(inst, name),
-                                        readOnly ? dbf::OpenMode::Shared : dbf::OpenMode::Exclusive);
+    dbf::Table table = dbf::Table::open(
+        model::tableFile(inst, name), readOnly ? dbf::OpenMode::Shared : dbf::OpenMode::Exclusive);
     if (!readOnly) {
       table.save();
       continue;
@@ -77,11 +77,14 @@ void measure(const char* what, const model::Installation& inst, bool readOnly,
   }
   const double s = since(t);
   std::printf("  %-44s %8.3f s   %s %7.3f s   %6.2f x   rows %zu -> %zu\n", what, s,
-              readOnly ? "load once     " : "load+save once", base, base > 0 ? s / base : 0.0, before, rows(inst));
+              readOnly ? "load once     " : "load+save once", base, base > 0 ? s / base : 0.0,
+              before, rows(inst));
   if (!refused.empty()) std::printf("    refused: %s\n", refused.c_str());
 }
 
-std::string shown(const std::optional<maintenance::Refusal>& r) { return r ? r->message : std::string(); }
+std::string shown(const std::optional<maintenance::Refusal>& r) {
+  return r ? r->message : std::string();
+}
 std::string shown(const std::optional<std::string>& r) { return r ? *r : std::string(); }
 
 }  // namespace
@@ -91,7 +94,8 @@ int main(int argc, char** argv) {
   CountryConfig cfg;
   std::string rootText = (fs::temp_directory_path() / "velm-bench-maintenance").string();
   if (argc > 1)
-    if (std::string why = parseCountryOptions(argc, argv, rootText, cfg); !why.empty()) return usage(why);
+    if (std::string why = parseCountryOptions(argc, argv, rootText, cfg); !why.empty())
+      return usage(why);
   try {
     const fs::path root(rootText), country = root / "country", work = root / "work";
     if (std::string why = ensureCountry(country, cfg); !why.empty()) return usage(why);
@@ -108,13 +112,15 @@ int main(int argc, char** argv) {
                                               layout.schoolsIn(prefecture->code.substr(0, 4))))
         prefecture = &d;
     if (!prefecture) return usage("the country has no prefecture");
-    const std::string oldPrefix = prefecture->code.substr(0, 4), newPrefix = oldPrefix.substr(0, 2) + "99";
+    const std::string oldPrefix = prefecture->code.substr(0, 4),
+                      newPrefix = oldPrefix.substr(0, 2) + "99";
     const std::string province = school.substr(0, 2) + "00000000";
 
     std::printf("%d schools; load average at start %s\n", cfg.schools, loadAverage().c_str());
-    std::printf("school %s -> %s; prefecture %s (%zu schools) -> %s; province kept %s (%zu schools)\n",
-                school.c_str(), fresh.c_str(), oldPrefix.c_str(), layout.schoolsIn(oldPrefix), newPrefix.c_str(),
-                province.substr(0, 2).c_str(), layout.schoolsIn(province.substr(0, 2)));
+    std::printf(
+        "school %s -> %s; prefecture %s (%zu schools) -> %s; province kept %s (%zu schools)\n",
+        school.c_str(), fresh.c_str(), oldPrefix.c_str(), layout.schoolsIn(oldPrefix),
+        newPrefix.c_str(), province.substr(0, 2).c_str(), layout.schoolsIn(province.substr(0, 2)));
     copyTree(country, work);
     const model::Installation inst(work);
     model::writeFlags(inst, "flag1", {{"level1", "2"}, {"dist1", province}});
@@ -129,11 +135,14 @@ int main(int argc, char** argv) {
       return std::string();
     });
     measure("one school's code replacement (repx10)", inst, false, [&](model::RunContext& run) {
-      return shown(maintenance::replaceCode(run, maintenance::codeReplacement("repx10"), school, fresh));
+      return shown(
+          maintenance::replaceCode(run, maintenance::codeReplacement("repx10"), school, fresh));
     });
-    measure("a prefecture's prefix replacement (repx10pl)", inst, false, [&](model::RunContext& run) {
-      return shown(maintenance::replacePrefix(run, 4, oldPrefix, newPrefix, std::nullopt, notice));
-    });
+    measure("a prefecture's prefix replacement (repx10pl)", inst, false,
+            [&](model::RunContext& run) {
+              return shown(
+                  maintenance::replacePrefix(run, 4, oldPrefix, newPrefix, std::nullopt, notice));
+            });
     measure("one school's deletion, register too (delx)", inst, false, [&](model::RunContext& run) {
       maintenance::deleteSchoolRows(run, maintenance::deletionFamily("delx"), 2, fresh);
       return std::string();

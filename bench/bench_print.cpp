@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/print/page_painter.h"
 #include "core/aggregate/generate.h"
 #include "core/base/process_settings.h"
 #include "core/base/text.h"
-#include "country/bench_support.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/run_context.h"
@@ -31,9 +31,9 @@
 #include "core/print/form_fills.h"
 #include "core/print/layout.h"
 #include "core/print/list_layout.h"
-#include "app/print/page_painter.h"
 #include "core/print/render.h"
 #include "core/print/work_tables.h"
+#include "country/bench_support.h"
 
 using namespace velm;
 using namespace velm::bench;
@@ -52,7 +52,8 @@ bool writePdf(const print::Document& doc, const fs::path& path) {
 
 // A batch's forms as the application runs them: the fills ahead, a few side by side, the
 // layouts in order over the tables the fills hold.
-print::Document fillAndLayOut(const model::Installation& inst, const std::vector<print::BatchForm>& forms) {
+print::Document fillAndLayOut(const model::Installation& inst,
+                              const std::vector<print::BatchForm>& forms) {
   print::Document doc;
   print::FormFills ahead(inst, forms);
   for (std::size_t i = 0; i < forms.size(); ++i) {
@@ -66,7 +67,8 @@ void report(const char* what, std::size_t pages, double seconds, double read) {
   std::printf("%s\n", what);
   std::printf("  %-40s %9zu\n", "pages", pages);
   std::printf("  %-40s %9.3f s\n", "fill, plan, draw and write", seconds);
-  std::printf("  %-40s %9.1f\n", "pages a second", seconds > 0 ? static_cast<double>(pages) / seconds : 0.0);
+  std::printf("  %-40s %9.1f\n", "pages a second",
+              seconds > 0 ? static_cast<double>(pages) / seconds : 0.0);
   std::printf("  %-40s %9.3f s\n", "reading its tables once", read);
   std::printf("  %-40s %9.1f\n", "ratio to the read", read > 0 ? seconds / read : 0.0);
 }
@@ -111,12 +113,15 @@ int main(int argc, char** argv) {
     for (const print::BatchForm& f : batch.forms) tables.push_back(f.args[0]);
     for (const std::string& name : tables) readRaw(model::tableFile(inst, name));
     t = Clock::now();
-    for (const std::string& name : tables) { dbf::Table once = model::openTable(inst, name); }
+    for (const std::string& name : tables) {
+      dbf::Table once = model::openTable(inst, name);
+    }
     const double readBase = since(t);
     t = Clock::now();
     const print::Document all = fillAndLayOut(inst, batch.forms);
     if (!writePdf(all, out / "bench_school.pdf")) return usage("the PDF could not be written");
-    report(("one school's base tables (" + school + ")").c_str(), all.pages.size(), since(t), readBase);
+    report(("one school's base tables (" + school + ")").c_str(), all.pages.size(), since(t),
+           readBase);
 
     // All summary tables, after the generation.
     {
@@ -129,7 +134,9 @@ int main(int argc, char** argv) {
     for (const print::BatchForm& f : summaries.forms) sources.push_back(f.args[0]);
     for (const std::string& name : sources) readRaw(model::tableFile(inst, name));
     t = Clock::now();
-    for (const std::string& name : sources) { dbf::Table once = model::openTable(inst, name); }
+    for (const std::string& name : sources) {
+      dbf::Table once = model::openTable(inst, name);
+    }
     const double readSummaries = since(t);
     t = Clock::now();
     const print::Document sums = fillAndLayOut(inst, summaries.forms);

@@ -18,11 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "country/bench_support.h"
-#include "core/base/process_settings.h"
 #include "core/base/error.h"
+#include "core/base/process_settings.h"
 #include "core/base/text.h"
-#include "country/write.h"
 #include "core/dbf/table.h"
 #include "core/exchange/descriptors.h"
 #include "core/exchange/receive.h"
@@ -31,6 +29,8 @@
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "country/bench_support.h"
+#include "country/write.h"
 
 using namespace velm;
 using namespace velm::bench;
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   velm::applyProcessSettings();
   std::string rootText;
   CountryConfig cfg;
-  if (std::string why = parseCountryOptions(argc, argv, rootText, cfg); !why.empty()) return usage(why);
+  if (std::string why = parseCountryOptions(argc, argv, rootText, cfg); !why.empty())
+    return usage(why);
   try {
     const fs::path root(rootText);
     const fs::path country = root / "country", province = root / "province", set = root / "set",
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     for (const Division& d : layout.divisions()) {
       if (d.level != 2) continue;
       std::size_t n = layout.schoolsIn(d.code.substr(0, 2));
-      if (!best || std::llabs(static_cast<long long>(n) - 400) < std::llabs(static_cast<long long>(bestN) - 400)) {
+      if (!best || std::llabs(static_cast<long long>(n) - 400) <
+                       std::llabs(static_cast<long long>(bestN) - 400)) {
         best = &d;
         bestN = n;
       }
@@ -132,9 +134,10 @@ int main(int argc, char** argv) {
     const exchange::SendSet& sendSet = exchange::sendSet("sendzjj");
     exchange::openSend(prov, sendSet);
     exchange::writeSend(prov, exchange::prepareSend(prov, sendSet, set.string(), {}, host), host);
-    std::printf("province %s: %zu schools sent by sendzjj (%zu under new codes, %zu renamed, %zu with "
-                "unregistered base rows)\n",
-                best->code.c_str(), bestN, ch.renumbered, ch.renamed, ch.unregistered);
+    std::printf(
+        "province %s: %zu schools sent by sendzjj (%zu under new codes, %zu renamed, %zu with "
+        "unregistered base rows)\n",
+        best->code.c_str(), bestN, ch.renumbered, ch.renamed, ch.unregistered);
 
     const std::vector<std::string>& tables = setTables();
     // The bytes a receive reads: the country's nineteen tables and the incoming set.
@@ -171,18 +174,26 @@ int main(int argc, char** argv) {
       std::fill(std::begin(marks), std::end(marks), 0);
       for (const std::string& l : model::readReport(inst)) {
         std::string u = text::toUtf8(l);
-        if (u.rfind("已覆盖==>", 0) == 0) ++marks[0];
-        else if (u.rfind("可能重代码==>", 0) == 0) ++marks[1];
-        else if (u.rfind("缺代码==>", 0) == 0) ++marks[2];
-        else if (u.rfind("缺首行==>", 0) == 0) ++marks[3];
+        if (u.rfind("已覆盖==>", 0) == 0)
+          ++marks[0];
+        else if (u.rfind("可能重代码==>", 0) == 0)
+          ++marks[1];
+        else if (u.rfind("缺代码==>", 0) == 0)
+          ++marks[2];
+        else if (u.rfind("缺首行==>", 0) == 0)
+          ++marks[3];
       }
     }
-    std::printf("  %-60s %9zu -> %zu\n", "register records of the country", registerBefore, registerAfter);
-    std::printf("  report lines: %zu overwritten, %zu possible duplicate code, %zu missing code, %zu without head row\n",
-                marks[0], marks[1], marks[2], marks[3]);
+    std::printf("  %-60s %9zu -> %zu\n", "register records of the country", registerBefore,
+                registerAfter);
+    std::printf(
+        "  report lines: %zu overwritten, %zu possible duplicate code, %zu missing code, %zu "
+        "without head row\n",
+        marks[0], marks[1], marks[2], marks[3]);
     line("read the 19 local tables, save them, read the set (baseline)", tBase);
     line("receive the set school by school (register and 18 tables)", tRecv);
-    std::printf("  %-60s %9.2f\n", "ratio receive / baseline (aim <= 2)", tBase > 0 ? tRecv / tBase : 0.0);
+    std::printf("  %-60s %9.2f\n", "ratio receive / baseline (aim <= 2)",
+                tBase > 0 ? tRecv / tBase : 0.0);
     printLimits(limits);
     printRatio("receive", tRecv, limits);
     printRatio("baseline", tBase, limits);

@@ -24,8 +24,6 @@
 #include "core/aggregate/generate.h"
 #include "core/base/process_settings.h"
 #include "core/base/text.h"
-#include "country/bench_support.h"
-#include "country/quiet_host.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
 #include "core/model/flags.h"
@@ -37,12 +35,14 @@
 #include "core/spreadsheet/header_export.h"
 #include "core/spreadsheet/plain_export.h"
 #include "core/spreadsheet/template_install.h"
+#include "country/bench_support.h"
+#include "country/quiet_host.h"
 
 using namespace velm;
 using velm::bench::Clock;
-using velm::bench::since;
 using velm::bench::peakMb;
 using velm::bench::QuietHost;
+using velm::bench::since;
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,7 +66,8 @@ double readTables(const model::Installation& inst, const std::vector<std::string
     const dbf::Table table = model::openTable(inst, name);
     TableCells cells;
     cells.name = name;
-    for (int f = 0; f < table.structure().fieldCount(); ++f) cells.fields.push_back(table.structure().field(f).name);
+    for (int f = 0; f < table.structure().fieldCount(); ++f)
+      cells.fields.push_back(table.structure().field(f).name);
     table.forEachLive([&](std::size_t r) {
       std::vector<CellValue> row;
       for (int f = 0; f < table.structure().fieldCount(); ++f) {
@@ -104,7 +105,8 @@ double floorWrite(const std::vector<TableCells>& tables, const fs::path& folder)
         const CellValue& v = c.rows[r][f];
         const auto row = static_cast<lxw_row_t>(r + 1);
         const auto col = static_cast<lxw_col_t>(f);
-        if (const double* d = std::get_if<double>(&v)) worksheet_write_number(ws, row, col, *d, nullptr);
+        if (const double* d = std::get_if<double>(&v))
+          worksheet_write_number(ws, row, col, *d, nullptr);
         else if (!std::get<std::string>(v).empty())
           worksheet_write_string(ws, row, col, std::get<std::string>(v).c_str(), nullptr);
       }
@@ -122,7 +124,8 @@ std::uint64_t workbookDigest(const fs::path& folder) {
   std::sort(books.begin(), books.end());
   std::uint64_t h = 1469598103934665603ull;
   auto feed = [&h](const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i)
+      h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
   };
   std::vector<char> buf(1 << 16);
   for (const fs::path& b : books) {
@@ -137,7 +140,8 @@ std::uint64_t workbookDigest(const fs::path& folder) {
       if (part == "docProps/core.xml") continue;
       zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
       if (!f) throw Error("cannot read " + b.string() + ":" + part);
-      for (zip_int64_t got; (got = zip_fread(f, buf.data(), buf.size())) > 0;) feed(buf.data(), static_cast<std::size_t>(got));
+      for (zip_int64_t got; (got = zip_fread(f, buf.data(), buf.size())) > 0;)
+        feed(buf.data(), static_cast<std::size_t>(got));
       zip_fclose(f);
     }
     zip_discard(z);
@@ -176,7 +180,8 @@ double inflateAll(const fs::path& folder) {
     for (zip_int64_t i = 0, n = zip_get_num_entries(z, 0); i < n; ++i) {
       zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
       if (!f) throw Error("cannot read " + e.path().string());
-      for (zip_int64_t got; (got = zip_fread(f, buf.data(), buf.size())) > 0;) bytes += static_cast<std::uint64_t>(got);
+      for (zip_int64_t got; (got = zip_fread(f, buf.data(), buf.size())) > 0;)
+        bytes += static_cast<std::uint64_t>(got);
       zip_fclose(f);
     }
     zip_discard(z);
@@ -187,7 +192,8 @@ double inflateAll(const fs::path& folder) {
 
 // Writes the bytes of the tables' files (and memo files) once from memory, flushed to the disk
 // as a commit flushes them: the import's writing floor.
-double writeOnce(const model::Installation& inst, const std::vector<std::string>& tables, const fs::path& folder) {
+double writeOnce(const model::Installation& inst, const std::vector<std::string>& tables,
+                 const fs::path& folder) {
   double seconds = 0;
   for (const std::string& name : tables) {
     fs::path p = model::tableFile(inst, name);
@@ -217,12 +223,14 @@ double libreOfficeToCsv(const fs::path& from, const fs::path& to) {
     lxw_workbook* wb = workbook_new((warm / "w.xlsx").c_str());
     worksheet_write_number(workbook_add_worksheet(wb, nullptr), 0, 0, 1, nullptr);
     workbook_close(wb);
-    const std::string cmd = "cd '" + warm.string() + "' && " + env + "soffice --headless --convert-to csv w.xlsx >/dev/null 2>&1";
+    const std::string cmd = "cd '" + warm.string() + "' && " + env +
+                            "soffice --headless --convert-to csv w.xlsx >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return -1;
   }
   auto t = Clock::now();
-  const std::string cmd = "cd '" + from.string() + "' && " + env + "soffice --headless --convert-to csv --outdir '" +
-                          to.string() + "' *.xlsx >/dev/null 2>&1";
+  const std::string cmd = "cd '" + from.string() + "' && " + env +
+                          "soffice --headless --convert-to csv --outdir '" + to.string() +
+                          "' *.xlsx >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return -1;
   return since(t);
 }
@@ -250,12 +258,17 @@ int main(int argc, char** argv) {
   std::string part = "all";
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--part" && i + 1 < argc) part = argv[++i];
-    else args.push_back(argv[i]);
+    if (std::string(argv[i]) == "--part" && i + 1 < argc)
+      part = argv[++i];
+    else
+      args.push_back(argv[i]);
   }
-  if (part != "summary" && part != "base" && part != "import" && part != "all") return usage("bad option --part " + part);
+  if (part != "summary" && part != "base" && part != "import" && part != "all")
+    return usage("bad option --part " + part);
   if (args.size() > 1)
-    if (std::string why = bench::parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
+    if (std::string why =
+            bench::parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg);
+        !why.empty())
       return usage(why);
   try {
     if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) return usage(why);
@@ -295,15 +308,17 @@ int main(int argc, char** argv) {
       line("libxlsxwriter alone from memory (the floor)", floor, 0, readSummaries);
       auto t = Clock::now();
       spreadsheet::openPlainExport(inst, plainSummaries);
-      spreadsheet::PlainResult plain = spreadsheet::runPlainExport(inst, plainSummaries, out / "plain", host);
+      spreadsheet::PlainResult plain =
+          spreadsheet::runPlainExport(inst, plainSummaries, out / "plain", host);
       line("plain export (excelallz)", since(t), floor, readSummaries);
       digestLine(out / "plain");
       t = Clock::now();
-      spreadsheet::HeaderResult header =
-          spreadsheet::runHeaderExport(inst, spreadsheet::headerExport("excelzbt"), out / "header", host);
+      spreadsheet::HeaderResult header = spreadsheet::runHeaderExport(
+          inst, spreadsheet::headerExport("excelzbt"), out / "header", host);
       line("header export (excelzbt)", since(t), floor, readSummaries);
       digestLine(out / "header");
-      std::printf("  %zu plain and %zu header workbooks\n", plain.written.size(), header.written.size());
+      std::printf("  %zu plain and %zu header workbooks\n", plain.written.size(),
+                  header.written.size());
     }
     if (part == "summary") {
       std::printf("peak memory %.0f MB\n", peakMb());
@@ -327,7 +342,8 @@ int main(int argc, char** argv) {
       readTables(inst, {name}, &one);
       baseFloor += floorWrite(one, out / "floor");
     }
-    if (part != "import") line("libxlsxwriter alone from memory (the floor)", baseFloor, 0, readBase);
+    if (part != "import")
+      line("libxlsxwriter alone from memory (the floor)", baseFloor, 0, readBase);
     auto t = Clock::now();
     spreadsheet::openPlainExport(inst, plainBase);
     spreadsheet::runPlainExport(inst, plainBase, out / "base", host);
@@ -341,7 +357,8 @@ int main(int argc, char** argv) {
     {
       model::RunContext ctx(empty);
       ctx.report().clear();
-      imported = spreadsheet::importBaseTables(ctx, spreadsheet::baseImport("recxlsqb"), out / "base");
+      imported =
+          spreadsheet::importBaseTables(ctx, spreadsheet::baseImport("recxlsqb"), out / "base");
       ctx.saveReport();
     }
     const double importSeconds = since(t);
@@ -350,10 +367,13 @@ int main(int argc, char** argv) {
     line("the import's floor (inflate once, write once)", importFloor, 0, readBase);
     line("import into an empty installation (recxlsqb)", importSeconds, importFloor, readBase);
     tableDigestLine(empty, base);
-    std::printf("  %zu tables loaded, %zu refused\n", imported.loaded.size(), imported.failed.size());
+    std::printf("  %zu tables loaded, %zu refused\n", imported.loaded.size(),
+                imported.failed.size());
     const double peer = libreOfficeToCsv(out / "base", out / "csv");
-    if (peer < 0) std::printf("  LibreOffice to CSV: not run (no soffice)\n");
-    else line("LibreOffice converting them to CSV (the peer)", peer, importFloor, readBase);
+    if (peer < 0)
+      std::printf("  LibreOffice to CSV: not run (no soffice)\n");
+    else
+      line("LibreOffice converting them to CSV (the peer)", peer, importFloor, readBase);
     std::printf("peak memory %.0f MB\n", peakMb());
   } catch (const std::exception& e) {
     return usage(e.what());

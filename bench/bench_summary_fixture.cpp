@@ -10,29 +10,30 @@
 #include <cstdlib>
 #include <string>
 
-#include "country/bench_support.h"
-#include "core/base/process_settings.h"
 #include "core/aggregate/classify.h"
 #include "core/aggregate/generate.h"
-#include "country/country.h"
-#include "country/write.h"
+#include "core/base/process_settings.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "country/bench_support.h"
+#include "country/country.h"
+#include "country/write.h"
 
 using namespace velm;
 using Clock = velm::bench::Clock;
-using velm::bench::since;
 using velm::bench::readRaw;
+using velm::bench::since;
 using velm::bench::writeRaw;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kBaseTables[] = {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25", "zjj26", "zjj31", "zjj32",
-                             "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
+const char* kBaseTables[] = {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",
+                             "zjj26", "zjj31", "zjj32",  "zjj33",  "zjj34", "zjj35",
+                             "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
 
 // Loads each base table once and decodes every value column of every live record.
 std::int64_t readOnce(const model::Installation& inst, std::size_t& rows) {
@@ -61,10 +62,14 @@ int main(int argc, char** argv) {
   int repeat = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i], val = argv[i + 1];
-    if (opt == "--root") root = val;
-    else if (opt == "--schools") cfg.schools = std::atoi(val.c_str());
-    else if (opt == "--seed") cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
-    else if (opt == "--repeat") repeat = std::atoi(val.c_str());
+    if (opt == "--root")
+      root = val;
+    else if (opt == "--schools")
+      cfg.schools = std::atoi(val.c_str());
+    else if (opt == "--seed")
+      cfg.seed = std::strtoull(val.c_str(), nullptr, 10);
+    else if (opt == "--repeat")
+      repeat = std::atoi(val.c_str());
   }
   if (std::string why = bench::ensureCountry(root, cfg); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -83,9 +88,11 @@ int main(int argc, char** argv) {
     aggregate::generateAll(ctx);
     double gen = since(t1);
     std::size_t lines = model::readReport(inst).size() - 1;
-    std::printf("run %d: %zu base rows; read once %.3f s; all 86 summaries %.3f s; ratio %.2f; %zu report lines "
-                "(checksum %lld)\n",
-                r + 1, rows, read, gen, gen / read, lines, static_cast<long long>(sum));
+    std::printf(
+        "run %d: %zu base rows; read once %.3f s; all 86 summaries %.3f s; ratio %.2f; %zu report "
+        "lines "
+        "(checksum %lld)\n",
+        r + 1, rows, read, gen, gen / read, lines, static_cast<long long>(sum));
   }
   return 0;
 }

@@ -14,21 +14,19 @@
 #include <random>
 #include <string>
 
-#include "country/bench_support.h"
 #include "core/base/process_settings.h"
+#include "core/base/text.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
-#include "core/base/text.h"
+#include "country/bench_support.h"
 
 using namespace velm::dbf;
 using Clock = velm::bench::Clock;
-using velm::bench::since;
 using velm::bench::readRaw;
+using velm::bench::since;
 using velm::bench::writeRaw;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
   velm::applyProcessSettings();
@@ -38,7 +36,8 @@ int main(int argc, char** argv) {
   fs::path path = dir / "bench.dbf";
 
   std::vector<FieldDecl> decls{{"xxdm", 'C', 10, 0}, {"xxmc", 'C', 40, 0}};
-  for (int i = 1; i <= 12; ++i) decls.push_back({std::string("x").append(std::to_string(i)), 'N', 12, i == 12 ? 2 : 0});
+  for (int i = 1; i <= 12; ++i)
+    decls.push_back({std::string("x").append(std::to_string(i)), 'N', 12, i == 12 ? 2 : 0});
   Structure s(decls);
   {
     Table t(s);
@@ -47,10 +46,12 @@ int main(int argc, char** argv) {
     for (std::size_t r = 0; r < rows; ++r) {
       std::size_t row = t.appendBlank();
       char code[16];
-      std::snprintf(code, sizeof code, "%010llu", static_cast<unsigned long long>((r * 7919) % 10000000000ULL));
+      std::snprintf(code, sizeof code, "%010llu",
+                    static_cast<unsigned long long>((r * 7919) % 10000000000ULL));
       t.setText(row, 0, code);
       t.setText(row, 1, name);
-      for (int f = 2; f < 14; ++f) t.setNumber(row, f, Decimal(static_cast<std::int64_t>(rng() % 100000), f == 13 ? 2 : 0));
+      for (int f = 2; f < 14; ++f)
+        t.setNumber(row, f, Decimal(static_cast<std::int64_t>(rng() % 100000), f == 13 ? 2 : 0));
     }
     t.save(path);
   }
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
   std::size_t found = 0;
   for (std::size_t i = 0; i < 10000; ++i) {
     char code[16];
-    std::snprintf(code, sizeof code, "%010llu", static_cast<unsigned long long>(((i * 97) % rows * 7919) % 10000000000ULL));
+    std::snprintf(code, sizeof code, "%010llu",
+                  static_cast<unsigned long long>(((i * 97) % rows * 7919) % 10000000000ULL));
     if (idx.seek(code) != Index::npos) ++found;
   }
   double lookups = since(t0);
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
   int x1 = t.field("x1");
   for (std::size_t i = 0; i < 10000; ++i) {
     char code[16];
-    std::snprintf(code, sizeof code, "%010llu", static_cast<unsigned long long>(((i * 97) % rows * 7919) % 10000000000ULL));
+    std::snprintf(code, sizeof code, "%010llu",
+                  static_cast<unsigned long long>(((i * 97) % rows * 7919) % 10000000000ULL));
     std::size_t r = t.tag("code").seek(code);
     if (r == Index::npos) continue;
     t.setNumber(r, x1, Decimal(static_cast<std::int64_t>(i), 0));
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
   std::printf("read bytes once      %8.3f s\n", rawRead);
   std::printf("load                 %8.3f s\n", load);
   std::printf("scan sum x12         %8.3f s  (sum %s)\n", scan, sum.toString().c_str());
-  std::printf("load + scan          %8.3f s  = %.2f x raw read\n", load + scan, (load + scan) / rawRead);
+  std::printf("load + scan          %8.3f s  = %.2f x raw read\n", load + scan,
+              (load + scan) / rawRead);
   std::printf("index build          %8.3f s\n", build);
   std::printf("10,000 lookups       %8.3f s  (%zu found)\n", lookups, found);
   std::printf("10,000 seek+update   %8.3f s  = %.2f x 10,000 lookups  (%zu updated)\n", seekUpdate,

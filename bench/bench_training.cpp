@@ -7,7 +7,8 @@
 // to one keyed lookup; the summaries of both variants against reading their sources once; last,
 // in a copy of the installation (<root>-work), the summaries of both variants again, the summary
 // transcriptions of both variants, the base transcription and overlay, the county generation and
-// the comparison with last year, each against reading its sources once plus writing its tables once.
+// the comparison with last year, each against reading its sources once plus writing its tables
+// once.
 //
 //   bench_training [--root DIR] [--seed S] [--institutions N] [--repeats R]
 //                  [--processing [--only STEP] [--gllevel 2|3|4]]
@@ -19,11 +20,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "country/bench_support.h"
 #include "core/base/process_settings.h"
+#include "core/model/installation.h"
+#include "country/bench_support.h"
 #include "country/training.h"
 #include "country/training_bench.h"
-#include "core/model/installation.h"
 
 using namespace velm;
 namespace fs = std::filesystem;
@@ -33,10 +34,12 @@ namespace {
 // A step against reading its sources once (streamed, and by readRaw) plus writing its output once.
 void printProcessing(const bench::TrainingFigures::Processing& p) {
   auto x = [&](double read) { return read + p.write > 0 ? p.run / (read + p.write) : 0.0; };
-  std::printf("%-28s %9zu source rows %8.3f s   %.2f x (stream + write)   %.2f x (readRaw + write)   (%zu lines; "
-              "stream %.3f s, readRaw %.3f s, write %.3f s; digest %016llx)\n",
-              p.name.c_str(), p.rows, p.run, x(p.stream), x(p.raw), p.lines, p.stream, p.raw, p.write,
-              static_cast<unsigned long long>(p.digest));
+  std::printf(
+      "%-28s %9zu source rows %8.3f s   %.2f x (stream + write)   %.2f x (readRaw + write)   (%zu "
+      "lines; "
+      "stream %.3f s, readRaw %.3f s, write %.3f s; digest %016llx)\n",
+      p.name.c_str(), p.rows, p.run, x(p.stream), x(p.raw), p.lines, p.stream, p.raw, p.write,
+      static_cast<unsigned long long>(p.digest));
 }
 
 }  // namespace
@@ -62,13 +65,20 @@ int main(int argc, char** argv) {
     std::string val = argv[i + 1];
     char* end = nullptr;
     unsigned long long n = std::strtoull(val.c_str(), &end, 10);
-    bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
-    if (opt == "--root") root = val;
-    else if (opt == "--only") only = val;
-    else if (opt == "--gllevel" && (val == "2" || val == "3" || val == "4")) gllevel = val;
-    else if (opt == "--seed" && num) cfg.seed = n;
-    else if (opt == "--institutions" && num && n >= 31 && n <= 200000) cfg.institutions = static_cast<int>(n);
-    else if (opt == "--repeats" && num && n >= 1 && n <= 20) repeats = static_cast<int>(n);
+    bool num =
+        !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
+    if (opt == "--root")
+      root = val;
+    else if (opt == "--only")
+      only = val;
+    else if (opt == "--gllevel" && (val == "2" || val == "3" || val == "4"))
+      gllevel = val;
+    else if (opt == "--seed" && num)
+      cfg.seed = n;
+    else if (opt == "--institutions" && num && n >= 31 && n <= 200000)
+      cfg.institutions = static_cast<int>(n);
+    else if (opt == "--repeats" && num && n >= 1 && n <= 20)
+      repeats = static_cast<int>(n);
     else {
       std::fprintf(stderr, "bad option %s %s\n", opt.c_str(), val.c_str());
       return 2;
@@ -96,28 +106,32 @@ int main(int argc, char** argv) {
       return 0;
     }
     f = bench::measureTraining(inst, repeats, 2000);
-    std::printf("nine training tables: %zu rows, %.1f MB (best of %d)\n", f.rows, static_cast<double>(f.bytes) / 1e6,
-                repeats);
+    std::printf("nine training tables: %zu rows, %.1f MB (best of %d)\n", f.rows,
+                static_cast<double>(f.bytes) / 1e6, repeats);
     std::printf("  read the bytes once, streamed%8.3f s   (the limit)\n", f.stream);
     std::printf("  read the bytes once, readRaw %8.3f s\n", f.read);
     std::printf("  load through the engine      %8.3f s\n", f.load);
     std::printf("  check every table            %8.3f s   %zu report lines\n", f.check, f.lines);
-    for (const auto& [name, s] : f.programs) std::printf("    %-12s               %8.3f s\n", name.c_str(), s);
+    for (const auto& [name, s] : f.programs)
+      std::printf("    %-12s               %8.3f s\n", name.c_str(), s);
     std::printf("  checks / stream              %8.2f\n", f.stream > 0 ? f.check / f.stream : 0.0);
     std::printf("  checks / readRaw             %8.2f\n", f.check / f.read);
     std::printf("  load / stream                %8.2f\n", f.stream > 0 ? f.load / f.stream : 0.0);
     std::printf("  checks / load                %8.2f\n", f.check / f.load);
     for (const auto& e : f.entry) {
-      std::printf("%s, %zu codes: rows of one code in the editor (%zu rows)\n", e.table.c_str(), e.units, e.rowsSeen);
+      std::printf("%s, %zu codes: rows of one code in the editor (%zu rows)\n", e.table.c_str(),
+                  e.units, e.rowsSeen);
       std::printf("  keyed lookup                 %8.2f us\n", e.lookup * 1e6);
-      std::printf("  open one code's rows         %8.2f us   %.1f x lookup\n", e.open * 1e6, e.open / e.lookup);
+      std::printf("  open one code's rows         %8.2f us   %.1f x lookup\n", e.open * 1e6,
+                  e.open / e.lookup);
     }
     for (const auto& s : f.summaries) {
-      std::printf("%s summaries, %zu source rows, %zu report lines\n", s.list.c_str(), s.rows, s.lines);
+      std::printf("%s summaries, %zu source rows, %zu report lines\n", s.list.c_str(), s.rows,
+                  s.lines);
       std::printf("  read the sources once, streamed %8.3f s\n", s.stream);
       std::printf("  read the sources once, readRaw  %8.3f s\n", s.read);
-      std::printf("  the three generators            %8.3f s   %.2f x stream, %.2f x readRaw\n", s.run,
-                  s.stream > 0 ? s.run / s.stream : 0.0, s.read > 0 ? s.run / s.read : 0.0);
+      std::printf("  the three generators            %8.3f s   %.2f x stream, %.2f x readRaw\n",
+                  s.run, s.stream > 0 ? s.run / s.stream : 0.0, s.read > 0 ? s.run / s.read : 0.0);
     }
     bench::measureProcessing(inst, root.string() + "-work", repeats, f);
     for (const auto& p : f.processing) printProcessing(p);

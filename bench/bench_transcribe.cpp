@@ -1,6 +1,7 @@
 // Transcribing a country's summaries by area, set against generating them:
 //
-//   bench_transcribe --root DIR [--seed S] [--schools N] [--part summary|base|all] [--grouping 1|2|3]
+//   bench_transcribe --root DIR [--seed S] [--schools N] [--part summary|base|all] [--grouping
+//   1|2|3]
 //                    [--batch transcription|filled|overlay]
 //
 // Makes the country once (bench_country's generator; a root holding the same seed and size is
@@ -23,7 +24,6 @@
 #include "core/aggregate/generate.h"
 #include "core/base/process_settings.h"
 #include "core/base/text.h"
-#include "country/bench_support.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
@@ -33,6 +33,7 @@
 #include "core/transcribe/base_tables.h"
 #include "core/transcribe/members.h"
 #include "core/transcribe/transcribe.h"
+#include "country/bench_support.h"
 
 using namespace velm;
 using namespace velm::bench;
@@ -42,10 +43,13 @@ namespace {
 int usage(const std::string& why) { return bench::usage("bench_transcribe", why); }
 
 void line(const char* what, double s) { std::printf("  %-60s %9.3f s\n", what, s); }
-void ratio(const char* what, double a, double b) { std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0); }
+void ratio(const char* what, double a, double b) {
+  std::printf("  %-60s %9.2f\n", what, b > 0 ? a / b : 0.0);
+}
 
 // The bytes of the tables, and the time to write them once to a scratch folder.
-Written writeOnce(const model::Installation& inst, const std::vector<std::string>& tables, const fs::path& scratch) {
+Written writeOnce(const model::Installation& inst, const std::vector<std::string>& tables,
+                  const fs::path& scratch) {
   std::vector<fs::path> files;
   for (const std::string& t : tables) files.push_back(model::tableFile(inst, t));
   return bench::writeOnce(files, scratch);
@@ -79,8 +83,8 @@ void summaryPart(const model::Installation& inst, const std::string& root) {
   const double tGen = since(t);
   line("generation of all summaries (files in, tables and report out)", tGen);
   Written wg = writeOnce(inst, summaries, fs::path(root) / "temp" / "bench_write");
-  std::printf("  %-60s %9.1f MB, %.3f s to write once\n", "  summary tables", static_cast<double>(wg.bytes) / 1e6,
-              wg.seconds);
+  std::printf("  %-60s %9.1f MB, %.3f s to write once\n", "  summary tables",
+              static_cast<double>(wg.bytes) / 1e6, wg.seconds);
 
   double tCounties = 0;
   for (const char* level : {"4", "3", "2"}) {
@@ -98,7 +102,8 @@ void summaryPart(const model::Installation& inst, const std::string& root) {
     Written w = writeOnce(inst, transcriptions, fs::path(root) / "temp" / "bench_write");
     std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  transcription tables",
                 static_cast<double>(w.bytes) / 1e6, recordsOf(inst, transcriptions), w.seconds);
-    std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+    std::printf("  %-60s %9zu\n", "  report lines after the title",
+                model::readReport(inst).size() - 1);
   }
   std::printf("ratios\n");
   ratio("transcription at gllevel 4 / generation", tCounties, tGen);
@@ -122,7 +127,8 @@ void basePart(const model::Installation& inst, const std::string& root, const st
     bool fill;
     transcribe::BaseMode mode;
   } batches[] = {{"transcription", "transcription", false, transcribe::BaseMode::Transcription},
-                 {"transcription, missing schools filled in", "filled", true, transcribe::BaseMode::Transcription},
+                 {"transcription, missing schools filled in", "filled", true,
+                  transcribe::BaseMode::Transcription},
                  {"overlay", "overlay", false, transcribe::BaseMode::Overlay}};
   for (const char* grouping : {"1", "2", "3"}) {
     if (!only.empty() && only != grouping) continue;
@@ -132,8 +138,10 @@ void basePart(const model::Installation& inst, const std::string& root, const st
       auto t = Clock::now();
       {
         model::RunContext ctx(inst);
-        if (b.fill) transcribe::gglzjjalbdmAll(ctx, b.mode);
-        else transcribe::gglzjjalAll(ctx, b.mode);
+        if (b.fill)
+          transcribe::gglzjjalbdmAll(ctx, b.mode);
+        else
+          transcribe::gglzjjalAll(ctx, b.mode);
       }
       const double tB = since(t);
       const std::string what = std::string(b.name) + ", djgllevel " + grouping;
@@ -143,11 +151,14 @@ void basePart(const model::Installation& inst, const std::string& root, const st
       Written w = writeOnce(inst, results, fs::path(root) / "temp" / "bench_write");
       std::printf("  %-60s %9.1f MB, %zu records, %.3f s to write once\n", "  result tables",
                   static_cast<double>(w.bytes) / 1e6, recordsOf(inst, results), w.seconds);
-      std::printf("  %-60s %9zu\n", "  report lines after the title", model::readReport(inst).size() - 1);
+      std::printf("  %-60s %9zu\n", "  report lines after the title",
+                  model::readReport(inst).size() - 1);
       std::printf("  %-60s %016llx\n", "  digest of the result records",
                   static_cast<unsigned long long>(digestOf(inst, results)));
-      ratio("  / (streaming the base tables once + writing the results once)", tB, read.stream + w.seconds);
-      ratio("  / (reading the base tables once by readRaw + writing the results once)", tB, read.raw + w.seconds);
+      ratio("  / (streaming the base tables once + writing the results once)", tB,
+            read.stream + w.seconds);
+      ratio("  / (reading the base tables once by readRaw + writing the results once)", tB,
+            read.raw + w.seconds);
     }
   }
 }
@@ -162,17 +173,23 @@ int main(int argc, char** argv) {
   std::string part = "all", grouping, batch;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--part" && i + 1 < argc) part = argv[++i];
-    else if (std::string(argv[i]) == "--grouping" && i + 1 < argc) grouping = argv[++i];
-    else if (std::string(argv[i]) == "--batch" && i + 1 < argc) batch = argv[++i];
-    else args.push_back(argv[i]);
+    if (std::string(argv[i]) == "--part" && i + 1 < argc)
+      part = argv[++i];
+    else if (std::string(argv[i]) == "--grouping" && i + 1 < argc)
+      grouping = argv[++i];
+    else if (std::string(argv[i]) == "--batch" && i + 1 < argc)
+      batch = argv[++i];
+    else
+      args.push_back(argv[i]);
   }
-  if (part != "all" && part != "summary" && part != "base") return usage("bad option --part " + part);
+  if (part != "all" && part != "summary" && part != "base")
+    return usage("bad option --part " + part);
   if (!grouping.empty() && grouping != "1" && grouping != "2" && grouping != "3")
     return usage("bad option --grouping " + grouping);
   if (!batch.empty() && batch != "transcription" && batch != "filled" && batch != "overlay")
     return usage("bad option --batch " + batch);
-  if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg); !why.empty())
+  if (std::string why = parseCountryOptions(static_cast<int>(args.size()), args.data(), root, cfg);
+      !why.empty())
     return usage(why);
   try {
     if (std::string why = ensureCountry(root, cfg); !why.empty()) return usage(why);
@@ -183,8 +200,8 @@ int main(int argc, char** argv) {
     dbf::Table schools = model::openTable(inst, "zjj231");
     const std::string school(schools.text(0, schools.field("xxdm")));
     model::writeFlags(inst, "flag1", {{"level1", "1"}, {"xxdm", school}});
-    std::printf("country: seed %llu, %d schools, current school %s\n", static_cast<unsigned long long>(cfg.seed),
-                cfg.schools, school.c_str());
+    std::printf("country: seed %llu, %d schools, current school %s\n",
+                static_cast<unsigned long long>(cfg.seed), cfg.schools, school.c_str());
 
     if (part != "base") summaryPart(inst, root);
     if (part != "summary") basePart(inst, root, grouping, batch);

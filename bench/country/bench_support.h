@@ -121,7 +121,8 @@ struct ReadLimits {
   double raw = 0;     // seconds
 };
 
-inline ReadLimits measureReadLimits(const std::vector<std::filesystem::path>& files, int repeats = 3) {
+inline ReadLimits measureReadLimits(const std::vector<std::filesystem::path>& files,
+                                    int repeats = 3) {
   ReadLimits l;
   l.bytes = streamFiles(files);
   l.stream = l.raw = 1e300;
@@ -138,12 +139,13 @@ inline ReadLimits measureReadLimits(const std::vector<std::filesystem::path>& fi
 
 // "  <what>  <a / stream>  <a / readRaw>": a ratio against both limits.
 inline void printRatio(const char* what, double seconds, const ReadLimits& l) {
-  std::printf("  %-52s %8.2f x stream %8.2f x readRaw\n", what, l.stream > 0 ? seconds / l.stream : 0.0,
-              l.raw > 0 ? seconds / l.raw : 0.0);
+  std::printf("  %-52s %8.2f x stream %8.2f x readRaw\n", what,
+              l.stream > 0 ? seconds / l.stream : 0.0, l.raw > 0 ? seconds / l.raw : 0.0);
 }
 
 inline void printLimits(const ReadLimits& l) {
-  std::printf("  %-60s %9.3f s\n", "read the bytes once, streamed through one buffer (the limit)", l.stream);
+  std::printf("  %-60s %9.3f s\n", "read the bytes once, streamed through one buffer (the limit)",
+              l.stream);
   std::printf("  %-60s %9.3f s\n", "read the bytes once into new buffers (readRaw)", l.raw);
   std::printf("  %-60s %9.1f MB\n", "  bytes", static_cast<double>(l.bytes) / 1e6);
 }
@@ -168,14 +170,16 @@ struct Written {
   std::uintmax_t bytes = 0;
   double seconds = 0;
 };
-inline Written writeOnce(const std::vector<std::filesystem::path>& files, const std::filesystem::path& scratch) {
+inline Written writeOnce(const std::vector<std::filesystem::path>& files,
+                         const std::filesystem::path& scratch) {
   Written w;
   std::vector<std::string> contents;
   for (const std::filesystem::path& f : files) contents.push_back(readRaw(f));
   for (const std::string& c : contents) w.bytes += c.size();
   std::filesystem::create_directories(scratch);
   auto t = Clock::now();
-  for (std::size_t i = 0; i < contents.size(); ++i) writeRaw(scratch / files[i].filename(), contents[i]);
+  for (std::size_t i = 0; i < contents.size(); ++i)
+    writeRaw(scratch / files[i].filename(), contents[i]);
   w.seconds = since(t);
   std::filesystem::remove_all(scratch);
   return w;
@@ -187,8 +191,9 @@ inline std::uint64_t recordDigest(const std::vector<std::filesystem::path>& file
   std::uint64_t h = 1469598103934665603ull;
   for (const std::filesystem::path& p : files) {
     const std::string bytes = readRaw(p);
-    const std::size_t header =
-        bytes.size() < 10 ? bytes.size() : static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const std::size_t header = bytes.size() < 10 ? bytes.size()
+                                                 : static_cast<unsigned char>(bytes[8]) |
+                                                       static_cast<unsigned char>(bytes[9]) << 8;
     for (std::size_t i = std::min(header, bytes.size()); i < bytes.size(); ++i)
       h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
   }
@@ -213,18 +218,24 @@ inline std::string ensureCountry(const std::filesystem::path& root, const Countr
 
 // The options every benchmark on a generated country takes: --root DIR, --seed S, --schools N.
 // Returns "" or what is wrong with them.
-inline std::string parseCountryOptions(int argc, char** argv, std::string& root, CountryConfig& cfg) {
+inline std::string parseCountryOptions(int argc, char** argv, std::string& root,
+                                       CountryConfig& cfg) {
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
     if (i + 1 >= argc) return "option " + opt + " needs a value";
     std::string val = argv[++i];
     char* end = nullptr;
     unsigned long long n = std::strtoull(val.c_str(), &end, 10);
-    bool num = !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
-    if (opt == "--root") root = val;
-    else if (opt == "--seed" && num) cfg.seed = n;
-    else if (opt == "--schools" && num && n >= 31 && n <= 200000) cfg.schools = static_cast<int>(n);
-    else return "bad option " + opt + " " + val;
+    bool num =
+        !val.empty() && *end == '\0' && val.find_first_not_of("0123456789") == std::string::npos;
+    if (opt == "--root")
+      root = val;
+    else if (opt == "--seed" && num)
+      cfg.seed = n;
+    else if (opt == "--schools" && num && n >= 31 && n <= 200000)
+      cfg.schools = static_cast<int>(n);
+    else
+      return "bad option " + opt + " " + val;
   }
   if (root.empty()) return "--root DIR is needed";
   return {};

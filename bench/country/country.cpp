@@ -8,9 +8,9 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "country/rng.h"
 #include "core/model/shipped.h"
 #include "core/model/structures.h"
+#include "country/rng.h"
 
 namespace velm::bench {
 namespace {
@@ -34,10 +34,11 @@ std::string twoDigits(int v) {
 // Share of the country's schools by province (about the population, in millions).
 int provinceWeight(const std::string& p) {
   static const std::map<std::string, int> w{
-      {"11", 22}, {"12", 14}, {"13", 75}, {"14", 35}, {"15", 24}, {"21", 43}, {"22", 24}, {"23", 32},
-      {"31", 25}, {"32", 85}, {"33", 65}, {"34", 61}, {"35", 41}, {"36", 45}, {"37", 102}, {"41", 99},
-      {"42", 58}, {"43", 66}, {"44", 126}, {"45", 50}, {"46", 10}, {"50", 32}, {"51", 84}, {"52", 39},
-      {"53", 47}, {"54", 4},  {"61", 40}, {"62", 25}, {"63", 6},  {"64", 7},  {"65", 26}};
+      {"11", 22},  {"12", 14}, {"13", 75}, {"14", 35}, {"15", 24},  {"21", 43}, {"22", 24},
+      {"23", 32},  {"31", 25}, {"32", 85}, {"33", 65}, {"34", 61},  {"35", 41}, {"36", 45},
+      {"37", 102}, {"41", 99}, {"42", 58}, {"43", 66}, {"44", 126}, {"45", 50}, {"46", 10},
+      {"50", 32},  {"51", 84}, {"52", 39}, {"53", 47}, {"54", 4},   {"61", 40}, {"62", 25},
+      {"63", 6},   {"64", 7},  {"65", 26}};
   auto it = w.find(p);
   return it == w.end() ? 10 : it->second;
 }
@@ -45,34 +46,37 @@ int provinceWeight(const std::string& p) {
 // First two digits of the post codes of a province.
 std::string postPrefix(const std::string& p) {
   static const std::map<std::string, std::string> m{
-      {"11", "10"}, {"12", "30"}, {"13", "05"}, {"14", "03"}, {"15", "01"}, {"21", "11"}, {"22", "13"},
-      {"23", "15"}, {"31", "20"}, {"32", "21"}, {"33", "31"}, {"34", "23"}, {"35", "35"}, {"36", "33"},
-      {"37", "25"}, {"41", "45"}, {"42", "43"}, {"43", "41"}, {"44", "51"}, {"45", "53"}, {"46", "57"},
-      {"50", "40"}, {"51", "61"}, {"52", "55"}, {"53", "65"}, {"54", "85"}, {"61", "71"}, {"62", "73"},
-      {"63", "81"}, {"64", "75"}, {"65", "83"}};
+      {"11", "10"}, {"12", "30"}, {"13", "05"}, {"14", "03"}, {"15", "01"}, {"21", "11"},
+      {"22", "13"}, {"23", "15"}, {"31", "20"}, {"32", "21"}, {"33", "31"}, {"34", "23"},
+      {"35", "35"}, {"36", "33"}, {"37", "25"}, {"41", "45"}, {"42", "43"}, {"43", "41"},
+      {"44", "51"}, {"45", "53"}, {"46", "57"}, {"50", "40"}, {"51", "61"}, {"52", "55"},
+      {"53", "65"}, {"54", "85"}, {"61", "71"}, {"62", "73"}, {"63", "81"}, {"64", "75"},
+      {"65", "83"}};
   auto it = m.find(p);
   return it == m.end() ? "10" : it->second;
 }
 
 const std::vector<const char*>& surnames() {
-  static const std::vector<const char*> v{"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
-                                          "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗",
-                                          "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹"};
+  static const std::vector<const char*> v{
+      "王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡",
+      "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹"};
   return v;
 }
 const std::vector<const char*>& givenChars() {
-  static const std::vector<const char*> v{"伟", "芳", "娜", "秀", "敏", "静", "丽", "强", "磊", "军",
-                                          "洋", "勇", "艳", "杰", "娟", "涛", "明", "超", "霞", "平",
-                                          "刚", "桂", "华", "建", "国", "文", "红", "玉", "志", "海",
-                                          "春", "晓", "鹏", "辉", "宇", "琳", "婷", "亮", "斌", "慧"};
+  static const std::vector<const char*> v{
+      "伟", "芳", "娜", "秀", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰",
+      "娟", "涛", "明", "超", "霞", "平", "刚", "桂", "华", "建", "国", "文", "红", "玉",
+      "志", "海", "春", "晓", "鹏", "辉", "宇", "琳", "婷", "亮", "斌", "慧"};
   return v;
 }
 
 std::string personName(Rng& r) {
-  std::string s = surnames()[static_cast<std::size_t>(r.range(0, static_cast<i64>(surnames().size()) - 1))];
+  std::string s =
+      surnames()[static_cast<std::size_t>(r.range(0, static_cast<i64>(surnames().size()) - 1))];
   int n = r.chance(700) ? 2 : 1;
   for (int i = 0; i < n; ++i)
-    s += givenChars()[static_cast<std::size_t>(r.range(0, static_cast<i64>(givenChars().size()) - 1))];
+    s += givenChars()[static_cast<std::size_t>(
+        r.range(0, static_cast<i64>(givenChars().size()) - 1))];
   return g(s.c_str());
 }
 
@@ -92,11 +96,12 @@ std::string phone(Rng& r, const std::string& area) { return area + "-" + digits(
 // their own, elsewhere a code of the province's range.
 std::string areaCode(Rng& r, const std::string& p) {
   static const std::map<std::string, std::string> m{
-      {"11", "010"}, {"12", "022"}, {"31", "021"}, {"50", "023"}, {"13", "031"}, {"14", "035"}, {"15", "047"},
-      {"21", "041"}, {"22", "043"}, {"23", "045"}, {"32", "051"}, {"33", "057"}, {"34", "055"}, {"35", "059"},
-      {"36", "079"}, {"37", "053"}, {"41", "037"}, {"42", "071"}, {"43", "073"}, {"44", "075"}, {"45", "077"},
-      {"46", "089"}, {"51", "081"}, {"52", "085"}, {"53", "087"}, {"54", "089"}, {"61", "091"}, {"62", "093"},
-      {"63", "097"}, {"64", "095"}, {"65", "099"}};
+      {"11", "010"}, {"12", "022"}, {"31", "021"}, {"50", "023"}, {"13", "031"}, {"14", "035"},
+      {"15", "047"}, {"21", "041"}, {"22", "043"}, {"23", "045"}, {"32", "051"}, {"33", "057"},
+      {"34", "055"}, {"35", "059"}, {"36", "079"}, {"37", "053"}, {"41", "037"}, {"42", "071"},
+      {"43", "073"}, {"44", "075"}, {"45", "077"}, {"46", "089"}, {"51", "081"}, {"52", "085"},
+      {"53", "087"}, {"54", "089"}, {"61", "091"}, {"62", "093"}, {"63", "097"}, {"64", "095"},
+      {"65", "099"}};
   auto it = m.find(p);
   std::string c = it == m.end() ? "010" : it->second;
   if (p == "11" || p == "12" || p == "31" || p == "50") return c;
@@ -137,8 +142,8 @@ struct Out {
   std::string name;
   int head[8]{};
   int bhname = -1, bh = -1;
-  std::vector<int> x;       // field of x1..xK
-  std::vector<int> scale;   // decimals of x1..xK
+  std::vector<int> x;      // field of x1..xK
+  std::vector<int> scale;  // decimals of x1..xK
   int memo = -1;
 };
 
@@ -146,7 +151,8 @@ Out makeOut(dbf::Table& t, const std::string& name) {
   Out o;
   o.t = &t;
   o.name = name;
-  static const char* const hf[] = {"xxdm", "xxmc", "xxqhm", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz"};
+  static const char* const hf[] = {"xxdm",  "xxmc",      "xxqhm", "bxlx",
+                                   "xxjbz", "xxjbzname", "xxszd", "xz"};
   for (int i = 0; i < 8; ++i) o.head[i] = t.field(hf[i]);
   o.bhname = t.findField("bhname");
   o.bh = t.findField("bh");
@@ -164,13 +170,15 @@ Out makeOut(dbf::Table& t, const std::string& name) {
 }
 
 void putHeader(Out& o, std::size_t row, const School& s) {
-  const std::string* v[] = {&s.xxdm, &s.xxmc, &s.xxqhm, &s.bxlx, &s.xxjbz, &s.sponsorName, &s.xxszd, &s.xz};
+  const std::string* v[] = {&s.xxdm,  &s.xxmc,        &s.xxqhm, &s.bxlx,
+                            &s.xxjbz, &s.sponsorName, &s.xxszd, &s.xz};
   for (int i = 0; i < 8; ++i) o.t->setText(row, o.head[i], *v[i]);
 }
 
 // A fixed row: bh "01".., values v[0..K-1] in the field's units (hundredths in a field with two
 // decimals).
-std::size_t putRow(Out& o, const School& s, const Catalogues& cat, int bh, const std::vector<i64>& v) {
+std::size_t putRow(Out& o, const School& s, const Catalogues& cat, int bh,
+                   const std::vector<i64>& v) {
   std::size_t row = o.t->appendBlank();
   putHeader(o, row, s);
   std::string code = twoDigits(bh);
@@ -197,27 +205,38 @@ struct Specialty {
   int cat = 0;
   std::string zydm, name1, name2;
   char nz = '3';
-  Row x = Row(11, 0);   // x1..x11, all students
-  Row f = Row(11, 0);   // the women among them
+  Row x = Row(11, 0);  // x1..x11, all students
+  Row f = Row(11, 0);  // the women among them
 };
 
 // Own names of specialties filed under a catch-all catalogue code, by subject class.
 const char* ownSpecialtyName(int cls, int n) {
   static const char* const names[19][3] = {
-      {"现代农艺技术", "畜牧兽医", "园林技术"},         {"环境治理技术", "国土资源调查", "地质调查与找矿"},
-      {"电厂设备运行与维护", "新能源发电技术", "供用电技术"}, {"建筑工程施工", "工程造价", "市政工程施工"},
-      {"机械加工技术", "数控技术应用", "电气运行与控制"}, {"化学工艺", "石油炼制", "工业分析与检验"},
-      {"服装设计与工艺", "食品生物工艺", "纺织技术及营销"}, {"汽车运用与维修", "城市轨道交通运营管理", "物流服务与管理"},
-      {"计算机应用", "计算机网络技术", "电子技术应用"},   {"护理", "药剂", "医学检验技术"},
-      {"美容美体", "中医康复保健", "休闲体育服务"},     {"会计", "电子商务", "市场营销"},
-      {"旅游服务与管理", "酒店服务与管理", "中餐烹饪"}, {"工艺美术", "音乐", "舞蹈表演"},
-      {"运动训练", "体育设施管理与经营", "社会体育"},   {"学前教育", "幼儿保育", "小学教育"},
-      {"法律事务", "司法警务", "社区矫正"},             {"社会保障事务", "文秘", "社区公共事务管理"},
+      {"现代农艺技术", "畜牧兽医", "园林技术"},
+      {"环境治理技术", "国土资源调查", "地质调查与找矿"},
+      {"电厂设备运行与维护", "新能源发电技术", "供用电技术"},
+      {"建筑工程施工", "工程造价", "市政工程施工"},
+      {"机械加工技术", "数控技术应用", "电气运行与控制"},
+      {"化学工艺", "石油炼制", "工业分析与检验"},
+      {"服装设计与工艺", "食品生物工艺", "纺织技术及营销"},
+      {"汽车运用与维修", "城市轨道交通运营管理", "物流服务与管理"},
+      {"计算机应用", "计算机网络技术", "电子技术应用"},
+      {"护理", "药剂", "医学检验技术"},
+      {"美容美体", "中医康复保健", "休闲体育服务"},
+      {"会计", "电子商务", "市场营销"},
+      {"旅游服务与管理", "酒店服务与管理", "中餐烹饪"},
+      {"工艺美术", "音乐", "舞蹈表演"},
+      {"运动训练", "体育设施管理与经营", "社会体育"},
+      {"学前教育", "幼儿保育", "小学教育"},
+      {"法律事务", "司法警务", "社区矫正"},
+      {"社会保障事务", "文秘", "社区公共事务管理"},
       {"综合实践", "职业技能训练", "通用技能"}};
   return names[(cls - 1) % 19][n % 3];
 }
 
-int specialtyClass(const Catalogues::Specialty& s) { return std::atoi(s.code4.substr(0, 2).c_str()); }
+int specialtyClass(const Catalogues::Specialty& s) {
+  return std::atoi(s.code4.substr(0, 2).c_str());
+}
 
 struct Students {
   std::vector<Specialty> specialties;
@@ -244,13 +263,13 @@ void fillSpecialty(Specialty& sp, i64 onRoll, Rng& r, int femalePm) {
   for (int j = 0; j < 4; ++j) x[6 + j] = j < years ? gr[static_cast<std::size_t>(j)] : 0;
   x[5] = x[6] + x[7] + x[8] + x[9];
   i64 first = x[6];
-  x[2] = first - floorPm(first, r.range(0, 60));                 // enrolment <= first year
+  x[2] = first - floorPm(first, r.range(0, 60));  // enrolment <= first year
   x[3] = x[2] > 0 ? std::max<i64>(1, floorPm(x[2], r.range(600, 950))) : 0;  // junior graduates
   x[4] = x[3] > 0 ? std::max<i64>(1, floorPm(x[3], r.range(700, 950))) : 0;  // of this year
   i64 last = x[6 + years - 1];
-  x[10] = sp.nz >= '5' ? floorPm(last, r.range(850, 1000)) : last;    // graduating class
-  x[0] = floorPm(last, r.range(850, 1000));                            // graduates last year
-  x[1] = floorPm(x[0], r.range(600, 950));                             // with a certificate
+  x[10] = sp.nz >= '5' ? floorPm(last, r.range(850, 1000)) : last;  // graduating class
+  x[0] = floorPm(last, r.range(850, 1000));                         // graduates last year
+  x[1] = floorPm(x[0], r.range(600, 950));                          // with a certificate
   // The women: the same share of every count, rounded up, so every count held by the men and
   // women together is held by some women too, and every order between counts carries over.
   Row& f = sp.f;
@@ -264,11 +283,13 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
   i64 total = 100 + 5900 * r.range(0, 999) * r.range(0, 999) / 1000000;
   std::vector<int> cats = categoriesOf(s.bxlx, r);
   std::vector<int> cw;
-  for (std::size_t i = 0; i < cats.size(); ++i) cw.push_back(i == 0 ? static_cast<int>(r.range(60, 85)) : static_cast<int>(r.range(15, 40)));
+  for (std::size_t i = 0; i < cats.size(); ++i)
+    cw.push_back(i == 0 ? static_cast<int>(r.range(60, 85)) : static_cast<int>(r.range(15, 40)));
   std::vector<i64> perCat = apportion(total, cw);
   std::vector<std::size_t> preferred;
   for (std::size_t i = 0; i < cat.specialties.size(); ++i)
-    if (std::find(s.classes.begin(), s.classes.end(), specialtyClass(cat.specialties[i])) != s.classes.end())
+    if (std::find(s.classes.begin(), s.classes.end(), specialtyClass(cat.specialties[i])) !=
+        s.classes.end())
       preferred.push_back(i);
   int femaleBase = static_cast<int>(r.range(300, 650));
   for (std::size_t ci = 0; ci < cats.size(); ++ci) {
@@ -283,9 +304,11 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
     for (int i = 0; i < k; ++i) {
       if (perSpec[static_cast<std::size_t>(i)] < 10) perSpec[static_cast<std::size_t>(i)] = 10;
       // Mostly the school's own subject classes, now and then another.
-      std::size_t pick = static_cast<std::size_t>(r.range(0, static_cast<i64>(cat.specialties.size()) - 1));
+      std::size_t pick =
+          static_cast<std::size_t>(r.range(0, static_cast<i64>(cat.specialties.size()) - 1));
       if (!preferred.empty() && r.chance(750))
-        pick = preferred[static_cast<std::size_t>(r.range(0, static_cast<i64>(preferred.size()) - 1))];
+        pick =
+            preferred[static_cast<std::size_t>(r.range(0, static_cast<i64>(preferred.size()) - 1))];
       const Catalogues::Specialty& cs = cat.specialties[pick];
       Specialty sp;
       sp.cat = c;
@@ -297,7 +320,8 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
         int used = ++suffixUsed[cs.code4];
         suffix = twoDigits(used);
         sp.name1 = cs.name;
-        sp.name2 = g(ownSpecialtyName(specialtyClass(cs), used - 1 + static_cast<int>(r.range(0, 2))));
+        sp.name2 =
+            g(ownSpecialtyName(specialtyClass(cs), used - 1 + static_cast<int>(r.range(0, 2))));
       } else {
         int used = suffixUsed[cs.code4]++;
         suffix = used == 0 ? "00" : twoDigits(used);
@@ -320,26 +344,31 @@ Students makeStudents(const School& s, const Catalogues& cat, Rng& r) {
     }
     for (Specialty& sp : specialties) st.specialties.push_back(std::move(sp));
   }
-  std::sort(st.specialties.begin(), st.specialties.end(), [](const Specialty& a, const Specialty& b) { return a.zydm < b.zydm; });
+  std::sort(st.specialties.begin(), st.specialties.end(),
+            [](const Specialty& a, const Specialty& b) { return a.zydm < b.zydm; });
   return st;
 }
 
 void writeZjj21(dbf::Table& t, const School& s, const Students& st) {
   int head[8];
-  static const char* const hf[] = {"xxdm", "xxmc", "xxqhm", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz"};
+  static const char* const hf[] = {"xxdm",  "xxmc",      "xxqhm", "bxlx",
+                                   "xxjbz", "xxjbzname", "xxszd", "xz"};
   for (int i = 0; i < 8; ++i) head[i] = t.field(hf[i]);
-  int n1 = t.field("zydmname1"), n2 = t.field("zydmname2"), fz = t.field("zydm"), fnz = t.field("nz");
+  int n1 = t.field("zydmname1"), n2 = t.field("zydmname2"), fz = t.field("zydm"),
+      fnz = t.field("nz");
   int x1 = t.field("x1");
-  const std::string* hv[] = {&s.xxdm, &s.xxmc, &s.xxqhm, &s.bxlx, &s.xxjbz, &s.sponsorName, &s.xxszd, &s.xz};
-  auto row = [&](const std::string& zydm, const std::string& name1, const std::string& name2, char nz,
-                 const Row& v) {
+  const std::string* hv[] = {&s.xxdm,  &s.xxmc,        &s.xxqhm, &s.bxlx,
+                             &s.xxjbz, &s.sponsorName, &s.xxszd, &s.xz};
+  auto row = [&](const std::string& zydm, const std::string& name1, const std::string& name2,
+                 char nz, const Row& v) {
     std::size_t r = t.appendBlank();
     for (int i = 0; i < 8; ++i) t.setText(r, head[i], *hv[i]);
     t.setText(r, n1, name1);
     t.setText(r, n2, name2);
     t.setText(r, fz, zydm);
     if (nz != ' ') t.setText(r, fnz, std::string(1, nz));
-    for (int c = 0; c < 11; ++c) t.setNumber(r, x1 + c, dbf::Decimal::fromInt(v[static_cast<std::size_t>(c)]));
+    for (int c = 0; c < 11; ++c)
+      t.setNumber(r, x1 + c, dbf::Decimal::fromInt(v[static_cast<std::size_t>(c)]));
   };
   // The rows the subtotal step leaves: the school's totals, then per category its total, its
   // women and its specialties, in row-code order.
@@ -352,8 +381,13 @@ void writeZjj21(dbf::Table& t, const School& s, const Students& st) {
   static const char* const groupNames[] = {"合计", "其中：女"};
   row("01", g(groupNames[0]), g(groupNames[0]), ' ', all);
   row("02", g(groupNames[1]), g(groupNames[1]), ' ', women);
-  static const char* const catNames[] = {"", "调整后中职全日制学生", "调整后中职非全日制学生", "普通中专学生",
-                                         "成人中专全日制学生", "成人中专非全日制学生", "职业高中学生"};
+  static const char* const catNames[] = {"",
+                                         "调整后中职全日制学生",
+                                         "调整后中职非全日制学生",
+                                         "普通中专学生",
+                                         "成人中专全日制学生",
+                                         "成人中专非全日制学生",
+                                         "职业高中学生"};
   for (int c = 1; c <= 6; ++c) {
     if (!st.has[static_cast<std::size_t>(c)]) continue;
     std::string d = std::to_string(c);
@@ -378,14 +412,14 @@ std::vector<int> ageWeights(int cat, Rng& r) {
 // ---- Staff ----
 
 struct Person {
-  int group = 3;        // 3 teacher, 4 admin, 5 support, 6 service, 7 enterprise, 8 attached, 9 outside
+  int group = 3;  // 3 teacher, 4 admin, 5 support, 6 service, 7 enterprise, 8 attached, 9 outside
   bool female = false;
-  int title = 4;        // 0 正高级 .. 4 无职称
+  int title = 4;  // 0 正高级 .. 4 无职称
   bool appointed = false;
-  int political = 0;    // 0 none, 1 party, 2 league, 3 democratic party
+  int political = 0;  // 0 none, 1 party, 2 league, 3 democratic party
   bool overseas = false, hmt = false, minority = false;
   // Teachers
-  int teach = 0;        // 0 general courses, 1 specialised courses, 2 not teaching
+  int teach = 0;  // 0 general courses, 1 specialised courses, 2 not teaching
   bool dual = false;
   int notTeaching = 0;  // 0 further training, 1 sick leave, 2 other
   int degree = 2;       // 0 doctorate, 1 master, 2 bachelor, 3 junior college
@@ -454,8 +488,11 @@ Staff makeStaff(i64 students, const std::vector<int>& classes, Rng& r) {
     if (p.teach == 0) {
       p.subject = 3;
     } else if (p.teach == 1 || r.chance(500)) {
-      if (r.chance(60) || classes.empty()) p.subject = 24;
-      else p.subject = 4 + classes[static_cast<std::size_t>(r.range(0, static_cast<i64>(classes.size()) - 1))];
+      if (r.chance(60) || classes.empty())
+        p.subject = 24;
+      else
+        p.subject =
+            4 + classes[static_cast<std::size_t>(r.range(0, static_cast<i64>(classes.size()) - 1))];
     } else {
       p.subject = 3;
     }
@@ -481,11 +518,13 @@ Staff makeStaff(i64 students, const std::vector<int>& classes, Rng& r) {
     for (int fem = 0; fem < 2; ++fem) {
       std::vector<Person*> members;
       for (Person& p : st.people)
-        if (p.group != 9 && (p.group == 3) == (grp == 0) && p.female == (fem == 1)) members.push_back(&p);
+        if (p.group != 9 && (p.group == 3) == (grp == 0) && p.female == (fem == 1))
+          members.push_back(&p);
       i64 cap = static_cast<i64>(members.size()) / 20;
       i64 ov = cap > 0 ? r.range(0, cap) : 0, hm = cap > 0 ? r.range(0, cap) : 0;
       for (i64 i = 0; i < ov; ++i) members[static_cast<std::size_t>(i)]->overseas = true;
-      for (i64 i = 0; i < hm; ++i) members[members.size() - 1 - static_cast<std::size_t>(i)]->hmt = true;
+      for (i64 i = 0; i < hm; ++i)
+        members[members.size() - 1 - static_cast<std::size_t>(i)]->hmt = true;
     }
   // A public school never has every member of staff under the appointment system (only
   // private sponsors are exempt); keep one outside it everywhere.
@@ -495,7 +534,8 @@ Staff makeStaff(i64 students, const std::vector<int>& classes, Rng& r) {
       break;
     }
   for (int fem = 0; fem < 2; ++fem)
-    for (int k = 0; k < 3; ++k) st.lost[fem][k] = floorPm(teachers, r.range(0, k == 0 ? 20 : 12)) / 2;
+    for (int k = 0; k < 3; ++k)
+      st.lost[fem][k] = floorPm(teachers, r.range(0, k == 0 ? 20 : 12)) / 2;
   return st;
 }
 
@@ -511,8 +551,8 @@ void titleRows(const Person& p, F&& f) {
 
 const char* const kTypeCodes[] = {"70", "71", "72", "73", "74", "79"};
 
-School makeSchool(const std::string& code, int serial, const CountryLayout& lay, const Catalogues& cat,
-                  Rng& r) {
+School makeSchool(const std::string& code, int serial, const CountryLayout& lay,
+                  const Catalogues& cat, Rng& r) {
   School s;
   s.xxdm = code;
   s.xxqhm = code.substr(0, 6);
@@ -542,10 +582,14 @@ School makeSchool(const std::string& code, int serial, const CountryLayout& lay,
   s.xxjbzname = s.xxjbz + s.sponsorName;
   s.priv = s.xxjbz == "999";
   static const char* const suffixes[6][3] = {
-      {"职业技术学校", "中等职业学校", "职业教育中心"}, {"中等专业学校", "工业学校", "卫生学校"},
-      {"师范学校", "幼儿师范学校", "师范学校"},           {"成人中等专业学校", "职工中等专业学校", "成人中等专业学校"},
-      {"职业高级中学", "职业中学", "职业高级中学"},       {"职业培训学校", "技能培训中心", "职业培训学校"}};
-  static const char* const brands[] = {"华信", "新华", "博文", "育才", "启航", "英才", "明德", "东方"};
+      {"职业技术学校", "中等职业学校", "职业教育中心"},
+      {"中等专业学校", "工业学校", "卫生学校"},
+      {"师范学校", "幼儿师范学校", "师范学校"},
+      {"成人中等专业学校", "职工中等专业学校", "成人中等专业学校"},
+      {"职业高级中学", "职业中学", "职业高级中学"},
+      {"职业培训学校", "技能培训中心", "职业培训学校"}};
+  static const char* const brands[] = {"华信", "新华", "博文", "育才",
+                                       "启航", "英才", "明德", "东方"};
   std::string name = countyName;
   if (s.priv)
     name += g(brands[r.range(0, 7)]);
@@ -564,14 +608,16 @@ School makeSchool(const std::string& code, int serial, const CountryLayout& lay,
   } else {
     static const std::vector<int> common{5, 9, 12, 8, 13, 10, 1, 14, 4, 11};
     int n = static_cast<int>(r.range(2, 4));
-    for (int i = 0; i < n; ++i) s.classes.push_back(common[static_cast<std::size_t>(r.range(0, 9))]);
+    for (int i = 0; i < n; ++i)
+      s.classes.push_back(common[static_cast<std::size_t>(r.range(0, 9))]);
   }
   s.xxmc = std::string(text::cut(name, 40));
   std::string addr = prov ? prov->name : "";
   if (pref && !genericPrefectureName(pref->name) && pref != prov) addr += pref->name;
   addr += countyName + roadAddress(r);
   s.xxdz = std::string(text::cut(addr, 60));
-  s.yzbm = postPrefix(code.substr(0, 2)) + twoDigits(static_cast<int>(r.range(0, 99))) + twoDigits(static_cast<int>(r.range(0, 99)));
+  s.yzbm = postPrefix(code.substr(0, 2)) + twoDigits(static_cast<int>(r.range(0, 99))) +
+           twoDigits(static_cast<int>(r.range(0, 99)));
   std::string area = areaCode(r, code.substr(0, 2));
   s.lxdh = phone(r, area);
   s.czdh = phone(r, area);
@@ -591,10 +637,13 @@ School makeSchool(const std::string& code, int serial, const CountryLayout& lay,
 void putRegister(dbf::Table& t, const School& s) {
   std::size_t row = t.appendBlank();
   const std::pair<const char*, const std::string*> f[] = {
-      {"xxdm", &s.xxdm}, {"xxmc", &s.xxmc}, {"xxqhm", &s.xxqhm}, {"xxdz", &s.xxdz}, {"yzbm", &s.yzbm},
-      {"lxdh", &s.lxdh}, {"czdh", &s.czdh}, {"zydz", &s.zydz}, {"dzxx", &s.dzxx}, {"tbrdzxx", &s.tbrdzxx},
-      {"xxxz", &s.xxxz}, {"tbr", &s.tbr}, {"bxlxname", &s.bxlxname}, {"bxlx", &s.bxlx},
-      {"xxjbzname", &s.xxjbzname}, {"xxjbz", &s.xxjbz}, {"xz", &s.xz}, {"xxszd", &s.xxszd}, {"jgdm", &s.jgdm}};
+      {"xxdm", &s.xxdm},         {"xxmc", &s.xxmc}, {"xxqhm", &s.xxqhm},
+      {"xxdz", &s.xxdz},         {"yzbm", &s.yzbm}, {"lxdh", &s.lxdh},
+      {"czdh", &s.czdh},         {"zydz", &s.zydz}, {"dzxx", &s.dzxx},
+      {"tbrdzxx", &s.tbrdzxx},   {"xxxz", &s.xxxz}, {"tbr", &s.tbr},
+      {"bxlxname", &s.bxlxname}, {"bxlx", &s.bxlx}, {"xxjbzname", &s.xxjbzname},
+      {"xxjbz", &s.xxjbz},       {"xz", &s.xz},     {"xxszd", &s.xxszd},
+      {"jgdm", &s.jgdm}};
   for (const auto& [name, value] : f) t.setText(row, t.field(name), *value);
 }
 
@@ -606,14 +655,15 @@ i64 cents(Rng& r, i64 base, int loPm, int hiPm) { return base * r.range(loPm, hi
 // ---- Layout ----
 
 const std::vector<std::string>& setTables() {
-  static const std::vector<std::string> v{"zjj11", "zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",
-                                          "zjj26", "zjj31", "zjj32", "zjj33", "zjj34", "zjj35", "zjj36",
-                                          "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
+  static const std::vector<std::string> v{
+      "zjj11", "zjj21", "zjj22", "zjj231", "zjj232", "zjj24",  "zjj25",  "zjj26", "zjj31", "zjj32",
+      "zjj33", "zjj34", "zjj35", "zjj36",  "zjj37",  "zjj411", "zjj412", "zjj42", "zjj91"};
   return v;
 }
 
 CountryLayout::CountryLayout(const CountryConfig& cfg) : cfg_(cfg) {
-  model::TextTable div = model::parseTextTable(model::shippedFile("divisions.txt"), "divisions.txt");
+  model::TextTable div =
+      model::parseTextTable(model::shippedFile("divisions.txt"), "divisions.txt");
   int cc = div.column("code"), cn = div.column("name"), cl = div.column("level");
   for (const auto& row : div.rows) {
     Division d;
@@ -628,7 +678,8 @@ CountryLayout::CountryLayout(const CountryConfig& cfg) : cfg_(cfg) {
     if (d.level == 2) provinces.push_back(&d);
   std::sort(provinces.begin(), provinces.end(), [](auto* a, auto* b) { return a->code < b->code; });
   if (cfg_.schools < static_cast<int>(provinces.size()))
-    throw Error("at least " + std::to_string(provinces.size()) + " schools: every province has schools");
+    throw Error("at least " + std::to_string(provinces.size()) +
+                " schools: every province has schools");
   std::vector<int> pw;
   for (auto* p : provinces) pw.push_back(provinceWeight(p->code.substr(0, 2)));
   std::vector<i64> perProv = apportion(cfg_.schools - static_cast<i64>(provinces.size()), pw);
@@ -642,7 +693,8 @@ CountryLayout::CountryLayout(const CountryConfig& cfg) : cfg_(cfg) {
     if (counties.empty()) continue;
     // Some counties have no school, the others a share of their own.
     std::vector<int> cw;
-    for (std::size_t k = 0; k < counties.size(); ++k) cw.push_back(r.chance(150) ? 0 : static_cast<int>(r.range(1, 10)));
+    for (std::size_t k = 0; k < counties.size(); ++k)
+      cw.push_back(r.chance(150) ? 0 : static_cast<int>(r.range(1, 10)));
     if (std::all_of(cw.begin(), cw.end(), [](int w) { return w == 0; })) cw[0] = 1;
     std::vector<int> count(counties.size(), 0);
     for (i64 k = 0; k < perProv[i] + 1; ++k) ++count[r.pick(cw)];
@@ -671,10 +723,11 @@ std::size_t CountryLayout::schoolsIn(const std::string& prefix) const {
 // ---- Catalogues ----
 
 std::vector<Catalogues::Specialty> standInSpecialties() {
-  static const char* const classes[] = {"农林牧渔类", "资源环境类", "能源与新能源类", "土木水利类", "加工制造类",
-                                        "石油化工类", "轻纺食品类", "交通运输类", "信息技术类", "医药卫生类",
-                                        "休闲保健类", "财经商贸类", "旅游服务类", "文化艺术类", "体育与健身类",
-                                        "教育类", "司法服务类", "公共管理与服务类", "其他"};
+  static const char* const classes[] = {
+      "农林牧渔类", "资源环境类", "能源与新能源类",   "土木水利类", "加工制造类",
+      "石油化工类", "轻纺食品类", "交通运输类",       "信息技术类", "医药卫生类",
+      "休闲保健类", "财经商贸类", "旅游服务类",       "文化艺术类", "体育与健身类",
+      "教育类",     "司法服务类", "公共管理与服务类", "其他"};
   std::vector<Catalogues::Specialty> v;
   for (int i = 0; i < 19; ++i) v.push_back({twoDigits(i + 1) + "99", g(classes[i])});
   return v;
@@ -689,7 +742,8 @@ Catalogues loadCatalogues(const model::Installation& inst) {
   if (auto t = open("bhzjj")) {
     int ft = t->field("tabcode"), fb = t->field("bh"), fn = t->field("bhname");
     t->forEachLive([&](std::size_t r) {
-      std::string key = std::string(text::trim(t->text(r, ft))) + "|" + std::string(text::trim(t->text(r, fb)));
+      std::string key =
+          std::string(text::trim(t->text(r, ft))) + "|" + std::string(text::trim(t->text(r, fb)));
       c.captions[key] = std::string(t->text(r, fn));
     });
   }
@@ -698,11 +752,15 @@ Catalogues loadCatalogues(const model::Installation& inst) {
     std::set<std::string> seen;
     t->forEachLive([&](std::size_t r) {
       std::string code(text::trim(t->text(r, fc)));
-      if (code.size() < 4 || !std::all_of(code.begin(), code.begin() + 4, [](char ch) { return ch >= '0' && ch <= '9'; }))
+      if (code.size() < 4 || !std::all_of(code.begin(), code.begin() + 4,
+                                          [](char ch) { return ch >= '0' && ch <= '9'; }))
         return;
       int cls = std::atoi(code.substr(0, 2).c_str());
-      if (cls < 1 || cls > 19 || code.substr(2, 2) == "00" || !seen.insert(code.substr(0, 4)).second) return;
-      c.specialties.push_back({code.substr(0, 4), std::string(text::cut(text::trim(t->text(r, fn)), 60))});
+      if (cls < 1 || cls > 19 || code.substr(2, 2) == "00" ||
+          !seen.insert(code.substr(0, 4)).second)
+        return;
+      c.specialties.push_back(
+          {code.substr(0, 4), std::string(text::cut(text::trim(t->text(r, fn)), 60))});
     });
   }
   if (c.specialties.empty()) {
@@ -712,13 +770,15 @@ Catalogues loadCatalogues(const model::Installation& inst) {
   if (auto t = open("xxjbz")) {
     int fc = t->field("xxjbz"), fn = t->field("xxjbzname");
     t->forEachLive([&](std::size_t r) {
-      c.sponsors.push_back({std::string(text::trim(t->text(r, fc))), std::string(text::trim(t->text(r, fn)))});
+      c.sponsors.push_back(
+          {std::string(text::trim(t->text(r, fc))), std::string(text::trim(t->text(r, fn)))});
     });
   }
   if (auto t = open("bxlxcode")) {
     int fc = t->field("bxlx"), fn = t->field("bxlxname");
     t->forEachLive([&](std::size_t r) {
-      c.typeNames[std::string(text::trim(t->text(r, fc)))] = std::string(text::trim(t->text(r, fn)));
+      c.typeNames[std::string(text::trim(t->text(r, fc)))] =
+          std::string(text::trim(t->text(r, fn)));
     });
   }
   return c;
@@ -739,7 +799,10 @@ void fillDepartments(dbf::Table& t, const CountryLayout& lay) {
     std::string code(text::trim(t.text(row, fc)));
     Rng r(lay.config().seed, 1000000 + std::strtoull(code.c_str(), nullptr, 10) % 100000000000ULL);
     const Division* d = lay.division(code);
-    int level = code == "0000000000" ? 1 : code.substr(2) == "00000000" ? 2 : code.substr(4) == "000000" ? 3 : 4;
+    int level = code == "0000000000"           ? 1
+                : code.substr(2) == "00000000" ? 2
+                : code.substr(4) == "000000"   ? 3
+                                               : 4;
     std::string addr;
     if (level == 1) {
       addr = g("首都西城区大木仓胡同") + std::to_string(r.range(1, 99)) + g("号");
@@ -751,7 +814,10 @@ void fillDepartments(dbf::Table& t, const CountryLayout& lay) {
       if (level == 4 && d) addr += d->name;
       addr += roadAddress(r);
     }
-    t.setText(row, fy, level == 1 ? "100816" : postPrefix(code.substr(0, 2)) + twoDigits(static_cast<int>(r.range(0, 99))) + "00");
+    t.setText(row, fy,
+              level == 1 ? "100816"
+                         : postPrefix(code.substr(0, 2)) +
+                               twoDigits(static_cast<int>(r.range(0, 99))) + "00");
     t.setText(row, fa, std::string(text::cut(addr, 60)));
     t.setText(row, fp, phone(r, level == 1 ? "010" : areaCode(r, code.substr(0, 2))));
     t.setText(row, fe, "jyj" + code.substr(0, 6) + "@edu.cn");
@@ -763,9 +829,11 @@ void fillDepartments(dbf::Table& t, const CountryLayout& lay) {
 
 // ---- Schools ----
 
-GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat, const std::string& prefix) {
+GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
+                                const std::string& prefix) {
   GeneratedTables out;
-  for (const std::string& name : setTables()) out.tables.emplace_back(name, dbf::Table(model::tableDecl(name).structure));
+  for (const std::string& name : setTables())
+    out.tables.emplace_back(name, dbf::Table(model::tableDecl(name).structure));
   std::map<std::string, Out> outs;
   for (auto& [name, t] : out.tables)
     if (name != "zjj11" && name != "zjj21") outs.emplace(name, makeOut(t, name));
@@ -801,7 +869,8 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
         Row tot(10, 0), fr(10, 0);
         for (int a = 0; a < 9; ++a) {
           fr[static_cast<std::size_t>(a + 1)] = fa[static_cast<std::size_t>(a)];
-          tot[static_cast<std::size_t>(a + 1)] = fa[static_cast<std::size_t>(a)] + ma[static_cast<std::size_t>(a)];
+          tot[static_cast<std::size_t>(a + 1)] =
+              fa[static_cast<std::size_t>(a)] + ma[static_cast<std::size_t>(a)];
         }
         fr[0] = fem;
         tot[0] = all;
@@ -833,8 +902,8 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
         m[10] = floorPm(stay, r.range(0, 30));  // withdrew
         m[11] = floorPm(stay, r.range(0, 3));   // expelled
         m[12] = r.chance(30) && stay > 200 ? 1 : 0;
-        m[13] = floorPm(stay, r.range(0, 20));  // transferred out
-        m[14] = floorPm(stay, r.range(0, 10));  // other
+        m[13] = floorPm(stay, r.range(0, 20));    // transferred out
+        m[14] = floorPm(stay, r.range(0, 10));    // other
         m[3] = floorPm(m[9], r.range(0, 1000));   // back after suspension
         m[4] = floorPm(m[13], r.range(0, 1000));  // transferred in
         m[5] = floorPm(m[14], r.range(0, 1000));  // other increase
@@ -844,16 +913,21 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
         m[15] = onRoll;
         m[0] = m[15] - m[1] + m[6];
         if (fem) moves[static_cast<std::size_t>(2 * c)] = m;
-        moves[static_cast<std::size_t>(2 * c - 1)] = add(moves[static_cast<std::size_t>(2 * c - 1)], m);
+        moves[static_cast<std::size_t>(2 * c - 1)] =
+            add(moves[static_cast<std::size_t>(2 * c - 1)], m);
       }
-      suspendedWithdrawn[static_cast<std::size_t>(c)] = moves[static_cast<std::size_t>(2 * c - 1)][9] + moves[static_cast<std::size_t>(2 * c - 1)][10];
+      suspendedWithdrawn[static_cast<std::size_t>(c)] =
+          moves[static_cast<std::size_t>(2 * c - 1)][9] +
+          moves[static_cast<std::size_t>(2 * c - 1)][10];
     }
-    for (int b = 1; b <= 12; ++b) putRow(outs.at("zjj231"), s, cat, b, moves[static_cast<std::size_t>(b)]);
+    for (int b = 1; b <= 12; ++b)
+      putRow(outs.at("zjj231"), s, cat, b, moves[static_cast<std::size_t>(b)]);
     for (int c = 1; c <= 6; ++c) {
       i64 n = suspendedWithdrawn[static_cast<std::size_t>(c)];
-      std::vector<i64> why = apportion(n, {static_cast<int>(r.range(10, 30)), static_cast<int>(r.range(10, 40)),
-                                           static_cast<int>(r.range(20, 50)), static_cast<int>(r.range(0, 5)),
-                                           static_cast<int>(r.range(10, 30))});
+      std::vector<i64> why =
+          apportion(n, {static_cast<int>(r.range(10, 30)), static_cast<int>(r.range(10, 40)),
+                        static_cast<int>(r.range(20, 50)), static_cast<int>(r.range(0, 5)),
+                        static_cast<int>(r.range(10, 30))});
       Row v{n, why[0], why[1], why[2], why[3], why[4]};
       putRow(outs.at("zjj232"), s, cat, c, v);
     }
@@ -870,7 +944,8 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
           Row v(6, 0);
           v[0] = floorPm(n, r.range(0, 20));
           // Where the League test asks for it (普通中专, 职业高中) at least 65 percent.
-          i64 league = (c == 3 || c == 6) ? ceilPm(n, r.range(650, 850)) : floorPm(n, r.range(200, 800));
+          i64 league =
+              (c == 3 || c == 6) ? ceilPm(n, r.range(650, 850)) : floorPm(n, r.range(200, 800));
           v[1] = std::min(league, n - v[0]);
           v[2] = floorPm(n, r.range(0, 5));
           v[3] = floorPm(n, r.range(0, 3));
@@ -881,7 +956,8 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
           if (fem) rows[2] = add(rows[2], v);
         }
       }
-      for (int b = 1; b <= 8; ++b) putRow(outs.at("zjj24"), s, cat, b, rows[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 8; ++b)
+        putRow(outs.at("zjj24"), s, cat, b, rows[static_cast<std::size_t>(b)]);
     }
 
     // zjj25: trainees, for a part of the schools.
@@ -890,32 +966,42 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
       for (auto& row : rows) row = Row(4, 0);
       if (r.chance(600)) {
         i64 base = r.range(20, 800);
-        std::vector<int> w3{static_cast<int>(r.range(10, 60)), static_cast<int>(r.range(10, 60)), static_cast<int>(r.range(10, 60))};
+        std::vector<int> w3{static_cast<int>(r.range(10, 60)), static_cast<int>(r.range(10, 60)),
+                            static_cast<int>(r.range(10, 60))};
         std::vector<int> w6{static_cast<int>(r.range(10, 60)), static_cast<int>(r.range(10, 60))};
         std::vector<int> w8{static_cast<int>(r.range(10, 60)), static_cast<int>(r.range(10, 60)),
                             static_cast<int>(r.range(10, 60)), static_cast<int>(r.range(10, 60))};
-        int p2 = static_cast<int>(r.range(100, 500)), p6 = static_cast<int>(r.range(300, 1000)), p8 = static_cast<int>(r.range(300, 1000));
+        int p2 = static_cast<int>(r.range(100, 500)), p6 = static_cast<int>(r.range(300, 1000)),
+            p8 = static_cast<int>(r.range(300, 1000));
         int femPm = static_cast<int>(r.range(200, 700));
         for (int measure = 0; measure < 2; ++measure) {  // completed, registered
           i64 n = measure == 0 ? floorPm(base, r.range(500, 950)) : base;
           i64 fem = floorPm(n, femPm);
           for (int sex = 0; sex < 2; ++sex) {  // women, men
             i64 k = sex == 0 ? fem : n - fem;
-            std::vector<i64> a = apportion(k, w3), b = apportion(floorPm(k, p6), w6), c8 = apportion(floorPm(k, p8), w8);
+            std::vector<i64> a = apportion(k, w3), b = apportion(floorPm(k, p6), w6),
+                             c8 = apportion(floorPm(k, p8), w8);
             std::vector<i64> v(12, 0);
             v[1] = k;
             v[2] = floorPm(k, p2);
-            for (int i = 0; i < 3; ++i) v[static_cast<std::size_t>(3 + i)] = a[static_cast<std::size_t>(i)];
-            for (int i = 0; i < 2; ++i) v[static_cast<std::size_t>(6 + i)] = b[static_cast<std::size_t>(i)];
-            for (int i = 0; i < 4; ++i) v[static_cast<std::size_t>(8 + i)] = c8[static_cast<std::size_t>(i)];
+            for (int i = 0; i < 3; ++i)
+              v[static_cast<std::size_t>(3 + i)] = a[static_cast<std::size_t>(i)];
+            for (int i = 0; i < 2; ++i)
+              v[static_cast<std::size_t>(6 + i)] = b[static_cast<std::size_t>(i)];
+            for (int i = 0; i < 4; ++i)
+              v[static_cast<std::size_t>(8 + i)] = c8[static_cast<std::size_t>(i)];
             for (int row = 1; row <= 11; ++row) {
-              rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(measure * 2)] += v[static_cast<std::size_t>(row)];
-              if (sex == 0) rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(measure * 2 + 1)] += v[static_cast<std::size_t>(row)];
+              rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(measure * 2)] +=
+                  v[static_cast<std::size_t>(row)];
+              if (sex == 0)
+                rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(measure * 2 + 1)] +=
+                    v[static_cast<std::size_t>(row)];
             }
           }
         }
       }
-      for (int b = 1; b <= 11; ++b) putRow(outs.at("zjj25"), s, cat, b, rows[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 11; ++b)
+        putRow(outs.at("zjj25"), s, cat, b, rows[static_cast<std::size_t>(b)]);
     }
     // zjj26: no foreign students (each one is a finding to verify).
     for (int b = 1; b <= 10; ++b) putRow(outs.at("zjj26"), s, cat, b, Row(4, 0));
@@ -925,7 +1011,8 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
     for (int c = 1; c <= 6; ++c)
       if (has(c)) students += T(c)[5];
     std::vector<int> classes;
-    for (const Specialty& sp : st.specialties) classes.push_back(std::atoi(sp.zydm.substr(2, 2).c_str()));
+    for (const Specialty& sp : st.specialties)
+      classes.push_back(std::atoi(sp.zydm.substr(2, 2).c_str()));
     Staff staff = makeStaff(students, classes, r);
     {
       // zjj31: rows 1-7 all staff, 8-14 those under the appointment system.
@@ -949,7 +1036,8 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
           }
         });
       }
-      for (int b = 1; b <= 14; ++b) putRow(outs.at("zjj31"), s, cat, b, rows[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 14; ++b)
+        putRow(outs.at("zjj31"), s, cat, b, rows[static_cast<std::size_t>(b)]);
     }
     {
       std::array<Row, 8> r32, r34;
@@ -1053,12 +1141,17 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
         v[10] = v[11] + v[12] + v[13];
         v[0] = v[14] - v[1] + v[10];
       }
-      for (int b = 1; b <= 7; ++b) putRow(outs.at("zjj32"), s, cat, b, r32[static_cast<std::size_t>(b)]);
-      for (int b = 1; b <= 17; ++b) putRow(outs.at("zjj33"), s, cat, b, r33[static_cast<std::size_t>(b)]);
-      for (int b = 1; b <= 7; ++b) putRow(outs.at("zjj34"), s, cat, b, r34[static_cast<std::size_t>(b)]);
-      for (int b = 1; b <= 24; ++b) putRow(outs.at("zjj35"), s, cat, b, r35[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 7; ++b)
+        putRow(outs.at("zjj32"), s, cat, b, r32[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 17; ++b)
+        putRow(outs.at("zjj33"), s, cat, b, r33[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 7; ++b)
+        putRow(outs.at("zjj34"), s, cat, b, r34[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 24; ++b)
+        putRow(outs.at("zjj35"), s, cat, b, r35[static_cast<std::size_t>(b)]);
       for (int b = 1; b <= 2; ++b) putRow(outs.at("zjj36"), s, cat, b, r36[b]);
-      for (int b = 1; b <= 4; ++b) putRow(outs.at("zjj37"), s, cat, b, r37[static_cast<std::size_t>(b)]);
+      for (int b = 1; b <= 4; ++b)
+        putRow(outs.at("zjj37"), s, cat, b, r37[static_cast<std::size_t>(b)]);
     }
 
     // zjj411: land, books, computers; row 02 (not owned) = 03 (sole use) + 04 (shared).
@@ -1067,15 +1160,15 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
       Out& o = outs.at("zjj411");
       auto leaf = [&](i64 base, bool owned) {
         Row v(12, 0);
-        v[0] = cents(r, base, 200000, 600000);    // land: 20 to 60 square metres a student
-        v[1] = v[0] * r.range(150, 350) / 1000;   // green land
-        v[2] = v[0] * r.range(100, 250) / 1000;   // sports grounds
-        v[3] = base * r.range(15, 40);            // books
-        v[4] = v[3] * r.range(20, 100) / 1000;    // added this year
+        v[0] = cents(r, base, 200000, 600000);   // land: 20 to 60 square metres a student
+        v[1] = v[0] * r.range(150, 350) / 1000;  // green land
+        v[2] = v[0] * r.range(100, 250) / 1000;  // sports grounds
+        v[3] = base * r.range(15, 40);           // books
+        v[4] = v[3] * r.range(20, 100) / 1000;   // added this year
         if (owned) {
-          v[5] = cents(r, base, 500, 20000);     // digital resources: 0.5 to 20 GB a student
-          v[6] = v[5] * r.range(300, 800) / 1000; // electronic books
-          v[11] = r.range(0, 120);                // online courses
+          v[5] = cents(r, base, 500, 20000);       // digital resources: 0.5 to 20 GB a student
+          v[6] = v[5] * r.range(300, 800) / 1000;  // electronic books
+          v[11] = r.range(0, 120);                 // online courses
         }
         v[7] = std::max<i64>(1, base * r.range(60, 250) / 1000);  // computers
         v[8] = v[7] * r.range(600, 950) / 1000;
@@ -1097,7 +1190,7 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
       Out& o = outs.at("zjj412");
       auto leaf = [&](i64 base) {
         Row v(11, 0);
-        v[0] = base * r.range(30, 150);          // fixed assets: 0.3 to 1.5 (x 10,000 yuan) per student
+        v[0] = base * r.range(30, 150);  // fixed assets: 0.3 to 1.5 (x 10,000 yuan) per student
         v[1] = v[0] * r.range(150, 400) / 1000;  // teaching equipment, at most 40 percent
         v[2] = v[1] * r.range(30, 250) / 1000;   // added this year
         return v;
@@ -1107,8 +1200,8 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
       own[5] = size * r.range(0, 10);
       own[6] = size * r.range(0, 5);
       own[3] = own[4] + own[5] + own[6];
-      own[7] = r.range(10, 100) * 10;            // bandwidth, Mbps
-      own[8] = size * r.range(50, 300) / 1000;   // network points
+      own[7] = r.range(10, 100) * 10;           // bandwidth, Mbps
+      own[8] = size * r.range(50, 300) / 1000;  // network points
       own[9] = std::max<i64>(1, size / r.range(30, 80));
       own[10] = r.range(1, 12);
       bool rents = r.chance(300);
@@ -1171,10 +1264,12 @@ GeneratedTables generateSchools(const CountryLayout& lay, const Catalogues& cat,
       int year = static_cast<int>(r.range(1950, 2005));
       const Division* county = lay.division(code.substr(0, 6) + "0000");
       std::string place = county ? county->name : "";
-      std::string memo = g("学校始建于") + std::to_string(year) + g("年，原名") + place +
-                         (s.priv ? g("职业培训学校") : g("职业中学")) + g("，") + std::to_string(year + r.range(5, 15)) +
-                         g("年更为现名。现有专业") + std::to_string(st.specialties.size()) + g("个，") +
-                         (r.chance(400) ? g("是省级重点中等职业学校。") : g("以服务地方经济为办学方向。"));
+      std::string memo =
+          g("学校始建于") + std::to_string(year) + g("年，原名") + place +
+          (s.priv ? g("职业培训学校") : g("职业中学")) + g("，") +
+          std::to_string(year + r.range(5, 15)) + g("年更为现名。现有专业") +
+          std::to_string(st.specialties.size()) + g("个，") +
+          (r.chance(400) ? g("是省级重点中等职业学校。") : g("以服务地方经济为办学方向。"));
       o.t->setMemo(row, o.memo, memo);
     }
   }

@@ -30,7 +30,7 @@ struct CountryConfig {
 struct Division {
   std::string code;  // ten digits
   std::string name;
-  int level = 0;     // 2 province, 3 prefecture, 4 county
+  int level = 0;  // 2 province, 3 prefecture, 4 county
 };
 
 // The register and the eighteen base tables in the order of a report set.

@@ -2,10 +2,10 @@
 
 #include <unordered_map>
 
-#include "country/rng.h"
 #include "core/dbf/table.h"
 #include "core/model/installation.h"
 #include "core/model/structures.h"
+#include "country/rng.h"
 
 namespace velm::bench {
 
@@ -27,7 +27,8 @@ Fate fateOf(std::uint64_t seed, const std::string& code) {
   f.retyped = rng.chance(10);
   f.responsored = rng.chance(10);
   f.grown = rng.chance(30);
-  f.permille = f.grown ? static_cast<int>(rng.range(500, 640)) : static_cast<int>(rng.range(960, 1040));
+  f.permille =
+      f.grown ? static_cast<int>(rng.range(500, 640)) : static_cast<int>(rng.range(960, 1040));
   return f;
 }
 
@@ -55,7 +56,8 @@ LastYearStats writeLastYear(const std::filesystem::path& root, std::uint64_t see
       for (int i : numeric) {
         const dbf::Decimal v = now.number(r, i);
         const int d = now.structure().field(i).decimals;
-        last.setNumber(at, i, dbf::Decimal::quotient(v * f.permille, dbf::Decimal::fromInt(1000), d));
+        last.setNumber(at, i,
+                       dbf::Decimal::quotient(v * f.permille, dbf::Decimal::fromInt(1000), d));
       }
     };
     now.forEachLive([&](std::size_t r) {
@@ -64,8 +66,10 @@ LastYearStats writeLastYear(const std::filesystem::path& root, std::uint64_t see
       if (it == fates.end()) {
         it = fates.emplace(code, fateOf(seed, code)).first;
         const Fate& f = it->second;
-        if (f.newThisYear) ++st.added;
-        else ++st.kept;
+        if (f.newThisYear)
+          ++st.added;
+        else
+          ++st.kept;
         st.closed += f.closed;
         st.retyped += f.retyped && !f.newThisYear;
         st.responsored += f.responsored && !f.newThisYear;

@@ -17,7 +17,9 @@ class QuietHost : public exchange::Host {
     std::filesystem::remove(p);
     return true;
   }
-  std::optional<std::uint64_t> freeSpace(const std::filesystem::path&) override { return std::nullopt; }
+  std::optional<std::uint64_t> freeSpace(const std::filesystem::path&) override {
+    return std::nullopt;
+  }
   void wait(const std::string&) override {}
 };
 

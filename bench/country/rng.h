@@ -47,7 +47,9 @@ class Rng {
 };
 
 // value * perMille / 1000, rounded down or up; whole numbers only.
-inline std::int64_t floorPm(std::int64_t value, std::int64_t perMille) { return value * perMille / 1000; }
+inline std::int64_t floorPm(std::int64_t value, std::int64_t perMille) {
+  return value * perMille / 1000;
+}
 inline std::int64_t ceilPm(std::int64_t value, std::int64_t perMille) {
   return (value * perMille + 999) / 1000;
 }

@@ -31,7 +31,8 @@ void loadTable(sqlite3* db, const std::string& name, const dbf::Table& t) {
   std::string cols, marks;
   for (int f = 0; f < s.fieldCount(); ++f) {
     const auto& fd = s.field(f);
-    bool key = fd.name == "xxdm" || fd.name == "bh" || fd.name == "zydm" || fd.name == "bxlx" || fd.name == "xxjbz";
+    bool key = fd.name == "xxdm" || fd.name == "bh" || fd.name == "zydm" || fd.name == "bxlx" ||
+               fd.name == "xxjbz";
     bool value = fd.type == 'N' && fd.name.size() > 1 && fd.name[0] == 'x';
     if (!key && !value) continue;
     fields.push_back(f);
@@ -52,10 +53,12 @@ void loadTable(sqlite3* db, const std::string& name, const dbf::Table& t) {
       int f = fields[i];
       const auto& fd = s.field(f);
       if (fd.type == 'N') {
-        sqlite3_bind_int64(st, static_cast<int>(i + 1), t.number(r, f).rescaled(fd.decimals).units());
+        sqlite3_bind_int64(st, static_cast<int>(i + 1),
+                           t.number(r, f).rescaled(fd.decimals).units());
       } else {
         std::string_view v = t.raw(r, f);  // as stored, blank-padded
-        sqlite3_bind_text(st, static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()),
+                          SQLITE_TRANSIENT);
       }
     }
     sqlite3_step(st);
@@ -78,7 +81,8 @@ std::vector<std::string> expandCodes(const std::string& w, const text::Place& at
   std::size_t dash = w.find('-');
   if (dash == std::string::npos) return {w};
   std::string a = w.substr(0, dash), b = w.substr(dash + 1);
-  if (a.size() != b.size() || a.size() < 2 || a.substr(0, a.size() - 1) != b.substr(0, b.size() - 1) || a.back() > b.back())
+  if (a.size() != b.size() || a.size() < 2 ||
+      a.substr(0, a.size() - 1) != b.substr(0, b.size() - 1) || a.back() > b.back())
     throw at.error("bad range " + w);
   std::vector<std::string> out;
   for (char c = a.back(); c <= b.back(); ++c) out.push_back(a.substr(0, a.size() - 1) + c);
@@ -113,11 +117,13 @@ std::vector<PeerQuery> parsePeerSummaries(std::string_view source) {
       std::size_t i = 0;
       for (; i < w.size() && w[i] != "lines"; ++i)
         for (std::string& c : expandCodes(w[i], line)) b.codes.push_back(std::move(c));
-      if (b.codes.empty() || i + 1 >= w.size()) throw line.error("summary CODES lines N [split NAME]");
+      if (b.codes.empty() || i + 1 >= w.size())
+        throw line.error("summary CODES lines N [split NAME]");
       b.lines = std::atoi(w[i + 1].c_str());
       if (b.lines < 1) throw line.error("no lines");
       if (i + 2 < w.size()) {
-        if (w[i + 2] != "split" || i + 4 != w.size()) throw line.error("summary CODES lines N [split NAME]");
+        if (w[i + 2] != "split" || i + 4 != w.size())
+          throw line.error("summary CODES lines N [split NAME]");
         b.split = w[i + 3];
         if (!splits.count(b.split)) throw line.error("unknown split " + b.split);
       }
@@ -132,11 +138,14 @@ std::vector<PeerQuery> parsePeerSummaries(std::string_view source) {
       PeerQuery q{code, b.lines, valueColumns(code), b.sql};
       const std::string mark = "{split}";
       if (b.split.empty()) {
-        if (q.sql.find(mark) != std::string::npos) throw b.place.error(code + ": {split} without a split");
+        if (q.sql.find(mark) != std::string::npos)
+          throw b.place.error(code + ": {split} without a split");
       } else {
         auto it = splits.at(b.split).find(code.back() - '0');
-        if (it == splits.at(b.split).end()) throw b.place.error(code + ": no member " + code.back() + " in split " + b.split);
-        for (std::size_t at; (at = q.sql.find(mark)) != std::string::npos;) q.sql.replace(at, mark.size(), it->second);
+        if (it == splits.at(b.split).end())
+          throw b.place.error(code + ": no member " + code.back() + " in split " + b.split);
+        for (std::size_t at; (at = q.sql.find(mark)) != std::string::npos;)
+          q.sql.replace(at, mark.size(), it->second);
       }
       out.push_back(std::move(q));
     }
@@ -146,7 +155,8 @@ std::vector<PeerQuery> parsePeerSummaries(std::string_view source) {
 std::vector<int> summaryDecimals(const std::string& code, int k) {
   const dbf::Structure& s = model::tableDecl(code).structure;
   std::vector<int> dec(aggregate::kMaxColumns + 1, 0);
-  for (int j = 1; j <= k; ++j) dec[static_cast<std::size_t>(j)] = s.field(s.require("x" + std::to_string(j))).decimals;
+  for (int j = 1; j <= k; ++j)
+    dec[static_cast<std::size_t>(j)] = s.field(s.require("x" + std::to_string(j))).decimals;
   return dec;
 }
 
@@ -166,20 +176,23 @@ void SqlitePeer::run() {
   for (std::size_t i = 0; i < queries_.size(); ++i) {
     const PeerQuery& q = queries_[i];
     auto& out = results_[i];
-    out.assign(static_cast<std::size_t>(q.lines), std::vector<std::int64_t>(static_cast<std::size_t>(q.k) + 1, 0));
+    out.assign(static_cast<std::size_t>(q.lines),
+               std::vector<std::int64_t>(static_cast<std::size_t>(q.k) + 1, 0));
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, q.sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
       throw Error(q.code + ": SQLite: " + sqlite3_errmsg(db_));
     if (int n = sqlite3_column_count(st); n != q.k + 1) {
       sqlite3_finalize(st);
-      throw Error(q.code + ": the query gives " + std::to_string(n) + " columns for " + std::to_string(q.k) + " values");
+      throw Error(q.code + ": the query gives " + std::to_string(n) + " columns for " +
+                  std::to_string(q.k) + " values");
     }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       std::int64_t line = sqlite3_column_int64(st, 0);
       if (line < 1 || line > q.lines) continue;  // a row of no line
       for (int j = 1; j <= q.k; ++j)
-        out[static_cast<std::size_t>(line - 1)][static_cast<std::size_t>(j)] += sqlite3_column_int64(st, j);
+        out[static_cast<std::size_t>(line - 1)][static_cast<std::size_t>(j)] +=
+            sqlite3_column_int64(st, j);
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) throw Error(q.code + ": SQLite: " + sqlite3_errmsg(db_));

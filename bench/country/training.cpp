@@ -8,11 +8,11 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/codes/department_edit.h"
-#include "country/rng.h"
-#include "country/write.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "country/rng.h"
+#include "country/write.h"
 
 namespace velm::bench {
 namespace {
@@ -39,8 +39,9 @@ std::string digits(Rng& r, int n) {
 }
 
 std::string personName(Rng& r) {
-  static const char* const surnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
-                                         "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗"};
+  static const char* const surnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄",
+                                         "赵", "吴", "周", "徐", "孙", "马", "朱",
+                                         "胡", "郭", "何", "高", "林", "罗"};
   static const char* const given[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋",
                                       "勇", "艳", "杰", "涛", "明", "超", "霞", "平", "华", "红"};
   std::string s = surnames[r.range(0, 19)];
@@ -83,7 +84,8 @@ void splitOfRow1(Rng& r, Values21& v, const std::vector<int>& rows, i64 perMille
   for (std::size_t i = 0; i < rows.size(); ++i) w.push_back(static_cast<int>(r.range(1, 9)));
   for (int c : {3, 5}) {
     i64 women = floorPm(v[1][static_cast<std::size_t>(c + 1)], perMille);
-    i64 men = floorPm(v[1][static_cast<std::size_t>(c)] - v[1][static_cast<std::size_t>(c + 1)], perMille);
+    i64 men = floorPm(v[1][static_cast<std::size_t>(c)] - v[1][static_cast<std::size_t>(c + 1)],
+                      perMille);
     std::vector<i64> fw = apportion(women, w), mw = apportion(men, w);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       v[static_cast<std::size_t>(rows[i])][static_cast<std::size_t>(c)] = fw[i] + mw[i];
@@ -99,8 +101,8 @@ struct Institution {
 };
 
 Institution makeInstitution(Rng& r, const std::string& code, const std::string& countyName) {
-  static const char* const kinds[] = {"职业技能培训中心", "成人文化技术学校", "农民科技培训学校", "职工培训中心",
-                                      "社区教育学校", "职业培训学校"};
+  static const char* const kinds[] = {"职业技能培训中心", "成人文化技术学校", "农民科技培训学校",
+                                      "职工培训中心",     "社区教育学校",     "职业培训学校"};
   Institution in;
   in.code = code;
   in.name = std::string(text::cut(countyName + g(kinds[r.range(0, 5)]), 40));
@@ -120,7 +122,9 @@ Institution makeInstitution(Rng& r, const std::string& code, const std::string& 
       if (i == forced || r.chance(700)) leaf(r, v[static_cast<std::size_t>(rows[i])]);
   }
   for (int c = 1; c <= 9; ++c) {
-    auto at = [&](int row) -> i64& { return v[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)]; };
+    auto at = [&](int row) -> i64& {
+      return v[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+    };
     at(7) = at(8) + at(9) + at(10);
     at(2) = at(3) + at(4) + at(5);
     at(6) = at(7) + at(11) + at(12);
@@ -150,7 +154,10 @@ Institution makeInstitution(Rng& r, const std::string& code, const std::string& 
   assets(a[4], 15);
   if (active[1] && r.chance(800)) assets(a[2], 0);
   if (active[2] && r.chance(800)) assets(a[3], 0);
-  for (int c = 1; c <= 8; ++c) a[1][static_cast<std::size_t>(c)] = a[2][static_cast<std::size_t>(c)] + a[3][static_cast<std::size_t>(c)] + a[4][static_cast<std::size_t>(c)];
+  for (int c = 1; c <= 8; ++c)
+    a[1][static_cast<std::size_t>(c)] = a[2][static_cast<std::size_t>(c)] +
+                                        a[3][static_cast<std::size_t>(c)] +
+                                        a[4][static_cast<std::size_t>(c)];
   return in;
 }
 
@@ -201,13 +208,14 @@ void putRows(dbf::Table& t, const std::string& catalogue, const Captions& cap,
     const std::string bh = twoDigits(static_cast<int>(row));
     t.setText(rec, fn, cap.of(catalogue, bh));
     t.setText(rec, fb, bh);
-    for (std::size_t c = 0; c < columns; ++c) t.setNumber(rec, fx[c], dbf::Decimal(v[row][c + 1], scale[c]));
+    for (std::size_t c = 0; c < columns; ++c)
+      t.setNumber(rec, fx[c], dbf::Decimal(v[row][c + 1], scale[c]));
   }
 }
 
 // A unit register record (zpfj11, zpz11): the attribute digits one by one and together.
-void putUnit(dbf::Table& t, Rng& r, const std::string& code, const std::string& name, const std::string& sxcode,
-             const std::string& place, const std::string& xz) {
+void putUnit(dbf::Table& t, Rng& r, const std::string& code, const std::string& name,
+             const std::string& sxcode, const std::string& place, const std::string& xz) {
   std::size_t rec = t.appendBlank();
   t.setText(rec, t.field("distcode"), code);
   t.setText(rec, t.field("distname"), name);
@@ -286,7 +294,8 @@ GeneratedTables generateTraining(const CountryLayout& layout, const model::Insta
       xj11.setText(rec, xj11.field("tbr"), personName(r));
       xj11.setText(rec, xj11.field("xz"), in.xz);
       xj11.setText(rec, xj11.field("jgdm"), "93" + in.code.substr(0, 2) + digits(r, 6));
-      const std::vector<std::pair<std::string, std::string>> head{{"xxdm", in.code}, {"xxmc", in.name}, {"xz", in.xz}};
+      const std::vector<std::pair<std::string, std::string>> head{
+          {"xxdm", in.code}, {"xxmc", in.name}, {"xz", in.xz}};
       putRows(xj21, "zpxj21", cap, head, in.t21);
       putRows(xj31, "zpxj31", cap, head, in.t31);
       addInto(unit21, in.t21);
@@ -323,7 +332,8 @@ bool holdsTrainingCountry(const fs::path& root, const TrainingConfig& cfg) {
   fs::path marker = root / kTrainingMarkerName;
   if (!fs::exists(marker, ec)) return false;
   auto m = readMarker(marker);
-  return m["seed"] == std::to_string(cfg.seed) && m["institutions"] == std::to_string(cfg.institutions);
+  return m["seed"] == std::to_string(cfg.seed) &&
+         m["institutions"] == std::to_string(cfg.institutions);
 }
 
 std::string checkTrainingRoot(const fs::path& root) {

@@ -9,22 +9,22 @@
 #include "core/base/text.h"
 #include "core/checks/engine.h"
 #include "core/checks/programs.h"
-#include "country/bench_support.h"
-#include "country/training.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
 #include "core/entry/choice.h"
 #include "core/entry/entry_tables.h"
 #include "core/entry/school_rows.h"
+#include "core/history/listing.h"
+#include "core/model/flags.h"
 #include "core/model/form.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
-#include "core/model/flags.h"
 #include "core/model/structures.h"
-#include "core/history/listing.h"
 #include "core/transcribe/base_run.h"
 #include "core/transcribe/county_run.h"
 #include "core/transcribe/training_summary.h"
+#include "country/bench_support.h"
+#include "country/training.h"
 
 namespace velm::bench {
 namespace {
@@ -47,7 +47,8 @@ void spoilResults(const std::vector<fs::path>& files) {
     std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
     unsigned char head[12];
     if (!f.read(reinterpret_cast<char*>(head), sizeof head)) continue;
-    const std::uint32_t count = head[4] | head[5] << 8 | head[6] << 16 | std::uint32_t{head[7]} << 24;
+    const std::uint32_t count =
+        head[4] | head[5] << 8 | head[6] << 16 | std::uint32_t{head[7]} << 24;
     const std::streamoff at = (head[8] | head[9] << 8) + 1;  // the first record's first field
     char c = 0;
     if (count == 0 || !f.seekg(at) || !f.get(c)) continue;
@@ -57,8 +58,8 @@ void spoilResults(const std::vector<fs::path>& files) {
 }
 
 // The read limits of a step's source tables; their live rows are added to rows.
-ReadLimits measureSources(const model::Installation& inst, const std::vector<std::string>& tables, int repeats,
-                          std::size_t& rows) {
+ReadLimits measureSources(const model::Installation& inst, const std::vector<std::string>& tables,
+                          int repeats, std::size_t& rows) {
   std::vector<fs::path> paths;
   for (const std::string& t : tables) {
     paths.push_back(model::tableFile(inst, t));
@@ -70,8 +71,9 @@ ReadLimits measureSources(const model::Installation& inst, const std::vector<std
 }  // namespace
 
 const std::vector<std::string>& trainingChecks() {
-  static const std::vector<std::string> v{"chkzpxj11", "chkzpxj21", "chkzpxj31", "chkzpfj11", "chkzpfj21",
-                                          "chkzpfj31", "chkzpz11",  "chkzpz21",  "chkzpz31"};
+  static const std::vector<std::string> v{"chkzpxj11", "chkzpxj21", "chkzpxj31",
+                                          "chkzpfj11", "chkzpfj21", "chkzpfj31",
+                                          "chkzpz11",  "chkzpz21",  "chkzpz31"};
   return v;
 }
 
@@ -164,8 +166,9 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
     f.entry.push_back(e);
   }
 
-  const std::pair<const char*, std::vector<std::string>> lists[] = {{"training-school", {"zpxj21", "zpxj31"}},
-                                                                   {"training-county", {"zpfj11", "zpfj21", "zpfj31"}}};
+  const std::pair<const char*, std::vector<std::string>> lists[] = {
+      {"training-school", {"zpxj21", "zpxj31"}},
+      {"training-county", {"zpfj11", "zpfj21", "zpfj31"}}};
   for (const auto& [list, sources] : lists) {
     TrainingFigures::Summary s;
     s.list = list;
@@ -183,13 +186,14 @@ TrainingFigures measureTraining(const model::Installation& inst, int repeats, in
   return f;
 }
 
-void measureProcessing(const model::Installation& inst, const fs::path& work, int repeats, TrainingFigures& f,
-                       const std::string& only, const std::string& gllevel) {
+void measureProcessing(const model::Installation& inst, const fs::path& work, int repeats,
+                       TrainingFigures& f, const std::string& only, const std::string& gllevel) {
   copyTree(inst.root(), work);
   const model::Installation w(work);
   fs::create_directories(w.resolve("上年数据"));
   for (const char* t : {"zpfj21", "zpfj31"})
-    fs::copy_file(model::tableFile(w, t), w.tablePath("上年数据", t), fs::copy_options::overwrite_existing);
+    fs::copy_file(model::tableFile(w, t), w.tablePath("上年数据", t),
+                  fs::copy_options::overwrite_existing);
   auto tables = [&](std::initializer_list<const char*> names) {
     std::vector<fs::path> v;
     for (const char* t : names) v.push_back(model::tableFile(w, t));
@@ -215,10 +219,10 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
   const std::string byLevel = " at gllevel " + gllevel;
   const std::string transcriptions[] = {"gglzpz21/31" + byLevel, "gglzpzal" + byLevel};
   const Step steps[] = {
-      {"school-base summaries", "2", tables({"zpxj21", "zpxj31"}), tables({"zpz11", "zpz21", "zpz31"}),
-       summaries("training-school")},
-      {"county-base summaries", "1", tables({"zpfj11", "zpfj21", "zpfj31"}), tables({"zpz11", "zpz21", "zpz31"}),
-       summaries("training-county")},
+      {"school-base summaries", "2", tables({"zpxj21", "zpxj31"}),
+       tables({"zpz11", "zpz21", "zpz31"}), summaries("training-school")},
+      {"county-base summaries", "1", tables({"zpfj11", "zpfj21", "zpfj31"}),
+       tables({"zpz11", "zpz21", "zpz31"}), summaries("training-county")},
       {transcriptions[0].c_str(), "2", tables({"zpxj21", "zpxj31"}), tables({"glzpz21", "glzpz31"}),
        [](model::RunContext& c) {
          transcribe::gglzpz(c, "zpz21", false, true);
@@ -230,7 +234,8 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
        [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Transcription); }},
       {"base overlay", "2", tables({"zpxj21", "zpxj31"}), tables({"glzpxj21", "glzpxj31"}),
        [](model::RunContext& c) { transcribe::gglzpxjalAll(c, BaseMode::Overlay); }},
-      {"county generation", "2", tables({"zpxj21", "zpxj31"}), tables({"zpfj11", "zpfj21", "zpfj31"}),
+      {"county generation", "2", tables({"zpxj21", "zpxj31"}),
+       tables({"zpfj11", "zpfj21", "zpfj31"}),
        [](model::RunContext& c) { transcribe::generateCountyTables(c); }},
       {"comparison with last year", "2", bothYears, tables({"sndzzpf"}),
        [](model::RunContext& c) { history::writeListing(c, "training", "sndzzpf"); }},
@@ -258,8 +263,9 @@ void measureProcessing(const model::Installation& inst, const fs::path& work, in
       p.run = std::min(p.run, since(t));
     }
     // Report lines; the listing's rows for the comparison, which writes no report.
-    p.lines = st.results.front().filename() == "sndzzpf.dbf" ? dbf::Table::open(st.results.front()).liveCount()
-                                                              : model::readReport(w).size() - 1;
+    p.lines = st.results.front().filename() == "sndzzpf.dbf"
+                  ? dbf::Table::open(st.results.front()).liveCount()
+                  : model::readReport(w).size() - 1;
     p.digest = recordDigest(st.results);
     p.write = 1e300;
     for (int i = 0; i < std::max(1, repeats); ++i)

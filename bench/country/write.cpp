@@ -80,22 +80,29 @@ std::map<std::string, std::string> readMarker(const fs::path& file) {
 
 std::string AreaChoice::prefix() const {
   switch (level) {
-    case 2: return area.substr(0, 2);
-    case 3: return area.substr(0, 4);
-    case 4: return area.substr(0, 6);
-    case 5: return area;
-    default: return "";
+    case 2:
+      return area.substr(0, 2);
+    case 3:
+      return area.substr(0, 4);
+    case 4:
+      return area.substr(0, 6);
+    case 5:
+      return area;
+    default:
+      return "";
   }
 }
 
-std::string resolveArea(const CountryLayout& layout, int level, const std::string& code, AreaChoice& out) {
+std::string resolveArea(const CountryLayout& layout, int level, const std::string& code,
+                        AreaChoice& out) {
   if (level < 0 || level > 5) return "--level must be 1 to 5";
   if (code.empty()) {
     if (level > 1) return "--level " + std::to_string(level) + " needs --area CODE";
     out = AreaChoice{};
     return "";
   }
-  if (!allDigits(code) || (code.size() != 2 && code.size() != 4 && code.size() != 6 && code.size() != 10))
+  if (!allDigits(code) ||
+      (code.size() != 2 && code.size() != 4 && code.size() != 6 && code.size() != 10))
     return "--area " + code + ": not an area code (2, 4, 6 or 10 digits)";
   std::string full = padCode(code);
   AreaChoice a;
@@ -103,15 +110,18 @@ std::string resolveArea(const CountryLayout& layout, int level, const std::strin
     a.level = 1;
   } else if (const Division* d = layout.division(full)) {
     a.level = d->level;
-  } else if (code.size() == 10 && std::binary_search(layout.schoolCodes().begin(), layout.schoolCodes().end(), code)) {
+  } else if (code.size() == 10 &&
+             std::binary_search(layout.schoolCodes().begin(), layout.schoolCodes().end(), code)) {
     a.level = 5;
   } else {
     return "--area " + code + ": not in the division list nor a school of this country";
   }
   a.area = full;
   if (level != 0 && level != a.level)
-    return "--area " + code + " is an area of level " + std::to_string(a.level) + ", not " + std::to_string(level);
-  if (a.level > 1 && layout.schoolsIn(a.prefix()) == 0) return "--area " + code + ": no school of this country lies there";
+    return "--area " + code + " is an area of level " + std::to_string(a.level) + ", not " +
+           std::to_string(level);
+  if (a.level > 1 && layout.schoolsIn(a.prefix()) == 0)
+    return "--area " + code + ": no school of this country lies there";
   out = a;
   return "";
 }
@@ -122,10 +132,12 @@ std::string checkInstallationRoot(const fs::path& root, const CountryConfig& cfg
   if (!fs::is_directory(root, ec)) return root.string() + " is not a folder";
   if (emptyFolder(root)) return "";
   fs::path marker = root / kMarkerName;
-  if (!fs::exists(marker, ec)) return root.string() + " holds an installation the generator did not make";
+  if (!fs::exists(marker, ec))
+    return root.string() + " holds an installation the generator did not make";
   auto m = readMarker(marker);
   if (m["seed"] != std::to_string(cfg.seed) || m["schools"] != std::to_string(cfg.schools))
-    return root.string() + " holds a country of seed " + m["seed"] + " with " + m["schools"] + " schools";
+    return root.string() + " holds a country of seed " + m["seed"] + " with " + m["schools"] +
+           " schools";
   return "";
 }
 
@@ -134,7 +146,8 @@ bool holdsCountry(const fs::path& root, const CountryConfig& cfg) {
   fs::path marker = root / kMarkerName;
   if (!fs::exists(marker, ec)) return false;
   auto m = readMarker(marker);
-  return m["seed"] == std::to_string(cfg.seed) && m["schools"] == std::to_string(cfg.schools) && m["level"] == "1";
+  return m["seed"] == std::to_string(cfg.seed) && m["schools"] == std::to_string(cfg.schools) &&
+         m["level"] == "1";
 }
 
 std::string checkReportSetFolder(const fs::path& dir) {
@@ -147,7 +160,9 @@ std::string checkReportSetFolder(const fs::path& dir) {
     std::string ext = n.find('.') == std::string::npos ? "" : n.substr(n.find('.'));
     bool ours = std::find(setTables().begin(), setTables().end(), stem) != setTables().end() &&
                 (ext == ".dbf" || (stem == "zjj91" && ext == ".fpt"));
-    if (!ours) return dir.string() + " holds " + e.path().filename().string() + ", which is no file of a report set";
+    if (!ours)
+      return dir.string() + " holds " + e.path().filename().string() +
+             ", which is no file of a report set";
   }
   return "";
 }
@@ -162,7 +177,8 @@ void fixTableDate(const fs::path& table) {
   if (!f) throw Error("cannot write " + table.string());
 }
 
-WriteStats writeInstallation(const fs::path& root, const CountryLayout& layout, const AreaChoice& area) {
+WriteStats writeInstallation(const fs::path& root, const CountryLayout& layout,
+                             const AreaChoice& area) {
   WriteStats stats;
   fs::create_directories(root);
   model::Installation inst(root);
@@ -206,10 +222,11 @@ WriteStats writeInstallation(const fs::path& root, const CountryLayout& layout, 
   flags["xxdm"] = area.level == 5 ? area.area : "";
   model::writeFlags(inst, "flag1", flags);
   if (area.level == 5)
-    model::writeFlags(inst, "xxdm1", {{"chkxxdm", area.area}, {"delxxdm", area.area}, {"xxdm", area.area}});
+    model::writeFlags(inst, "xxdm1",
+                      {{"chkxxdm", area.area}, {"delxxdm", area.area}, {"xxdm", area.area}});
   std::ofstream marker(root / kMarkerName);
-  marker << "seed " << layout.config().seed << "\nschools " << layout.config().schools << "\nlevel " << area.level
-         << "\narea " << area.area << "\n";
+  marker << "seed " << layout.config().seed << "\nschools " << layout.config().schools << "\nlevel "
+         << area.level << "\narea " << area.area << "\n";
   if (!marker) throw Error("cannot write " + (root / kMarkerName).string());
   return stats;
 }

@@ -22,7 +22,8 @@ struct AreaChoice {
 
 // Resolves --level and --area (level 0: from the code). Returns an empty text when the area
 // is good, else the one-line reason.
-std::string resolveArea(const CountryLayout& layout, int level, const std::string& code, AreaChoice& out);
+std::string resolveArea(const CountryLayout& layout, int level, const std::string& code,
+                        AreaChoice& out);
 
 struct TableStat {
   std::string name;
@@ -46,7 +47,8 @@ bool holdsCountry(const fs::path& root, const CountryConfig& cfg);
 // a report set), else the reason.
 std::string checkReportSetFolder(const fs::path& dir);
 
-WriteStats writeInstallation(const fs::path& root, const CountryLayout& layout, const AreaChoice& area);
+WriteStats writeInstallation(const fs::path& root, const CountryLayout& layout,
+                             const AreaChoice& area);
 // The catalogues come from a scratch installation unless given.
 WriteStats writeReportSet(const fs::path& dir, const CountryLayout& layout, const AreaChoice& area,
                           const Catalogues* cat = nullptr);

@@ -67,7 +67,8 @@ TEST(ComparisonWorkers, ManyWorkersWriteTheListingOneWrites) {
   {
     test::Workers w("4");
     model::RunContext ctx(inst);
-    const history::MergeResult m = history::mergeYears(ctx, history::mergeDescriptor("training"), history::Format::One);
+    const history::MergeResult m =
+        history::mergeYears(ctx, history::mergeDescriptor("training"), history::Format::One);
     int seen = 0;
     for (const history::MergedSchool& k : m.schools) {
       if (k.code[history::ThisYear].substr(0, gone.size()) == gone) {
@@ -103,7 +104,8 @@ TEST(ComparisonWorkers, ManyWorkersWriteTheListingOneWrites) {
   std::size_t noNumber = 0;
   const int last = t.field(text::fromUtf8("上年")), now = t.field(text::fromUtf8("本年"));
   for (std::size_t r = 0; r < t.size(); ++r)
-    noNumber += t.text(r, last) == text::fromUtf8("非数值") || t.text(r, now) == text::fromUtf8("非数值");
+    noNumber +=
+        t.text(r, last) == text::fromUtf8("非数值") || t.text(r, now) == text::fromUtf8("非数值");
   EXPECT_EQ(noNumber, 2u);
 }
 

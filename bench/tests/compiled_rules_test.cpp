@@ -11,15 +11,15 @@
 #include "core/base/text.h"
 #include "core/checks/engine.h"
 #include "core/checks/programs.h"
-#include "core/test_support.h"
-#include "planted_faults.h"
-#include "country/training.h"
-#include "country/training_bench.h"
-#include "country/write.h"
 #include "core/dbf/table.h"
 #include "core/model/installation.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
+#include "country/training.h"
+#include "country/training_bench.h"
+#include "country/write.h"
+#include "planted_faults.h"
 
 namespace velm::bench {
 namespace {
@@ -29,8 +29,9 @@ using test::TempDir;
 // The report lines of the programs run in one batch, compiled or through the tree.
 // With `workers` above one, tables are cut into slices of a few rows, so the small country is
 // walked in many slices.
-std::vector<std::string> reportOf(const model::Installation& inst, const std::vector<std::string>& programs,
-                                  bool interpret, const std::string& chosen, int workers = 1) {
+std::vector<std::string> reportOf(const model::Installation& inst,
+                                  const std::vector<std::string>& programs, bool interpret,
+                                  const std::string& chosen, int workers = 1) {
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
   run.interpret = interpret;
@@ -54,7 +55,8 @@ void expectSameReports(const model::Installation& inst, const std::vector<std::s
   const std::vector<std::string> tree = reportOf(inst, programs, true, chosen);
   EXPECT_GE(tree.size(), atLeast) << what;
   expectSameLines(tree, reportOf(inst, programs, false, chosen), what + ", compiled");
-  expectSameLines(tree, reportOf(inst, programs, false, chosen, 4), what + ", compiled on 4 workers");
+  expectSameLines(tree, reportOf(inst, programs, false, chosen, 4),
+                  what + ", compiled on 4 workers");
   expectSameLines(tree, reportOf(inst, programs, true, chosen, 3), what + ", tree on 3 workers");
 }
 
@@ -68,7 +70,8 @@ std::vector<std::string> listedTables() {
 // A school of the register, `at` of the way down.
 std::string schoolOf(const model::Installation& inst, double at) {
   dbf::Table reg = model::openTable(inst, "zjj11");
-  return std::string(reg.text(static_cast<std::size_t>(static_cast<double>(reg.size()) * at), reg.field("xxdm")));
+  return std::string(
+      reg.text(static_cast<std::size_t>(static_cast<double>(reg.size()) * at), reg.field("xxdm")));
 }
 
 // A country of 40 schools from `seed`, written under `dir`.
@@ -106,7 +109,8 @@ TEST(CompiledRules, SchoolCountryCleanAndFaulty) {
 }
 
 // The lines of the all-tables batch (or the one-school batch for `chosen`) after its title.
-std::vector<std::string> batchLines(const model::Installation& inst, const std::string& chosen, int workers) {
+std::vector<std::string> batchLines(const model::Installation& inst, const std::string& chosen,
+                                    int workers) {
   model::RunContext ctx(inst);
   checks::CheckRun run(ctx);
   run.workers = workers;
@@ -123,9 +127,11 @@ std::vector<std::string> batchLines(const model::Installation& inst, const std::
 }
 
 // The batch's programs one by one, each reading whole tables: the lines the batch must give.
-std::vector<std::string> wholeTableLines(const model::Installation& inst, const std::string& chosen) {
+std::vector<std::string> wholeTableLines(const model::Installation& inst,
+                                         const std::string& chosen) {
   std::vector<std::string> programs;
-  for (const checks::TableEntry& e : checks::tableList()) programs.push_back((chosen.empty() ? "chk" : "bchk") + e.code);
+  for (const checks::TableEntry& e : checks::tableList())
+    programs.push_back((chosen.empty() ? "chk" : "bchk") + e.code);
   std::vector<std::string> lines = reportOf(inst, programs, false, chosen);
   lines.erase(lines.begin());
   return lines;

@@ -17,19 +17,19 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/text.h"
-#include "core/model/report.h"
-#include "core/model/run_context.h"
-#include "core/checks/programs.h"
 #include "core/aggregate/definition.h"
 #include "core/aggregate/generate.h"
+#include "core/base/text.h"
+#include "core/checks/programs.h"
 #include "core/exchange/receive.h"
+#include "core/model/installation.h"
 #include "core/model/installer.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
 #include "core/test_support.h"
 #include "country/sqlite_peer.h"
 #include "country/write.h"
-#include "core/model/installation.h"
-#include "core/model/structures.h"
 
 namespace velm::bench {
 namespace {
@@ -79,7 +79,8 @@ std::vector<std::string> records(const fs::path& table, const std::string& prefi
     for (int g = 0; g < t.structure().fieldCount(); ++g)
       if (t.structure().field(g).type == 'M') {
         const auto& fd = t.structure().field(g);
-        s.replace(static_cast<std::size_t>(fd.offset) + 1, static_cast<std::size_t>(fd.width), std::string(static_cast<std::size_t>(fd.width), ' '));
+        s.replace(static_cast<std::size_t>(fd.offset) + 1, static_cast<std::size_t>(fd.width),
+                  std::string(static_cast<std::size_t>(fd.width), ' '));
       }
   return v;
 }
@@ -185,7 +186,8 @@ TEST_F(CountryTest, PythonDbfReadsEveryTableBack) {
   for (const std::string& t : setTables()) {
     std::size_t n = records(country() / "data" / (t + ".dbf")).size();
     if (t != "zjj11") baseRows += n;
-    std::string line = t + " " + std::to_string(n) + " " + std::to_string(model::tableDecl(t).structure.fieldCount());
+    std::string line = t + " " + std::to_string(n) + " " +
+                       std::to_string(model::tableDecl(t).structure.fieldCount());
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
   }
   EXPECT_GT(baseRows, static_cast<std::size_t>(kSchools) * 160);
@@ -234,7 +236,8 @@ TEST_F(CountryTest, ProvinceReportSetHoldsExactlyItsSchools) {
   EXPECT_EQ(names, expected);
   for (const std::string& t : setTables()) {
     EXPECT_EQ(records(dir / (t + ".dbf")), records(country() / "data" / (t + ".dbf"), prov)) << t;
-    EXPECT_TRUE(dbf::Table::readStructure(dir / (t + ".dbf")) == model::tableDecl(t).structure) << t;
+    EXPECT_TRUE(dbf::Table::readStructure(dir / (t + ".dbf")) == model::tableDecl(t).structure)
+        << t;
   }
   std::set<std::string> codes = codesOf(dir / "zjj11.dbf");
   std::set<std::string> want;
@@ -258,14 +261,17 @@ TEST_F(CountryTest, BadInputWritesNothingAndExitsTwo) {
   std::vector<Case> cases{
       {"--root '" + fresh.string() + "' --schools 300 --colour red", fresh},
       {"--root '" + fresh.string() + "' --schools 300 --level 4 --area 9999990000", fresh},
-      {"--root '" + fresh.string() + "' --schools 300 --level 3 --area " + prov + "00000000", fresh},
+      {"--root '" + fresh.string() + "' --schools 300 --level 3 --area " + prov + "00000000",
+       fresh},
       {"--root '" + fresh.string() + "' --schools abc", fresh},
       {"--report-set '" + fresh.string() + "' --schools 300", fresh},
   };
   // A county of the division list where this country has no school.
   for (const Division& d : layout_->divisions())
     if (d.level == 4 && layout_->schoolsIn(d.code.substr(0, 6)) == 0) {
-      cases.push_back({"--root '" + fresh.string() + "' --seed 7 --schools 300 --level 4 --area " + d.code, fresh});
+      cases.push_back(
+          {"--root '" + fresh.string() + "' --seed 7 --schools 300 --level 4 --area " + d.code,
+           fresh});
       break;
     }
   for (const Case& c : cases) {
@@ -311,7 +317,8 @@ TEST_F(CountryTest, ProvinceReportSetsReceivedMakeTheirPartOfTheCountry) {
   for (const std::string& t : setTables()) {
     std::vector<std::string> want;
     for (const std::string& p : three)
-      for (std::string& r : records(country() / "data" / (t + ".dbf"), p)) want.push_back(std::move(r));
+      for (std::string& r : records(country() / "data" / (t + ".dbf"), p))
+        want.push_back(std::move(r));
     EXPECT_EQ(records(root / "data" / (t + ".dbf")), want) << t;
   }
   fs::remove_all(root);
@@ -389,10 +396,13 @@ TEST_F(CountryTest, GenerationLeavesTheTitleLineOnly) {
 TEST_F(CountryTest, GenerationAgreesWithThePeerOnOddCodes) {
   const std::map<std::string, std::vector<std::string>> odd{
       {"bh", {"1 ", " 1", "0a", "1a", "00", "15", "", "03", "99", "2 ", "12", "11"}},
-      {"zydm", {"121 0100", "120A0100", "121:0100", "11050100", "42", "12200100", "12000100", "1", "  010100",
-                "71", "72010100", "01", "10", "6", "61"}},
+      {"zydm",
+       {"121 0100", "120A0100", "121:0100", "11050100", "42", "12200100", "12000100", "1",
+        "  010100", "71", "72010100", "01", "10", "6", "61"}},
       {"bxlx", {"7", "75", "", "72", "79", "0", " 7", "70"}},
-      {"xxjbz", {"", "800", "810", "866", "910", "966", "998", "999", "911", "965", "811", "865", "80", "9", "A00", "099"}},
+      {"xxjbz",
+       {"", "800", "810", "866", "910", "966", "998", "999", "911", "965", "811", "865", "80", "9",
+        "A00", "099"}},
   };
   fs::path root = copyOf(country(), *dir_ / "odd");
   model::Installation inst(root);

@@ -8,12 +8,12 @@
 #include "core/aggregate/definition.h"
 #include "core/aggregate/generate.h"
 #include "core/base/text.h"
-#include "core/test_support.h"
-#include "country/write.h"
 #include "core/model/installation.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
+#include "country/write.h"
 #include "planted_faults.h"
 
 namespace velm::bench {
@@ -57,7 +57,8 @@ TEST(GenerationWorkers, ManyWorkersWriteWhatOneWrites) {
       const std::vector<std::string> many = generated(inst, workers);
       ASSERT_EQ(many.size(), one.size()) << workers << " workers";
       for (std::size_t i = 0; i < one.size(); ++i)
-        ASSERT_TRUE(many[i] == one[i]) << workers << " workers, line " << i << ": " << text::toUtf8(one[i].substr(0, 80));
+        ASSERT_TRUE(many[i] == one[i])
+            << workers << " workers, line " << i << ": " << text::toUtf8(one[i].substr(0, 80));
     }
   }
 }

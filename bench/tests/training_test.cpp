@@ -12,12 +12,12 @@
 #include "core/base/text.h"
 #include "core/checks/engine.h"
 #include "core/checks/programs.h"
-#include "country/training.h"
-#include "country/training_bench.h"
 #include "core/dbf/table.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "country/training.h"
+#include "country/training_bench.h"
 
 namespace velm::bench {
 namespace {

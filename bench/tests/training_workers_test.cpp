@@ -24,7 +24,8 @@ namespace velm::bench {
 namespace {
 
 // The report and a digest of every table a run wrote.
-std::vector<std::string> written(const model::Installation& inst, const std::vector<std::string>& tables) {
+std::vector<std::string> written(const model::Installation& inst,
+                                 const std::vector<std::string>& tables) {
   std::vector<std::string> out = model::readReport(inst);
   std::vector<fs::path> files;
   for (const std::string& t : tables) files.push_back(model::tableFile(inst, t));

@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "core/base/error.h"
-#include "core/base/process_settings.h"
-#include "core/model/installation.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
+#include "core/base/error.h"
+#include "core/base/process_settings.h"
+#include "core/model/installation.h"
 
 int main(int argc, char** argv) {
   velm::applyProcessSettings();

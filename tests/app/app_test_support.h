@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "core/base/text.h"
-#include "core/fresh_installation.h"
-#include "core/dbf/table.h"
-#include "core/model/report.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/fresh_installation.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
 
 namespace velm::app::test {
 
@@ -103,8 +103,8 @@ class ShellFixtureOf : public Base {
     for (QSize size : {QSize(1280, 800), QSize(1024, 720)}) {
       shell->mainWindow()->resize(size);
       QCoreApplication::processEvents();
-      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" + QString::number(size.width()) +
-                                       "-" + name);
+      shell->mainWindow()->grab().save(qEnvironmentVariable("VELM_GRAB") + "/" +
+                                       QString::number(size.width()) + "-" + name);
     }
   }
 
@@ -135,7 +135,8 @@ inline void typeKeys(const QString& text) {
     QApplication::processEvents();
     QInputMethodEvent commit;
     commit.setCommitString(text.mid(i, end - i));
-    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to, &commit);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : to,
+                            &commit);
     i = end;
   }
   QApplication::processEvents();
@@ -152,7 +153,8 @@ inline std::vector<std::string> reportUtf8(const model::Installation& inst) {
 using FieldValues = std::vector<std::pair<std::string, std::string>>;
 
 // Appends one record to an installation's table.
-inline void addRecord(const model::Installation& inst, const std::string& table, const FieldValues& fields) {
+inline void addRecord(const model::Installation& inst, const std::string& table,
+                      const FieldValues& fields) {
   dbf::Table t = model::openTable(inst, table);
   std::size_t r = t.appendBlank();
   for (const auto& [f, v] : fields) t.setText(r, t.field(f), text::fromUtf8(v));
@@ -160,8 +162,8 @@ inline void addRecord(const model::Installation& inst, const std::string& table,
 }
 
 // Live records of a table whose trimmed field equals the value.
-inline int countLive(const model::Installation& inst, const std::string& table, const std::string& field,
-                     const std::string& value) {
+inline int countLive(const model::Installation& inst, const std::string& table,
+                     const std::string& field, const std::string& value) {
   dbf::Table t = model::openTable(inst, table);
   int n = 0;
   t.forEachLive([&](std::size_t r) {
@@ -171,11 +173,13 @@ inline int countLive(const model::Installation& inst, const std::string& table, 
 }
 
 // The trimmed field of the first live record whose key is the code, or "<none>".
-inline std::string storedValue(const model::Installation& inst, const std::string& table, const std::string& key,
-                               const std::string& code, const std::string& field) {
+inline std::string storedValue(const model::Installation& inst, const std::string& table,
+                               const std::string& key, const std::string& code,
+                               const std::string& field) {
   dbf::Table t = model::openTable(inst, table);
   for (std::size_t r : t.live())
-    if (text::trim(t.text(r, t.field(key))) == code) return text::toUtf8(text::trim(t.text(r, t.field(field))));
+    if (text::trim(t.text(r, t.field(key))) == code)
+      return text::toUtf8(text::trim(t.text(r, t.field(field))));
   return "<none>";
 }
 

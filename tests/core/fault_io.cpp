@@ -64,7 +64,8 @@ void FaultIo::check(Op op, const dbf::fs::path& p, const std::function<void()>& 
   armed_ = false;
   crashed_ = crash_;
   if (partial) partial();
-  throw Error::atPath(p, "：injected", Error::Kind::Io, std::string("injected: ") + opName(op) + " ");
+  throw Error::atPath(p, "：injected", Error::Kind::Io,
+                      std::string("injected: ") + opName(op) + " ");
 }
 
 bool FaultIo::exists(const dbf::fs::path& p) { return real().exists(p); }
@@ -87,7 +88,8 @@ std::size_t FaultIo::readInto(const dbf::fs::path& p, char* dst, std::size_t n) 
   return got;
 }
 
-std::size_t FaultIo::readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst, std::size_t n) {
+std::size_t FaultIo::readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst,
+                            std::size_t n) {
   std::size_t got = real().readAt(p, offset, dst, n);
   countRead(got);
   if (afterRead) afterRead(p);

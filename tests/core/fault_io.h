@@ -3,6 +3,7 @@
 // file operation leaves behind: the n-th call of one kind fails (a write first writes half its
 // bytes, as a full disk does); in crash mode every changing call after it fails too, so no
 // clean-up runs, as when the process dies. Locks can be made to fail as well.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "core/dbf/io.h"
 
@@ -50,7 +50,8 @@ class FaultIo : public dbf::Io {
   std::string readAll(const dbf::fs::path& p) override;
   std::string readPrefix(const dbf::fs::path& p, std::size_t n) override;
   std::size_t readInto(const dbf::fs::path& p, char* dst, std::size_t n) override;
-  std::size_t readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst, std::size_t n) override;
+  std::size_t readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst,
+                     std::size_t n) override;
   // Runs after every readInto and readAt (another program changing the file while it is read).
   std::function<void(const dbf::fs::path&)> afterRead;
   std::unique_ptr<dbf::OutFile> create(const dbf::fs::path& p) override;

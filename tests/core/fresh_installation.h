@@ -30,7 +30,8 @@ inline const fs::path& templateFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     const fs::path home = ec ? fs::temp_directory_path() : exe.parent_path();
-    const std::string name = ".fresh-installation-" + (ec ? std::string("x") : exe.filename().string());
+    const std::string name =
+        ".fresh-installation-" + (ec ? std::string("x") : exe.filename().string());
     std::string build = "0";
     if (!ec) {
       auto when = fs::last_write_time(exe, ec).time_since_epoch().count();

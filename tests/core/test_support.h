@@ -40,8 +40,10 @@ class Workers {
     ::setenv("VELM_WORKERS", n, 1);
   }
   ~Workers() {
-    if (old_) ::setenv("VELM_WORKERS", old_->c_str(), 1);
-    else ::unsetenv("VELM_WORKERS");
+    if (old_)
+      ::setenv("VELM_WORKERS", old_->c_str(), 1);
+    else
+      ::unsetenv("VELM_WORKERS");
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;

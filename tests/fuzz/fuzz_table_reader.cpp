@@ -91,9 +91,15 @@ void readEveryField(const velm::dbf::Table& t) {
     for (int f = 0; f < s.fieldCount(); ++f) {
       try {
         switch (s.field(f).type) {
-          case 'N': case 'F': (void)t.number(r, f); break;
-          case 'M': (void)t.memo(r, f); break;
-          default: (void)t.text(r, f);
+          case 'N':
+          case 'F':
+            (void)t.number(r, f);
+            break;
+          case 'M':
+            (void)t.memo(r, f);
+            break;
+          default:
+            (void)t.text(r, f);
         }
       } catch (const velm::Error&) {
       }

@@ -1,15 +1,15 @@
 #include "app/aggregate/generation.h"
 
-#include "core/aggregate/definition.h"
-#include "core/aggregate/generate.h"
-#include "core/base/text.h"
-#include "app/ui/report_viewer.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
 #include "app/ui/choice_screen.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/aggregate/definition.h"
+#include "core/aggregate/generate.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 
@@ -39,8 +39,9 @@ void openSummaryChoice(AppContext& ctx, const QString& name, const std::string& 
   def.runName = QStringLiteral("generate");
   def.run = [list](AppContext& ctx, const std::string& code) {
     bool ok = runOperation(ctx, [&](Operation&) {
-      runSteps(ctx, QString(), kWaitText,
-               {{QString(), [&](model::RunContext& run) { aggregate::generateOne(run, list, code, true); }}});
+      runSteps(ctx, QString(), kWaitText, {{QString(), [&](model::RunContext& run) {
+                                              aggregate::generateOne(run, list, code, true);
+                                            }}});
     });
     // The lock stays set until the user leaves the viewer.
     if (ok) ReportViewer::open(ctx, model::Viewer::Xxerr2);
@@ -50,7 +51,8 @@ void openSummaryChoice(AppContext& ctx, const QString& name, const std::string& 
 
 void registerAggregate(Registry& r) {
   r.add("genzall", [](AppContext& ctx) { runAllSummaries(ctx); });
-  r.add("genz1", [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genz1"), "summaries"); });
+  r.add("genz1",
+        [](AppContext& ctx) { openSummaryChoice(ctx, QStringLiteral("genz1"), "summaries"); });
 }
 
 }  // namespace velm::app

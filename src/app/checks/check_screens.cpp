@@ -11,12 +11,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/base/text.h"
-#include "core/checks/programs.h"
-#include "core/dbf/index.h"
-#include "core/model/flags.h"
-#include "core/model/setup.h"
-#include "core/model/structures.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
 #include "app/ui/dialogs.h"
@@ -25,12 +19,17 @@
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/checks/programs.h"
+#include "core/dbf/index.h"
+#include "core/model/flags.h"
+#include "core/model/setup.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
 
 const QString kWait = QStringLiteral("正在进行数据校验,请稍候...");
-
 
 // Runs checks in a batch: the wait window while they write the report, then a viewer, which
 // takes the menu lock over and clears it on its exit.
@@ -50,7 +49,8 @@ void runChecks(AppContext& ctx, std::function<void(checks::CheckRun&)> body,
 
 // A grey heading while its list is disabled, black when enabled.
 void shade(QLabel* heading, bool enabled) {
-  heading->setStyleSheet(enabled ? QStringLiteral("color: black;") : QStringLiteral("color: gray;"));
+  heading->setStyleSheet(enabled ? QStringLiteral("color: black;")
+                                 : QStringLiteral("color: gray;"));
 }
 
 }  // namespace
@@ -65,8 +65,12 @@ const CheckFamily& schoolCheckFamily() {
     c.lastChosen = "combxxdm";
     c.keepsTableEntry = true;
     // The register of the installation, whatever path the screen was opened with.
-    c.record = [](const model::Installation& inst, const std::string& key) { return checks::recordSchool(inst, key); };
-    c.all = [](checks::CheckRun& r, bool institutionCodes) { checks::checkAllTables(r, institutionCodes); };
+    c.record = [](const model::Installation& inst, const std::string& key) {
+      return checks::recordSchool(inst, key);
+    };
+    c.all = [](checks::CheckRun& r, bool institutionCodes) {
+      checks::checkAllTables(r, institutionCodes);
+    };
     c.unitAll = [](checks::CheckRun& r) { checks::checkSchoolAllTables(r); };
     return c;
   }();
@@ -76,8 +80,8 @@ const CheckFamily& schoolCheckFamily() {
 CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath, QWidget* parent)
     : CheckScreen(ctx, kind, schoolCheckFamily(), registerPath, parent) {}
 
-CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, const QString& registerPath,
-                         QWidget* parent)
+CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family,
+                         const QString& registerPath, QWidget* parent)
     : Screen(parent), ctx_(ctx), kind_(kind), family_(family) {
   setWindowTitle(kind == Kind::School ? family.unitCaption : QStringLiteral("全部数据校验"));
   auto* layout = new QVBoxLayout(this);
@@ -94,7 +98,8 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
       int fc = 0, fn = 1;
       list.forEachLive([&](std::size_t r) {
         QString code = fromUtf8(text::toUtf8(list.text(r, fc)));
-        schools_->addItem(code + QStringLiteral("  ") + fromUtf8(text::toUtf8(list.text(r, fn))), code);
+        schools_->addItem(code + QStringLiteral("  ") + fromUtf8(text::toUtf8(list.text(r, fn))),
+                          code);
       });
     });
     schools_->setCurrentIndex(-1);
@@ -105,8 +110,9 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
 
   auto* scope = new QGroupBox(QStringLiteral("请选择校验范围："), this);
   auto* scopeLayout = new QVBoxLayout(scope);
-  all_ = new QRadioButton(kind == Kind::AllWithoutInstitutionCodes ? QStringLiteral("校验所有表(不校验机构代码)")
-                                                                   : QStringLiteral("校验所有表"),
+  all_ = new QRadioButton(kind == Kind::AllWithoutInstitutionCodes
+                              ? QStringLiteral("校验所有表(不校验机构代码)")
+                              : QStringLiteral("校验所有表"),
                           scope);
   one_ = new QRadioButton(QStringLiteral("校验单表"), scope);
   all_->setChecked(true);
@@ -120,7 +126,8 @@ CheckScreen::CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, 
   tableHeading_ = new QLabel(QStringLiteral("请选择要校验哪一张基表的数据："), this);
   layout->addWidget(tableHeading_);
   tables_ = new DropList(this);
-  for (const checks::TableEntry& e : family_.tables) tables_->addItem(fromUtf8(e.text), fromUtf8(e.code));
+  for (const checks::TableEntry& e : family_.tables)
+    tables_->addItem(fromUtf8(e.text), fromUtf8(e.code));
   tables_->setCurrentIndex(-1);
   tables_->setEnabled(false);
   shade(tableHeading_, false);
@@ -158,7 +165,8 @@ bool CheckScreen::presetSchool() {
   if (schools_->currentIndex() < 0) {
     QString last;
     runOperation(ctx_, [&](Operation&) {
-      last = fromUtf8(text::toUtf8(model::readFlag(ctx_.installation, family_.selection, family_.lastChosen)));
+      last = fromUtf8(
+          text::toUtf8(model::readFlag(ctx_.installation, family_.selection, family_.lastChosen)));
     });
     schools_->setCurrentIndex(schools_->findData(last.trimmed()));
   }
@@ -182,7 +190,8 @@ bool CheckScreen::recordSchool() {
   if (code.isEmpty()) return false;
   if (code == recorded_) return true;
   bool found = false;
-  bool ok = runOperation(ctx_, [&](Operation&) { found = family_.record(ctx_.installation, toGbk(code)); });
+  bool ok = runOperation(
+      ctx_, [&](Operation&) { found = family_.record(ctx_.installation, toGbk(code)); });
   if (!ok) return false;
   if (!found) {
     ctx_.dialogs.information(QString::fromUtf8(model::kSchoolNotFound));
@@ -215,7 +224,9 @@ void CheckScreen::confirm() {
     code = tables_->currentData().toString();
     if (kind_ == Kind::School && family_.keepsTableEntry) {
       std::string entry = toGbk(tables_->currentText());
-      runOperation(ctx_, [&](Operation&) { model::writeFlags(ctx_.installation, "xxflag1", {{"combt1na", entry}}); });
+      runOperation(ctx_, [&](Operation&) {
+        model::writeFlags(ctx_.installation, "xxflag1", {{"combt1na", entry}});
+      });
     }
   }
   AppContext& ctx = ctx_;
@@ -244,15 +255,17 @@ void CheckScreen::confirm() {
 }
 
 void askPreUploadCheck(AppContext& ctx) {
-  Answer a = ctx.dialogs.question(QStringLiteral("上报前是否进行数据校验?"), Buttons::YesNoCancel, Answer::No);
+  Answer a = ctx.dialogs.question(QStringLiteral("上报前是否进行数据校验?"), Buttons::YesNoCancel,
+                                  Answer::No);
   if (a == Answer::Cancel) return;
   ctx.lock.set();
   if (a == Answer::No) {
     Registry::instance().open("sendzjj", ctx);
     return;
   }
-  runChecks(ctx, [](checks::CheckRun& r) { checks::preUploadCheck(r); }, model::Viewer::Sderrzjj,
-            QStringLiteral("graphics\\cccc.gif"));
+  runChecks(
+      ctx, [](checks::CheckRun& r) { checks::preUploadCheck(r); }, model::Viewer::Sderrzjj,
+      QStringLiteral("graphics\\cccc.gif"));
 }
 
 void registerCheckScreens(Registry& r) {
@@ -260,10 +273,12 @@ void registerCheckScreens(Registry& r) {
     showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::All), Frame::CaptionOnly);
   });
   r.add("check1_nj", [](AppContext& ctx) {
-    showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::AllWithoutInstitutionCodes), Frame::CaptionOnly);
+    showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::AllWithoutInstitutionCodes),
+               Frame::CaptionOnly);
   });
   r.addAction("dmcheckx", [](AppContext& ctx, const Invocation& how) {
-    QString path = how.args.empty() ? QStringLiteral("data\\zjj11") : QString::fromStdString(how.args[0]);
+    QString path =
+        how.args.empty() ? QStringLiteral("data\\zjj11") : QString::fromStdString(how.args[0]);
     showScreen(ctx, new CheckScreen(ctx, CheckScreen::Kind::School, path), Frame::CaptionOnly);
   });
   r.add("sendzjjask", askPreUploadCheck);
@@ -274,7 +289,9 @@ void registerCheckScreens(Registry& r) {
     for (const std::string& name : {"chk" + e.code, "bchk" + e.code}) {
       const bool single = name[0] == 'b';
       r.addAction(name, [name, single](AppContext& ctx, const Invocation& how) {
-        auto flag = [&](std::size_t i, bool d) { return i < how.args.size() ? how.args[i] == "true" : d; };
+        auto flag = [&](std::size_t i, bool d) {
+          return i < how.args.size() ? how.args[i] == "true" : d;
+        };
         bool chk = flag(0, true), all = flag(1, !single);
         runSteps(ctx, QString(), kWait, {{QString(), [&](model::RunContext& run) {
                                             checks::CheckRun cr(run);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/checks/programs.h"
 #include "app/ui/drop_list.h"
 #include "app/ui/screen.h"
+#include "core/checks/programs.h"
 
 class QButtonGroup;
 class QLabel;
@@ -25,10 +25,10 @@ class Registry;
 // of the one-unit screen and its records, and the runs the buttons start.
 struct CheckFamily {
   std::vector<checks::TableEntry> tables;
-  QString unitCaption;         // caption of the one-unit screen
-  std::string pickList;        // combtemp, combtempzp: code and name in its first two fields
-  std::string selection;       // xxflag1, xxflagzp1: deltab and the code chosen last
-  std::string lastChosen;      // combxxdm, combdist
+  QString unitCaption;           // caption of the one-unit screen
+  std::string pickList;          // combtemp, combtempzp: code and name in its first two fields
+  std::string selection;         // xxflag1, xxflagzp1: deltab and the code chosen last
+  std::string lastChosen;        // combxxdm, combdist
   bool keepsTableEntry = false;  // the one-school screen writes the chosen entry into combt1na
   // Records the unit to check; false when the register does not hold it.
   std::function<bool(const model::Installation&, const std::string& code)> record;
@@ -43,9 +43,10 @@ class CheckScreen : public Screen {
  public:
   enum class Kind { All, AllWithoutInstitutionCodes, School };
   // `registerPath`: the one-unit screen's argument, kept in the selection record's deltab.
-  CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath = {}, QWidget* parent = nullptr);
-  CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family, const QString& registerPath = {},
+  CheckScreen(AppContext& ctx, Kind kind, const QString& registerPath = {},
               QWidget* parent = nullptr);
+  CheckScreen(AppContext& ctx, Kind kind, const CheckFamily& family,
+              const QString& registerPath = {}, QWidget* parent = nullptr);
 
   DropList* schoolList() const { return schools_; }  // dmcheckx only
   QRadioButton* allTables() const { return all_; }

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ui/grid_column.h"
 #include "core/codes/code_editing.h"
 #include "core/model/installation.h"
 #include "core/model/picklists.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
-#include "app/ui/grid_column.h"
 
 namespace velm::dbf {
 class EditBuffer;

@@ -2,17 +2,17 @@
 // (data/codes/editors.txt, read by the core); what each member does is the core's, joined
 // here by the table's name.
 #include "app/codes/code_descriptor.h"
+#include "app/ui/widget_text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/checks/programs.h"
 #include "core/codes/department_edit.h"
 #include "core/codes/editor_descriptions.h"
 #include "core/codes/register_edit.h"
-#include "core/training/register_editors.h"
 #include "core/model/area_filter.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
-#include "core/base/error.h"
-#include "core/base/text.h"
-#include "app/ui/widget_text.h"
+#include "core/training/register_editors.h"
 
 namespace velm::app {
 
@@ -42,8 +42,7 @@ model::PickList pickListOf(const std::string& name) {
 // A list that cannot be read fails the editor's opening with its message.
 QStringList sponsorEntries(const model::Installation& inst) {
   QStringList out;
-  for (const std::string& s : codes::sponsorChoices(inst))
-    out << fromGbk(s);
+  for (const std::string& s : codes::sponsorChoices(inst)) out << fromGbk(s);
   return out;
 }
 
@@ -56,7 +55,8 @@ std::function<QStringList(const model::Installation&)> entriesOf(const std::stri
 
 // The single-code check: the member's check program with the switches true and false, over
 // the code the editor shows.
-std::function<void(const model::Installation&, const std::string&)> checkRun(const std::string& program) {
+std::function<void(const model::Installation&, const std::string&)> checkRun(
+    const std::string& program) {
   if (program.empty()) return {};
   return [program](const model::Installation& inst, const std::string& code) {
     model::RunContext run(inst);
@@ -111,7 +111,8 @@ CodeEditorDescriptor described(std::string_view table) {
     }
     d.columns.push_back(std::move(g));
   }
-  for (const auto& [field, heading] : e.chooserHeaders) d.chooserHeaders[field] = QString::fromStdString(heading);
+  for (const auto& [field, heading] : e.chooserHeaders)
+    d.chooserHeaders[field] = QString::fromStdString(heading);
   for (const codes::EditorExtra& x : e.extras) {
     CodeExtra c;
     c.kind = x.choice ? CodeExtra::Kind::Choice : CodeExtra::Kind::Box;
@@ -139,7 +140,8 @@ CodeEditorDescriptor described(std::string_view table) {
   d.browseCleansUp = e.on("browseCleansUp", d.browseCleansUp);
   d.browseByRecordNumber = e.on("browseByRecordNumber", d.browseByRecordNumber);
   d.browseTitle = text("browseTitle");
-  for (const auto& [field, heading] : e.browseCaptions) d.browseCaptions[field] = QString::fromStdString(heading);
+  for (const auto& [field, heading] : e.browseCaptions)
+    d.browseCaptions[field] = QString::fromStdString(heading);
   d.showAllAfterFirstSave = e.on("showAllAfterFirstSave", d.showAllAfterFirstSave);
   if (!e.viewer.empty()) {
     const std::optional<model::Viewer> v = model::viewerByName(e.viewer);
@@ -221,7 +223,8 @@ CodeEditorDescriptor makeSponsor() {
 CodeEditorDescriptor makeTrainingDepartment() {
   CodeEditorDescriptor d = described("xxjdmzp");
   d.checkTyped = [](const model::Installation& inst, std::string_view code) {
-    return codes::checkTrainingDepartmentTypedCode(code, model::AreaFilter::fromSettings(inst, model::Edition::Training));
+    return codes::checkTrainingDepartmentTypedCode(
+        code, model::AreaFilter::fromSettings(inst, model::Edition::Training));
   };
   d.checkChosen = [](std::string_view code) {
     return codes::checkTrainingDepartmentChosenCode(code);
@@ -248,7 +251,9 @@ CodeEditorDescriptor makeInstitutionRegister() {
   d.cascade = cascadeOf(
       "zpxj11",
       [](model::RunContext& run, const CodeValues& v) { training::replaceInstitution(run, v); },
-      [](model::RunContext& run, std::string_view code) { training::deleteInstitution(run, code); });
+      [](model::RunContext& run, std::string_view code) {
+        training::deleteInstitution(run, code);
+      });
   return d;
 }
 

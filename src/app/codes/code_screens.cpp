@@ -1,11 +1,11 @@
 #include "app/codes/code_screens.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,15 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/codes/code_editing.h"
-#include "core/codes/register_edit.h"
-#include "core/codes/save_rules.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "core/print/code_lists.h"
-#include "core/base/text.h"
 #include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
 #include "app/ui/app_context.h"
 #include "app/ui/browse_window.h"
 #include "app/ui/dialogs.h"
@@ -31,10 +23,18 @@
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
 #include "app/ui/short_menu.h"
 #include "app/ui/wait_window.h"
-#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
+#include "app/ui/window_host.h"
+#include "core/base/text.h"
+#include "core/codes/code_editing.h"
+#include "core/codes/register_edit.h"
+#include "core/codes/save_rules.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/print/code_lists.h"
 
 namespace velm::app {
 
@@ -148,7 +148,8 @@ void CodeScreen::buildForm(QVBoxLayout* layout, bool chooser) {
   std::vector<GridColumn> columns = d_.columns;
   if (chooser)
     for (GridColumn& c : columns)
-      if (auto h = d_.chooserHeaders.find(c.field); h != d_.chooserHeaders.end()) c.header = h->second;
+      if (auto h = d_.chooserHeaders.find(c.field); h != d_.chooserHeaders.end())
+        c.header = h->second;
   grid_ = new RecordGrid(std::move(columns), this);
   grid_->setFixedHeight(d_.gridHeight);
   showRefusals(grid_);
@@ -254,9 +255,7 @@ CodeChooser::CodeChooser(AppContext& ctx, const CodeEditorDescriptor& d, QWidget
 
 CodeChooser* CodeChooser::open(AppContext& ctx, const CodeEditorDescriptor& d) {
   auto* c = new CodeChooser(ctx, d);
-  showChooser(ctx, c, c->list_, [c] {
-    c->list_->load(c->ctx_.installation, c->d_.pickList);
-  });
+  showChooser(ctx, c, c->list_, [c] { c->list_->load(c->ctx_.installation, c->d_.pickList); });
   return c;
 }
 
@@ -273,7 +272,7 @@ bool CodeChooser::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == code_ && event->type() == QEvent::FocusOut &&
-             byUser(static_cast<QFocusEvent*>(event)->reason()) && code_->isEnabled() && !going()) {
+      byUser(static_cast<QFocusEvent*>(event)->reason()) && code_->isEnabled() && !going()) {
     typedCodeLeft();
   }
   return CodeScreen::eventFilter(watched, event);
@@ -395,13 +394,13 @@ CodeEditor::CodeEditor(AppContext& ctx, const CodeEditorDescriptor& d, QWidget* 
   connect(grid_, &RecordGrid::enterOnLastColumn, this,
           [afterGrid] { afterGrid->setFocus(Qt::TabFocusReason); });
   // Once the grid shows the whole table, the code box follows the row under the cursor.
-  connect(
-      grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-      [this](const QModelIndex& now) {
-        if (!showingAll_ || !now.isValid() || !view_.isOpen()) return;
-        std::size_t row = grid_->gridModel()->tableRow(now.row());
-        code_->setText(fromGbk(text::trim(view_.table().text(row, view_.table().field(d_.keyField)))));
-      });
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now) {
+            if (!showingAll_ || !now.isValid() || !view_.isOpen()) return;
+            std::size_t row = grid_->gridModel()->tableRow(now.row());
+            code_->setText(
+                fromGbk(text::trim(view_.table().text(row, view_.table().field(d_.keyField)))));
+          });
 
   // Tab order: the boxes before the grid, the grid, the save button, the rest.
   QWidget* prev = nullptr;
@@ -431,12 +430,13 @@ CodeEditor* CodeEditor::open(AppContext& ctx, const CodeEditorDescriptor& d) {
 }
 
 CodeEditor* CodeEditor::show(AppContext& ctx, CodeEditor* e) {
-  showEditor(ctx, e, [e] { e->load(); },
-             [e]() -> QWidget* {
-               for (const Extra& x : e->extras_)
-                 if (x.def->beforeGrid) return x.box;
-               return e->grid_;
-             });
+  showEditor(
+      ctx, e, [e] { e->load(); },
+      [e]() -> QWidget* {
+        for (const Extra& x : e->extras_)
+          if (x.def->beforeGrid) return x.box;
+        return e->grid_;
+      });
   return e;
 }
 
@@ -570,7 +570,8 @@ void CodeEditor::refuse(const std::string& message) {
     return;
   }
   grid_->setFocus(Qt::OtherFocusReason);
-  if (column >= 0) grid_->setCurrentIndex(grid_->gridModel()->index(grid_->currentViewRow(), column));
+  if (column >= 0)
+    grid_->setCurrentIndex(grid_->gridModel()->index(grid_->currentViewRow(), column));
 }
 
 bool CodeEditor::saveStep() {
@@ -831,10 +832,12 @@ void RegisterEditor::saveButton() {
 // ---------------------------------------------------------------------------------------------
 
 void registerCodeScreens(Registry& r) {
-  const CodeEditorDescriptor* members[] = {
-      &registerDescriptor(),           &departmentDescriptor(),
-      &sponsorDescriptor(),            &trainingDepartmentDescriptor(),
-      &institutionRegisterDescriptor(), &countyUnitRegisterDescriptor()};
+  const CodeEditorDescriptor* members[] = {&registerDescriptor(),
+                                           &departmentDescriptor(),
+                                           &sponsorDescriptor(),
+                                           &trainingDepartmentDescriptor(),
+                                           &institutionRegisterDescriptor(),
+                                           &countyUnitRegisterDescriptor()};
   for (const CodeEditorDescriptor* d : members) {
     r.add(d->chooserName, [d](AppContext& ctx) { CodeChooser::open(ctx, *d); });
     // A register's save button replaces or deletes the code in its family's tables.

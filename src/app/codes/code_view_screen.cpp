@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "core/base/text.h"
 #include "app/shell/main_window.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
@@ -28,6 +27,7 @@
 #include "app/ui/printing.h"
 #include "app/ui/registry.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 namespace {
@@ -46,13 +46,14 @@ void showListing(AppContext& ctx, CodeListing* listing) {
     listing->grid()->setFocus();
     return;
   }
-  QMdiSubWindow* sub = area->addSubWindow(
-      listing, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  QMdiSubWindow* sub =
+      area->addSubWindow(listing, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   const QSize room = area->viewport()->size();
   sub->resize(qMax(480, room.width() * 9 / 10), qMax(320, room.height() * 9 / 10));
-  sub->move(qMax(0, (room.width() - sub->width()) / 2), qMax(0, (room.height() - sub->height()) / 2));
+  sub->move(qMax(0, (room.width() - sub->width()) / 2),
+            qMax(0, (room.height() - sub->height()) / 2));
   sub->show();
   sub->raise();
   listing->grid()->setFocus();
@@ -85,7 +86,7 @@ int CodeListingModel::columnCount(const QModelIndex& parent) const {
 QVariant CodeListingModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   return fromGbk(listing_.rows.text(static_cast<std::size_t>(index.row()),
-                              listing_.fields[static_cast<std::size_t>(index.column())]));
+                                    listing_.fields[static_cast<std::size_t>(index.column())]));
 }
 
 QVariant CodeListingModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -207,7 +208,8 @@ CodeViewScreen::CodeViewScreen(AppContext& ctx, const codes::CodeViewDesc& view,
   provinces_->setEditable(false);
   provinces_->setMinimumWidth(200);
   provinces_->setObjectName(QStringLiteral("province"));
-  for (const codes::ProvinceChoice& c : choices_) provinces_->addItem(fromGbk(c.name), fromGbk(c.code));
+  for (const codes::ProvinceChoice& c : choices_)
+    provinces_->addItem(fromGbk(c.name), fromGbk(c.code));
   provinceRow->addWidget(provinces_);
   provinceRow->addStretch();
   layout->addLayout(provinceRow);

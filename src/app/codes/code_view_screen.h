@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/codes/code_views.h"
 #include "app/ui/screen.h"
+#include "core/codes/code_views.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -1,14 +1,14 @@
 #include "app/entry/entry_cell_delegate.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
-#include <QStyle>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTimer>
 
 #include "app/entry/entry_grid_model.h"
@@ -22,7 +22,8 @@ namespace velm::app {
 
 bool EntryCellDelegate::offersChoices(const QModelIndex& index) const {
   return keyChoices && index.isValid() &&
-         model_->form().columns.at(static_cast<std::size_t>(index.column())).role == model::ColumnRole::Key;
+         model_->form().columns.at(static_cast<std::size_t>(index.column())).role ==
+             model::ColumnRole::Key;
 }
 
 QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -56,7 +57,8 @@ QWidget* EntryCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
   if (c.maskDigits > 0) edit->setMaxLength(c.maskDigits);
   if (model_->mendable(index)) {
     // A protected cell holding a value takes nothing but 0.
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("0*")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("0*")), edit));
     delete v;
     return edit;
   }
@@ -79,14 +81,18 @@ void EntryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 void EntryCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  if (auto* box = qobject_cast<QComboBox*>(editor)) box->setEditText(index.data(Qt::EditRole).toString());
-  else if (auto* e = qobject_cast<QLineEdit*>(editor)) e->setText(index.data(Qt::EditRole).toString());
+  if (auto* box = qobject_cast<QComboBox*>(editor))
+    box->setEditText(index.data(Qt::EditRole).toString());
+  else if (auto* e = qobject_cast<QLineEdit*>(editor))
+    e->setText(index.data(Qt::EditRole).toString());
 }
 
 void EntryCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                      const QModelIndex& index) const {
-  if (auto* box = qobject_cast<QComboBox*>(editor)) model->setData(index, box->currentText());
-  else if (auto* e = qobject_cast<QLineEdit*>(editor)) model->setData(index, e->text());
+  if (auto* box = qobject_cast<QComboBox*>(editor))
+    model->setData(index, box->currentText());
+  else if (auto* e = qobject_cast<QLineEdit*>(editor))
+    model->setData(index, e->text());
 }
 
 bool EntryCellDelegate::eventFilter(QObject* watched, QEvent* event) {
@@ -94,8 +100,8 @@ bool EntryCellDelegate::eventFilter(QObject* watched, QEvent* event) {
     // Up and Down leave the code cell for the row above or below, as in every other cell; the
     // list is opened with Alt+Down.
     auto* press = static_cast<QKeyEvent*>(event);
-    if ((press->key() == Qt::Key_Up || press->key() == Qt::Key_Down) && press->modifiers() == Qt::NoModifier &&
-        !box->view()->isVisible()) {
+    if ((press->key() == Qt::Key_Up || press->key() == Qt::Key_Down) &&
+        press->modifiers() == Qt::NoModifier && !box->view()->isVisible()) {
       CellGrid::leaveWithKey(this, box, press);
       return true;
     }

@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <QStyle>
 
-#include "core/model/structures.h"
 #include "app/ui/widget_text.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 
@@ -24,13 +24,15 @@ EntryGrid::EntryGrid(const model::FormDescription& form, QWidget* parent)
     // A value column is never narrower than its widest value, whatever the font.
     int width = form.columns[i].width;
     if (form.columns[i].role == model::ColumnRole::Value)
-      width = std::max(width, fontMetrics().horizontalAdvance(widestValue(form, static_cast<int>(i))) +
-                                  cellPadding());
+      width =
+          std::max(width, fontMetrics().horizontalAdvance(widestValue(form, static_cast<int>(i))) +
+                              cellPadding());
     setColumnWidth(static_cast<int>(i), width);
     // A name wider than its column is shown over several lines (the text is unchanged).
     QString text = fromUtf8(form.columns[i].header), out, line;
     for (QChar c : text) {
-      if (!line.isEmpty() && fm.horizontalAdvance(line + c) > columnWidth(static_cast<int>(i)) - 8) {
+      if (!line.isEmpty() &&
+          fm.horizontalAdvance(line + c) > columnWidth(static_cast<int>(i)) - 8) {
         out += line + QLatin1Char('\n');
         line.clear();
       }

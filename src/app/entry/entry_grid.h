@@ -7,8 +7,8 @@
 
 #include "app/entry/entry_cell_delegate.h"
 #include "app/entry/entry_grid_model.h"
-#include "core/model/form.h"
 #include "app/ui/cell_grid.h"
+#include "core/model/form.h"
 
 namespace velm::app {
 
@@ -37,7 +37,9 @@ class EntryGrid : public CellGrid {
   // Enter column Tab goes as Enter does, and past the grid's last (first) cell they leave it.
   bool tabMove(bool forward) override;
   void editorClosing(QWidget* editor) override { delegate_->release(editor); }
-  bool isDropDown(const QModelIndex& index) const override { return delegate_->offersChoices(index); }
+  bool isDropDown(const QModelIndex& index) const override {
+    return delegate_->offersChoices(index);
+  }
   // F4 is the editors' next-school key everywhere, the code cells too.
   bool f4OpensDropDown() const override { return false; }
 

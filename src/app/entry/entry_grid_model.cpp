@@ -2,11 +2,11 @@
 
 #include <QColor>
 
+#include "app/ui/widget_text.h"
 #include "core/base/text.h"
 #include "core/dbf/decimal.h"
 #include "core/dbf/table.h"
 #include "core/entry/school_rows.h"
-#include "app/ui/widget_text.h"
 
 namespace velm::app {
 
@@ -118,7 +118,8 @@ QVariant EntryGridModel::data(const QModelIndex& index, int role) const {
       if (row >= t->size() || t->isBlank(row, field)) return QString();
       if (!value) return fromGbk(t->text(row, field));
       dbf::Decimal d;
-      if (!dbf::Decimal::tryParse(t->raw(row, field), d)) return fromGbk(text::trim(t->raw(row, field)));
+      if (!dbf::Decimal::tryParse(t->raw(row, field), d))
+        return fromGbk(text::trim(t->raw(row, field)));
       if (d.isZero() && (c.zeroBlank || role == Qt::EditRole)) return QString();
       return fromUtf8(d.toString(t->structure().field(field).decimals));
     }
@@ -148,7 +149,8 @@ QVariant EntryGridModel::data(const QModelIndex& index, int role) const {
 QVariant EntryGridModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
   if (role == Qt::DisplayRole) {
-    if (static_cast<std::size_t>(section) < wrapped_.size()) return wrapped_[static_cast<std::size_t>(section)];
+    if (static_cast<std::size_t>(section) < wrapped_.size())
+      return wrapped_[static_cast<std::size_t>(section)];
     return fromUtf8(form_->columns[static_cast<std::size_t>(section)].header);
   }
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
@@ -177,7 +179,8 @@ bool EntryGridModel::setData(const QModelIndex& index, const QVariant& v, int ro
   const bool buffered = rows_->isBuffered(viewRow);
   if (c.role == model::ColumnRole::Value) {
     dbf::Decimal d;
-    if (!s.trimmed().isEmpty() && !dbf::Decimal::tryParse(s.trimmed().toStdString(), d)) return false;
+    if (!s.trimmed().isEmpty() && !dbf::Decimal::tryParse(s.trimmed().toStdString(), d))
+      return false;
     if (!fits(index.column(), s)) return false;
     if (!d.isZero() && protectedCell && protectedCell(index.row(), index.column())) return false;
     if (!buffered && d.isZero()) return true;  // nothing typed into a blank row

@@ -17,25 +17,25 @@
 #include <cctype>
 #include <set>
 
+#include "app/shell/main_window.h"
+#include "app/ui/app_context.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/caption_band.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/frozen_split.h"
+#include "app/ui/input_guard.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/operation.h"
+#include "app/ui/registry.h"
+#include "app/ui/short_menu.h"
+#include "app/ui/wait_window.h"
+#include "app/ui/widget_text.h"
 #include "core/base/text.h"
 #include "core/entry/choice.h"
 #include "core/entry/subtotal.h"
 #include "core/model/flags.h"
 #include "core/model/picklists.h"
 #include "core/model/structures.h"
-#include "app/ui/app_context.h"
-#include "app/ui/browse_window.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/menu_lock.h"
-#include "app/ui/operation.h"
-#include "app/ui/caption_band.h"
-#include "app/ui/frozen_split.h"
-#include "app/ui/input_guard.h"
-#include "app/ui/registry.h"
-#include "app/ui/short_menu.h"
-#include "app/shell/main_window.h"
-#include "app/ui/wait_window.h"
-#include "app/ui/widget_text.h"
 
 namespace velm::app {
 
@@ -74,28 +74,43 @@ const KeyButton kButtons[] = {
     {Qt::Key_F11, " 打印", 'P', "|F11", "保存，预览打印此学校基表，功能键F11或ALT+P"},
     {Qt::Key_F12, "第一张表", 'U', "|F12", "保存，进入第一张表，功能键F12或ALT+U"},
 };
-const KeyButton kSubtotal{Qt::Key_F12, "生成小计", 'U', "|F12", "保存，自动求小计、总计，功能键F12或ALT+U"};
+const KeyButton kSubtotal{Qt::Key_F12, "生成小计", 'U', "|F12",
+                          "保存，自动求小计、总计，功能键F12或ALT+U"};
 
 const char* keyName(int key) {
   switch (key) {
-    case Qt::Key_F3: return "F3";
-    case Qt::Key_F4: return "F4";
-    case Qt::Key_F5: return "F5";
-    case Qt::Key_F6: return "F6";
-    case Qt::Key_F7: return "F7";
-    case Qt::Key_F8: return "F8";
-    case Qt::Key_F11: return "F11";
-    case Qt::Key_F12: return "F12";
-    default: return "";
+    case Qt::Key_F3:
+      return "F3";
+    case Qt::Key_F4:
+      return "F4";
+    case Qt::Key_F5:
+      return "F5";
+    case Qt::Key_F6:
+      return "F6";
+    case Qt::Key_F7:
+      return "F7";
+    case Qt::Key_F8:
+      return "F8";
+    case Qt::Key_F11:
+      return "F11";
+    case Qt::Key_F12:
+      return "F12";
+    default:
+      return "";
   }
 }
 
 // Header fields that have no box on the entry screens, headed as the register editor heads them.
 const std::pair<const char*, const char*> kHeaderCaptions[] = {
-    {"xxqhm", "学校（机构）地址代码"}, {"bxlx", "办学类型"}, {"xxjbz", "学校举办者"},
-    {"xxjbzname", "学校举办者名称"},   {"xxszd", "学校所在地"}, {"xz", "XZ(性质代码)"},
+    {"xxqhm", "学校（机构）地址代码"},
+    {"bxlx", "办学类型"},
+    {"xxjbz", "学校举办者"},
+    {"xxjbzname", "学校举办者名称"},
+    {"xxszd", "学校所在地"},
+    {"xz", "XZ(性质代码)"},
     // The row caption and code of a form whose grid does not show them.
-    {"bhname", "项目"}, {"bh", "编号"},
+    {"bhname", "项目"},
+    {"bh", "编号"},
 };
 
 }  // namespace
@@ -117,9 +132,11 @@ TableBrowseModel::Captions browseCaptions(const model::FormDescription& form) {
   // The header fields by the labels of their boxes.
   if (!form.header.empty()) out.emplace(form.header[0], label(form.codeLabel));
   if (form.header.size() > 1) out.emplace(form.header[1], label(form.nameLabel));
-  for (const model::FormDescription::HeaderBox& b : form.boxes) out.emplace(b.field, label(b.label));
+  for (const model::FormDescription::HeaderBox& b : form.boxes)
+    out.emplace(b.field, label(b.label));
   if (!form.historyField.empty()) out.emplace(form.historyField, label(form.historyLabel));
-  for (const auto& [field, caption] : kHeaderCaptions) out.emplace(field, QString::fromUtf8(caption));
+  for (const auto& [field, caption] : kHeaderCaptions)
+    out.emplace(field, QString::fromUtf8(caption));
   return out;
 }
 
@@ -166,14 +183,16 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   for (std::size_t i = 0; i < form_.boxes.size(); ++i) {
     auto* box = new QLineEdit(this);
     box->setObjectName(i == 0 && form_.boxes[i].field == "bxlx" ? QStringLiteral("typeBox")
-                       : form_.boxes[i].field == "xxjbz"         ? QStringLiteral("sponsorBox")
-                                                                 : fromUtf8(form_.boxes[i].field + "Box"));
+                       : form_.boxes[i].field == "xxjbz"        ? QStringLiteral("sponsorBox")
+                                                         : fromUtf8(form_.boxes[i].field + "Box"));
     box->setFixedWidth(form_.boxes[i].width);
     greyEntryBox(box, false);
     box->setEnabled(false);
     boxes.push_back(box);
-    if (form_.boxes[i].field == "bxlx") type_ = box;
-    else if (form_.boxes[i].field == "xxjbz") sponsor_ = box;
+    if (form_.boxes[i].field == "bxlx")
+      type_ = box;
+    else if (form_.boxes[i].field == "xxjbz")
+      sponsor_ = box;
     boxFields_.push_back({form_.boxes[i].field, box});
   }
   if (chooser_) {
@@ -213,7 +232,8 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
     std::size_t n = 0;
     runOperation(ctx_, [&](Operation&) {
       n = entry::catalogueRows(entryTables(ctx_).sources(), form_.catalogueCode,
-                               std::string(form_.scheme().catalogue)).size();
+                               std::string(form_.scheme().catalogue))
+              .size();
     });
     shownRows = std::clamp(static_cast<int>(n), 1, 16);
   }
@@ -239,8 +259,10 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
   }
   const int split = chooser_ ? form_.splitChooser : form_.splitEditor;
   if (split > 0) split_ = new FrozenSplit(grid_, split, band_);
-  if (form_.gridShortMenu) attachShortMenu(grid_);
-  else grid_->setContextMenuPolicy(Qt::PreventContextMenu);
+  if (form_.gridShortMenu)
+    attachShortMenu(grid_);
+  else
+    grid_->setContextMenuPolicy(Qt::PreventContextMenu);
 
   std::vector<ButtonDef> defs;
   for (const KeyButton& kb0 : kButtons) {
@@ -260,7 +282,8 @@ void EntryScreen::buildLayout(QWidget* codeWidget) {
     ButtonDef def;
     def.key = kb.key;
     def.tooltip = fromUtf8(kb.tooltip);
-    def.objectName = kb.key == Qt::Key_F2 ? QStringLiteral("calc") : QString::fromLatin1(keyName(kb.key));
+    def.objectName =
+        kb.key == Qt::Key_F2 ? QStringLiteral("calc") : QString::fromLatin1(keyName(kb.key));
     if (kb.key == Qt::Key_F9) def.objectName = QStringLiteral("F9");
     def.minWidth = kb.letter == 0 ? 52 : 88;
     if (kb.letter == 0) {
@@ -327,7 +350,7 @@ std::string EntryChooser::chosenCode() const {
 bool EntryChooser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && !going()) {
     if (event->type() == QEvent::FocusOut && isVisible() &&
-               byUser(static_cast<QFocusEvent*>(event)->reason())) {
+        byUser(static_cast<QFocusEvent*>(event)->reason())) {
       // Only a move within the chooser chooses (Tab, a click on the screen or a button); the
       // focus taken by another screen of the workspace does not.
       QWidget* to = QApplication::focusWidget();
@@ -351,7 +374,8 @@ void EntryChooser::listFocused() {
   presetList(list_, exit_, [this] {
     const model::CodeScheme& scheme = form_.scheme();
     std::string level = model::readFlag(ctx_.installation, std::string(scheme.settings), "level1");
-    std::string last = model::readFlag(ctx_.installation, std::string(scheme.selection), form_.lastChosenField);
+    std::string last =
+        model::readFlag(ctx_.installation, std::string(scheme.selection), form_.lastChosenField);
     std::string want = entry::presetSchool(level, last, list_->codeAt(0), false, scheme);
     int at = want.empty() ? -1 : list_->findText(fromGbk(want));
     list_->setCurrentIndex(at);
@@ -390,22 +414,32 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   code_->setFixedWidth(120);
   greyEntryBox(code_, false);
   buildLayout(code_);
-  connect(name_, &QLineEdit::editingFinished, this, [this] { name_->setText(name_->text().trimmed()); });
+  connect(name_, &QLineEdit::editingFinished, this,
+          [this] { name_->setText(name_->text().trimmed()); });
 
   connect(button(Qt::Key_F2), &QPushButton::clicked, this, [this] { startCalculator(); });
-  connect(button(Qt::Key_F3), &QPushButton::clicked, this, [this] { keyAct("F3", [this] { browse(); }); });
-  connect(button(Qt::Key_F4), &QPushButton::clicked, this, [this] { keyAct("F4", [this] { nextSchool(); }); });
-  connect(button(Qt::Key_F5), &QPushButton::clicked, this, [this] { keyAct("F5", [this] { chain(form_.prev); }); });
-  connect(button(Qt::Key_F6), &QPushButton::clicked, this, [this] { keyAct("F6", [this] { chain(form_.next); }); });
-  connect(button(Qt::Key_F7), &QPushButton::clicked, this, [this] { keyAct("F7", [this] { save(); }); });
-  connect(button(Qt::Key_F8), &QPushButton::clicked, this, [this] { keyAct("F8", [this] { check(); }); });
-  connect(button(Qt::Key_F9), &QPushButton::clicked, this, [this] { keyAct("F9", [this] { exitEditor(); }); });
+  connect(button(Qt::Key_F3), &QPushButton::clicked, this,
+          [this] { keyAct("F3", [this] { browse(); }); });
+  connect(button(Qt::Key_F4), &QPushButton::clicked, this,
+          [this] { keyAct("F4", [this] { nextSchool(); }); });
+  connect(button(Qt::Key_F5), &QPushButton::clicked, this,
+          [this] { keyAct("F5", [this] { chain(form_.prev); }); });
+  connect(button(Qt::Key_F6), &QPushButton::clicked, this,
+          [this] { keyAct("F6", [this] { chain(form_.next); }); });
+  connect(button(Qt::Key_F7), &QPushButton::clicked, this,
+          [this] { keyAct("F7", [this] { save(); }); });
+  connect(button(Qt::Key_F8), &QPushButton::clicked, this,
+          [this] { keyAct("F8", [this] { check(); }); });
+  connect(button(Qt::Key_F9), &QPushButton::clicked, this,
+          [this] { keyAct("F9", [this] { exitEditor(); }); });
   // F9 reverts whatever a cell holds, so it is never held back by a refused value.
   setDiscardKey(Qt::Key_F9);
   button(Qt::Key_F9)->setProperty(kDiscardsEdit, true);
-  connect(button(Qt::Key_F11), &QPushButton::clicked, this, [this] { keyAct("F11", [this] { print(); }); });
+  connect(button(Qt::Key_F11), &QPushButton::clicked, this,
+          [this] { keyAct("F11", [this] { print(); }); });
   if (button(Qt::Key_F12))
-    connect(button(Qt::Key_F12), &QPushButton::clicked, this, [this] { keyAct("F12", [this] { key12(); }); });
+    connect(button(Qt::Key_F12), &QPushButton::clicked, this,
+            [this] { keyAct("F12", [this] { key12(); }); });
 
   // Keys whose target is not there yet.
   auto gate = [&](int key, bool there) {
@@ -420,9 +454,12 @@ RowEditor::RowEditor(AppContext& ctx, const model::FormDescription& form, QWidge
   gate(Qt::Key_F11, !form_.print.empty() && Registry::instance().has(form_.print));
   if (!form_.first.empty()) gate(Qt::Key_F12, hasTarget(form_.first));
 
-  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &RowEditor::currentMoved);
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &RowEditor::currentMoved);
   if (!form_.readOnlyCells.empty())
-    grid_->gridModel()->protectedCell = [this](int row, int col) { return isProtectedCell(row, col); };
+    grid_->gridModel()->protectedCell = [this](int row, int col) {
+      return isProtectedCell(row, col);
+    };
   connect(grid_, &EntryGrid::enterInLastColumn, this, [this](int row) { enterInLastColumn(row); });
   showRefusals(grid_);
 
@@ -470,8 +507,9 @@ bool RowEditor::hasTarget(const std::string& screen) const {
 RowEditor* RowEditor::open(AppContext& ctx, const model::FormDescription& form) {
   RowEditor* e = form.rowModel == model::RowModel::Free ? new SpecialtyEditor(ctx, form)
                                                         : new RowEditor(ctx, form);
-  showEditor(ctx, e, [e] { e->load(); }, [e]() -> QWidget* { return e->name_; },
-             [&ctx] { releaseEntryTables(ctx); });
+  showEditor(
+      ctx, e, [e] { e->load(); }, [e]() -> QWidget* { return e->name_; },
+      [&ctx] { releaseEntryTables(ctx); });
   return e;
 }
 
@@ -490,7 +528,8 @@ void RowEditor::showRows() {
   if (history_) {
     const dbf::Table& t = rows_->rows();
     history_->blockSignals(true);
-    history_->setPlainText(t.size() > 0 ? fromGbk(t.memo(0, t.field(form_.historyField))) : QString());
+    history_->setPlainText(t.size() > 0 ? fromGbk(t.memo(0, t.field(form_.historyField)))
+                                        : QString());
     history_->blockSignals(false);
   }
   grid_->gridModel()->refresh();
@@ -508,7 +547,8 @@ bool RowEditor::saveStep() { return saveRows(false); }
 
 bool RowEditor::saveRows(bool sortToEnd) {
   name_->setText(name_->text().trimmed());
-  if (!commitShown(ctx_.dialogs, ctx_.installation, [&] { rows_->save(toGbk(name_->text()), sortToEnd); })) {
+  if (!commitShown(ctx_.dialogs, ctx_.installation,
+                   [&] { rows_->save(toGbk(name_->text()), sortToEnd); })) {
     // Everything typed stays on the screen; no leave, no move.
     grid_->gridModel()->refresh();
     return false;
@@ -615,7 +655,9 @@ void RowEditor::check() {
         how.unit = code;
         return Registry::instance().open(form_.check, ctx_, how);
       },
-      [this, viewer = std::string(scheme.checkViewer)] { Registry::instance().open(viewer, ctx_); });
+      [this, viewer = std::string(scheme.checkViewer)] {
+        Registry::instance().open(viewer, ctx_);
+      });
 }
 
 void RowEditor::exitEditor() {
@@ -637,8 +679,11 @@ void SpecialtyEditor::load() {
   grid_->gridModel()->setOwnNameOpen(false);
   grid_->gridModel()->keyTaken = [this](int viewRow) { nameRow(viewRow); };
   // A row is entered as code, own name, programme length, then the values.
-  const int key = form_.columnOf("zydm"), own = form_.columnOf("zydmname2"), nz = form_.columnOf("nz");
-  grid_->enterTarget = [key, own, nz](int col) { return col == key ? own : col == own ? nz : col + 1; };
+  const int key = form_.columnOf("zydm"), own = form_.columnOf("zydmname2"),
+            nz = form_.columnOf("nz");
+  grid_->enterTarget = [key, own, nz](int col) {
+    return col == key ? own : col == own ? nz : col + 1;
+  };
   grid_->cellDelegate()->keyChoices = [this](int viewRow) { return codeChoices(viewRow); };
   grid_->gridModel()->keyNote = [this](int viewRow) { return codeNote(viewRow); };
 }
@@ -656,9 +701,11 @@ EntryCellDelegate::KeyChoices SpecialtyEditor::codeChoices(int viewRow) const {
     taken.insert(code);
     if (static_cast<int>(r) < viewRow) category = code[0];
   }
-  const auto picks = naming_->picks([&taken](std::string_view code) { return taken.count(std::string(code)) > 0; });
+  const auto picks = naming_->picks(
+      [&taken](std::string_view code) { return taken.count(std::string(code)) > 0; });
   for (const entry::SpecialtyNaming::Pick& p : picks) {
-    if (out.start < 0 && category && p.code[0] == category && entry::SpecialtyNaming::isSpecialtyRow(p.code))
+    if (out.start < 0 && category && p.code[0] == category &&
+        entry::SpecialtyNaming::isSpecialtyRow(p.code))
       out.start = static_cast<int>(out.rows.size());
     out.rows.push_back({fromGbk(p.code), fromGbk(p.category), fromGbk(p.name)});
   }
@@ -669,7 +716,8 @@ QString SpecialtyEditor::codeNote(int viewRow) const {
   if (!rows_ || !rows_->isBuffered(static_cast<std::size_t>(viewRow))) return {};
   const dbf::Table& t = rows_->rows();
   const std::size_t r = static_cast<std::size_t>(viewRow);
-  if (text::trim(t.text(r, t.field("zydm"))).empty() || !text::trim(t.text(r, t.field("zydmname1"))).empty())
+  if (text::trim(t.text(r, t.field("zydm"))).empty() ||
+      !text::trim(t.text(r, t.field("zydmname1"))).empty())
     return {};
   return kUnknownSpecialtyCode;
 }
@@ -679,9 +727,8 @@ void SpecialtyEditor::nameRow(int viewRow) {
     missingShown_ = true;
     QStringList lines;
     for (const std::string& m : naming_->missing()) lines << fromUtf8(m);
-    QTimer::singleShot(0, this, [this, text = lines.join(QLatin1Char('\n'))] {
-      ctx_.dialogs.information(text);
-    });
+    QTimer::singleShot(
+        0, this, [this, text = lines.join(QLatin1Char('\n'))] { ctx_.dialogs.information(text); });
   }
   dbf::Table& t = rows_->rows();
   const std::size_t r = static_cast<std::size_t>(viewRow);
@@ -698,7 +745,8 @@ void SpecialtyEditor::afterMove(const QModelIndex& now, const QModelIndex& befor
   // Leaving the code cell opens the own names. Enter goes on to the own name (enterTarget);
   // Tab, the arrows and a click go where they point, so the next key lands there.
   const int key = form_.columnOf("zydm");
-  if (before.isValid() && before.column() == key && now != before) grid_->gridModel()->setOwnNameOpen(true);
+  if (before.isValid() && before.column() == key && now != before)
+    grid_->gridModel()->setOwnNameOpen(true);
 }
 
 void SpecialtyEditor::enterInLastColumn(int viewRow) {

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "core/entry/catalogues.h"
 #include "app/entry/entry_grid.h"
+#include "app/ui/editor_frame.h"
+#include "core/entry/catalogues.h"
 #include "core/entry/entry_tables.h"
 #include "core/entry/school_rows.h"
 #include "core/model/form.h"
-#include "app/ui/editor_frame.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,41 +1,19 @@
 #include "app/exchange/exchange_screens.h"
 
 #include <QFontDatabase>
-#include <QProgressBar>
-#include <algorithm>
-#include <deque>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <deque>
 
-#include "core/base/error.h"
-#include "core/base/text.h"
-#include "core/base/trash.h"
-#include "core/exchange/append.h"
-#include "core/exchange/department.h"
-#include "core/exchange/last_folder.h"
-#include "core/checks/programs.h"
-#include "core/training/check_runs.h"
-#include "core/exchange/receive.h"
-#include "core/exchange/send.h"
-#include "core/model/done_words.h"
-#include "core/model/flags.h"
-#include "core/model/report.h"
-#include "core/model/structures.h"
-#include "core/aggregate/definition.h"
-#include "core/spreadsheet/base_import.h"
-#include "app/spreadsheet/header_run.h"
-#include "core/spreadsheet/report_export.h"
-#include "core/transcribe/base_tables.h"
-#include "core/transcribe/members.h"
-#include "core/spreadsheet/header_export.h"
-#include "core/spreadsheet/plain_export.h"
 #include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
+#include "app/spreadsheet/header_run.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
 #include "app/ui/dialogs.h"
@@ -45,9 +23,31 @@
 #include "app/ui/operation.h"
 #include "app/ui/pictures.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
 #include "app/ui/selection_buffer.h"
 #include "app/ui/wait_window.h"
 #include "app/ui/widget_text.h"
+#include "core/aggregate/definition.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/base/trash.h"
+#include "core/checks/programs.h"
+#include "core/exchange/append.h"
+#include "core/exchange/department.h"
+#include "core/exchange/last_folder.h"
+#include "core/exchange/receive.h"
+#include "core/exchange/send.h"
+#include "core/model/done_words.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
+#include "core/spreadsheet/base_import.h"
+#include "core/spreadsheet/header_export.h"
+#include "core/spreadsheet/plain_export.h"
+#include "core/spreadsheet/report_export.h"
+#include "core/training/check_runs.h"
+#include "core/transcribe/base_tables.h"
+#include "core/transcribe/members.h"
 
 namespace velm::app {
 
@@ -65,27 +65,33 @@ ExchangeHost::~ExchangeHost() {
     // The last notice stays a moment, then goes by itself; one that names where the files went
     // stays long enough to be read.
     WaitWindow* w = window_;
-    QTimer::singleShot(w->text().contains(QLatin1Char('\n')) ? 4000 : 1500, w, &QObject::deleteLater);
+    QTimer::singleShot(w->text().contains(QLatin1Char('\n')) ? 4000 : 1500, w,
+                       &QObject::deleteLater);
   }
 }
 
 exchange::Host::Answer ExchangeHost::askYesNoCancel(const std::string& question) {
   delete window_;
   switch (ctx_.dialogs.question(fromUtf8(question), Buttons::YesNoCancel, app::Answer::No)) {
-    case app::Answer::Yes: return Answer::Yes;
-    case app::Answer::No: return Answer::No;
-    default: return Answer::Cancel;
+    case app::Answer::Yes:
+      return Answer::Yes;
+    case app::Answer::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
   }
 }
 
 bool ExchangeHost::askYesNo(const std::string& question) {
   delete window_;
-  return ctx_.dialogs.question(fromUtf8(question), Buttons::YesNo, app::Answer::No) == app::Answer::Yes;
+  return ctx_.dialogs.question(fromUtf8(question), Buttons::YesNo, app::Answer::No) ==
+         app::Answer::Yes;
 }
 
 bool ExchangeHost::askOkCancel(const std::string& question) {
   delete window_;
-  return ctx_.dialogs.question(fromUtf8(question), Buttons::OkCancel, app::Answer::Cancel) == app::Answer::Ok;
+  return ctx_.dialogs.question(fromUtf8(question), Buttons::OkCancel, app::Answer::Cancel) ==
+         app::Answer::Ok;
 }
 
 void ExchangeHost::notice(const std::string& text) {
@@ -122,7 +128,8 @@ namespace {
 
 // The entries of a single-table export's list: the base tables of the one-table receive, the
 // base transcription tables, the summary tables or the summary transcription tables.
-std::vector<const char*> singleTableEntries(const std::string& list, const std::vector<FolderScreenDesc>& screens) {
+std::vector<const char*> singleTableEntries(const std::string& list,
+                                            const std::vector<FolderScreenDesc>& screens) {
   static std::deque<std::string> texts;  // the entries' storage, for the program's life
   std::vector<const char*> out;
   auto add = [&](std::string t) {
@@ -135,7 +142,8 @@ std::vector<const char*> singleTableEntries(const std::string& list, const std::
   } else if (list == "basegl") {
     for (const transcribe::BaseTable& b : transcribe::baseTables()) add(b.listEntry());
   } else if (list == "summary") {
-    for (const aggregate::Definition& d : aggregate::definitionList("summaries")) add(aggregate::listEntry(d));
+    for (const aggregate::Definition& d : aggregate::definitionList("summaries"))
+      add(aggregate::listEntry(d));
   } else if (list == "summarygl") {
     for (const transcribe::Member& m : transcribe::members()) add(transcribe::listEntry(m));
   }
@@ -158,22 +166,37 @@ const std::vector<FolderScreenDesc>& folderScreens() {
       {"sendglzjz", FolderKind::SendWhole, "sendglzjz", "上报全部综表过录表：", {}},
       {"sendglzpxj", FolderKind::SendWhole, "sendglzpxj", "上报全部基表过录表：", {}},
       {"sendglzpz", FolderKind::SendWhole, "sendglzpz", "上报全部综表过录表：", {}},
-      {"convzpz", FolderKind::SendWhole, "convzpz", "学校基表汇出的综表转换成县级基表并上报", {}, "报表转换"},
+      {"convzpz",
+       FolderKind::SendWhole,
+       "convzpz",
+       "学校基表汇出的综表转换成县级基表并上报",
+       {},
+       "报表转换"},
       {"sd1xxjdm", FolderKind::SendDepartment, "sd1xxjdm", "县级主管代码上报", {}},
       {"sd1xxjdmzp", FolderKind::SendDepartment, "sd1xxjdmzp", "县级主管代码上报", {}},
       {"recej", FolderKind::ReceiveAll, "school", "接收全部基表", {}},
       {"recejzp", FolderKind::ReceiveAll, "zpxj", "接收全部基表", {}},
       {"recefzp", FolderKind::ReceiveAll, "zpfj", "接收全部基表", {}},
-      {"recej1", FolderKind::ReceiveOne, "school", "接收基表",
-       {"zjj11   基本情况", "zjj21   分专业学生数", "zjj22   在校学生分年龄情况", "zjj231  学生变动情况",
-        "zjj232  学生休退学的主要原因", "zjj24   在校学生中其他情况", "zjj25   培训学生情况",
-        "zjj26   外国留学生情况", "zjj31   教职工情况", "zjj32   专任教师、聘请校外教师岗位分类情况",
-        "zjj33   专任教师、聘请校外教师学历情况", "zjj34   专任教师分年龄情况", "zjj35   分科专任教师数",
-        "zjj36   专任教师变动情况  ", "zjj37   教职工中其他情况", "zjj411  资产情况", "zjj412  资产情况",
-        "zjj42   校舍情况", "zjj91   补充资料"}},
-      {"recej1zp", FolderKind::ReceiveOne, "zpxj", "接收基表",
+      {"recej1",
+       FolderKind::ReceiveOne,
+       "school",
+       "接收基表",
+       {"zjj11   基本情况", "zjj21   分专业学生数", "zjj22   在校学生分年龄情况",
+        "zjj231  学生变动情况", "zjj232  学生休退学的主要原因", "zjj24   在校学生中其他情况",
+        "zjj25   培训学生情况", "zjj26   外国留学生情况", "zjj31   教职工情况",
+        "zjj32   专任教师、聘请校外教师岗位分类情况", "zjj33   专任教师、聘请校外教师学历情况",
+        "zjj34   专任教师分年龄情况", "zjj35   分科专任教师数", "zjj36   专任教师变动情况  ",
+        "zjj37   教职工中其他情况", "zjj411  资产情况", "zjj412  资产情况", "zjj42   校舍情况",
+        "zjj91   补充资料"}},
+      {"recej1zp",
+       FolderKind::ReceiveOne,
+       "zpxj",
+       "接收基表",
        {"zpxj11   基本情况", "zpxj21   学生及教职工情况", "zpxj31   资产情况"}},
-      {"recef1zp", FolderKind::ReceiveOne, "zpfj", "接收基表",
+      {"recef1zp",
+       FolderKind::ReceiveOne,
+       "zpfj",
+       "接收基表",
        {"zpfj11   基本情况", "zpfj21   学生及教职工情况", "zpfj31   资产情况"}},
       {"recewtj", FolderKind::Unconditional, "recwtj", "无条件接收全部基表", {}},
       {"recwtjdf", FolderKind::Unconditional, "recwtjdf", "无条件接收地方所属学校全部基表", {}},
@@ -189,14 +212,22 @@ const std::vector<FolderScreenDesc>& folderScreens() {
       v.push_back({e.name.c_str(), FolderKind::PlainExport, e.name.c_str(), e.line.c_str(), {}});
     for (const spreadsheet::HeaderExport& e : spreadsheet::headerExports()) {
       if (e.single.empty())
-        v.push_back({e.name.c_str(), FolderKind::HeaderExport, e.name.c_str(), e.line.c_str(), {},
+        v.push_back({e.name.c_str(),
+                     FolderKind::HeaderExport,
+                     e.name.c_str(),
+                     e.line.c_str(),
+                     {},
                      e.printBatch.empty() ? nullptr : "数据传送到EXCEL并打印"});
       else
         v.push_back({e.name.c_str(), FolderKind::SingleExport, e.name.c_str(), e.line.c_str(),
                      singleTableEntries(e.single, all), "单表数据传送到EXCEL"});
     }
     for (const spreadsheet::BaseImport& i : spreadsheet::baseImports())
-      v.push_back({i.allScreen.c_str(), FolderKind::Import, i.name.c_str(), "将全部基表的EXCEL文件(不带表头)装入数据库", {},
+      v.push_back({i.allScreen.c_str(),
+                   FolderKind::Import,
+                   i.name.c_str(),
+                   "将全部基表的EXCEL文件(不带表头)装入数据库",
+                   {},
                    "从EXCEL文件装入数据库"});
     return v;
   }();
@@ -214,8 +245,8 @@ bool sending(FolderKind k) {
 }
 
 bool exporting(FolderKind k) {
-  return k == FolderKind::PlainExport || k == FolderKind::HeaderExport || k == FolderKind::SingleExport ||
-         k == FolderKind::CheckMessages;
+  return k == FolderKind::PlainExport || k == FolderKind::HeaderExport ||
+         k == FolderKind::SingleExport || k == FolderKind::CheckMessages;
 }
 
 const exchange::SendSet& setOf(const FolderScreenDesc& d) { return exchange::sendSet(d.set); }
@@ -229,7 +260,8 @@ bool passesLevelGate(AppContext& ctx, const FolderScreenDesc& d) {
     if (sending(d.kind)) {
       refusal = exchange::levelRefusal(ctx.installation, setOf(d));
     } else if (d.kind == FolderKind::HeaderExport || d.kind == FolderKind::SingleExport) {
-      if (std::optional<std::string> r = spreadsheet::headerGate(ctx.installation, spreadsheet::headerExport(d.set))) {
+      if (std::optional<std::string> r =
+              spreadsheet::headerGate(ctx.installation, spreadsheet::headerExport(d.set))) {
         refusal = *r;
         notice = false;
       }
@@ -237,8 +269,10 @@ bool passesLevelGate(AppContext& ctx, const FolderScreenDesc& d) {
   });
   if (!ran) return false;
   if (refusal.empty()) return true;
-  if (notice) ctx.dialogs.information(fromUtf8(refusal));
-  else ctx.dialogs.warning(fromUtf8(refusal));
+  if (notice)
+    ctx.dialogs.information(fromUtf8(refusal));
+  else
+    ctx.dialogs.warning(fromUtf8(refusal));
   return false;
 }
 
@@ -250,8 +284,8 @@ exchange::FolderUse useOf(FolderKind k) {
 
 }  // namespace
 
-FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const std::vector<std::string>& args,
-                           QWidget* parent)
+FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc,
+                           const std::vector<std::string>& args, QWidget* parent)
     : Screen(parent), ctx_(ctx), desc_(desc) {
   const bool out = sending(desc.kind);
   const bool toSheets = exporting(desc.kind);
@@ -259,8 +293,9 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
                  : toSheets   ? QStringLiteral("数据传送到EXCEL")
                  : out        ? QStringLiteral("数据上报")
                               : QStringLiteral("数据接收"));
-  setWindowIcon(loadIcon(ctx.installation, toSheets || desc.kind == FolderKind::Import ? QStringLiteral("graphics\\graph07.ico")
-                                                    : QStringLiteral("graphics\\graph03.ico")));
+  setWindowIcon(loadIcon(ctx.installation, toSheets || desc.kind == FolderKind::Import
+                                               ? QStringLiteral("graphics\\graph07.ico")
+                                               : QStringLiteral("graphics\\graph03.ico")));
   folder_ = new QLineEdit(this);
   folder_->setText(fromUtf8(exchange::lastFolder(ctx.installation, useOf(desc.kind))));
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
@@ -281,7 +316,8 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     switch (desc.kind) {
       case FolderKind::SendSet:
       case FolderKind::SendList:
-        if (std::string l = exchange::openSend(inst, setOf(desc)); !l.empty()) line_->setText(fromUtf8(l));
+        if (std::string l = exchange::openSend(inst, setOf(desc)); !l.empty())
+          line_->setText(fromUtf8(l));
         if (desc.kind == FolderKind::SendList) exchange::saveSelection(inst, {});
         break;
       case FolderKind::ReceiveAll:
@@ -295,16 +331,19 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
         deptTable_ = args.size() > 0 ? fromUtf8(args[0]) : QStringLiteral("xxjdm");
         deptWord_ = args.size() > 1 ? fromUtf8(args[1]) : QStringLiteral("主管代码");
         model::writeFlags(inst, desc.name == std::string("rececd") ? "xxflag1" : "xxflagzp1",
-                          {{"sendtab", text::fromUtf8(toUtf8(deptTable_))}, {"sendname", text::fromUtf8(toUtf8(deptWord_))}});
+                          {{"sendtab", text::fromUtf8(toUtf8(deptTable_))},
+                           {"sendname", text::fromUtf8(toUtf8(deptWord_))}});
         setWindowTitle(deptWord_ + "(" + deptTable_ + QStringLiteral(")数据接收"));
         line_->setText(QStringLiteral("接收") + deptWord_ + "(" + deptTable_ + ")");
         break;
       }
       case FolderKind::PlainExport:
-        line_->setText(fromUtf8(spreadsheet::openPlainExport(inst, spreadsheet::plainExport(desc.set))));
+        line_->setText(
+            fromUtf8(spreadsheet::openPlainExport(inst, spreadsheet::plainExport(desc.set))));
         break;
       case FolderKind::Import:
-        line_->setText(fromUtf8(spreadsheet::importLine(inst, spreadsheet::baseImport(desc.set), false)));
+        line_->setText(
+            fromUtf8(spreadsheet::importLine(inst, spreadsheet::baseImport(desc.set), false)));
         break;
       default:
         break;
@@ -347,7 +386,8 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     layout->addWidget(line_);
     if (desc.kind == FolderKind::HeaderExport && spreadsheet::headerExport(desc.set).withData)
       layout->addWidget(new QLabel(QStringLiteral("只传送打印有数据的综表"), this));
-    layout->addWidget(new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
     if (desc.kind != FolderKind::PlainExport) {
       layout->addWidget(new QLabel(QStringLiteral("在传送过程中,请不要对Excel表进行操作。"), this));
       layout->addWidget(new QLabel(QStringLiteral("按记录传送,速度较慢。"), this));
@@ -359,18 +399,20 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
     layout->addLayout(folderRow);
     layout->addWidget(line_);
     if (desc.kind == FolderKind::Import)
-      layout->addWidget(new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
+      layout->addWidget(
+          new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this));
   }
   layout->addSpacing(12);
   layout->addLayout(buttons_.layout);
   if (choice_) setTabOrder(choice_, folder_);
 
   connect(browse_, &QPushButton::clicked, this, [this] {
-    QString start = fromUtf8(
-        ctx_.installation.resolve(exporting(desc_.kind) || desc_.kind == FolderKind::Import ? "xls"
-                                  : sending(desc_.kind)                                    ? "上报"
-                                                                                           : "接收")
-            .string());
+    QString start =
+        fromUtf8(ctx_.installation
+                     .resolve(exporting(desc_.kind) || desc_.kind == FolderKind::Import ? "xls"
+                              : sending(desc_.kind)                                     ? "上报"
+                                                                                        : "接收")
+                     .string());
     folder_->setText(ctx_.dialogs.chooseFolderForBox(QString(), start));
   });
   connect(buttons_.ok, &QPushButton::clicked, this, &FolderScreen::accept);
@@ -381,14 +423,17 @@ FolderScreen::FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const 
 }
 
 void FolderScreen::goBack() {
-  if (desc_.kind == FolderKind::SendList) runOperation(ctx_, [&](Operation&) { exchange::saveSelection(ctx_.installation, {}); });
+  if (desc_.kind == FolderKind::SendList)
+    runOperation(ctx_, [&](Operation&) { exchange::saveSelection(ctx_.installation, {}); });
   ctx_.lock.clear();
   closeScreen();
 }
 
 bool FolderScreen::folderOk() {
   std::optional<std::string> refusal;
-  bool ran = runOperation(ctx_, [&](Operation&) { refusal = exchange::checkFolder(ctx_.installation, toUtf8(folder_->text())); });
+  bool ran = runOperation(ctx_, [&](Operation&) {
+    refusal = exchange::checkFolder(ctx_.installation, toUtf8(folder_->text()));
+  });
   if (!ran) return false;
   if (refusal) {
     ctx_.dialogs.warning(fromUtf8(*refusal));
@@ -401,7 +446,9 @@ void FolderScreen::accept() {
   // A set that one level only may write refuses any other before the folder is looked at.
   if (sending(desc_.kind)) {
     std::string refusal;
-    if (!runOperation(ctx_, [&](Operation&) { refusal = exchange::levelRefusal(ctx_.installation, setOf(desc_)); }))
+    if (!runOperation(ctx_, [&](Operation&) {
+          refusal = exchange::levelRefusal(ctx_.installation, setOf(desc_));
+        }))
       return;
     if (!refusal.empty()) {
       ctx_.dialogs.information(fromUtf8(refusal));
@@ -410,10 +457,14 @@ void FolderScreen::accept() {
   }
   if (!folderOk()) return;
   exchange::rememberFolder(ctx_.installation, useOf(desc_.kind), toUtf8(folder_->text()));
-  if (exporting(desc_.kind)) exportWorkbooks();
-  else if (desc_.kind == FolderKind::Import) importWorkbooks();
-  else if (sending(desc_.kind)) send();
-  else receive();
+  if (exporting(desc_.kind))
+    exportWorkbooks();
+  else if (desc_.kind == FolderKind::Import)
+    importWorkbooks();
+  else if (sending(desc_.kind))
+    send();
+  else
+    receive();
 }
 
 void FolderScreen::send() {
@@ -444,8 +495,10 @@ void FolderScreen::send() {
     return;
   }
   if (!plan.refusal.empty()) {
-    if (plan.refusalIsNotice) ctx_.dialogs.information(fromUtf8(plan.refusal));
-    else ctx_.dialogs.warning(fromUtf8(plan.refusal));
+    if (plan.refusalIsNotice)
+      ctx_.dialogs.information(fromUtf8(plan.refusal));
+    else
+      ctx_.dialogs.warning(fromUtf8(plan.refusal));
     return;
   }
   // The list screen stays open while it writes; the others close first.
@@ -456,7 +509,8 @@ void FolderScreen::send() {
   const bool askAll = desc_.kind != FolderKind::SendDepartment;
   runOperation(ctx, [&](Operation&) {
     if (exchange::writeSend(inst, plan, host, askAll) == exchange::SendEnd::Written)
-      host.wait(plan.set->texts.done + "\n" + model::filesWrittenLine(inst, plan.items.size(), plan.folder));
+      host.wait(plan.set->texts.done + "\n" +
+                model::filesWrittenLine(inst, plan.items.size(), plan.folder));
   });
   if (list) {
     runOperation(ctx, [&](Operation&) { exchange::saveSelection(inst, {}); });
@@ -473,7 +527,9 @@ void FolderScreen::exportWorkbooks() {
   }
   if (desc_.kind != FolderKind::PlainExport) {
     std::optional<std::string> refusal;
-    if (!runOperation(ctx_, [&](Operation&) { refusal = spreadsheet::headerGate(inst, spreadsheet::headerExport(desc_.set)); }))
+    if (!runOperation(ctx_, [&](Operation&) {
+          refusal = spreadsheet::headerGate(inst, spreadsheet::headerExport(desc_.set));
+        }))
       return;
     if (refusal) {
       ctx_.dialogs.warning(fromUtf8(*refusal));
@@ -489,7 +545,8 @@ void FolderScreen::exportWorkbooks() {
   if (kind == FolderKind::SingleExport && choice_->currentIndex() >= 0) {
     const spreadsheet::HeaderExport& e = spreadsheet::headerExport(name);
     const bool base = e.single == "base" || e.single == "basegl";
-    code = std::string(text::trim(text::byteRange(toUtf8(choice_->currentText()), 1, base ? 6 : 7)));
+    code =
+        std::string(text::trim(text::byteRange(toUtf8(choice_->currentText()), 1, base ? 6 : 7)));
   }
   closeScreen();
   if (kind == FolderKind::SingleExport && code.empty()) {
@@ -507,7 +564,8 @@ void FolderScreen::exportWorkbooks() {
   std::size_t written = 0;
   bool cancelled = false;
   runOperation(ctx, [&](Operation&) {
-    spreadsheet::PlainResult r = spreadsheet::runPlainExport(inst, spreadsheet::plainExport(name), folder, host);
+    spreadsheet::PlainResult r =
+        spreadsheet::runPlainExport(inst, spreadsheet::plainExport(name), folder, host);
     cancelled = r.cancelled;
     closing = r.closing();
     written = r.written.size();
@@ -516,16 +574,20 @@ void FolderScreen::exportWorkbooks() {
   ctx.lock.clear();
 }
 
-void showExportEnd(AppContext& ctx, ExchangeHost& host, const std::string& closing, std::size_t written,
-                   const exchange::fs::path& folder) {
-  const std::string where = written ? "\n" + model::filesWrittenLine(ctx.installation, written, folder) : "";
+void showExportEnd(AppContext& ctx, ExchangeHost& host, const std::string& closing,
+                   std::size_t written, const exchange::fs::path& folder) {
+  const std::string where =
+      written ? "\n" + model::filesWrittenLine(ctx.installation, written, folder) : "";
   // "完成！" stands a moment; the tables not written are told in a box.
-  if (closing == "完成！") host.wait(closing + where);
-  else ctx.dialogs.information(fromUtf8(closing + where));
+  if (closing == "完成！")
+    host.wait(closing + where);
+  else
+    ctx.dialogs.information(fromUtf8(closing + where));
 }
 
 void FolderScreen::exportCheckMessages() {
-  const exchange::fs::path folder = exchange::resolveFolder(ctx_.installation, toUtf8(folder_->text()));
+  const exchange::fs::path folder =
+      exchange::resolveFolder(ctx_.installation, toUtf8(folder_->text()));
   AppContext& ctx = ctx_;
   closeScreen();
   bool written = false;
@@ -540,7 +602,8 @@ void FolderScreen::exportCheckMessages() {
 }
 
 void FolderScreen::importWorkbooks() {
-  const exchange::fs::path folder = exchange::resolveFolder(ctx_.installation, toUtf8(folder_->text()));
+  const exchange::fs::path folder =
+      exchange::resolveFolder(ctx_.installation, toUtf8(folder_->text()));
   const std::string name = desc_.set;
   ReportBatch batch;
   batch.waitText = QStringLiteral("正在进行数据装入，请稍候。。。");
@@ -567,7 +630,9 @@ void FolderScreen::receive() {
     std::string entry = toUtf8(choice_->currentText());
     table = std::string(text::trim(text::byteRange(entry, 1, 6)));
     if (desc_.set == std::string("school"))
-      runOperation(ctx_, [&](Operation&) { model::writeFlags(inst, "xxflag1", {{"combt1na", text::fromUtf8(entry)}}); });
+      runOperation(ctx_, [&](Operation&) {
+        model::writeFlags(inst, "xxflag1", {{"combt1na", text::fromUtf8(entry)}});
+      });
   }
   ReportBatch batch;
   batch.waitText = QString::fromUtf8(kReceiving);
@@ -594,7 +659,8 @@ void FolderScreen::receive() {
       // The table stored when the screen opened says what is received.
       std::string stored;
       runOperation(ctx_, [&](Operation&) {
-        stored = std::string(text::trim(model::readFlag(inst, desc_.name == std::string("rececd") ? "xxflag1" : "xxflagzp1", "sendtab")));
+        stored = std::string(text::trim(model::readFlag(
+            inst, desc_.name == std::string("rececd") ? "xxflag1" : "xxflagzp1", "sendtab")));
       });
       if (stored == "xxjdm")
         batch.steps = {{QString(), [set, folder](model::RunContext& c) {
@@ -616,24 +682,25 @@ void FolderScreen::receive() {
 namespace {
 
 struct CheckQuestion {
-  const char* name;      // the menu item's action
+  const char* name;  // the menu item's action
   const char* question;
   void (*checks)(checks::CheckRun&);  // the training check run, which writes its own title
-  const char* report;    // the report screen
-  const char* goOn;      // its go-on button
-  const char* next;      // the screen after it (and on No)
+  const char* report;                 // the report screen
+  const char* goOn;                   // its go-on button
+  const char* next;                   // the screen after it (and on No)
 };
 
 const std::vector<CheckQuestion>& checkQuestions() {
   static const std::vector<CheckQuestion> all = {
       {"sendzpxjask", "上报前是否进行数据校验?",
-       [](checks::CheckRun& r) { training::preUploadCheck(r, training::Variant::SchoolBase); }, "sderrzpxj",
-       "数据上报", "sendzpxj"},
+       [](checks::CheckRun& r) { training::preUploadCheck(r, training::Variant::SchoolBase); },
+       "sderrzpxj", "数据上报", "sendzpxj"},
       {"sendzpfjask", "上报前是否进行数据校验?",
-       [](checks::CheckRun& r) { training::preUploadCheck(r, training::Variant::CountyBase); }, "sderrzpfj",
-       "数据上报", "sendzpfj"},
-      {"convzpzask", "转换并上报前是否进行综表数据校验?", [](checks::CheckRun& r) { training::checkSummaries(r); },
-       "sderrzpz", "报表转换并上报", "convzpz"},
+       [](checks::CheckRun& r) { training::preUploadCheck(r, training::Variant::CountyBase); },
+       "sderrzpfj", "数据上报", "sendzpfj"},
+      {"convzpzask", "转换并上报前是否进行综表数据校验?",
+       [](checks::CheckRun& r) { training::checkSummaries(r); }, "sderrzpz", "报表转换并上报",
+       "convzpz"},
   };
   return all;
 }
@@ -664,7 +731,8 @@ void registerExchangeScreens(Registry& r) {
           ctx.lock.clear();
           return;
         }
-      app::Answer a = ctx.dialogs.question(QString::fromUtf8(cq->question), Buttons::YesNoCancel, app::Answer::No);
+      app::Answer a = ctx.dialogs.question(QString::fromUtf8(cq->question), Buttons::YesNoCancel,
+                                           app::Answer::No);
       if (a == app::Answer::Cancel) return;
       ctx.lock.set();
       if (a == app::Answer::No) {
@@ -675,7 +743,8 @@ void registerExchangeScreens(Registry& r) {
                                       checks::CheckRun cr(run);
                                       cq->checks(cr);
                                     }}};
-      runSteps(ctx, QStringLiteral("graphics\\cccc.gif"), QStringLiteral("正在进行数据校验,请稍候..."), steps);
+      runSteps(ctx, QStringLiteral("graphics\\cccc.gif"),
+               QStringLiteral("正在进行数据校验,请稍候..."), steps);
       Registry::instance().open(cq->report, ctx);
     });
   }

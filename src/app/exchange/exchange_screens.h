@@ -6,10 +6,10 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/exchange/common.h"
 #include "app/ui/button_row.h"
 #include "app/ui/drop_list.h"
 #include "app/ui/screen.h"
+#include "core/exchange/common.h"
 
 class QLabel;
 class QLineEdit;
@@ -43,18 +43,26 @@ class ExchangeHost : public exchange::Host {
 };
 
 enum class FolderKind {
-  SendSet, SendList, SendWhole, SendDepartment, ReceiveAll, ReceiveOne, Unconditional, Department,
-  PlainExport, HeaderExport,  // the spreadsheet exports: `set` names the export's descriptor
-  SingleExport,               // a header export of one table chosen from `entries`
-  CheckMessages,              // the check messages to a workbook
-  Import,                     // the import of all base tables: `set` names the import
+  SendSet,
+  SendList,
+  SendWhole,
+  SendDepartment,
+  ReceiveAll,
+  ReceiveOne,
+  Unconditional,
+  Department,
+  PlainExport,
+  HeaderExport,   // the spreadsheet exports: `set` names the export's descriptor
+  SingleExport,   // a header export of one table chosen from `entries`
+  CheckMessages,  // the check messages to a workbook
+  Import,         // the import of all base tables: `set` names the import
 };
 
 struct FolderScreenDesc {
-  const char* name;     // registry name
+  const char* name;  // registry name
   FolderKind kind;
-  const char* set;      // the core descriptor
-  const char* line;     // the first text of the line naming the work (UTF-8)
+  const char* set;                   // the core descriptor
+  const char* line;                  // the first text of the line naming the work (UTF-8)
   std::vector<const char*> entries;  // the one-table list
   const char* caption = nullptr;     // the window's caption when not 数据上报 / 数据接收
 };
@@ -65,8 +73,8 @@ class FolderScreen : public Screen {
   Q_OBJECT
  public:
   // args: the table name and caption word of a department-code receive.
-  FolderScreen(AppContext& ctx, const FolderScreenDesc& desc, const std::vector<std::string>& args = {},
-               QWidget* parent = nullptr);
+  FolderScreen(AppContext& ctx, const FolderScreenDesc& desc,
+               const std::vector<std::string>& args = {}, QWidget* parent = nullptr);
 
   QLineEdit* folderBox() const { return folder_; }
   QPushButton* browseButton() const { return browse_; }
@@ -101,8 +109,8 @@ class FolderScreen : public Screen {
 
 // The end of a workbook export: its closing text ("完成！" standing a moment, anything else in
 // a box) with, under it, how many files went into which folder.
-void showExportEnd(AppContext& ctx, ExchangeHost& host, const std::string& closing, std::size_t written,
-                   const exchange::fs::path& folder);
+void showExportEnd(AppContext& ctx, ExchangeHost& host, const std::string& closing,
+                   std::size_t written, const exchange::fs::path& folder);
 
 void registerExchangeScreens(Registry& r);
 

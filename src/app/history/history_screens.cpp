@@ -11,21 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "core/exchange/last_folder.h"
-#include "core/base/error.h"
-#include "core/base/text.h"
 #include "app/exchange/exchange_screens.h"
-#include "core/history/basic_list.h"
-#include "core/history/basic_list_export.h"
-#include "core/history/completeness.h"
-#include "core/history/listing.h"
-#include "core/history/listing_export.h"
-#include "core/history/school_count.h"
-#include "core/history/threshold_report.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "core/print/list_layout.h"
-#include "core/print/listing.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
 #include "app/ui/dialogs.h"
@@ -37,6 +23,20 @@
 #include "app/ui/registry.h"
 #include "app/ui/report_viewer.h"
 #include "app/ui/widget_text.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/exchange/last_folder.h"
+#include "core/history/basic_list.h"
+#include "core/history/basic_list_export.h"
+#include "core/history/completeness.h"
+#include "core/history/listing.h"
+#include "core/history/listing_export.h"
+#include "core/history/school_count.h"
+#include "core/history/threshold_report.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/print/list_layout.h"
+#include "core/print/listing.h"
 
 namespace velm::app {
 
@@ -44,8 +44,8 @@ namespace {
 
 // The question names the installation's own last-year folder, so the user knows where to copy.
 QString lastYearQuestion(const AppContext& ctx) {
-  return QStringLiteral("是否已将上年数据拷贝到[") + fromUtf8(ctx.installation.location("上年数据")) +
-         QStringLiteral("]目录中?");
+  return QStringLiteral("是否已将上年数据拷贝到[") +
+         fromUtf8(ctx.installation.location("上年数据")) + QStringLiteral("]目录中?");
 }
 const QString kLastYearWait = QStringLiteral("正在进行与上年数据核查，请稍候。。。");
 
@@ -72,8 +72,10 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
 ActionOpener reportProgram(void (*program)(model::RunContext&)) {
   return [program](AppContext& ctx, const Invocation& how) {
     const QString picture =
-        how.picture.empty() ? QString() : QStringLiteral("graphics\\") + QString::fromStdString(how.picture);
-    runSteps(ctx, picture, QString(), {{QString(), [program](model::RunContext& run) { program(run); }}});
+        how.picture.empty() ? QString()
+                            : QStringLiteral("graphics\\") + QString::fromStdString(how.picture);
+    runSteps(ctx, picture, QString(),
+             {{QString(), [program](model::RunContext& run) { program(run); }}});
   };
 }
 
@@ -81,9 +83,10 @@ ActionOpener reportProgram(void (*program)(model::RunContext&)) {
 
 const std::vector<ListingScreenDesc>& listingScreens() {
   static const std::vector<ListingScreenDesc> all = {
-      {"sndzzz", "sndzzz", "excelsndzzz", "中职与上年数据对照", "将上年对照结果信息传送到EXCEL", "chkzzhis1ask", "school", ""},
-      {"sndzzpf", "sndzzpf", "excelsndzzpf", "职培与上年数据对照", "将上年对照结果信息传送到EXCEL", "chkzpfhis1ask", "training",
-       "graphics\\duizhao.gif"},
+      {"sndzzz", "sndzzz", "excelsndzzz", "中职与上年数据对照", "将上年对照结果信息传送到EXCEL",
+       "chkzzhis1ask", "school", ""},
+      {"sndzzpf", "sndzzpf", "excelsndzzpf", "职培与上年数据对照", "将上年对照结果信息传送到EXCEL",
+       "chkzpfhis1ask", "training", "graphics\\duizhao.gif"},
   };
   return all;
 }
@@ -167,7 +170,8 @@ void openListingScreen(AppContext& ctx, const ListingScreenDesc& desc) {
 // ---------------------------------------------------------------------------------------------
 // The export
 
-ListingExportScreen::ListingExportScreen(AppContext& ctx, const ListingScreenDesc& desc) : ctx_(ctx), desc_(desc) {
+ListingExportScreen::ListingExportScreen(AppContext& ctx, const ListingScreenDesc& desc)
+    : ctx_(ctx), desc_(desc) {
   setWindowTitle(QStringLiteral("数据传送到EXCEL"));
   setObjectName(QString::fromLatin1(desc.exportName));
   auto* heading = new QLabel(fromUtf8(desc.heading), this);
@@ -180,7 +184,8 @@ ListingExportScreen::ListingExportScreen(AppContext& ctx, const ListingScreenDes
   folder_ = new QLineEdit(this);
   folder_->setObjectName(QStringLiteral("folder"));
   folder_->setMinimumWidth(360);
-  folder_->setText(fromUtf8(exchange::lastFolder(ctx.installation, exchange::FolderUse::Spreadsheets)));
+  folder_->setText(
+      fromUtf8(exchange::lastFolder(ctx.installation, exchange::FolderUse::Spreadsheets)));
   label->setBuddy(folder_);
   QPushButton* browse = button(this, QStringLiteral("浏览..."), "browse");
   auto* notice = new QLabel(QStringLiteral("在按“确定”之前，用户应关闭所有打开的Excel表。"), this);
@@ -226,8 +231,10 @@ void ListingExportScreen::confirm() {
     ExchangeHost host(ctx);
     const history::ExportOutcome outcome = history::exportListing(
         ctx.installation, exchange::resolveFolder(ctx.installation, folderText), host,
-        [&](const std::string& notice) { ctx.dialogs.information(fromUtf8(notice)); }, desc.table, desc.baseName);
-    if (outcome == history::ExportOutcome::Written) ctx.dialogs.information(QStringLiteral("完成！"));
+        [&](const std::string& notice) { ctx.dialogs.information(fromUtf8(notice)); }, desc.table,
+        desc.baseName);
+    if (outcome == history::ExportOutcome::Written)
+      ctx.dialogs.information(QStringLiteral("完成！"));
   });
   ctx.lock.clear();
 }
@@ -249,11 +256,20 @@ struct ThresholdBox {
 };
 
 const ThresholdBox kThresholds[] = {
-    {"x1", "在校学生"},       {"x2", "专任教师"},         {"x3", "占地面积"},
-    {"x4", "图书"},           {"x6", "数字资源"},         {"x7", "电子图书"},
-    {"x8", "计算机数"},       {"x9", "教学用计算机"},     {"x10", "语音实验室座位数"},
-    {"x11", "多媒体教室座位数"}, {"x12", "上网课程数"},   {"x13", "固定资产总值"},
-    {"x14", "教学、实习仪器设备资产值"}, {"x16", "学校产权建筑面积"},
+    {"x1", "在校学生"},
+    {"x2", "专任教师"},
+    {"x3", "占地面积"},
+    {"x4", "图书"},
+    {"x6", "数字资源"},
+    {"x7", "电子图书"},
+    {"x8", "计算机数"},
+    {"x9", "教学用计算机"},
+    {"x10", "语音实验室座位数"},
+    {"x11", "多媒体教室座位数"},
+    {"x12", "上网课程数"},
+    {"x13", "固定资产总值"},
+    {"x14", "教学、实习仪器设备资产值"},
+    {"x16", "学校产权建筑面积"},
 };
 
 }  // namespace
@@ -269,7 +285,8 @@ ThresholdScreen::ThresholdScreen(AppContext& ctx) : ctx_(ctx) {
   std::map<std::string, std::string> stored;
   try {
     model::FlagRecord rec(ctx.installation, "flag2");
-    for (const ThresholdBox& b : kThresholds) stored[b.field] = std::string(text::trim(rec.text(b.field)));
+    for (const ThresholdBox& b : kThresholds)
+      stored[b.field] = std::string(text::trim(rec.text(b.field)));
   } catch (const Error&) {
     // No record: the boxes start at 0, as the report reads them.
   }
@@ -280,11 +297,13 @@ ThresholdScreen::ThresholdScreen(AppContext& ctx) : ctx_(ctx) {
     auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromLatin1(b.field));
     box->setMaxLength(5);
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), box));
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), box));
     box->setFixedWidth(70);
     box->setAlignment(Qt::AlignRight);
     auto it = stored.find(b.field);
-    box->setText(QString::fromStdString(it == stored.end() || it->second.empty() ? "0" : it->second));
+    box->setText(
+        QString::fromStdString(it == stored.end() || it->second.empty() ? "0" : it->second));
     box->installEventFilter(this);
     label->setBuddy(box);
     const int row = i % half, col = (i / half) * 3;
@@ -323,7 +342,8 @@ bool ThresholdScreen::eventFilter(QObject* watched, QEvent* event) {
 
 bool ThresholdScreen::store(QLineEdit* box) {
   const std::string field = box->objectName().toStdString();
-  const std::string value = box->text().trimmed().isEmpty() ? "0" : box->text().trimmed().toStdString();
+  const std::string value =
+      box->text().trimmed().isEmpty() ? "0" : box->text().trimmed().toStdString();
   try {
     model::writeFlags(ctx_.installation, "flag2", {{field, value}});
     return true;
@@ -347,8 +367,10 @@ void ThresholdScreen::check() {
     runSteps(ctx, QString(), kLastYearWait,
              {{QString(), [](model::RunContext& run) { history::writeThresholdReport(run); }}});
   });
-  if (ok) ReportViewer::open(ctx, model::Viewer::Xxerr4);
-  else ctx.lock.clear();
+  if (ok)
+    ReportViewer::open(ctx, model::Viewer::Xxerr4);
+  else
+    ctx.lock.clear();
 }
 
 void ThresholdScreen::back() {
@@ -398,7 +420,9 @@ void GroupingScreen::confirm() {
   AppContext& ctx = ctx_;
   const std::string value = options_->checkedId() == 2 ? "2" : "1";
   closeScreen();
-  runOperation(ctx, [&](Operation&) { model::writeFlags(ctx.installation, "flag1", {{"level3", value}}); });
+  runOperation(ctx, [&](Operation&) {
+    model::writeFlags(ctx.installation, "flag1", {{"level3", value}});
+  });
   ctx.lock.clear();
 }
 
@@ -422,7 +446,9 @@ void registerHistory(Registry& r) {
       }
       ctx.lock.set();
       runSteps(ctx, QString::fromLatin1(d.picture), kLastYearWait,
-               {{QString(), [&d](model::RunContext& run) { history::writeListing(run, d.descriptor, d.table); }}});
+               {{QString(), [&d](model::RunContext& run) {
+                   history::writeListing(run, d.descriptor, d.table);
+                 }}});
       openListingScreen(ctx, d);
     });
     r.add(d.name, [&d](AppContext& ctx) { openListingScreen(ctx, d); });
@@ -437,15 +463,20 @@ void registerHistory(Registry& r) {
     runOperation(ctx, [&](Operation&) {
       ExchangeHost host(ctx);
       history::exportBasicList(ctx.installation, host);
-      ctx.dialogs.information(QStringLiteral("已完成！存放在 ") + fromUtf8(ctx.installation.location("xls")) +
+      ctx.dialogs.information(QStringLiteral("已完成！存放在 ") +
+                              fromUtf8(ctx.installation.location("xls")) +
                               QStringLiteral(" 目录中"));
     });
     // A failure shown at the operation's boundary cleared the lock: it is put back as it was.
-    if (locked) ctx.lock.set();
-    else ctx.lock.clear();
+    if (locked)
+      ctx.lock.set();
+    else
+      ctx.lock.clear();
   });
-  r.add("flag2zz", [](AppContext& ctx) { showScreen(ctx, new ThresholdScreen(ctx), Frame::CaptionOnly); });
-  r.add("jbqksort", [](AppContext& ctx) { showScreen(ctx, new GroupingScreen(ctx), Frame::CaptionOnly); });
+  r.add("flag2zz",
+        [](AppContext& ctx) { showScreen(ctx, new ThresholdScreen(ctx), Frame::CaptionOnly); });
+  r.add("jbqksort",
+        [](AppContext& ctx) { showScreen(ctx, new GroupingScreen(ctx), Frame::CaptionOnly); });
 }
 
 }  // namespace velm::app

@@ -9,17 +9,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/base/text.h"
-#include "core/maintenance/deletion.h"
 #include "app/maintenance/screen_parts.h"
-#include "app/ui/button_row.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/drop_list.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/maintenance/deletion.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 
@@ -44,7 +44,8 @@ AreaChoiceScreen::AreaChoiceScreen(AppContext& ctx) : ctx_(ctx), levels_(new QBu
     if (level == std::to_string(i + 2)) option->setChecked(true);
   }
   layout->addLayout(levelRow);
-  connect(levels_, &QButtonGroup::idClicked, this, [this](int id) { store("dellevel", std::to_string(id)); });
+  connect(levels_, &QButtonGroup::idClicked, this,
+          [this](int id) { store("dellevel", std::to_string(id)); });
   auto* grid = new QGridLayout;
   const char* labels[] = {"省级设定：", "地级设定：", "县级设定："};
   for (int i = 0; i < 3; ++i) {
@@ -84,16 +85,20 @@ void AreaChoiceScreen::fill(int i) {
   runOperation(ctx_, [&](Operation&) {
     const std::string stored(text::trim(model::readFlag(ctx_.installation, "flagzp1", kFields[i])));
     const std::string above =
-        i == 0 ? std::string() : std::string(text::trim(lists_[i - 1]->currentData().toString().toStdString()));
+        i == 0 ? std::string()
+               : std::string(text::trim(lists_[i - 1]->currentData().toString().toStdString()));
     const auto rows = maintenance::areasOfLevel(ctx_.installation, i, above);
     list->clear();
-    for (const auto& [c, n] : rows) list->addItem(fromGbk(c) + QLatin1Char(' ') + fromGbk(n), fromGbk(c));
+    for (const auto& [c, n] : rows)
+      list->addItem(fromGbk(c) + QLatin1Char(' ') + fromGbk(n), fromGbk(c));
     list->setCurrentIndex(list->findData(fromGbk(stored)));
   });
 }
 
 void AreaChoiceScreen::store(const char* field, const std::string& value) {
-  runOperation(ctx_, [&](Operation&) { model::writeFlags(ctx_.installation, "flagzp1", {{field, value}}); });
+  runOperation(ctx_, [&](Operation&) {
+    model::writeFlags(ctx_.installation, "flagzp1", {{field, value}});
+  });
 }
 
 }  // namespace velm::app

@@ -1,21 +1,21 @@
 #include "app/maintenance/chosen_tables_screen.h"
 
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/exchange/common.h"
 #include "app/maintenance/screen_parts.h"
-#include "app/ui/button_row.h"
-#include "app/ui/selection_buffer.h"
-#include "core/maintenance/deletion.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/multi_select_list.h"
 #include "app/ui/operation.h"
+#include "app/ui/selection_buffer.h"
+#include "core/exchange/common.h"
+#include "core/maintenance/deletion.h"
 
 namespace velm::app {
 
@@ -24,7 +24,8 @@ ChosenTablesScreen::ChosenTablesScreen(AppContext& ctx, const ChosenTables& c) :
   setObjectName(c.name);
   tables_ = new MultiSelectList(c.prompt(ctx), this);
   QStringList codes;
-  for (const std::string& t : maintenance::deletionFamily(c.family).tables) codes << QString::fromStdString(t);
+  for (const std::string& t : maintenance::deletionFamily(c.family).tables)
+    codes << QString::fromStdString(t);
   tables_->setItems(codes);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 18, 24, 18);

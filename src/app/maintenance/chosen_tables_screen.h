@@ -17,8 +17,8 @@ struct AppContext;
 class MultiSelectList;
 
 struct ChosenTables {
-  QString name;     // deltabn, del1tabn, ...
-  QString caption;  // "数据清空", "数据删除"
+  QString name;        // deltabn, del1tabn, ...
+  QString caption;     // "数据清空", "数据删除"
   std::string family;  // delx, delxzp, delfzp
   std::function<QString(AppContext&)> prompt;
   // "确定" with the chosen codes: a refusal to show, or nothing.

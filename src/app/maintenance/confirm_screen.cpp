@@ -47,7 +47,8 @@ void ConfirmScreen::confirm() {
   const int scope = scopes_ ? scopes_->checkedId() : 1;
   std::optional<QString> refusal;
   bool keepLock = false;
-  const bool ok = runOperation(ctx, [&](Operation&) { refusal = c_.run(ctx, how_, scope, keepLock); });
+  const bool ok =
+      runOperation(ctx, [&](Operation&) { refusal = c_.run(ctx, how_, scope, keepLock); });
   if (!ok) {
     closeScreen();  // the failure was shown and the lock cleared
     return;

@@ -26,7 +26,8 @@ struct Confirmation {
   QString cancelCaption = QStringLiteral("放弃(&X)");
   // "确定" with the chosen scope (from 1): a refusal to show (the screen stays open, the lock
   // set), or nothing. `keepLock` is set when the run opened the next screen of the chain.
-  std::function<std::optional<QString>(AppContext&, const Invocation&, int scope, bool& keepLock)> run;
+  std::function<std::optional<QString>(AppContext&, const Invocation&, int scope, bool& keepLock)>
+      run;
 };
 
 class ConfirmScreen : public Screen {

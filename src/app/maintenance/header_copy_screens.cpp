@@ -10,37 +10,56 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/base/text.h"
-#include "core/maintenance/header_copy.h"
 #include "app/maintenance/screen_parts.h"
-#include "app/ui/button_row.h"
-#include "core/model/flags.h"
-#include "core/model/run_context.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/code_pick_list.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/maintenance/header_copy.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
 
 namespace velm::app {
 
 const std::vector<HeaderCopyRow>& headerCopyRows() {
-  static const QStringList schoolTexts = {QStringLiteral("数据中的学校名称性质将依据代码表中的下列值置换。"),
-                                          QStringLiteral("若想修改下列学校名称性质，请在代码编辑中修改。")};
+  static const QStringList schoolTexts = {
+      QStringLiteral("数据中的学校名称性质将依据代码表中的下列值置换。"),
+      QStringLiteral("若想修改下列学校名称性质，请在代码编辑中修改。")};
   static const std::vector<HeaderCopyRow> rows = {
-      {"repxzdma", "repxzdmb", QStringLiteral("基表学校名称性质置换"), QStringLiteral("请选择学校代码"), schoolTexts,
-       {QStringLiteral("学校代码"), QStringLiteral("学校名称"), QStringLiteral("学校地址代码"), QStringLiteral("办学类型"),
-        QStringLiteral("学校举办者"), QStringLiteral("学校举办者名称"), QStringLiteral("XZ"), QStringLiteral("学校所在地")},
-       model::PickList::Schools, 10, false},
-      {"repxzdmzpa", "repxzdmzpb", QStringLiteral("基表学校名称性质置换"), QStringLiteral("请选择学校代码"), schoolTexts,
-       {QStringLiteral("学校代码"), QStringLiteral("学校名称"), QStringLiteral("XZ")}, model::PickList::TrainingUnits, 12,
+      {"repxzdma",
+       "repxzdmb",
+       QStringLiteral("基表学校名称性质置换"),
+       QStringLiteral("请选择学校代码"),
+       schoolTexts,
+       {QStringLiteral("学校代码"), QStringLiteral("学校名称"), QStringLiteral("学校地址代码"),
+        QStringLiteral("办学类型"), QStringLiteral("学校举办者"), QStringLiteral("学校举办者名称"),
+        QStringLiteral("XZ"), QStringLiteral("学校所在地")},
+       model::PickList::Schools,
+       10,
        false},
-      {"repxzdmfzpa", "repxzdmfzpb", QStringLiteral("县级基表单位名称属性置换"), QStringLiteral("请选择单位代码"),
+      {"repxzdmzpa",
+       "repxzdmzpb",
+       QStringLiteral("基表学校名称性质置换"),
+       QStringLiteral("请选择学校代码"),
+       schoolTexts,
+       {QStringLiteral("学校代码"), QStringLiteral("学校名称"), QStringLiteral("XZ")},
+       model::PickList::TrainingUnits,
+       12,
+       false},
+      {"repxzdmfzpa",
+       "repxzdmfzpb",
+       QStringLiteral("县级基表单位名称属性置换"),
+       QStringLiteral("请选择单位代码"),
        {QStringLiteral("数据中的单位名称属性将依据代码表中的下列值置换。"),
         QStringLiteral("若想修改下列单位名称属性，请在代码编辑中修改。")},
-       {QStringLiteral("单位代码"), QStringLiteral("单位名称"), QStringLiteral("属性代码")}, model::PickList::TrainingUnits,
-       12, true},
+       {QStringLiteral("单位代码"), QStringLiteral("单位名称"), QStringLiteral("属性代码")},
+       model::PickList::TrainingUnits,
+       12,
+       true},
   };
   return rows;
 }
@@ -80,7 +99,8 @@ HeaderChooser::HeaderChooser(AppContext& ctx, const HeaderCopyRow& row)
 bool HeaderChooser::eventFilter(QObject* watched, QEvent* event) {
   // Leaving the list takes the school shown in it; the chooser then gives way to the next
   // screen, after the focus change is done.
-  if (watched == list_ && event->type() == QEvent::FocusOut && !taken_ && !list_->view()->isVisible()) {
+  if (watched == list_ && event->type() == QEvent::FocusOut && !taken_ &&
+      !list_->view()->isVisible()) {
     pendingTake_ = true;
     QTimer::singleShot(0, this, &HeaderChooser::take);
   }
@@ -92,7 +112,9 @@ void HeaderChooser::take() {
   pendingTake_ = false;
   const std::string code = list_->chosenCode();
   maintenance::Taken taken = maintenance::Taken::Nothing;
-  if (!runOperation(ctx_, [&](Operation&) { taken = maintenance::takeSchool(ctx_.installation, variant(row_), code); })) {
+  if (!runOperation(ctx_, [&](Operation&) {
+        taken = maintenance::takeSchool(ctx_.installation, variant(row_), code);
+      })) {
     closeScreen();
     return;
   }
@@ -117,11 +139,13 @@ void HeaderChooser::leave() {
   ctx.lock.clear();
 }
 
-HeaderReplaceScreen::HeaderReplaceScreen(AppContext& ctx, const HeaderCopyRow& row) : ctx_(ctx), row_(row) {
+HeaderReplaceScreen::HeaderReplaceScreen(AppContext& ctx, const HeaderCopyRow& row)
+    : ctx_(ctx), row_(row) {
   setWindowTitle(row.caption);
   setObjectName(row.screen);
   maintenance::FieldValues shown;
-  runOperation(ctx, [&](Operation&) { shown = maintenance::shownHeader(ctx.installation, variant(row)); });
+  runOperation(
+      ctx, [&](Operation&) { shown = maintenance::shownHeader(ctx.installation, variant(row)); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   for (const QString& t : row.texts) layout->addWidget(new QLabel(t, this));
@@ -130,7 +154,8 @@ HeaderReplaceScreen::HeaderReplaceScreen(AppContext& ctx, const HeaderCopyRow& r
     auto* box = new QLineEdit(this);
     box->setReadOnly(true);
     box->setObjectName(QStringLiteral("box%1").arg(i));
-    if (static_cast<std::size_t>(i) < shown.size()) box->setText(fromGbk(shown[static_cast<std::size_t>(i)].second));
+    if (static_cast<std::size_t>(i) < shown.size())
+      box->setText(fromGbk(shown[static_cast<std::size_t>(i)].second));
     auto* label = new QLabel(row.captions[i], this);
     label->setBuddy(box);
     grid->addWidget(label, i, 0);

@@ -13,20 +13,20 @@
 #include <optional>
 #include <string>
 
-#include "core/exchange/last_folder.h"
-#include "core/maintenance/replace.h"
 #include "app/maintenance/replace_screen.h"
 #include "app/maintenance/screen_parts.h"
-#include "app/ui/button_row.h"
-#include "core/model/done_words.h"
-#include "core/model/run_context.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/wait_window.h"
-#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
+#include "app/ui/window_host.h"
+#include "core/exchange/last_folder.h"
+#include "core/maintenance/replace.h"
+#include "core/model/done_words.h"
+#include "core/model/run_context.h"
 
 namespace velm::app {
 
@@ -59,9 +59,12 @@ QHBoxLayout* folderRow(AppContext& ctx, QWidget* parent, QLineEdit*& box, QPushB
 }
 
 // A refusal as the screen shows it; the focus where it says.
-void showRefusal(AppContext& ctx, const maintenance::Refusal& r, QWidget* oldBox, QWidget* newBox, QWidget* browse) {
-  if (r.wait) waitForKey(ctx, fromUtf8(r.message));
-  else if (r.message == maintenance::kNoIncomingFolder || r.message == maintenance::kIncomingFolderMissing)
+void showRefusal(AppContext& ctx, const maintenance::Refusal& r, QWidget* oldBox, QWidget* newBox,
+                 QWidget* browse) {
+  if (r.wait)
+    waitForKey(ctx, fromUtf8(r.message));
+  else if (r.message == maintenance::kNoIncomingFolder ||
+           r.message == maintenance::kIncomingFolderMissing)
     ctx.dialogs.warning(fromUtf8(r.message));
   else
     ctx.dialogs.information(fromUtf8(r.message));
@@ -73,20 +76,23 @@ void showRefusal(AppContext& ctx, const maintenance::Refusal& r, QWidget* oldBox
 }
 
 using Notice = std::function<void(const std::string&)>;
-using Replacement = std::function<std::optional<maintenance::Refusal>(model::RunContext&, const Notice&)>;
+using Replacement =
+    std::function<std::optional<maintenance::Refusal>(model::RunContext&, const Notice&)>;
 
 // The closing word of a replacement: the tables changed in the database, or the files
 // rewritten in the incoming folder (UTF-8; empty for the database).
 void tellReplaced(AppContext& ctx, const std::string& folder) {
-  const std::string word = folder.empty() ? model::tablesChangedLine("代码置换")
-                                          : model::folderChangedLine(ctx.installation, "代码置换", folder);
+  const std::string word = folder.empty()
+                               ? model::tablesChangedLine("代码置换")
+                               : model::folderChangedLine(ctx.installation, "代码置换", folder);
   showPassingNotice(fromUtf8(word), ctx.mainWindow);
 }
 
 // Runs a replacement as one operation, each notice waiting for a key. A refusal is shown and
 // keeps the screen (nullopt); otherwise whether the run succeeded.
-std::optional<bool> runReplacement(AppContext& ctx, QWidget* oldBox, QWidget* newBox, QWidget* browse,
-                                   const Replacement& replace, const std::string& folder) {
+std::optional<bool> runReplacement(AppContext& ctx, QWidget* oldBox, QWidget* newBox,
+                                   QWidget* browse, const Replacement& replace,
+                                   const std::string& folder) {
   std::optional<maintenance::Refusal> refusal;
   const bool ok = runOperation(ctx, [&](Operation&) {
     model::RunContext run(ctx.installation);
@@ -130,7 +136,8 @@ IncomingCodeScreen::IncomingCodeScreen(AppContext& ctx) : ctx_(ctx) {
     grid->addWidget(box, r++, 1);
   }
   layout->addLayout(grid);
-  layout->addWidget(warning(QStringLiteral("本操作将修改待接收目录中11表和全部基表数据中的10位学校代码"), this));
+  layout->addWidget(
+      warning(QStringLiteral("本操作将修改待接收目录中11表和全部基表数据中的10位学校代码"), this));
   replace_ = namedButton(QStringLiteral("置换(&R)"), "replace", this);
   back_ = namedButton(QStringLiteral("返回(&X)"), "back", this);
   layout->addLayout(buttonRow(replace_, back_));
@@ -154,7 +161,8 @@ void IncomingCodeScreen::lookUp(QWidget* next) {
   if (old_->text().trimmed().isEmpty() || next == back_ || next == browse_) return;
   maintenance::OldCodeLookup found;
   if (!runOperation(ctx_, [&](Operation&) {
-        found = maintenance::lookUpOldCode(ctx_.installation, toGbk(folder_->text()), toGbk(old_->text()));
+        found = maintenance::lookUpOldCode(ctx_.installation, toGbk(folder_->text()),
+                                           toGbk(old_->text()));
       }))
     return;
   if (found.refusal) {
@@ -170,18 +178,23 @@ void IncomingCodeScreen::lookUp(QWidget* next) {
 
 void IncomingCodeScreen::replace() {
   AppContext& ctx = ctx_;
-  const std::optional<bool> ok =
-      runReplacement(ctx, old_, new_, browse_, [&](model::RunContext& run, const Notice& notice) {
+  const std::optional<bool> ok = runReplacement(
+      ctx, old_, new_, browse_,
+      [&](model::RunContext& run, const Notice& notice) {
         return maintenance::replaceCodeInFolder(run, toGbk(folder_->text()), toGbk(old_->text()),
                                                 toGbk(new_->text()), notice);
-      }, toUtf8(folder_->text().trimmed()));
+      },
+      toUtf8(folder_->text().trimmed()));
   if (!ok) return;
-  if (*ok) exchange::rememberFolder(ctx.installation, exchange::FolderUse::Incoming, toUtf8(folder_->text()));
+  if (*ok)
+    exchange::rememberFolder(ctx.installation, exchange::FolderUse::Incoming,
+                             toUtf8(folder_->text()));
   closeScreen();
   if (*ok) ctx.lock.clear();
 }
 
-PrefixReplaceScreen::PrefixReplaceScreen(AppContext& ctx, bool incoming) : ctx_(ctx), incoming_(incoming) {
+PrefixReplaceScreen::PrefixReplaceScreen(AppContext& ctx, bool incoming)
+    : ctx_(ctx), incoming_(incoming) {
   setWindowTitle(incoming ? QStringLiteral("批量置换待接收目录数据中10位学校代码")
                           : QStringLiteral("批量置换数据库中的学校代码"));
   setObjectName(incoming ? QStringLiteral("repx10pljs") : QStringLiteral("repx10pl"));
@@ -190,9 +203,10 @@ PrefixReplaceScreen::PrefixReplaceScreen(AppContext& ctx, bool incoming) : ctx_(
   layout->setSpacing(10);
   QPushButton* browse = nullptr;
   if (incoming) layout->addLayout(folderRow(ctx, this, folder_, browse));
-  layout->addWidget(warning(incoming ? QStringLiteral("此项操作将修改待接收目录中11表和全部基表数据中10位学校代码的")
-                                     : QStringLiteral("此项操作将修改数据库中11表和全部基表数据中10位学校代码的"),
-                            this));
+  layout->addWidget(warning(
+      incoming ? QStringLiteral("此项操作将修改待接收目录中11表和全部基表数据中10位学校代码的")
+               : QStringLiteral("此项操作将修改数据库中11表和全部基表数据中10位学校代码的"),
+      this));
   warningLine_ = warning(QString(), this);
   warningLine_->setObjectName(QStringLiteral("warningLine"));
   layout->addWidget(warningLine_);
@@ -246,14 +260,18 @@ void PrefixReplaceScreen::follow(int n) {
 void PrefixReplaceScreen::replace() {
   AppContext& ctx = ctx_;
   const std::string folder = folder_ ? toGbk(folder_->text()) : std::string();
-  const std::optional<bool> ok =
-      runReplacement(ctx, old_, new_, nullptr, [&](model::RunContext& run, const Notice& notice) {
-        return maintenance::replacePrefix(run, digits_->value(), toGbk(old_->text()), toGbk(new_->text()),
-                                          incoming_ ? std::optional<std::string_view>(folder) : std::nullopt,
-                                          notice);
-      }, folder_ ? toUtf8(folder_->text().trimmed()) : std::string());
+  const std::optional<bool> ok = runReplacement(
+      ctx, old_, new_, nullptr,
+      [&](model::RunContext& run, const Notice& notice) {
+        return maintenance::replacePrefix(
+            run, digits_->value(), toGbk(old_->text()), toGbk(new_->text()),
+            incoming_ ? std::optional<std::string_view>(folder) : std::nullopt, notice);
+      },
+      folder_ ? toUtf8(folder_->text().trimmed()) : std::string());
   if (!ok) return;
-  if (*ok && incoming_) exchange::rememberFolder(ctx.installation, exchange::FolderUse::Incoming, toUtf8(folder_->text()));
+  if (*ok && incoming_)
+    exchange::rememberFolder(ctx.installation, exchange::FolderUse::Incoming,
+                             toUtf8(folder_->text()));
   closeScreen();
   if (*ok) ctx.lock.clear();
 }

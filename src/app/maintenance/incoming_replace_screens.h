@@ -13,7 +13,6 @@ namespace velm::app {
 
 struct AppContext;
 
-
 class IncomingCodeScreen : public Screen {
   Q_OBJECT
  public:

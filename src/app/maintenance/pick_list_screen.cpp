@@ -1,15 +1,15 @@
 #include "app/maintenance/pick_list_screen.h"
 
-#include "core/base/text.h"
-#include "core/model/flags.h"
 #include "app/ui/app_context.h"
 #include "app/ui/code_pick_list.h"
 #include "app/ui/operation.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 
-CodePickList* rememberingPickList(AppContext& ctx, model::PickList which, int width, const char* record,
-                                  const char* field, QWidget* parent) {
+CodePickList* rememberingPickList(AppContext& ctx, model::PickList which, int width,
+                                  const char* record, const char* field, QWidget* parent) {
   auto* list = new CodePickList(width, parent);
   list->setObjectName(QStringLiteral("list"));
   list->load(ctx.installation, which);

@@ -1,8 +1,8 @@
 #pragma once
 // What the maintenance screens over a code pick list share (code replacement, header copy,
 // one-school deletion): the list, loaded and preset with the code chosen last.
-#include "core/model/picklists.h"
 #include "app/ui/screen.h"
+#include "core/model/picklists.h"
 
 class QWidget;
 
@@ -13,7 +13,7 @@ class CodePickList;
 
 // The screen's list, named "list", of `which` codes `width` wide. Each time the user reaches
 // it, it selects the entry of the code the record's field holds, else none.
-CodePickList* rememberingPickList(AppContext& ctx, model::PickList which, int width, const char* record,
-                                  const char* field, QWidget* parent);
+CodePickList* rememberingPickList(AppContext& ctx, model::PickList which, int width,
+                                  const char* record, const char* field, QWidget* parent);
 
 }  // namespace velm::app

@@ -7,9 +7,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/maintenance/redundant.h"
-#include "core/model/report.h"
-#include "core/model/run_context.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
 #include "app/ui/dialogs.h"
@@ -17,8 +14,11 @@
 #include "app/ui/operation.h"
 #include "app/ui/printing.h"
 #include "app/ui/wait_window.h"
-#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
+#include "app/ui/window_host.h"
+#include "core/maintenance/redundant.h"
+#include "core/model/report.h"
+#include "core/model/run_context.h"
 
 namespace velm::app {
 
@@ -67,8 +67,8 @@ RedundantCodesScreen::RedundantCodesScreen(AppContext& ctx) : ctx_(ctx) {
 void RedundantCodesScreen::removeCodes() {
   AppContext& ctx = ctx_;
   const Answer a = ctx.dialogs.question(
-      QStringLiteral("删除代码表中多余代码前请先备份。是否要删除代码表中多余代码？"), Buttons::YesNo,
-      Answer::Yes);
+      QStringLiteral("删除代码表中多余代码前请先备份。是否要删除代码表中多余代码？"),
+      Buttons::YesNo, Answer::Yes);
   if (a == Answer::Yes) {
     if (!runOperation(ctx, [&](Operation&) {
           model::RunContext run(ctx.installation);

@@ -8,34 +8,38 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "core/base/text.h"
-#include "core/maintenance/replace.h"
 #include "app/maintenance/screen_parts.h"
-#include "app/ui/button_row.h"
-#include "core/model/flags.h"
-#include "core/model/done_words.h"
-#include "core/model/run_context.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/code_pick_list.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/wait_window.h"
-#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
+#include "app/ui/window_host.h"
+#include "core/base/text.h"
+#include "core/maintenance/replace.h"
+#include "core/model/done_words.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
 
 namespace velm::app {
 
 QLineEdit* digitsBox(int width, QWidget* parent) {
   auto* box = new QLineEdit(parent);
   box->setMaxLength(width);
-  box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+  box->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
   box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (width + 4));
   return box;
 }
 
 CodeReplaceScreen::CodeReplaceScreen(AppContext& ctx, const ReplaceRow& row)
-    : ctx_(ctx), row_(row), list_(rememberingPickList(ctx, row.pickList, row.width, row.selection, row.remembered, this)), newCode_(digitsBox(row.width, this)) {
+    : ctx_(ctx),
+      row_(row),
+      list_(rememberingPickList(ctx, row.pickList, row.width, row.selection, row.remembered, this)),
+      newCode_(digitsBox(row.width, this)) {
   setWindowTitle(row.caption);
   setObjectName(row.name);
   newCode_->setObjectName(QStringLiteral("newCode"));
@@ -69,8 +73,7 @@ void CodeReplaceScreen::replace() {
     model::RunContext run(ctx.installation);
     refusal = maintenance::replaceCode(run, maintenance::codeReplacement(row_.name.toStdString()),
                                        list_->chosenCode(), toGbk(newCode_->text()));
-    if (!refusal)
-      showPassingNotice(fromUtf8(model::tablesChangedLine("代码置换")), ctx.mainWindow);
+    if (!refusal) showPassingNotice(fromUtf8(model::tablesChangedLine("代码置换")), ctx.mainWindow);
   });
   if (ok && refusal) {
     ctx.dialogs.information(fromUtf8(refusal->message));

@@ -7,30 +7,36 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/base/text.h"
 #include "app/maintenance/screen_parts.h"
-#include "app/ui/button_row.h"
-#include "core/maintenance/deletion.h"
-#include "core/model/flags.h"
-#include "core/model/done_words.h"
-#include "core/model/run_context.h"
 #include "app/ui/app_context.h"
+#include "app/ui/button_row.h"
 #include "app/ui/code_pick_list.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/wait_window.h"
-#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
+#include "app/ui/window_host.h"
+#include "core/base/text.h"
+#include "core/maintenance/deletion.h"
+#include "core/model/done_words.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
 
 namespace velm::app {
 
-SchoolDeletionScreen::SchoolDeletionScreen(AppContext& ctx, const SchoolDeletionRow& row, const Invocation& how)
-    : ctx_(ctx), row_(row), list_(rememberingPickList(ctx, row.pickList, row.width, row.selection, row.remembered, this)), scopes_(new QButtonGroup(this)) {
+SchoolDeletionScreen::SchoolDeletionScreen(AppContext& ctx, const SchoolDeletionRow& row,
+                                           const Invocation& how)
+    : ctx_(ctx),
+      row_(row),
+      list_(rememberingPickList(ctx, row.pickList, row.width, row.selection, row.remembered, this)),
+      scopes_(new QButtonGroup(this)) {
   setWindowTitle(row.caption);
   setObjectName(row.name);
   const std::string path = how.args.empty() ? std::string() : how.args[0];
-  runOperation(ctx, [&](Operation&) { model::writeFlags(ctx.installation, row.selection, {{"deltab", path}}); });
+  runOperation(ctx, [&](Operation&) {
+    model::writeFlags(ctx.installation, row.selection, {{"deltab", path}});
+  });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
@@ -66,7 +72,9 @@ void SchoolDeletionScreen::confirm() {
   const std::string code = list_->chosenCode();
   const int scope = scopes_->checkedId();
   std::optional<std::string> refusal;
-  if (!runOperation(ctx, [&](Operation&) { refusal = maintenance::chooseForDeletion(ctx.installation, family, code); }))
+  if (!runOperation(ctx, [&](Operation&) {
+        refusal = maintenance::chooseForDeletion(ctx.installation, family, code);
+      }))
     return;
   if (refusal) {
     ctx.dialogs.information(fromUtf8(*refusal));
@@ -74,7 +82,8 @@ void SchoolDeletionScreen::confirm() {
   }
   closeScreen();
   if (scope == 3) {
-    Registry::instance().open(family.chosenWalk, ctx);  // the lock stays for the chosen-tables screen
+    Registry::instance().open(family.chosenWalk,
+                              ctx);  // the lock stays for the chosen-tables screen
     return;
   }
   if (runOperation(ctx, [&](Operation&) {

@@ -8,9 +8,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/base/error.h"
-#include "core/dbf/table.h"
-#include "core/maintenance/viewers.h"
 #include "app/shell/tools.h"
 #include "app/ui/app_context.h"
 #include "app/ui/browse_window.h"
@@ -18,6 +15,9 @@
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
 #include "app/ui/widget_text.h"
+#include "core/base/error.h"
+#include "core/dbf/table.h"
+#include "core/maintenance/viewers.h"
 
 namespace velm::app {
 
@@ -73,10 +73,12 @@ void TableViewer::show(int row) {
   delete old;
   label_->setText(name + QStringLiteral("表数据"));
   try {
-    dbf::Table t = dbf::Table::open(folder_ / name.toStdString(), dbf::OpenMode::Shared, ctx_.installation.io());
+    dbf::Table t = dbf::Table::open(folder_ / name.toStdString(), dbf::OpenMode::Shared,
+                                    ctx_.installation.io());
     grid_->setModel(new TableBrowseModel(std::move(t), {}, grid_));
   } catch (const Error& e) {
-    ctx_.dialogs.information(name + QStringLiteral(" 无法打开：") + fromUtf8(e.shown(name.toStdString())));
+    ctx_.dialogs.information(name + QStringLiteral(" 无法打开：") +
+                             fromUtf8(e.shown(name.toStdString())));
   }
 }
 
@@ -90,7 +92,9 @@ void registerTableViewers(Registry& r) {
         const QString media = waitForRemovableMedia(ctx);
         if (!media.isEmpty()) folder = std::filesystem::path(media.toStdString());
       }
-      showScreen(ctx, new TableViewer(ctx, QString::fromUtf8(v.name), QString::fromUtf8(v.caption), folder, v.prefix),
+      showScreen(ctx,
+                 new TableViewer(ctx, QString::fromUtf8(v.name), QString::fromUtf8(v.caption),
+                                 folder, v.prefix),
                  Frame::CaptionOnly, Size::Workspace);
     });
 }

@@ -19,8 +19,8 @@ struct AppContext;
 class TableViewer : public Screen {
   Q_OBJECT
  public:
-  TableViewer(AppContext& ctx, const QString& name, const QString& caption, std::filesystem::path folder,
-              const char* prefix);
+  TableViewer(AppContext& ctx, const QString& name, const QString& caption,
+              std::filesystem::path folder, const char* prefix);
   QListWidget* names() const { return names_; }
   QTableView* grid() const { return grid_; }
   QLabel* tableLabel() const { return label_; }

@@ -1,5 +1,9 @@
 #include "app/print/form_prints.h"
 
+#include "app/ui/app_context.h"
+#include "app/ui/operation.h"
+#include "app/ui/printing.h"
+#include "app/ui/registry.h"
 #include "core/base/text.h"
 #include "core/model/flags.h"
 #include "core/model/form.h"
@@ -7,14 +11,11 @@
 #include "core/print/fillers.h"
 #include "core/print/layout.h"
 #include "core/print/render.h"
-#include "app/ui/app_context.h"
-#include "app/ui/operation.h"
-#include "app/ui/printing.h"
-#include "app/ui/registry.h"
 
 namespace velm::app {
 
-print::Document layoutDocument(AppContext& ctx, const std::string& name, const print::FillResult* filled) {
+print::Document layoutDocument(AppContext& ctx, const std::string& name,
+                               const print::FillResult* filled) {
   return print::layoutDocument(ctx.installation, name, filled);
 }
 
@@ -29,9 +30,11 @@ void registerFormPrints(Registry& registry) {
     registry.add(form.print, [&form](AppContext& ctx) {
       runOperation(ctx, [&](Operation&) {
         const model::CodeScheme& scheme = form.scheme();
-        const std::string unit(text::trim(model::readFlag(ctx.installation, scheme.selection, form.lastChosenField)));
+        const std::string unit(
+            text::trim(model::readFlag(ctx.installation, scheme.selection, form.lastChosenField)));
         model::RunContext run(ctx.installation);
-        const print::FillResult filled = print::unitRows(run, form.table, form.print, form.unitField, unit);
+        const print::FillResult filled =
+            print::unitRows(run, form.table, form.print, form.unitField, unit);
         previewLayout(ctx, form.print, &filled);
       });
       // Back to the editor the key was pressed in.

@@ -14,10 +14,12 @@ class Registry;
 // The document a layout makes of its work table: as `filled` holds it when the fill just wrote
 // it, else as its file stands. Throws velm::Error when the layout, its form or its work table
 // is missing.
-print::Document layoutDocument(AppContext& ctx, const std::string& layout, const print::FillResult* filled = nullptr);
+print::Document layoutDocument(AppContext& ctx, const std::string& layout,
+                               const print::FillResult* filled = nullptr);
 
 // Previews a layout over its work table; false when it failed (shown in "信息窗口").
-bool previewLayout(AppContext& ctx, const std::string& layout, const print::FillResult* filled = nullptr);
+bool previewLayout(AppContext& ctx, const std::string& layout,
+                   const print::FillResult* filled = nullptr);
 
 // F11 of the entry editors: the print names of their forms (pzjj21 ... pzpfj31) fill the work
 // table with the school's rows and preview it, then the editor opens again.

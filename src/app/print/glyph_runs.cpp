@@ -25,8 +25,8 @@ quint32 FaceGlyphs::glyphOf(std::string_view ch) {
   return g.size() == 1 ? g.front() : 0;
 }
 
-bool FaceGlyphs::append(std::string_view gbk, double x, double y, double halfEm, QList<quint32>& glyphs,
-                        QList<QPointF>& positions) {
+bool FaceGlyphs::append(std::string_view gbk, double x, double y, double halfEm,
+                        QList<quint32>& glyphs, QList<QPointF>& positions) {
   const qsizetype start = glyphs.size();
   for (std::size_t i = 0; i < gbk.size();) {
     const auto b = static_cast<unsigned char>(gbk[i]);

@@ -43,7 +43,8 @@ class FaceGlyphs {
 class PageGlyphs {
  public:
   // False when the face lacks a character of the text (nothing is added).
-  bool add(FaceGlyphs& face, double pixelSize, std::string_view gbk, double x, double y, double halfEm);
+  bool add(FaceGlyphs& face, double pixelSize, std::string_view gbk, double x, double y,
+           double halfEm);
   void draw(QPainter& painter);
 
  private:

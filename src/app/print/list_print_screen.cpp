@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/exchange/common.h"
 #include "app/ui/app_context.h"
 #include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
@@ -12,11 +11,12 @@
 #include "app/ui/multi_select_list.h"
 #include "app/ui/operation.h"
 #include "app/ui/selection_buffer.h"
+#include "core/exchange/common.h"
 
 namespace velm::app {
 
-ListPrintScreen::ListPrintScreen(AppContext& ctx, const QString& caption, const QString& name, const QString& prompt,
-                                 const QStringList& entries)
+ListPrintScreen::ListPrintScreen(AppContext& ctx, const QString& caption, const QString& name,
+                                 const QString& prompt, const QStringList& entries)
     : ctx_(ctx) {
   setWindowTitle(caption);
   setObjectName(name);
@@ -38,7 +38,8 @@ ListPrintScreen::ListPrintScreen(AppContext& ctx, const QString& caption, const 
 
 std::vector<std::string> ListPrintScreen::chosen() {
   std::vector<std::string> out;
-  if (!runOperation(ctx_, [&](Operation&) { out = exchange::readSelection(ctx_.installation); })) return {};
+  if (!runOperation(ctx_, [&](Operation&) { out = exchange::readSelection(ctx_.installation); }))
+    return {};
   if (out.empty()) ctx_.dialogs.warning(QStringLiteral("请选择要打印的表！"));
   return out;
 }

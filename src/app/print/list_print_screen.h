@@ -23,11 +23,12 @@ class ListPrintScreen : public Screen {
   QPushButton* giveUpButton() const { return giveUp_; }
 
  protected:
-  ListPrintScreen(AppContext& ctx, const QString& caption, const QString& name, const QString& prompt,
-                  const QStringList& entries);
+  ListPrintScreen(AppContext& ctx, const QString& caption, const QString& name,
+                  const QString& prompt, const QStringList& entries);
   // What "确定" prints.
   virtual void print() = 0;
-  // The chosen entries in list1's order; empty after the warning "请选择要打印的表！" (or a failure).
+  // The chosen entries in list1's order; empty after the warning "请选择要打印的表！" (or a
+  // failure).
   std::vector<std::string> chosen();
   // After a completed run: list1 emptied, the screen closed, the lock cleared.
   void finish();

@@ -25,9 +25,11 @@ NumberScreen::NumberScreen(AppContext& ctx, const NumberScreenDesc& desc) : ctx_
   number_ = new QLineEdit(this);
   number_->setObjectName(QStringLiteral("number"));
   number_->setMaxLength(2);
-  number_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), number_));
+  number_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), number_));
   number_->setFixedWidth(48);
-  number_->setText(fromGbk(print::readTranscriptionChoice(ctx.installation, desc.edition, desc.kind).number));
+  number_->setText(
+      fromGbk(print::readTranscriptionChoice(ctx.installation, desc.edition, desc.kind).number));
   prompt->setBuddy(number_);
   drop_ = new QRadioButton(QStringLiteral("不打印数值全为零的数据"), this);
   drop_->setObjectName(QStringLiteral("drop"));
@@ -71,7 +73,8 @@ NumberScreen::NumberScreen(AppContext& ctx, const NumberScreenDesc& desc) : ctx_
 
 void NumberScreen::accept() {
   AppContext& ctx = ctx_;
-  const print::TranscriptionChoice choice{print::printNumber(toGbk(number_->text())), keep_->isChecked()};
+  const print::TranscriptionChoice choice{print::printNumber(toGbk(number_->text())),
+                                          keep_->isChecked()};
   const NumberScreenDesc desc = desc_;
   closeScreen();
   runOperation(ctx, [&](Operation&) {
@@ -82,13 +85,18 @@ void NumberScreen::accept() {
 
 void registerNumberScreens(Registry& r) {
   static const NumberScreenDesc screens[] = {
-      {"glbh1", "综表过录表打印编号设定与零值选择", print::TranscriptionKind::Summary, model::Edition::School},
-      {"glbh", "基表过录表打印编号设定与零值选择", print::TranscriptionKind::Base, model::Edition::School},
-      {"glbhzp1", "综表过录表打印编号设定与零值选择", print::TranscriptionKind::Summary, model::Edition::Training},
-      {"glbhzp", "基表过录表打印编号设定与零值选择", print::TranscriptionKind::Base, model::Edition::Training},
+      {"glbh1", "综表过录表打印编号设定与零值选择", print::TranscriptionKind::Summary,
+       model::Edition::School},
+      {"glbh", "基表过录表打印编号设定与零值选择", print::TranscriptionKind::Base,
+       model::Edition::School},
+      {"glbhzp1", "综表过录表打印编号设定与零值选择", print::TranscriptionKind::Summary,
+       model::Edition::Training},
+      {"glbhzp", "基表过录表打印编号设定与零值选择", print::TranscriptionKind::Base,
+       model::Edition::Training},
   };
   for (const NumberScreenDesc& d : screens)
-    r.add(d.name, [&d](AppContext& ctx) { showScreen(ctx, new NumberScreen(ctx, d), Frame::CaptionOnly); });
+    r.add(d.name,
+          [&d](AppContext& ctx) { showScreen(ctx, new NumberScreen(ctx, d), Frame::CaptionOnly); });
 }
 
 }  // namespace velm::app

@@ -5,9 +5,9 @@
 // all-zero records out by the choice.
 #include <string>
 
+#include "app/ui/screen.h"
 #include "core/model/edition.h"
 #include "core/print/transcription_prints.h"
-#include "app/ui/screen.h"
 
 class QLineEdit;
 class QPushButton;

@@ -7,25 +7,27 @@
 #include <QPen>
 #include <QPrinter>
 
-#include "core/base/text.h"
 #include "app/print/glyph_runs.h"
 #include "app/ui/printing.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 
 namespace {
 
 QPageLayout a4Layout(print::Orientation o) {
-  return QPageLayout(QPageSize(QPageSize::A4),
-                     o == print::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0));
+  return QPageLayout(
+      QPageSize(QPageSize::A4),
+      o == print::Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+      QMarginsF(0, 0, 0, 0));
 }
 
 }  // namespace
 
 void preparePrinter(QPrinter& printer, const print::Document& doc) {
   printer.setFullPage(true);
-  printer.setPageLayout(a4Layout(doc.pages.empty() ? doc.orientation : doc.pages.front().orientation));
+  printer.setPageLayout(
+      a4Layout(doc.pages.empty() ? doc.orientation : doc.pages.front().orientation));
   printer.setDocName(QString::fromStdString(doc.title));
   printer.setCreator(QStringLiteral("Velmarcorine"));
 }

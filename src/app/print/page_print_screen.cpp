@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "core/base/error.h"
-#include "core/model/run_context.h"
-#include "core/print/fillers.h"
 #include "app/print/form_prints.h"
 #include "app/print/print_output.h"
 #include "app/ui/app_context.h"
@@ -14,6 +11,9 @@
 #include "app/ui/multi_select_list.h"
 #include "app/ui/printing.h"
 #include "app/ui/registry.h"
+#include "core/base/error.h"
+#include "core/model/run_context.h"
+#include "core/print/fillers.h"
 
 namespace velm::app {
 
@@ -69,7 +69,8 @@ void PagePrintScreen::print() {
 }
 
 void registerPagePrint(Registry& r) {
-  r.add("przjj21fy", [](AppContext& ctx) { showScreen(ctx, new PagePrintScreen(ctx), Frame::CaptionOnly); });
+  r.add("przjj21fy",
+        [](AppContext& ctx) { showScreen(ctx, new PagePrintScreen(ctx), Frame::CaptionOnly); });
 }
 
 }  // namespace velm::app

@@ -3,9 +3,6 @@
 #include <QStringList>
 #include <optional>
 
-#include "core/base/error.h"
-#include "core/print/batches.h"
-#include "core/print/form_fills.h"
 #include "app/print/form_prints.h"
 #include "app/print/print_output.h"
 #include "app/ui/app_context.h"
@@ -14,11 +11,15 @@
 #include "app/ui/menu_lock.h"
 #include "app/ui/printing.h"
 #include "app/ui/registry.h"
+#include "core/base/error.h"
+#include "core/print/batches.h"
+#include "core/print/form_fills.h"
 
 namespace velm::app {
 
 PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::BatchOutput output,
-                       const std::vector<print::BatchForm>& forms, QStringList named, bool stopAtMisfit) {
+                       const std::vector<print::BatchForm>& forms, QStringList named,
+                       bool stopAtMisfit) {
   const bool toFile = output == print::BatchOutput::Printer && !printOutput().hasPrinter();
   print::Document all;
   all.title = caption;
@@ -30,27 +31,29 @@ PrintRun runPrintForms(AppContext& ctx, const std::string& caption, print::Batch
   PrintBatch frame;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     const print::BatchForm& form = forms[i];
-    frame.steps.push_back({QString::fromStdString(form.layout), [&, i, &form = form](model::RunContext& run) {
-                             if (stopped) return;
-                             if (!ahead && !stopAtMisfit) ahead.emplace(ctx.installation, forms);
-                             const print::FillResult filled =
-                                 ahead ? ahead->take(i) : print::runFiller(run, form.filler, form.args);
-                             if (stopAtMisfit && filled.skip && filled.missed.empty()) {
-                               stopped = true;
-                               return;
-                             }
-                             for (const std::string& m : filled.missed)
-                               named << QString::fromStdString(m) + (filled.skip ? QStringLiteral("，未打印") : QString());
-                             if (filled.skip) return;
-                             print::Document doc = layoutDocument(ctx, form.layout, &filled);
-                             if (output == print::BatchOutput::Preview) {
-                               previewDocument(ctx, doc);
-                             } else if (toFile) {
-                               all.append(std::move(doc));
-                             } else if (!printOutput().toPrinter(ctx, doc, {})) {
-                               throw Error("打印未能完成：打印机无法启动，请检查打印机设置。");
-                             }
-                           }});
+    frame.steps.push_back(
+        {QString::fromStdString(form.layout), [&, i, &form = form](model::RunContext& run) {
+           if (stopped) return;
+           if (!ahead && !stopAtMisfit) ahead.emplace(ctx.installation, forms);
+           const print::FillResult filled =
+               ahead ? ahead->take(i) : print::runFiller(run, form.filler, form.args);
+           if (stopAtMisfit && filled.skip && filled.missed.empty()) {
+             stopped = true;
+             return;
+           }
+           for (const std::string& m : filled.missed)
+             named << QString::fromStdString(m) +
+                          (filled.skip ? QStringLiteral("，未打印") : QString());
+           if (filled.skip) return;
+           print::Document doc = layoutDocument(ctx, form.layout, &filled);
+           if (output == print::BatchOutput::Preview) {
+             previewDocument(ctx, doc);
+           } else if (toFile) {
+             all.append(std::move(doc));
+           } else if (!printOutput().toPrinter(ctx, doc, {})) {
+             throw Error("打印未能完成：打印机无法启动，请检查打印机设置。");
+           }
+         }});
   }
   frame.steps.push_back({QString(), [&](model::RunContext&) { completed = true; }});
   runPrintBatch(ctx, frame);

@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
-#include <QScreen>
-#include <QToolBar>
-#include <QToolButton>
 #include <QObject>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
@@ -45,7 +45,8 @@ void fitPreview(QPrintPreviewDialog& dialog) {
 
 class DeviceOutput : public PrintOutput {
  public:
-  PreviewOutcome preview(AppContext& ctx, const print::Document& doc, const QString& pdfPath) override {
+  PreviewOutcome preview(AppContext& ctx, const print::Document& doc,
+                         const QString& pdfPath) override {
     QPrinter printer(QPrinter::HighResolution);
     if (!hasPrinter()) {
       // No printer: the preview's print button writes the PDF file.
@@ -66,7 +67,8 @@ class DeviceOutput : public PrintOutput {
     PreviewOutcome outcome{!failed, {}};
     // The preview is accepted when its print button printed; the print dialog may have turned
     // a printer into a PDF file.
-    if (dialog.result() == QDialog::Accepted && !failed && printer.outputFormat() == QPrinter::PdfFormat &&
+    if (dialog.result() == QDialog::Accepted && !failed &&
+        printer.outputFormat() == QPrinter::PdfFormat &&
         QFileInfo::exists(printer.outputFileName()))
       outcome.pdfWritten = printer.outputFileName();
     return outcome;
@@ -112,7 +114,8 @@ RecordingOutput::RecordingOutput(bool printerPresent)
 
 RecordingOutput::~RecordingOutput() { current() = previous_; }
 
-PreviewOutcome RecordingOutput::preview(AppContext&, const print::Document& doc, const QString& pdfPath) {
+PreviewOutcome RecordingOutput::preview(AppContext&, const print::Document& doc,
+                                        const QString& pdfPath) {
   jobs.push_back({Kind::Preview, doc, pdfPath, {}});
   if (fail) return {false, {}};
   if (previewWritesPdf && devices().toPdf(doc, pdfPath, {})) return {true, pdfPath};

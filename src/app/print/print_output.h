@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
-#include "core/print/document.h"
 #include "app/print/page_painter.h"
+#include "core/print/document.h"
 
 namespace velm::app {
 
@@ -22,7 +22,8 @@ class PrintOutput {
   // A modal preview on the printer of the settings, from which the user prints; without a
   // printer on the system its print button offers `pdfPath` (the print dialog asks before it
   // replaces a file there).
-  virtual PreviewOutcome preview(AppContext& ctx, const print::Document& doc, const QString& pdfPath) = 0;
+  virtual PreviewOutcome preview(AppContext& ctx, const print::Document& doc,
+                                 const QString& pdfPath) = 0;
   // Straight to the printer of the settings (the system's default when that one is gone),
   // without a dialog. False when the printer could not print.
   virtual bool toPrinter(AppContext& ctx, const print::Document& doc, PageRange range) = 0;
@@ -48,14 +49,15 @@ class RecordingOutput : public PrintOutput {
 
   explicit RecordingOutput(bool printerPresent = true);
   ~RecordingOutput() override;
-  PreviewOutcome preview(AppContext& ctx, const print::Document& doc, const QString& pdfPath) override;
+  PreviewOutcome preview(AppContext& ctx, const print::Document& doc,
+                         const QString& pdfPath) override;
   bool toPrinter(AppContext& ctx, const print::Document& doc, PageRange range) override;
   bool toPdf(const print::Document& doc, const QString& path, PageRange range) override;
   bool hasPrinter() const override { return printerPresent_; }
 
   std::vector<Job> jobs;
-  bool writePdfs = false;  // toPdf also writes the file, for reading back
-  bool fail = false;       // every output reports failure
+  bool writePdfs = false;         // toPdf also writes the file, for reading back
+  bool fail = false;              // every output reports failure
   bool previewWritesPdf = false;  // the preview's print button writes the offered PDF
 
  private:

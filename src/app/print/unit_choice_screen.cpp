@@ -5,10 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/base/text.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/drop_list.h"
@@ -16,6 +12,10 @@
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 
@@ -25,7 +25,8 @@ model::Edition editionOf(print::PrintUnit u) {
 }
 }  // namespace
 
-UnitChoiceScreen::UnitChoiceScreen(AppContext& ctx, const UnitChoiceDesc& desc, const QString& registerPath)
+UnitChoiceScreen::UnitChoiceScreen(AppContext& ctx, const UnitChoiceDesc& desc,
+                                   const QString& registerPath)
     : ctx_(ctx), desc_(desc) {
   setWindowTitle(QStringLiteral("预览打印报表"));
   setObjectName(QString::fromUtf8(desc.name));
@@ -39,7 +40,9 @@ UnitChoiceScreen::UnitChoiceScreen(AppContext& ctx, const UnitChoiceDesc& desc, 
     const dbf::Table pick = model::openTable(ctx.installation, desc.pickList);
     pick.forEachLive([&](std::size_t r) {
       const QString code = fromGbk(std::string(text::trim(pick.raw(r, 0))));
-      list_->addItem(code + QStringLiteral("  ") + fromGbk(std::string(text::trimRight(pick.raw(r, 1)))), code);
+      list_->addItem(
+          code + QStringLiteral("  ") + fromGbk(std::string(text::trimRight(pick.raw(r, 1)))),
+          code);
     });
   });
   list_->setCurrentIndex(-1);
@@ -47,7 +50,8 @@ UnitChoiceScreen::UnitChoiceScreen(AppContext& ctx, const UnitChoiceDesc& desc, 
   label->setBuddy(list_);
   ok_ = new QPushButton(QStringLiteral("确定(&Y)"), this);
   ok_->setObjectName(QStringLiteral("ok"));
-  if (desc.unit == print::PrintUnit::County) ok_->setToolTip(QStringLiteral("不保存退出本表，访问键ALT+X"));
+  if (desc.unit == print::PrintUnit::County)
+    ok_->setToolTip(QStringLiteral("不保存退出本表，访问键ALT+X"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
   layout->setSpacing(14);
@@ -74,7 +78,8 @@ bool UnitChoiceScreen::preset() {
   if (list_->currentIndex() < 0) {
     std::string last;
     runOperation(ctx_, [&](Operation&) {
-      last = model::readFlag(ctx_.installation, model::codeScheme(editionOf(desc_.unit)).selection, desc_.lastChosen);
+      last = model::readFlag(ctx_.installation, model::codeScheme(editionOf(desc_.unit)).selection,
+                             desc_.lastChosen);
     });
     list_->setCurrentIndex(list_->findData(fromGbk(std::string(text::trim(last)))));
   }
@@ -85,7 +90,9 @@ void UnitChoiceScreen::accept() {
   AppContext& ctx = ctx_;
   const QString code = list_->currentIndex() < 0 ? QString() : list_->currentData().toString();
   bool found = false;
-  runOperation(ctx, [&](Operation&) { found = print::recordPrintUnit(ctx.installation, desc_.unit, toGbk(code)); });
+  runOperation(ctx, [&](Operation&) {
+    found = print::recordPrintUnit(ctx.installation, desc_.unit, toGbk(code));
+  });
   if (!found) ctx.dialogs.information(QString::fromUtf8(desc_.notFound));
   closeScreen();
   ctx.lock.clear();

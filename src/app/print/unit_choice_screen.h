@@ -1,9 +1,9 @@
 #pragma once
-// "选择学校代码" of the print pads (dmprdax, dmprdaxzp) and "选择单位代码" (dmprdafzp): the unit the
-// one-school prints print. "确定" records a unit the register holds, or says it does not, and
+// "选择学校代码" of the print pads (dmprdax, dmprdaxzp) and "选择单位代码" (dmprdafzp): the unit
+// the one-school prints print. "确定" records a unit the register holds, or says it does not, and
 // leaves the screen either way.
-#include "core/print/unit_choice.h"
 #include "app/ui/screen.h"
+#include "core/print/unit_choice.h"
 
 class QPushButton;
 
@@ -14,11 +14,11 @@ class DropList;
 class Registry;
 
 struct UnitChoiceDesc {
-  const char* name;         // "dmprdax"
+  const char* name;  // "dmprdax"
   print::PrintUnit unit;
-  const char* pickList;     // combtemp, combtempzp
+  const char* pickList;  // combtemp, combtempzp
   const char* label;
-  const char* lastChosen;   // the selection record's field the list is preset to
+  const char* lastChosen;  // the selection record's field the list is preset to
   const char* notFound;
 };
 

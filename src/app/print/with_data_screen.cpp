@@ -5,24 +5,27 @@
 #include <QVBoxLayout>
 
 #include "app/print/print_batches.h"
-#include "core/print/with_data.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
 #include "app/ui/button_row.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
+#include "core/print/with_data.h"
 
 namespace velm::app {
 
-WithDataScreen::WithDataScreen(AppContext& ctx, print::BatchOutput output) : ctx_(ctx), output_(output) {
+WithDataScreen::WithDataScreen(AppContext& ctx, print::BatchOutput output)
+    : ctx_(ctx), output_(output) {
   const bool preview = output == print::BatchOutput::Preview;
   setWindowTitle(preview ? QStringLiteral("综表预览打印") : QStringLiteral("综表打印"));
   setObjectName(preview ? QStringLiteral("prznetabn") : QStringLiteral("prznetabnp"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(36, 24, 36, 20);
   layout->setSpacing(12);
-  layout->addWidget(new QLabel(preview ? QStringLiteral("只预览打印有数据的综表") : QStringLiteral("只打印有数据的综表"), this));
+  layout->addWidget(new QLabel(
+      preview ? QStringLiteral("只预览打印有数据的综表") : QStringLiteral("只打印有数据的综表"),
+      this));
   layout->addWidget(new QLabel(QStringLiteral("没有数据的综表不打印"), this));
   buttons_ = okBackRow(this, QStringLiteral("返回(&N)"));
   layout->addSpacing(8);
@@ -40,12 +43,14 @@ void WithDataScreen::print() {
   closeScreen();
   print::FormsWithData judged;
   const bool ok = runOperation(ctx, [&](Operation&) {
-    runSteps(ctx, QString(), QStringLiteral("正在进行综表为空表删除,请稍候..."),
-             {{QString(), [&](model::RunContext& run) { judged = print::summaryFormsWithData(run); }}});
+    runSteps(
+        ctx, QString(), QStringLiteral("正在进行综表为空表删除,请稍候..."),
+        {{QString(), [&](model::RunContext& run) { judged = print::summaryFormsWithData(run); }}});
   });
   if (!ok) return;  // the failure was shown and the lock cleared
   QStringList named;
-  for (const std::string& m : judged.missed) named << QString::fromStdString(m) + QStringLiteral("，未打印");
+  for (const std::string& m : judged.missed)
+    named << QString::fromStdString(m) + QStringLiteral("，未打印");
   if (judged.forms.empty() && named.isEmpty()) {
     ctx.lock.clear();  // every table without data: nothing prints
     return;

@@ -2,9 +2,9 @@
 // "全部综表预览打印(只打印有数据的综表)" and its direct twin (prznetabn, prznetabnp): the summary
 // tables that hold data, one after another to the preview or the printer. Tables without data
 // are left out; nothing stored changes.
-#include "core/print/batches.h"
 #include "app/ui/button_row.h"
 #include "app/ui/screen.h"
+#include "core/print/batches.h"
 
 class QPushButton;
 

@@ -68,8 +68,6 @@ void EditionChoice::showLogo(bool front) {
   logo_->setPixmap(front ? logoFront_ : logoBack_);
 }
 
-void EditionChoice::paintEvent(QPaintEvent* /*event*/) {
-  paintBackground(this, background_);
-}
+void EditionChoice::paintEvent(QPaintEvent* /*event*/) { paintBackground(this, background_); }
 
 }  // namespace velm::app

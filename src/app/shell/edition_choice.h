@@ -4,8 +4,8 @@
 // one-second timer slides in and then swaps.
 #include <QPixmap>
 
-#include "core/model/installation.h"
 #include "app/ui/screen.h"
+#include "core/model/installation.h"
 
 class QLabel;
 class QPushButton;

@@ -62,8 +62,6 @@ ExitScreen::ExitScreen(const model::Installation& installation, QWidget* parent)
   connect(n, &QShortcut::activated, cancel_, &QPushButton::click);
 }
 
-void ExitScreen::paintEvent(QPaintEvent* /*event*/) {
-  paintBackground(this, background_);
-}
+void ExitScreen::paintEvent(QPaintEvent* /*event*/) { paintBackground(this, background_); }
 
 }  // namespace velm::app

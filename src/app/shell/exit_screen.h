@@ -3,8 +3,8 @@
 // which only closes this screen. It is not modal: the edition choice behind it stays usable.
 #include <QPixmap>
 
-#include "core/model/installation.h"
 #include "app/ui/screen.h"
+#include "core/model/installation.h"
 
 class QPushButton;
 

@@ -12,8 +12,8 @@
 #include <QShortcut>
 #include <algorithm>
 
-#include "core/model/shipped.h"
 #include "app/ui/pictures.h"
+#include "core/model/shipped.h"
 
 namespace velm::app {
 
@@ -116,7 +116,8 @@ class Workspace : public QMdiArea {
     line(QStringLiteral("Velmarcorine"), nameSize, ink);
     y += nameSize / 6;
     p.setPen(QPen(QColor(ink.red(), ink.green(), ink.blue(), 110), 2));
-    p.drawLine(where.center().x() - where.width() / 3, y, where.center().x() + where.width() / 3, y);
+    p.drawLine(where.center().x() - where.width() / 3, y, where.center().x() + where.width() / 3,
+               y);
     y += nameSize / 4;
     line(caption_, nameSize / 2, ink);
     line(note_, nameSize / 3, QColor(ink.red(), ink.green(), ink.blue(), 170));
@@ -189,11 +190,13 @@ class Workspace : public QMdiArea {
 static bool writtenOver(const model::Installation& inst, const QString& relative) {
   QFile file(installedFile(inst, relative));
   if (!file.exists()) return true;
-  const std::string key = QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/')).toLower().toStdString();
+  const std::string key =
+      QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/')).toLower().toStdString();
   auto shipped = model::embeddedData().find(key);
   if (shipped == model::embeddedData().end() || !file.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = file.readAll();
-  return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())) == shipped->second;
+  return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())) ==
+         shipped->second;
 }
 
 QString MainWindow::restingPicture() { return QStringLiteral("graphics\\aaaa.gif"); }

@@ -4,8 +4,8 @@
 // way out is the exit screen.
 #include <QPixmap>
 
-#include "core/model/installation.h"
 #include "app/ui/window_host.h"
+#include "core/model/installation.h"
 
 class QMdiArea;
 

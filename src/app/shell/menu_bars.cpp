@@ -4,10 +4,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "core/model/app_settings.h"
-#include "core/model/flags.h"
-#include "core/model/picklists.h"
-#include "core/base/text.h"
 #include "app/shell/main_window.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
@@ -15,6 +11,10 @@
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
 
 namespace velm::app {
 namespace {
@@ -27,7 +27,8 @@ EditionMenu::EditionMenu(AppContext& ctx, const std::string& name, QObject* pare
     : QObject(parent), ctx_(ctx), table_(&model::menuBar(name)) {
   bar_ = new QMenuBar;
   // Pads close together, so the training bars' fourteen pads stand whole in a 1024-pixel window.
-  bar_->setStyleSheet(QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 3px 2px; background: transparent; }"));
+  bar_->setStyleSheet(QStringLiteral(
+      "QMenuBar { spacing: 0px; } QMenuBar::item { padding: 3px 2px; background: transparent; }"));
   for (const model::MenuItem& pad : table_->pads) {
     QString caption = fromUtf8(pad.caption);
     // The access letter after the caption, as the menus show it.
@@ -112,8 +113,9 @@ QAction* EditionMenu::find(const QStringList& path) const {
 void EditionMenu::trigger(const model::MenuItem& item) {
   if (item.skippedWhileLocked && ctx_.lock.isSet()) return;
   if (ctx_.lock.isSet() && item.action != "help" && item.lock != model::LockPolicy::None) return;
-  Invocation how{item.args, item.picture,
-                 item.then.kind == model::MenuFollow::Kind::Preview ? item.then.name : std::string()};
+  Invocation how{
+      item.args, item.picture,
+      item.then.kind == model::MenuFollow::Kind::Preview ? item.then.name : std::string()};
   bool ok = runOperation(ctx_, [&](Operation&) {
     const model::Installation& inst = ctx_.installation;
     // A level gate tested before the lock refuses in a message box and leaves the lock alone.

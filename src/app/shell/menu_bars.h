@@ -25,7 +25,8 @@ class EditionMenu : public QObject {
 
   QMenuBar* bar() const { return bar_; }
   const model::MenuBar& table() const { return *table_; }
-  // The action of an item found by its captions from the pad down ("代码管理", "学校代码管理", ...).
+  // The action of an item found by its captions from the pad down ("代码管理", "学校代码管理",
+  // ...).
   QAction* find(const QStringList& path) const;
 
   // Runs an item as a click on it does.

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "core/base/text.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/ui/app_context.h"
@@ -22,6 +21,7 @@
 #include "app/ui/operation.h"
 #include "app/ui/pictures.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 namespace {
@@ -52,11 +52,12 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
 
   layout->addWidget(new QLabel(QStringLiteral("请选择使用单位级别:"), this));
   auto* levelRow = new QHBoxLayout;
-  const Choice levelChoices[] = {{"国家级使用(&A)", "1"},
-                                 {"省级使用(&B)", "2"},
-                                 {"地级使用(&C)", "3"},
-                                 {"县级使用(&D)", "4"},
-                                 {training ? "学校级使用(&F)" : "学校级使用(&E)", training ? "6" : "5"}};
+  const Choice levelChoices[] = {
+      {"国家级使用(&A)", "1"},
+      {"省级使用(&B)", "2"},
+      {"地级使用(&C)", "3"},
+      {"县级使用(&D)", "4"},
+      {training ? "学校级使用(&F)" : "学校级使用(&E)", training ? "6" : "5"}};
   for (const Choice& c : levelChoices) {
     auto* b = new QRadioButton(QString::fromUtf8(c.caption), this);
     b->setProperty("value", QString::fromLatin1(c.value));
@@ -128,7 +129,8 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
   const std::tuple<QPushButton*, const char*, const char*> pics[] = {
       {ok_, "graphics\\确定.gif", "确定"}, {back_, "graphics\\返回.gif", "返回"}};
   for (auto [b, pic, name] : pics) {
-    makePictureButton(b, loadPicture(ctx.installation, QString::fromUtf8(pic)), QString::fromUtf8(name));
+    makePictureButton(b, loadPicture(ctx.installation, QString::fromUtf8(pic)),
+                      QString::fromUtf8(name));
     buttons->addWidget(b);
     buttons->addSpacing(16);
   }
@@ -145,17 +147,17 @@ SetupScreen::SetupScreen(AppContext& ctx, model::Edition edition, QWidget* paren
   load();
 }
 
-void SetupScreen::paintEvent(QPaintEvent*) {
-  paintBackground(this, background_);
-}
+void SetupScreen::paintEvent(QPaintEvent*) { paintBackground(this, background_); }
 
 // An area list (or the school list, depth 0) reached by the user is refilled from the stored
 // area above it and drops open, so the user picks at once.
 bool SetupScreen::refill(int depth) {
   DropList* box = depth ? areas_[depth - 1] : school_;
   bool ok = runOperation(ctx_, [&](Operation&) {
-    if (depth) fillArea(depth);
-    else fillSchools();
+    if (depth)
+      fillArea(depth);
+    else
+      fillSchools();
   });
   return ok && box->count() > 0;
 }
@@ -222,9 +224,12 @@ void SetupScreen::fillArea(int depth) {
   const model::Installation& inst = ctx_.installation;
   model::SetupState s = model::readSetup(inst, edition_);
   std::vector<model::Entry> entries;
-  if (depth == 1) entries = model::provinces(inst, edition_);
-  else if (depth == 2) entries = model::prefectures(inst, edition_, s.dist1);
-  else entries = model::counties(inst, edition_, s.dist2);
+  if (depth == 1)
+    entries = model::provinces(inst, edition_);
+  else if (depth == 2)
+    entries = model::prefectures(inst, edition_, s.dist1);
+  else
+    entries = model::counties(inst, edition_, s.dist2);
   const std::string& chosen = depth == 1 ? s.dist1 : depth == 2 ? s.dist2 : s.dist3;
   QComboBox* box = areas_[depth - 1];
   box->clear();
@@ -288,8 +293,10 @@ void SetupScreen::chooseArea(int depth, int index) {
     for (int d = depth + 1; d <= 3; ++d) fillArea(d);
     fillSchools();
   });
-  if (!stored) restore();
-  else remember();
+  if (!stored)
+    restore();
+  else
+    remember();
 }
 
 void SetupScreen::confirm() {

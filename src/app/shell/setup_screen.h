@@ -4,9 +4,9 @@
 // OK installs the edition's menu bar, back returns to the edition choice.
 #include <QPointer>
 
-#include "core/model/setup.h"
 #include "app/ui/drop_list.h"
 #include "app/ui/screen.h"
+#include "core/model/setup.h"
 
 class QButtonGroup;
 class QLabel;

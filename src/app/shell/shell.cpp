@@ -7,15 +7,15 @@
 #include <QStatusBar>
 #include <QStringList>
 
-#include "core/history/basic_list_template.h"
-#include "core/model/installer.h"
-#include "core/spreadsheet/template_install.h"
 #include "app/shell/edition_choice.h"
 #include "app/shell/exit_screen.h"
 #include "app/shell/main_window.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/help.h"
 #include "app/ui/operation.h"
+#include "core/history/basic_list_template.h"
+#include "core/model/installer.h"
+#include "core/spreadsheet/template_install.h"
 
 namespace velm::app {
 
@@ -48,7 +48,8 @@ bool Shell::start() {
         report = model::install(installation_);
         // The spreadsheet header templates: the missing ones and our own outdated ones.
         try {
-          spreadsheet::installTemplates(installation_, {history::basicListPlacedTemplate(installation_)});
+          spreadsheet::installTemplates(installation_,
+                                        {history::basicListPlacedTemplate(installation_)});
         } catch (const Error& e) {
           report.notices.push_back(installation_.shownFailure(e));
         }

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "core/model/installation.h"
 #include "app/shell/edition_choice.h"
 #include "app/shell/exit_screen.h"
 #include "app/shell/main_window.h"
 #include "app/ui/app_context.h"
 #include "app/ui/menu_lock.h"
+#include "core/model/installation.h"
 
 namespace velm::app {
 

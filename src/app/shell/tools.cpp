@@ -1,6 +1,7 @@
 #include "app/shell/tools.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QGridLayout>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -20,10 +20,6 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "core/model/app_settings.h"
-#include "core/model/flags.h"
-#include "core/base/text.h"
-#include "core/model/tools.h"
 #include "app/shell/main_window.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
@@ -33,6 +29,10 @@
 #include "app/ui/printing.h"
 #include "app/ui/wait_window.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/tools.h"
 
 namespace velm::app {
 ToolScreen::ToolScreen(AppContext& ctx, const QString& caption, QWidget* parent)
@@ -78,7 +78,8 @@ void openPrinterSetup(AppContext& ctx) {
       QPrintDialog dialog(&printer);
       // The dialog only chooses the default printer: its button confirms, it prints nothing.
       for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
-        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+          ok->setText(QStringLiteral("确定"));
       if (dialog.exec() == QDialog::Accepted) rememberPrinter(ctx, printer);
       ctx.lock.set();
     });
@@ -102,7 +103,8 @@ void openExplorer(AppContext& ctx) {
       {explore, "graphics\\explore.gif", "资源管理器"}, {back, "graphics\\return1.gif", "返回"}};
   auto* row = new QHBoxLayout(s);
   for (auto [b, pic, name] : pics) {
-    makePictureButton(b, loadPicture(ctx.installation, QString::fromUtf8(pic)), QString::fromUtf8(name));
+    makePictureButton(b, loadPicture(ctx.installation, QString::fromUtf8(pic)),
+                      QString::fromUtf8(name));
     row->addWidget(b);
   }
   QObject::connect(explore, &QPushButton::clicked, s, [s, &ctx] {
@@ -126,7 +128,8 @@ SurveyYearScreen::SurveyYearScreen(AppContext& ctx, QWidget* parent)
       next_(new QLineEdit(this)) {
   year_->setObjectName(QStringLiteral("year1"));
   next_->setObjectName(QStringLiteral("year2"));
-  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
+  auto* digits =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
   year_->setValidator(digits);
   year_->setMaxLength(4);
   next_->setReadOnly(true);
@@ -170,7 +173,9 @@ void SurveyYearScreen::confirm() {
   finish();
 }
 
-void openSurveyYear(AppContext& ctx) { showScreen(ctx, new SurveyYearScreen(ctx), Frame::CaptionOnly); }
+void openSurveyYear(AppContext& ctx) {
+  showScreen(ctx, new SurveyYearScreen(ctx), Frame::CaptionOnly);
+}
 
 // ---- se_email --------------------------------------------------------------------------------
 
@@ -181,7 +186,10 @@ void openEmail(AppContext& ctx) {
   auto* back = new QPushButton(QStringLiteral("返回(&R)"), s);
   back->setObjectName(QStringLiteral("back"));
   auto* layout = new QVBoxLayout(s);
-  layout->addWidget(new QLabel(QStringLiteral("注：发送路径必须是'") + fromUtf8(ctx.installation.location("上报")) + QStringLiteral("'"), s));
+  layout->addWidget(new QLabel(QStringLiteral("注：发送路径必须是'") +
+                                   fromUtf8(ctx.installation.location("上报")) +
+                                   QStringLiteral("'"),
+                               s));
   auto* row = new QHBoxLayout;
   row->addWidget(ok);
   row->addWidget(back);
@@ -245,7 +253,8 @@ QString waitForRemovableMedia(AppContext& ctx) {
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     if (present()) loop.quit();
   });
-  QShortcut f11(QKeySequence(Qt::Key_F11), ctx.mainWindow ? static_cast<QWidget*>(ctx.mainWindow) : &wait);
+  QShortcut f11(QKeySequence(Qt::Key_F11),
+                ctx.mainWindow ? static_cast<QWidget*>(ctx.mainWindow) : &wait);
   f11.setContext(Qt::ApplicationShortcut);
   QObject::connect(&f11, &QShortcut::activated, &loop, [&] {
     cancelled = true;

@@ -7,12 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/exchange/common.h"
-#include "core/exchange/last_folder.h"
 #include "app/exchange/exchange_screens.h"
-#include "core/model/app_settings.h"
-#include "core/model/run_context.h"
-#include "core/spreadsheet/base_import.h"
 #include "app/ui/app_context.h"
 #include "app/ui/button_row.h"
 #include "app/ui/dialogs.h"
@@ -23,12 +18,18 @@
 #include "app/ui/registry.h"
 #include "app/ui/selection_buffer.h"
 #include "app/ui/wait_window.h"
-#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
+#include "app/ui/window_host.h"
+#include "core/exchange/common.h"
+#include "core/exchange/last_folder.h"
+#include "core/model/app_settings.h"
+#include "core/model/run_context.h"
+#include "core/spreadsheet/base_import.h"
 
 namespace velm::app {
 
-ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseImport& imp, QWidget* parent)
+ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseImport& imp,
+                                       QWidget* parent)
     : Screen(parent), ctx_(ctx), imp_(imp) {
   setWindowTitle(QStringLiteral("从EXCEL装入数据库"));
   setWindowIcon(loadIcon(ctx.installation, QStringLiteral("graphics\\graph07.ico")));
@@ -39,7 +40,8 @@ ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseI
   for (const std::string& c : imp.tables) codes << fromUtf8(c);
   select_->setItems(codes);
   folder_ = new QLineEdit(this);
-  folder_->setText(fromUtf8(exchange::lastFolder(ctx.installation, exchange::FolderUse::Spreadsheets)));
+  folder_->setText(
+      fromUtf8(exchange::lastFolder(ctx.installation, exchange::FolderUse::Spreadsheets)));
   browse_ = new QPushButton(QStringLiteral("浏览..."), this);
   browseSecond_ = new QPushButton(QStringLiteral("浏览..."), this);
   buttons_ = okBackRow(this);
@@ -53,7 +55,8 @@ ChosenImportScreen::ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseI
   folderRow->addWidget(browse_);
   folderRow->addWidget(browseSecond_);
   layout->addLayout(folderRow);
-  layout->addWidget(new QLabel(QStringLiteral("在按“确定”前，用户应关闭所有打开的Excel表。"), this));
+  layout->addWidget(
+      new QLabel(QStringLiteral("在按“确定”前，用户应关闭所有打开的Excel表。"), this));
   layout->addSpacing(8);
   layout->addLayout(buttons_.layout);
 
@@ -111,7 +114,8 @@ void ChosenImportScreen::accept() {
     wait.bar()->hide();
     ran = runOperation(ctx_, [&](Operation&) {
       model::RunContext run(inst, &wait);
-      res = spreadsheet::importBaseTables(run, imp_, folder, chosen, {.toReport = false, .allOrNothing = true});
+      res = spreadsheet::importBaseTables(run, imp_, folder, chosen,
+                                          {.toReport = false, .allOrNothing = true});
     });
   }
   if (!ran) {

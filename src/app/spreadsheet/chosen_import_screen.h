@@ -25,7 +25,8 @@ class Registry;
 class ChosenImportScreen : public Screen {
   Q_OBJECT
  public:
-  ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseImport& imp, QWidget* parent = nullptr);
+  ChosenImportScreen(AppContext& ctx, const spreadsheet::BaseImport& imp,
+                     QWidget* parent = nullptr);
 
   // The settings key of a second workbook folder offered by the second browse button (that of a
   // sibling statistics program); the button is hidden while the key is unset.

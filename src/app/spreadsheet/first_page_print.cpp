@@ -2,23 +2,25 @@
 
 #include <algorithm>
 
+#include "app/print/form_prints.h"
+#include "app/print/print_output.h"
+#include "app/ui/app_context.h"
+#include "app/ui/printing.h"
 #include "core/base/error.h"
 #include "core/dbf/table.h"
 #include "core/print/batches.h"
 #include "core/print/fillers.h"
-#include "app/print/form_prints.h"
 #include "core/print/layout.h"
-#include "app/print/print_output.h"
 #include "core/print/work_tables.h"
-#include "app/ui/app_context.h"
-#include "app/ui/printing.h"
 
 namespace velm::app {
 
 namespace {
 
 // The cover's code of a family ("zjz11" of "zjz12"): the code's last two characters "11".
-std::string coverOf(const std::string& code) { return code.size() > 2 ? code.substr(0, code.size() - 2) + "11" : code; }
+std::string coverOf(const std::string& code) {
+  return code.size() > 2 ? code.substr(0, code.size() - 2) + "11" : code;
+}
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -26,7 +28,8 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
-FirstPagePrinter::FirstPagePrinter(AppContext& ctx, const std::string& batch, std::string pdfName, std::string school)
+FirstPagePrinter::FirstPagePrinter(AppContext& ctx, const std::string& batch, std::string pdfName,
+                                   std::string school)
     : ctx_(ctx),
       batch_(print::findPrintBatch(batch)),
       pdfName_(std::move(pdfName)),
@@ -45,7 +48,8 @@ void FirstPagePrinter::print(model::RunContext& run, const std::string& code, bo
   if (!ok) failed_ = true;
 }
 
-bool FirstPagePrinter::printOne(model::RunContext& run, const std::string& code, bool transcription) {
+bool FirstPagePrinter::printOne(model::RunContext& run, const std::string& code,
+                                bool transcription) {
   if (!batch_) return false;
   const std::string source = transcription ? "gl" + code : code;
   const print::BatchForm* form = nullptr;
@@ -67,16 +71,19 @@ bool FirstPagePrinter::printOne(model::RunContext& run, const std::string& code,
   print::FillResult filled;
   std::string filler = form->filler;
   // The table's own page leaves its family's cover out.
-  if (!cover && endsWith(filler, "-cover")) filler.resize(filler.size() - std::string("-cover").size());
+  if (!cover && endsWith(filler, "-cover"))
+    filler.resize(filler.size() - std::string("-cover").size());
   if (filler == "genprdax" && form->args.size() == 2)
-    filled = print::unitRows(run, form->args[0], form->args[1], "xxdm", school_);  // the exported rows
+    filled =
+        print::unitRows(run, form->args[0], form->args[1], "xxdm", school_);  // the exported rows
   else
     filled = print::runFiller(run, filler, form->args);
   if (filled.skip) return false;
   if (!cover && !layout->coverTable.empty()) {
     const print::WorkTableDecl* w = print::findWorkTable(layout->coverTable);
     if (!w) return false;
-    dbf::Table(w->decl.structure).save(print::workTablePath(run.installation(), layout->coverTable));
+    dbf::Table(w->decl.structure)
+        .save(print::workTablePath(run.installation(), layout->coverTable));
   }
   print::Document doc = layoutDocument(ctx_, form->layout);
   if (doc.pages.empty()) return false;
@@ -93,7 +100,8 @@ QStringList FirstPagePrinter::finish() {
   if (toFile_ && !pages_.pages.empty()) {
     const QString path = reportsPdfPath(ctx_, pdfName_);
     if (printOutput().toPdf(pages_, path, {}))
-      notices << QStringLiteral("已输出到文件 ") + QString::fromStdString(ctx_.installation.locationPath(path.toStdString()));
+      notices << QStringLiteral("已输出到文件 ") +
+                     QString::fromStdString(ctx_.installation.locationPath(path.toStdString()));
     else
       failed_ = true;
   }

@@ -22,7 +22,8 @@ class FirstPagePrinter {
   // `batch` names the print batch whose forms print the tables; `pdfName` the file of the pages
   // without a printer; `school` the current school whose rows the base tables print (empty: the
   // whole table).
-  FirstPagePrinter(AppContext& ctx, const std::string& batch, std::string pdfName, std::string school);
+  FirstPagePrinter(AppContext& ctx, const std::string& batch, std::string pdfName,
+                   std::string school);
 
   // Prints page 1 of the table of that code (the template's code: "zjj21", "zjz11").
   void print(model::RunContext& run, const std::string& code, bool transcription);

@@ -14,7 +14,7 @@ namespace velm::app {
 struct AppContext;
 
 // `code`: the table of a single-table export; empty for a family.
-void runHeaderWorkbooks(AppContext& ctx, const spreadsheet::HeaderExport& e, const std::filesystem::path& folder,
-                        const std::string& code = {});
+void runHeaderWorkbooks(AppContext& ctx, const spreadsheet::HeaderExport& e,
+                        const std::filesystem::path& folder, const std::string& code = {});
 
 }  // namespace velm::app

@@ -1,12 +1,5 @@
 #include "app/training/training_transcription.h"
 
-#include "core/aggregate/definition.h"
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "core/transcribe/base_run.h"
-#include "core/transcribe/base_tables.h"
-#include "core/transcribe/county_run.h"
-#include "core/transcribe/training_summary.h"
 #include "app/transcribe/transcription.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
@@ -14,6 +7,13 @@
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
 #include "app/ui/report_viewer.h"
+#include "core/aggregate/definition.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/transcribe/base_run.h"
+#include "core/transcribe/base_tables.h"
+#include "core/transcribe/county_run.h"
+#include "core/transcribe/training_summary.h"
 
 namespace velm::app {
 
@@ -57,8 +57,9 @@ void openBaseChoice(AppContext& ctx, BaseMode mode) {
   };
   def.run = [mode](AppContext& ctx, const std::string& code) {
     bool ok = runOperation(ctx, [&](Operation&) {
-      runSteps(ctx, QString(), waitText(mode),
-               {{QString(), [&](model::RunContext& run) { transcribe::gglzpxjal(run, code, mode); }}});
+      runSteps(
+          ctx, QString(), waitText(mode),
+          {{QString(), [&](model::RunContext& run) { transcribe::gglzpxjal(run, code, mode); }}});
     });
     // The lock stays set until the user leaves the viewer.
     if (ok) ReportViewer::open(ctx, viewerOf(mode));
@@ -76,7 +77,8 @@ void runBaseBatch(AppContext& ctx, BaseMode mode) {
   if (!schoolLevel(ctx))
     batch.picture = mode == BaseMode::Transcription ? QStringLiteral("graphics\\gggg.gif")
                                                     : QStringLiteral("graphics\\dddd.gif");
-  batch.steps.push_back({QString(), [mode](model::RunContext& run) { transcribe::gglzpxjalAll(run, mode); }});
+  batch.steps.push_back(
+      {QString(), [mode](model::RunContext& run) { transcribe::gglzpxjalAll(run, mode); }});
   runReportBatch(ctx, batch);
 }
 
@@ -90,7 +92,8 @@ void openSummaryChoice(AppContext& ctx, bool schoolBase) {
   def.title = QStringLiteral("综表过录");
   def.prompt = QStringLiteral("请选择要对哪一张综表进行过录：");
   for (const aggregate::Definition& d : aggregate::definitionList("training-school"))
-    if (d.code != "zpz11") def.entries.push_back({QString::fromStdString(aggregate::listEntry(d)), d.code});
+    if (d.code != "zpz11")
+      def.entries.push_back({QString::fromStdString(aggregate::listEntry(d)), d.code});
   def.runCaption = QStringLiteral("过录(&C)");
   def.runName = QStringLiteral("run");
   if (schoolBase)
@@ -100,8 +103,10 @@ void openSummaryChoice(AppContext& ctx, bool schoolBase) {
     };
   // The programs by their fixed names: ggl<code> as a transcription, gglzpzal for the code.
   def.run = [schoolBase](AppContext& ctx, const std::string& code) {
-    if (schoolBase) Registry::instance().open("ggl" + code, ctx, Invocation{{"true"}, {}});
-    else Registry::instance().open("gglzpzal", ctx, Invocation{{code}, {}});
+    if (schoolBase)
+      Registry::instance().open("ggl" + code, ctx, Invocation{{"true"}, {}});
+    else
+      Registry::instance().open("gglzpzal", ctx, Invocation{{code}, {}});
   };
   openChoiceScreen(ctx, std::move(def));
 }
@@ -124,7 +129,8 @@ void runSummaryBatch(AppContext& ctx, bool schoolBase) {
     batch.steps.push_back({QString(), [](model::RunContext& run) { transcribe::gglzpzAll(run); }});
   } else {
     batch.picture = QStringLiteral("graphics\\gggg.gif");
-    batch.steps.push_back({QString(), [](model::RunContext& run) { transcribe::gglzpzalAll(run); }});
+    batch.steps.push_back(
+        {QString(), [](model::RunContext& run) { transcribe::gglzpzalAll(run); }});
   }
   runReportBatch(ctx, batch);
 }

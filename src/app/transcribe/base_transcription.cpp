@@ -2,12 +2,6 @@
 
 #include <functional>
 
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "core/transcribe/base_run.h"
-#include "core/transcribe/base_tables.h"
-#include "core/transcribe/county_run.h"
-#include "core/transcribe/training_summary.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
 #include "app/ui/choice_screen.h"
@@ -15,23 +9,34 @@
 #include "app/ui/operation.h"
 #include "app/ui/registry.h"
 #include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/transcribe/base_run.h"
+#include "core/transcribe/base_tables.h"
+#include "core/transcribe/county_run.h"
+#include "core/transcribe/training_summary.h"
 
 namespace velm::app {
 
 namespace {
 
 QString waitText(bool transcription) {
-  return transcription ? QStringLiteral("正在进行基表过录,请稍候...") : QStringLiteral("正在进行基表迭加,请稍候...");
+  return transcription ? QStringLiteral("正在进行基表过录,请稍候...")
+                       : QStringLiteral("正在进行基表迭加,请稍候...");
 }
 
 // One table by itself: the wait window, the run with its own title, then the viewer, whose exit
 // clears the lock.
 void runOneTable(AppContext& ctx, const std::string& code, bool transcription, bool fill) {
-  const transcribe::BaseMode mode = transcription ? transcribe::BaseMode::Transcription : transcribe::BaseMode::Overlay;
+  const transcribe::BaseMode mode =
+      transcription ? transcribe::BaseMode::Transcription : transcribe::BaseMode::Overlay;
   bool ok = runOperation(ctx, [&](Operation&) {
     runSteps(ctx, QString(), waitText(transcription), {{QString(), [&](model::RunContext& run) {
-                                                          if (fill) transcribe::gglzjjalbdm(run, code, mode);
-                                                          else transcribe::gglzjjal(run, code, mode);
+                                                          if (fill)
+                                                            transcribe::gglzjjalbdm(run, code,
+                                                                                    mode);
+                                                          else
+                                                            transcribe::gglzjjal(run, code, mode);
                                                         }}});
   });
   if (ok) ReportViewer::open(ctx, transcription ? model::Viewer::Xxerr3 : model::Viewer::Xxerr6);
@@ -40,7 +45,9 @@ void runOneTable(AppContext& ctx, const std::string& code, bool transcription, b
 // A training program by itself: its wait window, the program with its own title, its viewer.
 void runTrainingProgram(AppContext& ctx, const QString& wait, model::Viewer viewer,
                         std::function<void(model::RunContext&)> program) {
-  bool ok = runOperation(ctx, [&](Operation&) { runSteps(ctx, QString(), wait, {{QString(), program}}); });
+  bool ok = runOperation(ctx, [&](Operation&) {
+    runSteps(ctx, QString(), wait, {{QString(), program}});
+  });
   if (ok) ReportViewer::open(ctx, viewer);
 }
 
@@ -53,11 +60,13 @@ void registerTrainingPrograms(Registry& r) {
   for (const char* code : {"zpz21", "zpz31"})
     r.addAction(std::string("ggl") + code, [=](AppContext& ctx, const Invocation& how) {
       const bool glyf = how.args.empty() || how.args[0] == "true";
-      runTrainingProgram(ctx, glyf ? summary : county, glyf ? model::Viewer::Xxerr3 : model::Viewer::Xxerr5,
-                         [=](model::RunContext& run) { transcribe::gglzpz(run, code, true, glyf); });
+      runTrainingProgram(
+          ctx, glyf ? summary : county, glyf ? model::Viewer::Xxerr3 : model::Viewer::Xxerr5,
+          [=](model::RunContext& run) { transcribe::gglzpz(run, code, true, glyf); });
     });
   r.add("gglzpz11", [=](AppContext& ctx) {
-    runTrainingProgram(ctx, county, model::Viewer::Xxerr5, [](model::RunContext& run) { transcribe::gglzpz11(run, true); });
+    runTrainingProgram(ctx, county, model::Viewer::Xxerr5,
+                       [](model::RunContext& run) { transcribe::gglzpz11(run, true); });
   });
   r.addAction("gglzpzal", [=](AppContext& ctx, const Invocation& how) {
     const std::string code = how.args.empty() ? std::string() : how.args[0];
@@ -67,8 +76,10 @@ void registerTrainingPrograms(Registry& r) {
   r.addAction("gglzpxjal", [](AppContext& ctx, const Invocation& how) {
     const std::string code = how.args.empty() ? std::string() : how.args[0];
     const bool transcription = how.args.size() < 2 || how.args[1] == "true";
-    const transcribe::BaseMode mode = transcription ? transcribe::BaseMode::Transcription : transcribe::BaseMode::Overlay;
-    runTrainingProgram(ctx, waitText(transcription), transcription ? model::Viewer::Xxerr3 : model::Viewer::Xxerr6,
+    const transcribe::BaseMode mode =
+        transcription ? transcribe::BaseMode::Transcription : transcribe::BaseMode::Overlay;
+    runTrainingProgram(ctx, waitText(transcription),
+                       transcription ? model::Viewer::Xxerr3 : model::Viewer::Xxerr6,
                        [=](model::RunContext& run) { transcribe::gglzpxjal(run, code, mode); });
   });
 }
@@ -104,7 +115,8 @@ void openBaseChoice(AppContext& ctx, bool transcription) {
   def.runName = QStringLiteral("run");
   def.startOnList = true;
   def.chosen = [](AppContext& ctx, const ChoiceEntry& e) {
-    model::writeFlags(ctx.installation, "xxflag1", {{"combt1na", text::fromUtf8(e.text.toStdString())}});
+    model::writeFlags(ctx.installation, "xxflag1",
+                      {{"combt1na", text::fromUtf8(e.text.toStdString())}});
   };
   def.run = [transcription](AppContext& ctx, const std::string& code) {
     runOneTable(ctx, code, transcription, false);
@@ -115,15 +127,18 @@ void openBaseChoice(AppContext& ctx, bool transcription) {
 void runBaseBatch(AppContext& ctx, BaseBatch kind) {
   const bool transcription = kind != BaseBatch::Overlay;
   ReportBatch batch;  // the batch writes its own title
-  batch.picture = transcription ? QStringLiteral("graphics\\gggg.gif") : QStringLiteral("graphics\\dddd.gif");
+  batch.picture =
+      transcription ? QStringLiteral("graphics\\gggg.gif") : QStringLiteral("graphics\\dddd.gif");
   batch.waitText = waitText(transcription);
   batch.viewer = transcription ? model::Viewer::Xxerr3 : model::Viewer::Xxerr6;
   batch.steps.push_back({QString(), [kind](model::RunContext& run) {
                            if (kind == BaseBatch::FilledTranscription)
                              transcribe::gglzjjalbdmAll(run, transcribe::BaseMode::Transcription);
                            else
-                             transcribe::gglzjjalAll(run, kind == BaseBatch::Overlay ? transcribe::BaseMode::Overlay
-                                                                                      : transcribe::BaseMode::Transcription);
+                             transcribe::gglzjjalAll(run,
+                                                     kind == BaseBatch::Overlay
+                                                         ? transcribe::BaseMode::Overlay
+                                                         : transcribe::BaseMode::Transcription);
                          }});
   runReportBatch(ctx, batch);
 }

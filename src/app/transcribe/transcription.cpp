@@ -1,20 +1,20 @@
 #include "app/transcribe/transcription.h"
 
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "app/ui/report_viewer.h"
-#include "core/transcribe/members.h"
-#include "core/transcribe/transcribe.h"
 #include "app/transcribe/base_transcription.h"
-#include "app/ui/choice_screen.h"
-#include "app/ui/flag_choice_screen.h"
 #include "app/ui/app_context.h"
 #include "app/ui/batch.h"
+#include "app/ui/choice_screen.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/flag_choice_screen.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/printing.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/transcribe/members.h"
+#include "core/transcribe/transcribe.h"
 
 namespace velm::app {
 
@@ -28,15 +28,18 @@ bool schoolLevel(const AppContext& ctx) {
 // A member by its program name: wait window, the member alone, then xxerr3.
 void runMember(AppContext& ctx, const std::string& code) {
   bool ok = runOperation(ctx, [&](Operation&) {
-    runSteps(ctx, QString(), kWaitText,
-             {{QString(), [&](model::RunContext& run) { transcribe::transcribeOne(run, code, true); }}});
+    runSteps(
+        ctx, QString(), kWaitText,
+        {{QString(), [&](model::RunContext& run) { transcribe::transcribeOne(run, code, true); }}});
   });
   // The lock stays set until the user leaves the viewer.
   if (ok) ReportViewer::open(ctx, model::Viewer::Xxerr3);
 }
 }  // namespace
 
-void openTranscriptionLevel(AppContext& ctx) { openTranscriptionLevel(ctx, QStringLiteral("gllevel"), "flag1"); }
+void openTranscriptionLevel(AppContext& ctx) {
+  openTranscriptionLevel(ctx, QStringLiteral("gllevel"), "flag1");
+}
 
 void openTranscriptionLevel(AppContext& ctx, const QString& screen, const std::string& settings) {
   FlagChoiceDef def;
@@ -68,7 +71,9 @@ void openTranscriptionChoice(AppContext& ctx) {
     if (schoolLevel(ctx)) return QStringLiteral("学校级没有此功能！");
     return std::nullopt;
   };
-  def.run = [](AppContext& ctx, const std::string& code) { Registry::instance().open("ggl" + code, ctx); };
+  def.run = [](AppContext& ctx, const std::string& code) {
+    Registry::instance().open("ggl" + code, ctx);
+  };
   openChoiceScreen(ctx, std::move(def));
 }
 
@@ -84,7 +89,8 @@ void runAllTranscriptions(AppContext& ctx) {
                            }});
   } else {
     batch.picture = QStringLiteral("graphics\\gggg.gif");
-    batch.steps.push_back({QString(), [](model::RunContext& run) { transcribe::transcribeAll(run); }});
+    batch.steps.push_back(
+        {QString(), [](model::RunContext& run) { transcribe::transcribeAll(run); }});
   }
   runReportBatch(ctx, batch);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The pad "综表过录": the transcription level screen (gllevel, ui/flag_choice_screen.h), the
-// single-table screen (glz1, ui/choice_screen.h) and the all-tables batch "全部综表过录" (glzall). The runs end in the transcription-report
-// viewer xxerr3, whose exit clears the menu lock; the members run by their fixed program
-// names ggl<code>.
+// single-table screen (glz1, ui/choice_screen.h) and the all-tables batch "全部综表过录" (glzall).
+// The runs end in the transcription-report viewer xxerr3, whose exit clears the menu lock; the
+// members run by their fixed program names ggl<code>.
 
 #include <QString>
 #include <string>

@@ -12,7 +12,8 @@ namespace velm::app {
 // in its active screen, on what the user was on before the key that opened the window.
 class AfterModal {
  public:
-  explicit AfterModal(QWidget* parent) : window_(parent ? parent->window() : QApplication::activeWindow()) {
+  explicit AfterModal(QWidget* parent)
+      : window_(parent ? parent->window() : QApplication::activeWindow()) {
     // A box without a parent shown while no window was active goes back to the main window.
     if (!window_)
       for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,11 +1,11 @@
 #include "app/ui/batch.h"
 
-#include "app/ui/window_host.h"
-#include "app/ui/report_viewer.h"
 #include "app/ui/app_context.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
+#include "app/ui/report_viewer.h"
 #include "app/ui/wait_window.h"
+#include "app/ui/window_host.h"
 
 namespace velm::app {
 void runSteps(AppContext& ctx, const QString& picture, const QString& waitText,
@@ -42,8 +42,10 @@ void runReportBatch(AppContext& ctx, const ReportBatch& batch) {
     runSteps(ctx, batch.picture, batch.waitText, batch.steps, batch.title, batch.titleSpaces);
   });
   if (!ok) return;
-  if (batch.viewer) ReportViewer::open(ctx, *batch.viewer);
-  else ctx.lock.clear();
+  if (batch.viewer)
+    ReportViewer::open(ctx, *batch.viewer);
+  else
+    ctx.lock.clear();
 }
 
 void runPrintBatch(AppContext& ctx, const PrintBatch& batch) {

@@ -28,8 +28,8 @@ struct BatchStep {
 struct ReportBatch {
   std::string title;  // GBK; empty: the programs write their own report
   int titleSpaces = 45;
-  QString picture;    // "graphics\\cccc.gif"; empty: the picture stays
-  QString waitText;   // "正在进行数据校验,请稍候..."
+  QString picture;   // "graphics\\cccc.gif"; empty: the picture stays
+  QString waitText;  // "正在进行数据校验,请稍候..."
   std::vector<BatchStep> steps;
   std::optional<model::Viewer> viewer;
 };

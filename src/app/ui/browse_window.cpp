@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/ui/window_host.h"
 #include "app/ui/app_context.h"
+#include "app/ui/window_host.h"
 
 namespace velm::app {
 
@@ -42,7 +42,8 @@ BrowseWindow::BrowseWindow(std::shared_ptr<const dbf::Table> table, const QStrin
     const int cell = cells.horizontalAdvance(QLatin1Char('0')) * (bytes + 2);
     // A heading may stand on several lines (a form's band labels over its grid header).
     const int head =
-        heads.size(0, model_->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString()).width() + 24;
+        heads.size(0, model_->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString()).width() +
+        24;
     view_->setColumnWidth(f, std::max(cell, head));
   }
   auto* layout = new QVBoxLayout(this);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dbf/table.h"
 #include "app/ui/screen.h"
 #include "app/ui/table_browse_model.h"
+#include "core/dbf/table.h"
 
 class QTableView;
 
@@ -23,9 +23,8 @@ class BrowseWindow : public Screen {
   Q_OBJECT
  public:
   // `table` is held (unbuffered, shared) until the window closes; `startRow` is a stored row.
-  BrowseWindow(std::shared_ptr<const dbf::Table> table, const QString& title,
-               std::size_t startRow, TableBrowseModel::Captions captions = {},
-               QWidget* parent = nullptr);
+  BrowseWindow(std::shared_ptr<const dbf::Table> table, const QString& title, std::size_t startRow,
+               TableBrowseModel::Captions captions = {}, QWidget* parent = nullptr);
 
   QTableView* view() const { return view_; }
   const TableBrowseModel* browseModel() const { return model_; }

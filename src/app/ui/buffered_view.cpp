@@ -1,9 +1,9 @@
 #include "app/ui/buffered_view.h"
 
-#include "core/base/text.h"
-#include "core/model/structures.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 

@@ -30,7 +30,8 @@ CaptionBand::CaptionBand(QTableView* view, std::vector<model::BandCell> cells, i
   for (const model::BandCell& c : cells_) {
     if (c.rowSpan <= 1) continue;
     int have = 0;
-    for (int r = c.row; r < c.row + c.rowSpan; ++r) have += rowHeights_[static_cast<std::size_t>(r)];
+    for (int r = c.row; r < c.row + c.rowSpan; ++r)
+      have += rowHeights_[static_cast<std::size_t>(r)];
     int more = needed(c) - have;
     if (more > 0) rowHeights_[static_cast<std::size_t>(c.row + c.rowSpan - 1)] += more;
   }
@@ -99,10 +100,11 @@ QRect CaptionBand::textRect(const model::BandCell& c, const QRect& cell, const Q
   // part that is in view, or no text when that part is too narrow for it: never a cut label.
   const QRect shown = cell.intersected(clip);
   if (shown == cell) return cell.adjusted(2, 1, -2, -1);
-  const int need = fontMetrics()
-                       .boundingRect(QRect(0, 0, std::max(cell.width() - 4, 1), 100000),
-                                     Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(c.text))
-                       .width();
+  const int need =
+      fontMetrics()
+          .boundingRect(QRect(0, 0, std::max(cell.width() - 4, 1), 100000),
+                        Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(c.text))
+          .width();
   if (shown.width() - 4 < need) return {};
   return shown.adjusted(2, 1, -2, -1);
 }

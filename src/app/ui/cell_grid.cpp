@@ -54,7 +54,8 @@ QAbstractItemView::EditTriggers CellGrid::cellTriggers() {
 
 void CellGrid::setModel(QAbstractItemModel* model) {
   QTableView::setModel(model);
-  if (model) connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &CellGrid::dropOpenEditor);
+  if (model)
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &CellGrid::dropOpenEditor);
 }
 
 void CellGrid::markEditor(QWidget* editor, const QModelIndex& index) {
@@ -103,7 +104,8 @@ void CellGrid::commitData(QWidget* editor) {
 void CellGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   editorClosing(editor);
   if (!ownsEditor(editor)) return;
-  if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+  if (hint == QAbstractItemDelegate::EditNextItem ||
+      hint == QAbstractItemDelegate::EditPreviousItem) {
     // Tab in a cell: the value is taken in (the delegate committed it), then the move goes as
     // the grid's own Tab goes, opening nothing.
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -120,8 +122,8 @@ void CellGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 QModelIndex CellGrid::nextEditable(const QModelIndex& from, bool forward) const {
   if (!from.isValid() || !model()) return {};
   const int columns = model()->columnCount(), rows = model()->rowCount();
-  for (int at = from.row() * columns + from.column() + (forward ? 1 : -1); at >= 0 && at < rows * columns;
-       at += forward ? 1 : -1) {
+  for (int at = from.row() * columns + from.column() + (forward ? 1 : -1);
+       at >= 0 && at < rows * columns; at += forward ? 1 : -1) {
     const QModelIndex i = model()->index(at / columns, at % columns);
     if (editable(i)) return i;
   }
@@ -152,10 +154,18 @@ QModelIndex CellGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
   const int rows = model()->rowCount();
   QModelIndex to;
   switch (action) {
-    case MoveLeft: to = scanEditable(at.row(), at.column(), 0, -1); break;
-    case MoveRight: to = scanEditable(at.row(), at.column(), 0, 1); break;
-    case MoveUp: to = scanEditable(at.row(), at.column(), -1, 0); break;
-    case MoveDown: to = scanEditable(at.row(), at.column(), 1, 0); break;
+    case MoveLeft:
+      to = scanEditable(at.row(), at.column(), 0, -1);
+      break;
+    case MoveRight:
+      to = scanEditable(at.row(), at.column(), 0, 1);
+      break;
+    case MoveUp:
+      to = scanEditable(at.row(), at.column(), -1, 0);
+      break;
+    case MoveDown:
+      to = scanEditable(at.row(), at.column(), 1, 0);
+      break;
     case MoveHome:
       to = ctrl ? nextEditable(model()->index(0, 0), true) : firstEditable(at.row());
       if (ctrl && editable(model()->index(0, 0))) to = model()->index(0, 0);
@@ -168,7 +178,8 @@ QModelIndex CellGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         to = lastEditable(at.row());
       }
       break;
-    default: return QTableView::moveCursor(action, modifiers);
+    default:
+      return QTableView::moveCursor(action, modifiers);
   }
   if (to.isValid()) return to;
   // Nothing that takes input that way: stay, unless the grid takes no input at all there.
@@ -194,7 +205,8 @@ bool CellGrid::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     const QModelIndex at = currentIndex();
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_F4 && isDropKey(key) && state() != EditingState && editable(at) && isDropDown(at)) {
+    if (key->key() == Qt::Key_F4 && isDropKey(key) && state() != EditingState && editable(at) &&
+        isDropDown(at)) {
       event->accept();
       return true;
     }
@@ -254,7 +266,8 @@ void CellGrid::mousePressEvent(QMouseEvent* event) {
   edit(at);
   if (auto* line = qobject_cast<QLineEdit*>(indexWidget(at))) {
     line->deselect();
-    line->setCursorPosition(line->cursorPositionAt(line->mapFrom(viewport(), event->position().toPoint())));
+    line->setCursorPosition(
+        line->cursorPositionAt(line->mapFrom(viewport(), event->position().toPoint())));
   }
 }
 
@@ -313,7 +326,8 @@ int CellGrid::arrowPastEdge(const QLineEdit* edit, const QKeyEvent* key) {
   return 0;
 }
 
-void CellGrid::leaveWithKey(QAbstractItemDelegate* delegate, QWidget* editor, const QKeyEvent* key) {
+void CellGrid::leaveWithKey(QAbstractItemDelegate* delegate, QWidget* editor,
+                            const QKeyEvent* key) {
   QAbstractItemView* view = nullptr;
   for (QWidget* w = editor->parentWidget(); w && !view; w = w->parentWidget())
     view = qobject_cast<QAbstractItemView*>(w);

@@ -10,9 +10,9 @@
 #include <QStylePainter>
 #include <QTableView>
 
+#include "app/ui/widget_text.h"
 #include "core/base/text.h"
 #include "core/model/structures.h"
-#include "app/ui/widget_text.h"
 
 namespace velm::app {
 
@@ -87,10 +87,13 @@ void CodePickList::fit() {
   int text = fm.horizontalAdvance(QString(codeChars_, QLatin1Char('0')) + kGap) + name;
   QStyleOptionComboBox opt;
   initStyleOption(&opt);
-  width_ = style()
-               ->sizeFromContents(QStyle::CT_ComboBox, &opt,
-                                  QSize(std::max(text, code + 2 * fm.horizontalAdvance(QLatin1Char('0'))), fm.height()), this)
-               .width();
+  width_ =
+      style()
+          ->sizeFromContents(
+              QStyle::CT_ComboBox, &opt,
+              QSize(std::max(text, code + 2 * fm.horizontalAdvance(QLatin1Char('0'))), fm.height()),
+              this)
+          .width();
   auto* popup = static_cast<QTableView*>(view());
   popup->setColumnWidth(0, code + 12);
   popup->setColumnWidth(1, std::max(name + 24, 260));

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/ui/drop_list.h"
 #include <string>
+#include "app/ui/drop_list.h"
 
 #include "core/model/installation.h"
 #include "core/model/picklists.h"

@@ -40,12 +40,14 @@ void DropList::showPopup() {
   // The current entry is highlighted, or the first when none is chosen, so Down and Up move
   // from what the user sees and Enter takes it.
   QAbstractItemView* v = view();
-  const QModelIndex at = model()->index(currentIndex() >= 0 ? currentIndex() : 0, modelColumn(), rootModelIndex());
+  const QModelIndex at =
+      model()->index(currentIndex() >= 0 ? currentIndex() : 0, modelColumn(), rootModelIndex());
   if (!at.isValid() || !v->selectionModel()) return;
   v->selectionModel()->setCurrentIndex(
-      at, QItemSelectionModel::ClearAndSelect |
-              (v->selectionBehavior() == QAbstractItemView::SelectRows ? QItemSelectionModel::Rows
-                                                                       : QItemSelectionModel::NoUpdate));
+      at,
+      QItemSelectionModel::ClearAndSelect | (v->selectionBehavior() == QAbstractItemView::SelectRows
+                                                 ? QItemSelectionModel::Rows
+                                                 : QItemSelectionModel::NoUpdate));
   v->scrollTo(at);
 }
 

@@ -3,24 +3,20 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 
-#include "core/model/app_settings.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "core/model/tools.h"
 #include "app/ui/app_context.h"
 #include "app/ui/cell_grid.h"
 #include "app/ui/dialogs.h"
@@ -30,8 +26,12 @@
 #include "app/ui/registry.h"
 #include "app/ui/short_menu.h"
 #include "app/ui/wait_window.h"
-#include "app/ui/window_host.h"
 #include "app/ui/widget_text.h"
+#include "app/ui/window_host.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
+#include "core/model/tools.h"
 
 namespace velm::app {
 
@@ -52,9 +52,7 @@ void EditorFrame::greyBox(QLineEdit* box, bool editable, const QColor& base) {
   box->setPalette(p);
 }
 
-void EditorFrame::paintEvent(QPaintEvent*) {
-  paintBackground(this, background_);
-}
+void EditorFrame::paintEvent(QPaintEvent*) { paintBackground(this, background_); }
 
 void EditorFrame::setScreenWidth(int width) {
   screenWidth_ = width;
@@ -79,9 +77,12 @@ void EditorFrame::showEvent(QShowEvent* event) {
 
 InputGuard* EditorFrame::guardInput(QWidget* box, InputKind kind, int maxBytes) {
   auto* guard = new InputGuard(kind, maxBytes, box);
-  if (auto* line = qobject_cast<QLineEdit*>(box)) line->setValidator(guard);
-  else if (auto* list = qobject_cast<QComboBox*>(box)) list->setValidator(guard);
-  connect(guard, &InputGuard::refused, this, [this](const QString& m) { ctx_.dialogs.information(m); });
+  if (auto* line = qobject_cast<QLineEdit*>(box))
+    line->setValidator(guard);
+  else if (auto* list = qobject_cast<QComboBox*>(box))
+    list->setValidator(guard);
+  connect(guard, &InputGuard::refused, this,
+          [this](const QString& m) { ctx_.dialogs.information(m); });
   return guard;
 }
 
@@ -90,7 +91,8 @@ void EditorFrame::guardInput(QPlainTextEdit* memo) {
 }
 
 void EditorFrame::showRefusals(CellGrid* grid) {
-  connect(grid, &CellGrid::refused, this, [this](const QString& m) { ctx_.dialogs.information(m); });
+  connect(grid, &CellGrid::refused, this,
+          [this](const QString& m) { ctx_.dialogs.information(m); });
 }
 
 QPushButton* EditorFrame::makeButton(const ButtonDef& def) {

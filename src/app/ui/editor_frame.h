@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/dbf/table.h"
 #include "app/ui/browse_window.h"
-#include "app/ui/button_def.h"
 #include "app/ui/buffered_view.h"
+#include "app/ui/button_def.h"
 #include "app/ui/code_pick_list.h"
 #include "app/ui/input_guard.h"
 #include "app/ui/screen.h"
+#include "core/dbf/table.h"
 
 class QAbstractButton;
 class QPlainTextEdit;
@@ -100,8 +100,7 @@ class EditorFrame : public Screen {
   // What the list does on receiving the focus: an empty list stays blank; else the exit
   // button goes off (the user leaves by choosing), `preset` chooses the code to start from
   // and the list drops down.
-  void presetList(CodePickList* list, QPushButton* exit,
-                  const std::function<void()>& preset);
+  void presetList(CodePickList* list, QPushButton* exit, const std::function<void()>& preset);
 
   // --- The editor.
   // Shows a made editor with the focus in `first`, after loading it; a failed load deletes it

@@ -4,16 +4,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/base/error.h"
-#include "core/base/text.h"
-#include "core/model/flags.h"
 #include "app/ui/app_context.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 
-FlagChoiceScreen::FlagChoiceScreen(AppContext& ctx, FlagChoiceDef def) : ctx_(ctx), def_(std::move(def)) {
+FlagChoiceScreen::FlagChoiceScreen(AppContext& ctx, FlagChoiceDef def)
+    : ctx_(ctx), def_(std::move(def)) {
   setObjectName(def_.name);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(28, 20, 28, 20);
@@ -48,7 +49,9 @@ void FlagChoiceScreen::choose(const std::string& value) {
   const std::string table = def_.table, field = def_.field;
   closeScreen();
   if (!value.empty())
-    runOperation(ctx, [&](Operation&) { model::writeFlags(ctx.installation, table, {{field, value}}); });
+    runOperation(ctx, [&](Operation&) {
+      model::writeFlags(ctx.installation, table, {{field, value}});
+    });
   ctx.lock.clear();
 }
 

@@ -31,8 +31,10 @@ FrozenSplit::FrozenSplit(QTableView* view, int width, CaptionBand* band)
   pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   pane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   pane_->setFrameShape(QFrame::NoFrame);
-  pane_->setStyleSheet(QStringLiteral("QTableView#frozenPane { border-right: 2px solid #606060; }"));
-  for (int c = 0; c < view->model()->columnCount(); ++c) pane_->setColumnWidth(c, view->columnWidth(c));
+  pane_->setStyleSheet(
+      QStringLiteral("QTableView#frozenPane { border-right: 2px solid #606060; }"));
+  for (int c = 0; c < view->model()->columnCount(); ++c)
+    pane_->setColumnWidth(c, view->columnWidth(c));
   pane_->hide();
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, pane_->verticalScrollBar(),
           &QScrollBar::setValue);

@@ -7,10 +7,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ui/window_host.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/pictures.h"
+#include "app/ui/window_host.h"
 
 namespace velm::app {
 

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QUrl>
 
-#include "core/model/shipped.h"
 #include "app/ui/pictures.h"
+#include "core/model/shipped.h"
 
 namespace velm::app {
 

@@ -7,8 +7,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
-#include "core/base/text.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 
@@ -100,7 +100,8 @@ void guardMemo(QPlainTextEdit* box, std::function<void(const QString&)> refused)
       const QString line = b.text();
       for (qsizetype i = line.size(); i > 0;) {
         qsizetype start = i - 1;
-        if (start > 0 && line.at(start).isLowSurrogate() && line.at(start - 1).isHighSurrogate()) --start;
+        if (start > 0 && line.at(start).isLowSurrogate() && line.at(start - 1).isHighSurrogate())
+          --start;
         if (!text::representable(toUtf8(line.mid(start, i - start)))) {
           c.setPosition(b.position() + static_cast<int>(start));
           c.setPosition(b.position() + static_cast<int>(i), QTextCursor::KeepAnchor);

@@ -23,7 +23,9 @@ MultiSelectList::MultiSelectList(const QString& prompt, QWidget* parent) : QWidg
   lists->addWidget(prompt_, 0, 0);
   lists->addWidget(list_, 1, 0);
   lists->addWidget(chosen_, 1, 1);
-  auto* hint = new QLabel(QStringLiteral("按Ctrl+Click或Shift+Click从左边列表框中选择多个列表项到右边列表框中。"), this);
+  auto* hint = new QLabel(
+      QStringLiteral("按Ctrl+Click或Shift+Click从左边列表框中选择多个列表项到右边列表框中。"),
+      this);
   hint->setWordWrap(true);
   lists->addWidget(hint, 2, 0, 1, 2);
   auto* countRow = new QHBoxLayout;

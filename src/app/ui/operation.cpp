@@ -4,11 +4,11 @@
 #include <QtGlobal>
 #include <exception>
 
-#include "core/base/error.h"
-#include "app/ui/window_host.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
+#include "app/ui/window_host.h"
+#include "core/base/error.h"
 
 namespace velm::app {
 
@@ -40,7 +40,8 @@ void Operation::fail(QString message) {
     try {
       (*it)();
     } catch (const std::exception& e) {
-      message += QLatin1Char('\n') + QString::fromStdString(inst_ ? inst_->shownFailure(e) : failureText(e));
+      message += QLatin1Char('\n') +
+                 QString::fromStdString(inst_ ? inst_->shownFailure(e) : failureText(e));
     } catch (...) {
       message += QStringLiteral("\n清理时发生未知错误。");
     }

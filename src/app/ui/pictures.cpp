@@ -49,9 +49,9 @@ void makePictureButton(QPushButton* button, const QPixmap& picture, const QStrin
   button->setIconSize(picture.size());
   button->setFlat(true);
   // A frame of its own width at all times, so the picture does not move when the focus comes.
-  button->setStyleSheet(
-      QStringLiteral("QPushButton { border: 1px solid transparent; padding: 0; background: transparent; }"
-                     "QPushButton:focus { border: 1px dotted #2a4d7a; }"));
+  button->setStyleSheet(QStringLiteral(
+      "QPushButton { border: 1px solid transparent; padding: 0; background: transparent; }"
+      "QPushButton:focus { border: 1px dotted #2a4d7a; }"));
   button->setFixedSize(picture.size() + QSize(2, 2));
 }
 

@@ -6,11 +6,11 @@
 #include <QFontDatabase>
 #include <QPrinter>
 
-#include "core/base/text.h"
-#include "core/model/app_settings.h"
 #include "app/print/print_output.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
+#include "core/base/text.h"
+#include "core/model/app_settings.h"
 
 namespace velm::app {
 
@@ -63,7 +63,8 @@ QString reportsPdfPath(AppContext& ctx, const std::string& title) {
   QString name = QString::fromStdString(title).trimmed();
   // A title becomes a file name: no folder separators or control characters in it.
   for (QChar& c : name)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+      c = QLatin1Char('_');
   if (name.isEmpty()) name = QStringLiteral("打印");
   const QDir reports(QString::fromStdString(ctx.installation.resolve("reports").string()));
   return reports.filePath(name + QStringLiteral(".pdf"));
@@ -83,12 +84,14 @@ void tellWritten(AppContext& ctx, const QString& path) {
 // numbered name beside it.
 QString pathToWrite(AppContext& ctx, const QString& path) {
   if (!QFileInfo::exists(path)) return path;
-  if (ctx.dialogs.question(QStringLiteral("文件 ") + placeOf(ctx, path) + QStringLiteral(" 已存在，是否替换？"),
-                           Buttons::YesNo, Answer::No) == Answer::Yes)
+  if (ctx.dialogs.question(
+          QStringLiteral("文件 ") + placeOf(ctx, path) + QStringLiteral(" 已存在，是否替换？"),
+          Buttons::YesNo, Answer::No) == Answer::Yes)
     return path;
   const QFileInfo file(path);
   for (int n = 2;; ++n) {
-    const QString next = file.dir().filePath(file.completeBaseName() + QStringLiteral("(%1).pdf").arg(n));
+    const QString next =
+        file.dir().filePath(file.completeBaseName() + QStringLiteral("(%1).pdf").arg(n));
     if (!QFileInfo::exists(next)) return next;
   }
 }
@@ -109,8 +112,8 @@ bool previewDocument(AppContext& ctx, const print::Document& doc) {
   const PreviewOutcome outcome = printOutput().preview(ctx, doc, reportsPdfPath(ctx, doc.title));
   if (!outcome.pdfWritten.isEmpty()) tellWritten(ctx, outcome.pdfWritten);
   if (outcome.ok) return true;
-  ctx.dialogs.information(
-      QStringLiteral("打印未能完成：打印机无法启动，请检查打印机设置（可在打印预览中选择输出为PDF文件）。"));
+  ctx.dialogs.information(QStringLiteral(
+      "打印未能完成：打印机无法启动，请检查打印机设置（可在打印预览中选择输出为PDF文件）。"));
   return false;
 }
 

@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QPalette>
 
+#include "app/ui/widget_text.h"
 #include "core/dbf/edit_buffer.h"
 #include "core/dbf/table.h"
-#include "app/ui/widget_text.h"
 
 namespace velm::app {
 

@@ -1,11 +1,11 @@
 #include "app/ui/registry.h"
 
-#include "core/base/text.h"
-#include "core/model/setup.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
+#include "core/base/text.h"
+#include "core/model/setup.h"
 
 namespace velm::app {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/invocation.h"
 #include "core/model/edition.h"
 #include "core/model/installation.h"
-#include "app/ui/invocation.h"
 
 namespace velm::app {
 

@@ -3,8 +3,8 @@
 #include <QSize>
 #include <algorithm>
 
-#include "core/base/text.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 
@@ -33,7 +33,8 @@ void ReportModel::setWrap(std::size_t columns) {
       std::size_t at = 0;
       do {
         std::size_t n = text::cut(line.substr(at), wrap_).size();
-        if (n == 0) n = std::min<std::size_t>(2, line.size() - at);  // a column narrower than a character
+        if (n == 0)
+          n = std::min<std::size_t>(2, line.size() - at);  // a column narrower than a character
         pieces_.push_back({l, at, n});
         at += n;
       } while (at < line.size());

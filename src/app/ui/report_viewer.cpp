@@ -6,23 +6,23 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMdiArea>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "core/model/flags.h"
-#include "core/base/text.h"
-#include "app/ui/window_host.h"
 #include "app/ui/app_context.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/operation.h"
 #include "app/ui/pictures.h"
 #include "app/ui/printing.h"
 #include "app/ui/registry.h"
+#include "app/ui/window_host.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 
@@ -31,7 +31,8 @@ namespace {
 // Calls back when the watched view's viewport changes size.
 class ViewportResize : public QObject {
  public:
-  ViewportResize(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+  ViewportResize(QObject* parent, std::function<void()> resized)
+      : QObject(parent), resized_(std::move(resized)) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -92,7 +93,8 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWi
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   fitLines();
-  list_->viewport()->installEventFilter(new ViewportResize(list_->viewport(), [this] { fitLines(); }));
+  list_->viewport()->installEventFilter(
+      new ViewportResize(list_->viewport(), [this] { fitLines(); }));
 
   const model::VerdictRule& rule = model::verdictRule(viewer);
   print_ = new QPushButton(QStringLiteral("打印(&P)"), this);
@@ -132,7 +134,8 @@ ReportViewer::ReportViewer(AppContext& ctx, model::Viewer viewer, GoOn goOn, QWi
   list_->setFocusPolicy(Qt::StrongFocus);
   list_->installEventFilter(this);
   QWidget* prev = list_;
-  for (QWidget* b : {static_cast<QWidget*>(goOn_), static_cast<QWidget*>(print_), static_cast<QWidget*>(close_)})
+  for (QWidget* b :
+       {static_cast<QWidget*>(goOn_), static_cast<QWidget*>(print_), static_cast<QWidget*>(close_)})
     if (b) {
       setTabOrder(prev, b);
       prev = b;
@@ -151,12 +154,24 @@ bool ReportViewer::eventFilter(QObject* watched, QEvent* event) {
     QScrollBar* h = list_->horizontalScrollBar();
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
     switch (key->key()) {
-      case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
-      case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
-      case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
-      case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
-      case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
-      case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+      case Qt::Key_Up:
+        v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+      case Qt::Key_Down:
+        v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
+      case Qt::Key_PageUp:
+        v->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return true;
+      case Qt::Key_PageDown:
+        v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return true;
+      case Qt::Key_Left:
+        h->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+      case Qt::Key_Right:
+        h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
       case Qt::Key_Home:
         (ctrl ? v : h)->triggerAction(QAbstractSlider::SliderToMinimum);
         return true;

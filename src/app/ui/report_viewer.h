@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/model/report.h"
 #include "app/ui/report_model.h"
-#include "app/ui/viewer_go_on.h"
 #include "app/ui/screen.h"
+#include "app/ui/viewer_go_on.h"
+#include "core/model/report.h"
 
 class QListView;
 class QPushButton;

@@ -25,8 +25,10 @@ ScopedOpener::ScopedOpener(const std::string& name) : key_(text::asciiLower(name
 
 ScopedOpener::~ScopedOpener() {
   auto& map = Registry::instance().openers_;
-  if (had_) map[key_] = previous_;
-  else map.erase(key_);
+  if (had_)
+    map[key_] = previous_;
+  else
+    map.erase(key_);
 }
 
 }  // namespace velm::app

@@ -5,25 +5,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QMenuBar>
-#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
-#include <QTimer>
 
-#include "app/ui/window_host.h"
-#include "app/ui/app_context.h"
 #include <QStyleOptionTitleBar>
+#include "app/ui/app_context.h"
+#include "app/ui/window_host.h"
 
 namespace velm::app {
 
@@ -42,8 +42,7 @@ QChar letterOf(const QKeyEvent* key) {
   const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::AltModifier) return {};
   const int k = key->key();
-  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
-    return QChar(k);
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return QChar(k);
   return {};
 }
 
@@ -106,7 +105,8 @@ class EnterPresses : public QObject {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     auto* button = qobject_cast<QAbstractButton*>(watched);
-    if (!button || !button->hasFocus() || !button->isVisible() || !button->isEnabled()) return false;
+    if (!button || !button->hasFocus() || !button->isVisible() || !button->isEnabled())
+      return false;
     if (!key->isAutoRepeat()) button->click();
     return true;
   }
@@ -224,8 +224,8 @@ void Screen::setExitButton(QAbstractButton* button) { exitButton_ = button; }
 QAbstractButton* Screen::exitButton() const {
   if (exit_) return nullptr;
   if (exitButton_) return exitButton_;
-  static const QStringList words = {QStringLiteral("退出"), QStringLiteral("返回"), QStringLiteral("放弃"),
-                                    QStringLiteral("取消")};
+  static const QStringList words = {QStringLiteral("退出"), QStringLiteral("返回"),
+                                    QStringLiteral("放弃"), QStringLiteral("取消")};
   const QList<QAbstractButton*> buttons = findChildren<QAbstractButton*>();
   for (const QString& want : words)
     for (QAbstractButton* b : buttons)
@@ -255,7 +255,8 @@ void returnKeyFocus() {
   QWidget* back = move.from;
   if (!back || !back->isVisible() || !back->isEnabled()) back = move.fromView;
   move.forget();
-  if (!back || !back->isVisible() || !back->isEnabled() || back->window() != button->window()) return;
+  if (!back || !back->isVisible() || !back->isEnabled() || back->window() != button->window())
+    return;
   // As focus given back by a window: a list that opens on being reached stays closed.
   back->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -274,11 +275,11 @@ Screen* activeScreen() {
     if (w->isWindow()) break;
   }
   QWidget* window = QApplication::activeWindow();
-  if (!window) window = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
+  if (!window)
+    window = QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr;
   if (auto* main = qobject_cast<QMainWindow*>(window))
     if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget()))
-      if (QMdiSubWindow* sub = area->activeSubWindow())
-        return qobject_cast<Screen*>(sub->widget());
+      if (QMdiSubWindow* sub = area->activeSubWindow()) return qobject_cast<Screen*>(sub->widget());
   return nullptr;
 }
 
@@ -350,7 +351,8 @@ void restoreWorkFocus(QWidget* window) {
     if (sub) screen = sub->widget();
   }
   QWidget* now = QApplication::focusWidget();
-  if (window->isActiveWindow() && now && (!screen || screen == now || screen->isAncestorOf(now))) return;
+  if (window->isActiveWindow() && now && (!screen || screen == now || screen->isAncestorOf(now)))
+    return;
   window->activateWindow();
   QWidget* to = window;
   if (screen) to = screen->focusWidget() ? screen->focusWidget() : screen;
@@ -467,7 +469,8 @@ QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame, Siz
   sub->show();
   sub->raise();
   // A screen that names no place for the keyboard starts on its first input.
-  QWidget* first = screen->focusProxy() || screen->focusPolicy() != Qt::NoFocus ? nullptr : firstInput(screen);
+  QWidget* first =
+      screen->focusProxy() || screen->focusPolicy() != Qt::NoFocus ? nullptr : firstInput(screen);
   (first ? first : screen)->setFocus();
   return sub;
 }

@@ -86,8 +86,7 @@ enum class Size {
 
 // Opens the screen in the workspace, centred (and kept centred when the workspace is
 // resized). The sub-window is deleted with the screen when it closes.
-QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame,
-                           Size size = Size::Own);
+QMdiSubWindow* openCentred(QMdiArea* workspace, Screen* screen, Frame frame, Size size = Size::Own);
 
 struct AppContext;
 // Opens the screen in the main window of the context, or as a window of its own when there is

@@ -12,11 +12,12 @@
 namespace velm::app {
 
 void followSelection(AppContext& ctx, MultiSelectList* list) {
-  QObject::connect(list, &MultiSelectList::selectionChanged, list, [&ctx](const QStringList& texts) {
-    std::vector<std::string> chosen;
-    for (const QString& t : texts) chosen.push_back(toUtf8(t));
-    runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, chosen); });
-  });
+  QObject::connect(
+      list, &MultiSelectList::selectionChanged, list, [&ctx](const QStringList& texts) {
+        std::vector<std::string> chosen;
+        for (const QString& t : texts) chosen.push_back(toUtf8(t));
+        runOperation(ctx, [&](Operation&) { exchange::saveSelection(ctx.installation, chosen); });
+      });
 }
 
 }  // namespace velm::app

@@ -25,9 +25,9 @@ QMenu* makeShortMenu(QWidget* parent) {
     const char* caption;
     const char* key;
     const char* slot;
-  } items[] = {{"撤消", "CTRL+Z", "undo"},  {nullptr, nullptr, nullptr},
-               {"剪切", "CTRL+X", "cut"},   {"复制", "CTRL+C", "copy"},
-               {"粘贴", "CTRL+V", "paste"}, {"清除", "CTRL+D", "del"},
+  } items[] = {{"撤消", "CTRL+Z", "undo"},         {nullptr, nullptr, nullptr},
+               {"剪切", "CTRL+X", "cut"},          {"复制", "CTRL+C", "copy"},
+               {"粘贴", "CTRL+V", "paste"},        {"清除", "CTRL+D", "del"},
                {"全部选定", "CTRL+A", "selectAll"}};
   for (const Item& it : items) {
     if (!it.caption) {
@@ -44,11 +44,12 @@ QMenu* makeShortMenu(QWidget* parent) {
 
 void attachShortMenu(QWidget* widget) {
   widget->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [widget](const QPoint& at) {
-    QMenu* menu = makeShortMenu(widget);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(widget->mapToGlobal(at));
-  });
+  QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
+                   [widget](const QPoint& at) {
+                     QMenu* menu = makeShortMenu(widget);
+                     menu->setAttribute(Qt::WA_DeleteOnClose);
+                     menu->popup(widget->mapToGlobal(at));
+                   });
 }
 
 }  // namespace velm::app

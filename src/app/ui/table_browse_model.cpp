@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/base/text.h"
 #include "app/ui/widget_text.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 
@@ -35,8 +35,7 @@ QVariant TableBrowseModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
   std::size_t row = live_[static_cast<std::size_t>(index.row())];
   const int field = index.column();
-  if (table_->structure().field(field).type == 'M')
-    return fromGbk(table_->memo(row, field));
+  if (table_->structure().field(field).type == 'M') return fromGbk(table_->memo(row, field));
   return fromGbk(text::trim(table_->text(row, field)));
 }
 

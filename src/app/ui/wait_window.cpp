@@ -68,7 +68,7 @@ void WaitWindow::setProgress(int done, int total) {
 void WaitWindow::step(std::string_view nameUtf8) {
   const QString name = QString::fromUtf8(nameUtf8.data(), static_cast<qsizetype>(nameUtf8.size()));
   label_->setText(name.isEmpty() || baseText_.isEmpty() ? baseText_ + name
-                                                         : baseText_ + QStringLiteral("\n") + name);
+                                                        : baseText_ + QStringLiteral("\n") + name);
   adjustSize();
   centre();
   pump(true);
@@ -77,7 +77,8 @@ void WaitWindow::step(std::string_view nameUtf8) {
 void WaitWindow::fraction(double done0to1) {
   if (total_ > 0) {
     const double f = qBound(0.0, done0to1, 1.0);
-    const int value = qBound(0, done_, total_) * kUnitsPerStep + static_cast<int>(f * kUnitsPerStep);
+    const int value =
+        qBound(0, done_, total_) * kUnitsPerStep + static_cast<int>(f * kUnitsPerStep);
     bar_->setValue(qMin(value, total_ * kUnitsPerStep));
   } else if (bar_->maximum() == 0) {
     // A batch without counted steps: the fraction is the whole.

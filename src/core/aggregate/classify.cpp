@@ -36,7 +36,6 @@ const std::string& gbk(const char* utf8) {
   return it->second;
 }
 
-
 }  // namespace
 
 int codeValue(std::string_view code) {
@@ -262,7 +261,8 @@ void RowView::decode(std::uint32_t columns) const {
     std::int64_t v;
     const char* f = rec + s.offset_[ux];
     const auto w = static_cast<std::size_t>(s.width_[ux]);
-    if (!decodeWritten(f, w, s.decimals_[ux], v) && !decodeUnits(std::string_view(f, w), s.decimals_[ux], v)) {
+    if (!decodeWritten(f, w, s.decimals_[ux], v) &&
+        !decodeUnits(std::string_view(f, w), s.decimals_[ux], v)) {
       v = 0;
       bad |= 1u << x;
     }
@@ -273,7 +273,6 @@ void RowView::decode(std::uint32_t columns) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-
 
 namespace {
 int fieldCode(const std::string& name) {
@@ -290,7 +289,8 @@ std::string_view head(std::string_view v, std::size_t n, std::array<char, 16>& b
   if (v.size() >= n) return v.substr(0, n);
   if (n > buf.size()) return v;  // no code is that wide; never past the buffer
   std::copy(v.begin(), v.end(), buf.begin());
-  std::fill(buf.begin() + static_cast<std::ptrdiff_t>(v.size()), buf.begin() + static_cast<std::ptrdiff_t>(n), ' ');
+  std::fill(buf.begin() + static_cast<std::ptrdiff_t>(v.size()),
+            buf.begin() + static_cast<std::ptrdiff_t>(n), ' ');
   return std::string_view(buf.data(), n);
 }
 
@@ -305,7 +305,8 @@ inline int comparePadded(std::string_view v, std::size_t n, std::string_view s) 
   const std::size_t k = n < s.size() ? n : s.size();
   if (v.size() >= k) {
     for (std::size_t i = 0; i < k; ++i) {
-      const unsigned char a = static_cast<unsigned char>(v[i]), b = static_cast<unsigned char>(s[i]);
+      const unsigned char a = static_cast<unsigned char>(v[i]),
+                          b = static_cast<unsigned char>(s[i]);
       if (a != b) return a < b ? -1 : 1;
     }
   } else {
@@ -327,7 +328,9 @@ inline bool equal10(const char* a, const char* b) {
   return x == y && u == w;
 }
 
-inline bool headIs(std::string_view v, std::string_view s) { return comparePadded(v, s.size(), s) == 0; }
+inline bool headIs(std::string_view v, std::string_view s) {
+  return comparePadded(v, s.size(), s) == 0;
+}
 
 // Whether bytes from..to-1 of the blank-padded field are blanks.
 inline bool blankPadded(std::string_view v, std::size_t from, std::size_t to) {
@@ -341,7 +344,8 @@ Classifier::Classifier(const Definition& d, std::vector<int> outDecimals)
     : def_(d), outDecimals_(std::move(outDecimals)) {
   codeWidth_ = model::codeScheme(d.stamp.edition).codeWidth;
   outDecimals_.resize(kMaxColumns + 1, 0);
-  for (const Source& s : d.sources) filterField_.push_back(s.filter.field.empty() ? -1 : fieldCode(s.filter.field));
+  for (const Source& s : d.sources)
+    filterField_.push_back(s.filter.field.empty() ? -1 : fieldCode(s.filter.field));
   for (const Dim& x : d.dims) dimField_.push_back(fieldCode(x.field));
   for (const Source& s : d.sources) {
     FastFilter& f = filters_.emplace_back();
@@ -424,8 +428,8 @@ void Classifier::addInto(Buckets& b, int bucket, const Rule& r, const RowView& r
   addInto(b.v[static_cast<std::size_t>(bucket)], b.overflow, r, row);
 }
 
-void Classifier::addInto(std::array<std::int64_t, kMaxColumns + 1>& dst, std::uint32_t& overflow, const Rule& r,
-                         const RowView& row) const {
+void Classifier::addInto(std::array<std::int64_t, kMaxColumns + 1>& dst, std::uint32_t& overflow,
+                         const Rule& r, const RowView& row) const {
   for (const ColumnPair& c : r.columns) {
     const auto sx = static_cast<std::size_t>(c.source);
     std::int64_t v = row.values[sx];
@@ -441,7 +445,8 @@ void Classifier::addInto(std::array<std::int64_t, kMaxColumns + 1>& dst, std::ui
       if (2 * (rem < 0 ? -rem : rem) >= p) q += v < 0 ? -1 : 1;
       v = q;
     }
-    if (__builtin_add_overflow(dst[static_cast<std::size_t>(c.bucket)], v, &dst[static_cast<std::size_t>(c.bucket)]))
+    if (__builtin_add_overflow(dst[static_cast<std::size_t>(c.bucket)], v,
+                               &dst[static_cast<std::size_t>(c.bucket)]))
       overflow |= 1u << c.bucket;
   }
 }
@@ -497,9 +502,12 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
         // The code's numeric value: leading blanks skipped, then its digits.
         const unsigned char c0 = at(row.bh, 0), c1 = at(row.bh, 1);
         auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-        if (c0 == ' ') bucket = digit(c1) ? c1 - '0' : 0;
-        else if (!digit(c0)) bucket = 0;
-        else bucket = digit(c1) ? (c0 - '0') * 10 + (c1 - '0') : c0 - '0';
+        if (c0 == ' ')
+          bucket = digit(c1) ? c1 - '0' : 0;
+        else if (!digit(c0))
+          bucket = 0;
+        else
+          bucket = digit(c1) ? (c0 - '0') * 10 + (c1 - '0') : c0 - '0';
         if (bucket < 1 || bucket > kMaxBuckets) continue;
         break;
       }
@@ -530,7 +538,8 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
         if (bucket < 1 || bucket > 19) continue;
         break;
       }
-      case Select::All: break;
+      case Select::All:
+        break;
     }
     switch (r.bucket) {
       case BucketKind::Fixed:
@@ -545,9 +554,14 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
       }
       case BucketKind::Value:
       case BucketKind::Subject:
-      case BucketKind::Map: break;
-      case BucketKind::Dims: bucket = -1; break;
-      case BucketKind::Code: bucket = -2; break;
+      case BucketKind::Map:
+        break;
+      case BucketKind::Dims:
+        bucket = -1;
+        break;
+      case BucketKind::Code:
+        bucket = -2;
+        break;
     }
     if (bucket == -1 && !dimA) continue;  // refused by its type: adds nowhere
     row.need(ruleColumns[ri]);
@@ -593,7 +607,9 @@ void Classifier::take(Buckets& b, int source, const RowView& row, std::string_vi
 
 bool addBuckets(Buckets& into, Buckets&& part) {
   bool fits = true;
-  auto add = [&](std::int64_t& to, std::int64_t v) { fits = !__builtin_add_overflow(to, v, &to) && fits; };
+  auto add = [&](std::int64_t& to, std::int64_t v) {
+    fits = !__builtin_add_overflow(to, v, &to) && fits;
+  };
   for (std::size_t k = 0; k < into.v.size(); ++k)
     for (std::size_t j = 0; j < into.v[k].size(); ++j) add(into.v[k][j], part.v[k][j]);
   into.overflow |= part.overflow;
@@ -629,7 +645,8 @@ bool bucketsFit(const Buckets& into, const Buckets& part) {
   return true;
 }
 
-bool Classifier::compose(const Buckets& in, std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,
+bool Classifier::compose(const Buckets& in,
+                         std::vector<std::array<std::int64_t, kMaxColumns + 1>>& rows,
                          int& badColumn) const {
   badColumn = 0;
   // The derived columns work on a copy; most definitions have none and read the buckets as
@@ -642,7 +659,8 @@ bool Classifier::compose(const Buckets& in, std::vector<std::array<std::int64_t,
     for (const Derived& x : def_.derived) {
       std::int64_t s = 0;
       for (int c : x.sumOf)
-        if (__builtin_add_overflow(s, derived->v[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], &s))
+        if (__builtin_add_overflow(
+                s, derived->v[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], &s))
           overflow |= 1u << x.column;
       derived->v[static_cast<std::size_t>(k)][static_cast<std::size_t>(x.column)] = s;
     }
@@ -686,7 +704,8 @@ GroupedClassification::GroupedClassification(const Classifier& c, bool filtered)
   total.lines.resize(c.definition().sources.size());
 }
 
-void GroupedClassification::add(int source, int groupIndex, const RowView& row, std::string_view tableName) {
+void GroupedClassification::add(int source, int groupIndex, const RowView& row,
+                                std::string_view tableName) {
   const bool passed = classifier.passes(source, row);
   if (!passed && (source != 0 || keyRowsFiltered)) return;
   const auto gi = static_cast<std::size_t>(groupIndex);
@@ -715,8 +734,9 @@ void markMet(std::vector<char>* met, int g) {
 
 // The live rows from..to-1 of the table, each into its group and the total of every feed; each
 // row's group marked met. Returns whether a value read was below zero.
-bool groupRows(const SourceReader& reader, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-               GroupIndex& groups, std::size_t from, std::size_t to, std::vector<char>* met = nullptr) {
+bool groupRows(const SourceReader& reader, std::string_view tableName,
+               const std::vector<GroupFeed>& feeds, GroupIndex& groups, std::size_t from,
+               std::size_t to, std::vector<char>* met = nullptr) {
   const dbf::Table& t = reader.table();
   RowView row;
   for (std::size_t r = from; r < to; ++r) {
@@ -741,9 +761,10 @@ struct GroupOnly {
 // The live rows from..to-1 of the table, each into its group of every feed but not the total,
 // which is the sum of the groups where no row writes a line (`marks` tells, one per feed's run
 // as `runOf` numbers them). Returns whether a value read was below zero.
-bool groupRowsOnly(const SourceReader& reader, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-                   const std::vector<std::size_t>& runOf, std::vector<GroupOnly>& marks, GroupIndex& groups,
-                   std::size_t from, std::size_t to) {
+bool groupRowsOnly(const SourceReader& reader, std::string_view tableName,
+                   const std::vector<GroupFeed>& feeds, const std::vector<std::size_t>& runOf,
+                   std::vector<GroupOnly>& marks, GroupIndex& groups, std::size_t from,
+                   std::size_t to) {
   const dbf::Table& t = reader.table();
   RowView row;
   std::vector<std::string> lines;
@@ -800,15 +821,18 @@ bool addGroup(Group& into, Group&& part) {
 
 // Adds the groups and total of `part` to `into`; part's group i is into's group at[i] (group i
 // where `at` is empty).
-bool addGroups(GroupedClassification& into, GroupedClassification& part, const std::vector<int>& at = {}) {
+bool addGroups(GroupedClassification& into, GroupedClassification& part,
+               const std::vector<int>& at = {}) {
   bool fits = true;
   for (std::size_t i = 0; i < part.groups.size(); ++i) {
     std::unique_ptr<Group>& from = part.groups[i];
     if (!from) continue;
     const auto g = at.empty() ? i : static_cast<std::size_t>(at[i]);
     if (g >= into.groups.size()) into.groups.resize(g + 1);
-    if (!into.groups[g]) into.groups[g] = std::move(from);
-    else fits = addGroup(*into.groups[g], std::move(*from)) && fits;
+    if (!into.groups[g])
+      into.groups[g] = std::move(from);
+    else
+      fits = addGroup(*into.groups[g], std::move(*from)) && fits;
   }
   return addGroup(into.total, std::move(part.total)) && fits;
 }
@@ -829,7 +853,8 @@ bool addSums(Buckets& into, const Buckets& part) {
   std::uint64_t high = 0;
   for (std::size_t k = 0; k < into.v.size(); ++k)
     for (std::size_t j = 0; j < into.v[k].size(); ++j) {
-      const std::uint64_t s = static_cast<std::uint64_t>(into.v[k][j]) + static_cast<std::uint64_t>(part.v[k][j]);
+      const std::uint64_t s =
+          static_cast<std::uint64_t>(into.v[k][j]) + static_cast<std::uint64_t>(part.v[k][j]);
       high |= s;
       into.v[k][j] = static_cast<std::int64_t>(s);
     }
@@ -844,8 +869,9 @@ bool anyOverflow(const GroupedClassification& c) {
 
 }  // namespace
 
-void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-                     GroupIndex& groups, std::size_t workers, std::size_t blockRows, std::vector<char>* met) {
+void classifyByGroup(const dbf::Table& t, std::string_view tableName,
+                     const std::vector<GroupFeed>& feeds, GroupIndex& groups, std::size_t workers,
+                     std::size_t blockRows, std::vector<char>* met) {
   SourceReader reader(t, std::string(tableName));
   std::uint32_t need = 0;
   for (const GroupFeed& f : feeds) need |= f.run->classifier.columnsOf(f.source);
@@ -873,7 +899,8 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
   // run keeps buckets by row code or a block's rows write lines (the total keeps those in row
   // order): such a block takes each row into its group and the total.
   bool groupsOnly = true;
-  for (const GroupedClassification* r : runs) groupsOnly = groupsOnly && !keepsCodes(r->classifier.definition());
+  for (const GroupedClassification* r : runs)
+    groupsOnly = groupsOnly && !keepsCodes(r->classifier.definition());
   struct Block {
     explicit Block(std::size_t prefix) : groups(prefix) {}
     GroupIndex groups;
@@ -884,7 +911,8 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
   };
   auto fresh = [&] {
     std::vector<std::unique_ptr<GroupedClassification>> v;
-    for (const GroupedClassification* r : runs) v.push_back(std::make_unique<GroupedClassification>(r->classifier, r->keyRowsFiltered));
+    for (const GroupedClassification* r : runs)
+      v.push_back(std::make_unique<GroupedClassification>(r->classifier, r->keyRowsFiltered));
     return v;
   };
   std::vector<std::unique_ptr<Block>> part(blocks);
@@ -897,20 +925,25 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
         try {
           p->runs = fresh();
           std::vector<GroupFeed> mine;
-          for (std::size_t k = 0; k < feeds.size(); ++k) mine.push_back({p->runs[runOf[k]].get(), feeds[k].source});
+          for (std::size_t k = 0; k < feeds.size(); ++k)
+            mine.push_back({p->runs[runOf[k]].get(), feeds[k].source});
           const std::size_t from = b * blockRows, to = std::min(rows, (b + 1) * blockRows);
           if (groupsOnly) {
             p->marks.assign(runs.size(), GroupOnly{});
-            p->negative = groupRowsOnly(reader, tableName, mine, runOf, p->marks, p->groups, from, to);
-            if (std::any_of(p->marks.begin(), p->marks.end(), [](const GroupOnly& m) { return m.lines; })) {
+            p->negative =
+                groupRowsOnly(reader, tableName, mine, runOf, p->marks, p->groups, from, to);
+            if (std::any_of(p->marks.begin(), p->marks.end(),
+                            [](const GroupOnly& m) { return m.lines; })) {
               // Lines: taken again into groups and totals, the lines in row order.
               *p = Block(groups.prefix());
               p->runs = fresh();
               mine.clear();
-              for (std::size_t k = 0; k < feeds.size(); ++k) mine.push_back({p->runs[runOf[k]].get(), feeds[k].source});
+              for (std::size_t k = 0; k < feeds.size(); ++k)
+                mine.push_back({p->runs[runOf[k]].get(), feeds[k].source});
             }
           }
-          if (p->marks.empty()) p->negative = groupRows(reader, tableName, mine, p->groups, from, to);
+          if (p->marks.empty())
+            p->negative = groupRows(reader, tableName, mine, p->groups, from, to);
         } catch (...) {
           p->error = std::current_exception();
         }
@@ -921,7 +954,8 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
         if (p->error) std::rethrow_exception(p->error);
         // The block's groups in the order it met them: the pass meets them in that order too.
         std::vector<int> at(p->groups.size());
-        for (std::size_t i = 0; i < at.size(); ++i) markMet(met, at[i] = groups.of(p->groups.key(static_cast<int>(i))));
+        for (std::size_t i = 0; i < at.size(); ++i)
+          markMet(met, at[i] = groups.of(p->groups.key(static_cast<int>(i))));
         exact = exact && !p->negative;
         if (!exact) return;  // the rows are classified again in one run
         for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -932,8 +966,10 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
             const Buckets* last = nullptr;
             if (!p->marks.empty()) {
               const GroupOnly& m = p->marks[r];
-              if (m.firstKeyGroup >= 0) first = &run.groups[static_cast<std::size_t>(m.firstKeyGroup)]->buckets;
-              if (m.lastKeyGroup >= 0) last = &run.groups[static_cast<std::size_t>(m.lastKeyGroup)]->buckets;
+              if (m.firstKeyGroup >= 0)
+                first = &run.groups[static_cast<std::size_t>(m.firstKeyGroup)]->buckets;
+              if (m.lastKeyGroup >= 0)
+                last = &run.groups[static_cast<std::size_t>(m.lastKeyGroup)]->buckets;
             } else if (run.total.buckets.anyPrimaryRow) {
               first = last = &run.total.buckets;
             }
@@ -942,7 +978,8 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
             if (last) total.lastCode = last->lastCode;
             total.anyPrimaryRow = total.anyPrimaryRow || last;
             for (std::size_t i = 0; i < run.total.lines.size(); ++i)
-              for (std::string& l : run.total.lines[i]) all[r]->total.lines[i].push_back(std::move(l));
+              for (std::string& l : run.total.lines[i])
+                all[r]->total.lines[i].push_back(std::move(l));
             run.total = Group{};
           }
           exact = addGroups(*all[r], *p->runs[r], at) && exact;
@@ -955,7 +992,8 @@ void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std:
   for (std::size_t r = 0; r < runs.size() && exact && groupsOnly; ++r)
     for (const std::unique_ptr<Group>& g : all[r]->groups)
       if (g) exact = addSums(all[r]->total.buckets, g->buckets) && exact;
-  for (std::size_t r = 0; r < runs.size() && exact; ++r) exact = !anyOverflow(*all[r]) && groupsFit(*runs[r], *all[r]);
+  for (std::size_t r = 0; r < runs.size() && exact; ++r)
+    exact = !anyOverflow(*all[r]) && groupsFit(*runs[r], *all[r]);
   if (!exact) {
     groupRows(reader, tableName, feeds, groups, 0, rows);
     return;

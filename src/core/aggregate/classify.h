@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -32,9 +32,10 @@ struct RowView {
   std::string_view record;  // the whole record, which a code bucket keeps of its first row
   mutable std::array<std::int64_t, kMaxSourceColumns> values{};
   mutable std::array<std::int8_t, kMaxSourceColumns> scales{};
-  mutable std::uint32_t bad = 0;        // bit x: column x holds no number (once decoded)
-  mutable std::uint32_t decoded = ~0u;  // bit x: values[x] holds column x; a view no reader filled holds zeros
-  mutable bool negative = false;        // a value decoded through this view was below zero
+  mutable std::uint32_t bad = 0;  // bit x: column x holds no number (once decoded)
+  mutable std::uint32_t decoded =
+      ~0u;  // bit x: values[x] holds column x; a view no reader filled holds zeros
+  mutable bool negative = false;  // a value decoded through this view was below zero
   const SourceReader* reader = nullptr;
 
   // Makes values, scales and bad hold the columns of `columns` (bit x = column x).
@@ -77,11 +78,16 @@ class SourceReader {
 
 inline std::string_view rowField(const RowView& row, int field) {
   switch (field) {
-    case 0: return row.xxdm;
-    case 1: return row.bh;
-    case 2: return row.zydm;
-    case 3: return row.bxlx;
-    default: return row.xxjbz;
+    case 0:
+      return row.xxdm;
+    case 1:
+      return row.bh;
+    case 2:
+      return row.zydm;
+    case 3:
+      return row.bxlx;
+    default:
+      return row.xxjbz;
   }
 }
 
@@ -161,7 +167,8 @@ class Classifier {
     std::uint64_t w = 0x2020202020202020ull;
     const std::size_t n = v.size() < 8 ? v.size() : 8;
     for (std::size_t i = 0; i < n; ++i)
-      w = (w & ~(std::uint64_t{0xFF} << (8 * i))) | (std::uint64_t{static_cast<unsigned char>(v[i])} << (8 * i));
+      w = (w & ~(std::uint64_t{0xFF} << (8 * i))) |
+          (std::uint64_t{static_cast<unsigned char>(v[i])} << (8 * i));
     for (const auto& [bytes, mask] : f.values)
       if ((w & mask) == bytes) return true;
     return false;
@@ -180,15 +187,16 @@ class Classifier {
   struct FastFilter {
     int field = -1;        // -1: no filter
     bool general = false;  // a value longer than a word: tested by passesGeneral
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> values;  // (bytes, mask) of the first characters
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>
+        values;  // (bytes, mask) of the first characters
   };
   bool passesGeneral(int source, const RowView& row) const;
   void take(Buckets& b, int source, const RowView& row, std::string_view tableName,
             std::vector<std::string>& lines, bool numberLines = true) const;
   int dimClass(const Dim& d, const RowView& row) const;
   void addInto(Buckets& b, int bucket, const Rule& r, const RowView& row) const;
-  void addInto(std::array<std::int64_t, kMaxColumns + 1>& dst, std::uint32_t& overflow, const Rule& r,
-               const RowView& row) const;
+  void addInto(std::array<std::int64_t, kMaxColumns + 1>& dst, std::uint32_t& overflow,
+               const Rule& r, const RowView& row) const;
 
   const Definition& def_;
   std::size_t codeWidth_ = 10;
@@ -197,7 +205,8 @@ class Classifier {
   std::vector<int> filterField_;
   std::vector<FastFilter> filters_;
   std::vector<int> dimField_;
-  std::vector<std::vector<std::uint32_t>> ruleColumns_;  // per source, per rule: its columns (bit x)
+  std::vector<std::vector<std::uint32_t>>
+      ruleColumns_;  // per source, per rule: its columns (bit x)
 };
 
 // The groups of a grouped pass: a school code's group is its first `prefix` characters padded
@@ -238,8 +247,9 @@ struct GroupedClassification {
   Group total;
 
   const Group* group(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < groups.size() ? groups[static_cast<std::size_t>(index)].get()
-                                                                         : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < groups.size()
+               ? groups[static_cast<std::size_t>(index)].get()
+               : nullptr;
   }
   void add(int source, int group, const RowView& row, std::string_view tableName);
 };
@@ -256,8 +266,9 @@ struct GroupFeed {
 // workerCount decides; 1: on the calling thread) and added in stored order, so the runs and
 // the groups' numbers end as one pass over the rows leaves them. With `met`, met[g] is set for
 // every group a live row of the table lies in (the vector grown as needed).
-void classifyByGroup(const dbf::Table& t, std::string_view tableName, const std::vector<GroupFeed>& feeds,
-                     GroupIndex& groups, std::size_t workers = 0, std::size_t blockRows = 16384,
+void classifyByGroup(const dbf::Table& t, std::string_view tableName,
+                     const std::vector<GroupFeed>& feeds, GroupIndex& groups,
+                     std::size_t workers = 0, std::size_t blockRows = 16384,
                      std::vector<char>* met = nullptr);
 
 // The numeric value of a row code as the system reads it: leading blanks skipped, then the

@@ -79,11 +79,16 @@ Rule parseRule(const std::vector<std::string>& w) {
   need(2);
   if (w[i++] != "->") throw Error("rule 行缺少 ->");
   const std::string& b = w[i++];
-  if (b == "value") r.bucket = BucketKind::Value;
-  else if (b == "subject") r.bucket = BucketKind::Subject;
-  else if (b == "map") r.bucket = BucketKind::Map;
-  else if (b == "dims") r.bucket = BucketKind::Dims;
-  else if (b == "code") r.bucket = BucketKind::Code;
+  if (b == "value")
+    r.bucket = BucketKind::Value;
+  else if (b == "subject")
+    r.bucket = BucketKind::Subject;
+  else if (b == "map")
+    r.bucket = BucketKind::Map;
+  else if (b == "dims")
+    r.bucket = BucketKind::Dims;
+  else if (b == "code")
+    r.bucket = BucketKind::Code;
   else if (b == "first") {
     need(1);
     r.bucket = BucketKind::FirstChar;
@@ -168,8 +173,10 @@ std::vector<FieldMap> fieldMaps(const std::vector<std::string>& w, std::size_t f
   std::vector<FieldMap> out;
   for (std::size_t i = from; i < w.size(); ++i) {
     std::size_t colon = w[i].find(':');
-    if (colon == std::string::npos) out.push_back({w[i], w[i]});
-    else out.push_back({w[i].substr(0, colon), w[i].substr(colon + 1)});
+    if (colon == std::string::npos)
+      out.push_back({w[i], w[i]});
+    else
+      out.push_back({w[i].substr(0, colon), w[i].substr(colon + 1)});
   }
   return out;
 }
@@ -196,7 +203,6 @@ void schoolDefaults(Definition& d) {
   d.titleText = "<code>->数 据 汇 总 报 告";
 }
 
-
 // The checks that hold for every definition, whatever the file says.
 void validate(const Definition& d) {
   auto fail = [&](const std::string& what) { throw Error(d.code + ": " + what); };
@@ -221,7 +227,8 @@ void validate(const Definition& d) {
     for (const Rule& r : s.rules) {
       for (const ColumnPair& c : r.columns)
         if (c.bucket < 1 || c.bucket > kMaxColumns || c.source < 1) fail("列号不合法");
-      if (r.bucket == BucketKind::Fixed && (r.fixed < 1 || r.fixed > kMaxBuckets)) fail("桶号不合法");
+      if (r.bucket == BucketKind::Fixed && (r.fixed < 1 || r.fixed > kMaxBuckets))
+        fail("桶号不合法");
       for (const auto& [code, b] : r.map)
         if (b < 1 || b > kMaxBuckets) fail("桶号不合法");
       if (r.bucket == BucketKind::Dims || r.ifDims || r.count) hasDimsRule = true;
@@ -345,15 +352,20 @@ std::vector<Definition> parseDefinitions(std::string_view text, const std::strin
         cur.stamp.edition = model::Edition::Training;
         cur.stamp.schoolFields.clear();
         cur.stamp.schoolMissingLine.clear();
-      } else if (key == "program" && w.size() == 2) cur.program = w[1];
-      else if (key == "labels" && w.size() == 2) cur.labels = w[1];
-      else if (key == "key" && (w.size() == 2 || w.size() == 3) && (w.back() == "first" || w.back() == "last")) {
+      } else if (key == "program" && w.size() == 2)
+        cur.program = w[1];
+      else if (key == "labels" && w.size() == 2)
+        cur.labels = w[1];
+      else if (key == "key" && (w.size() == 2 || w.size() == 3) &&
+               (w.back() == "first" || w.back() == "last")) {
         cur.keyRow = w.back() == "first" ? KeyRow::First : KeyRow::Last;
         if (w.size() == 3) cur.keyTable = w[1];
-      } else if (key == "stamp" && w.size() >= 2) cur.stamp.fields = fieldMaps(w, 1);
+      } else if (key == "stamp" && w.size() >= 2)
+        cur.stamp.fields = fieldMaps(w, 1);
       else if (key == "blank") {
         cur.stamp.blank.assign(w.begin() + 1, w.end());
-      } else if (key == "missing-line" && w.size() == 2) cur.stamp.missingLine = w[1];
+      } else if (key == "missing-line" && w.size() == 2)
+        cur.stamp.missingLine = w[1];
       else if (key == "nodata-line" && w.size() == 2) {
         cur.noDataLine = w[1];
         noDataGiven = true;
@@ -362,8 +374,10 @@ std::vector<Definition> parseDefinitions(std::string_view text, const std::strin
         cur.titleText = w[2];
       } else if (block == Block::Cover) {
         throw Error("未知的行");
-      } else if (key == "k" && w.size() == 2) cur.k = number(w[1]);
-      else if (key == "slots" && w.size() == 2) cur.labelSlots = number(w[1]);
+      } else if (key == "k" && w.size() == 2)
+        cur.k = number(w[1]);
+      else if (key == "slots" && w.size() == 2)
+        cur.labelSlots = number(w[1]);
       else if (key == "n" && w.size() == 2) {
         haveN = true;
         n = number(w[1]);
@@ -385,7 +399,8 @@ std::vector<Definition> parseDefinitions(std::string_view text, const std::strin
           std::size_t eq = w[i].find('=');
           if (eq == std::string::npos) throw Error("derive 不合法: " + w[i]);
           Derived x{number(w[i].substr(0, eq)), {}};
-          for (const std::string& p : text::split(w[i].substr(eq + 1), '+')) x.sumOf.push_back(number(p));
+          for (const std::string& p : text::split(w[i].substr(eq + 1), '+'))
+            x.sumOf.push_back(number(p));
           cur.derived.push_back(x);
         }
       } else if (key == "nodata-source" && w.size() == 2) {
@@ -420,10 +435,10 @@ const Definition* findDefinition(std::string_view code) {
 
 const std::vector<Definition>& definitionList(std::string_view list) {
   if (list == "summaries") return definitions();
-  static const std::vector<Definition> school =
-      parseDefinitions(model::shippedFile("aggregate/training-school.txt"), "aggregate/training-school.txt");
-  static const std::vector<Definition> county =
-      parseDefinitions(model::shippedFile("aggregate/training-county.txt"), "aggregate/training-county.txt");
+  static const std::vector<Definition> school = parseDefinitions(
+      model::shippedFile("aggregate/training-school.txt"), "aggregate/training-school.txt");
+  static const std::vector<Definition> county = parseDefinitions(
+      model::shippedFile("aggregate/training-county.txt"), "aggregate/training-county.txt");
   if (list == "training-school") return school;
   if (list == "training-county") return county;
   throw Error("没有综表生成表 " + std::string(list));
@@ -459,7 +474,9 @@ std::string describe(const Definition& d) {
     for (const Rule& r : s.rules) {
       o << "    ";
       switch (r.select) {
-        case Select::Range: o << "bh " << r.lo << ".." << r.hi; break;
+        case Select::Range:
+          o << "bh " << r.lo << ".." << r.hi;
+          break;
         case Select::BhIn:
         case Select::ZydmKind:
           o << (r.select == Select::BhIn ? "bh" : "zydm");
@@ -470,21 +487,38 @@ std::string describe(const Definition& d) {
           o << "bh";
           for (const auto& [c, b] : r.map) o << " " << c << ":" << b;
           break;
-        case Select::Subject: o << "subject 01..19"; break;
-        case Select::All: o << "all"; break;
+        case Select::Subject:
+          o << "subject 01..19";
+          break;
+        case Select::All:
+          o << "all";
+          break;
       }
       o << " -> ";
       switch (r.bucket) {
-        case BucketKind::Fixed: o << r.fixed << (r.ifDims ? " if-dims" : ""); break;
-        case BucketKind::Value: o << "value"; break;
-        case BucketKind::Subject: o << "subject"; break;
-        case BucketKind::Map: o << "map"; break;
-        case BucketKind::Dims: o << "dims"; break;
-        case BucketKind::Code: o << "code"; break;
+        case BucketKind::Fixed:
+          o << r.fixed << (r.ifDims ? " if-dims" : "");
+          break;
+        case BucketKind::Value:
+          o << "value";
+          break;
+        case BucketKind::Subject:
+          o << "subject";
+          break;
+        case BucketKind::Map:
+          o << "map";
+          break;
+        case BucketKind::Dims:
+          o << "dims";
+          break;
+        case BucketKind::Code:
+          o << "code";
+          break;
         case BucketKind::FirstChar:
           o << "first";
           for (int i = 0; i < 10; ++i)
-            if (r.firstChar[static_cast<std::size_t>(i)]) o << " " << i << ":" << r.firstChar[static_cast<std::size_t>(i)];
+            if (r.firstChar[static_cast<std::size_t>(i)])
+              o << " " << i << ":" << r.firstChar[static_cast<std::size_t>(i)];
           break;
       }
       o << " cols";
@@ -497,9 +531,12 @@ std::string describe(const Definition& d) {
     o << "  dim " << x.name << " " << x.field << " \"" << x.line << "\"";
     for (const DimClass& c : x.classes) {
       o << " ";
-      if (c.kind == DimClass::Below) o << "<" << c.a;
-      else if (c.kind == DimClass::Between) o << c.a << "-" << c.b;
-      else o << c.a;
+      if (c.kind == DimClass::Below)
+        o << "<" << c.a;
+      else if (c.kind == DimClass::Between)
+        o << c.a << "-" << c.b;
+      else
+        o << c.a;
       o << ":" << c.target;
     }
     o << "\n";

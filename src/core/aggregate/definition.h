@@ -28,22 +28,22 @@ struct ColumnPair {
 
 struct Rule {
   Select select = Select::All;
-  std::string lo, hi;              // Range: two-character codes
-  std::vector<std::string> codes;  // BhIn, ZydmKind: two-character codes
+  std::string lo, hi;                            // Range: two-character codes
+  std::vector<std::string> codes;                // BhIn, ZydmKind: two-character codes
   std::vector<std::pair<std::string, int>> map;  // BhMap: code -> bucket
-  bool specialtyFilled = true;     // ZydmKind: characters 3-8 of zydm filled (or blank)
+  bool specialtyFilled = true;  // ZydmKind: characters 3-8 of zydm filled (or blank)
   BucketKind bucket = BucketKind::Fixed;
   int fixed = 0;
   std::array<int, 10> firstChar{};  // FirstChar: digit of zydm's first character -> bucket
-  bool ifDims = false;             // Fixed: only when no dim refused the row
-  bool count = false;              // adds one into the column the dims chose
+  bool ifDims = false;              // Fixed: only when no dim refused the row
+  bool count = false;               // adds one into the column the dims chose
   std::vector<ColumnPair> columns;
 };
 
 // The school-type split (or the student-category split) as a source filter: the field's first
 // characters equal one of the values.
 struct Filter {
-  std::string field;                // empty: no filter
+  std::string field;  // empty: no filter
   std::vector<std::string> values;
 };
 
@@ -100,8 +100,8 @@ struct Stamp {
 enum class KeyRow { First, Last };
 struct Definition {
   DefKind kind = DefKind::Engine;
-  std::string code;   // the summary table: zjz311
-  std::string title;  // as the single-table screen lists it (UTF-8)
+  std::string code;     // the summary table: zjz311
+  std::string title;    // as the single-table screen lists it (UTF-8)
   std::string program;  // the generator's name: gen + code unless the file names another
   std::string labels;   // the row catalogue's table code of the captions: the code unless named
   KeyRow keyRow = KeyRow::Last;

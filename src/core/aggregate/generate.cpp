@@ -1,8 +1,8 @@
 #include "core/aggregate/generate.h"
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <deque>
 #include <map>
 #include <memory>
@@ -51,20 +51,33 @@ class Units {
       level_ = model::Level::Unknown;
     }
   }
-  bool school() const { return level_ == model::Level::School || level_ == model::Level::Institution; }
+  bool school() const {
+    return level_ == model::Level::School || level_ == model::Level::Institution;
+  }
 
   // The level's code sought for a key code, and its level word (UTF-8); false for a level
   // outside country to school.
   bool sought(std::string_view keyCode, std::string& key, std::string& word) const {
     std::string c = padCode(keyCode);
     switch (level_) {
-      case model::Level::Country: key = codes_.country(), word = "国家级"; break;
-      case model::Level::Province: key = codes_.areaOf(c, 1), word = "省级"; break;
-      case model::Level::Prefecture: key = codes_.areaOf(c, 2), word = "地市级"; break;
-      case model::Level::County: key = codes_.areaOf(c, 3), word = "县级"; break;
+      case model::Level::Country:
+        key = codes_.country(), word = "国家级";
+        break;
+      case model::Level::Province:
+        key = codes_.areaOf(c, 1), word = "省级";
+        break;
+      case model::Level::Prefecture:
+        key = codes_.areaOf(c, 2), word = "地市级";
+        break;
+      case model::Level::County:
+        key = codes_.areaOf(c, 3), word = "县级";
+        break;
       case model::Level::School:
-      case model::Level::Institution: key = c, word = "学校级"; break;
-      default: return false;
+      case model::Level::Institution:
+        key = c, word = "学校级";
+        break;
+      default:
+        return false;
     }
     return true;
   }
@@ -74,7 +87,8 @@ class Units {
   // each is sought once through the table's rows, and kept.
   const dbf::Table* find(const std::string& key, std::size_t& row) {
     Lookup& l = school() ? register_ : departments_;
-    if (!l.loaded) load(l, school() ? codes_.registry : codes_.departments, school() ? "xxdm" : "distcode");
+    if (!l.loaded)
+      load(l, school() ? codes_.registry : codes_.departments, school() ? "xxdm" : "distcode");
     if (!l.table) return nullptr;
     auto [it, fresh] = l.first.try_emplace(key, kNoRow);
     if (fresh) {
@@ -149,11 +163,12 @@ struct Job {
   std::vector<std::string> columnMissing;       // per source: UTF-8 failure, empty when sound
   std::string catalogueFailure;                 // UTF-8
   LabelSlots labelSlots;
-  std::vector<std::pair<std::string, std::string>> catalogueRows;  // (bh, caption) in catalogue order
-  std::string coverCode;  // the cover's key code
+  std::vector<std::pair<std::string, std::string>>
+      catalogueRows;                              // (bh, caption) in catalogue order
+  std::string coverCode;                          // the cover's key code
   std::optional<dbf::Structure> sourceStructure;  // by-code rules: the source's fields
   // Result
-  std::vector<std::string> out;   // the report lines of this generator, GBK
+  std::vector<std::string> out;     // the report lines of this generator, GBK
   std::optional<dbf::Table> table;  // the rebuilt table, when it is to be saved
   bool saved = false;               // handed to the run's write set
 };
@@ -169,7 +184,8 @@ void loadCatalogue(model::SourceTables& sources, std::vector<Job>& jobs) {
   const LabelCatalogue catalogue = loadLabelSlots(sources, defs);
   for (Job& j : jobs) {
     if (j.def->kind == DefKind::Cover) continue;
-    if (!catalogue.failure.empty()) j.catalogueFailure = catalogue.failure;
+    if (!catalogue.failure.empty())
+      j.catalogueFailure = catalogue.failure;
     else {
       j.labelSlots = catalogue.slots.at(j.def->code);
       j.catalogueRows = catalogue.rows.at(j.def->code);
@@ -193,16 +209,18 @@ const dbf::Table* reportingArea(Units& units, Job& j, const std::string& keyCode
   if (units.school() && st.schoolFields.empty()) return nullptr;
   const dbf::Table* src = units.find(key, row);
   if (!src) {
-    if (blank(keyCode)) j.out.push_back(gbk(j.def->noDataLine));
-    else j.out.push_back(withLevel(units.school() ? st.schoolMissingLine : st.missingLine, word));
+    if (blank(keyCode))
+      j.out.push_back(gbk(j.def->noDataLine));
+    else
+      j.out.push_back(withLevel(units.school() ? st.schoolMissingLine : st.missingLine, word));
   }
   return src;
 }
 
 // Copies the header fields of the area's record into the rows given (all rows when `rows` is
 // npos) and writes the missing-area line when one of the tested fields is blank.
-void copyHeader(Units& units, Job& j, const dbf::Table& src, std::size_t row, const std::string& word,
-                dbf::Table& out) {
+void copyHeader(Units& units, Job& j, const dbf::Table& src, std::size_t row,
+                const std::string& word, dbf::Table& out) {
   const Stamp& st = j.def->stamp;
   const bool school = units.school();
   for (const FieldMap& m : school ? st.schoolFields : st.fields) {
@@ -225,14 +243,16 @@ void copyHeader(Units& units, Job& j, const dbf::Table& src, std::size_t row, co
 // The stamp of a definition's table and its lines, if any. The header is blank unless the area
 // is found (rows by code bring their first row's header along).
 void stamp(Units& units, Job& j, dbf::Table& out) {
-  const std::string& keyCode = j.def->keyRow == KeyRow::First ? j.buckets.firstCode : j.buckets.lastCode;
+  const std::string& keyCode =
+      j.def->keyRow == KeyRow::First ? j.buckets.firstCode : j.buckets.lastCode;
   for (const std::vector<FieldMap>* maps : {&j.def->stamp.fields, &j.def->stamp.schoolFields})
     for (const FieldMap& m : *maps)
       if (int g = out.findField(m.to); g >= 0)
         for (std::size_t r = 0; r < out.size(); ++r) out.setText(r, g, "");
   std::size_t row = 0;
   std::string word;
-  if (const dbf::Table* src = reportingArea(units, j, keyCode, row, word)) copyHeader(units, j, *src, row, word, out);
+  if (const dbf::Table* src = reportingArea(units, j, keyCode, row, word))
+    copyHeader(units, j, *src, row, word, out);
 }
 
 // The cover sheet: one record of the reporting unit's particulars, blank when the area is not
@@ -248,7 +268,8 @@ void buildCover(Units& units, Job& j) {
   }
   out.appendBlank();
   std::size_t row = 0;
-  if (const dbf::Table* src = reportingArea(units, j, j.coverCode, row, word)) copyHeader(units, j, *src, row, word, out);
+  if (const dbf::Table* src = reportingArea(units, j, j.coverCode, row, word))
+    copyHeader(units, j, *src, row, word, out);
   j.table.emplace(std::move(out));
 }
 
@@ -259,7 +280,8 @@ void buildSummary(Units& units, Job& j) {
   int bad = 0;
   const model::TableDecl& decl = model::tableDecl(d.code);
   auto tooWide = [&](int col) {
-    j.out.push_back(gbk(d.code + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" + d.code + "表未生成!."));
+    j.out.push_back(gbk(d.code + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" +
+                        d.code + "表未生成!."));
   };
   if (!j.cls->compose(j.buckets, rows, bad)) {
     tooWide(bad);
@@ -271,7 +293,8 @@ void buildSummary(Units& units, Job& j) {
   std::vector<int> dec(static_cast<std::size_t>(d.k) + 1);
   for (int c = 1; c <= d.k; ++c) {
     fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
-    dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+    dec[static_cast<std::size_t>(c)] =
+        out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::size_t r = out.appendBlank();
@@ -280,8 +303,9 @@ void buildSummary(Units& units, Job& j) {
     out.setText(r, fbh, slot.second);
     for (int c = 1; c <= d.k; ++c) {
       try {
-        out.setNumber(r, fx[static_cast<std::size_t>(c)],
-                      dbf::Decimal(rows[i][static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
+        out.setNumber(
+            r, fx[static_cast<std::size_t>(c)],
+            dbf::Decimal(rows[i][static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
       } catch (const Error&) {
         tooWide(c);
         return;
@@ -300,7 +324,8 @@ void buildByCode(Units& units, Job& j, const dbf::Structure& source) {
   const Definition& d = *j.def;
   const model::TableDecl& decl = model::tableDecl(d.code);
   auto tooWide = [&](int col) {
-    j.out.push_back(gbk(d.code + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" + d.code + "表未生成!."));
+    j.out.push_back(gbk(d.code + "->列[" + std::to_string(col) + "]==>合计值超出字段宽度，" +
+                        d.code + "表未生成!."));
   };
   if (j.buckets.overflow) {
     tooWide(std::countr_zero(j.buckets.overflow));
@@ -320,7 +345,8 @@ void buildByCode(Units& units, Job& j, const dbf::Structure& source) {
   }
   std::vector<std::size_t> order(rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rows[a].code < rows[b].code; });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return rows[a].code < rows[b].code; });
 
   dbf::Table out(decl.structure);
   // The target's text fields the source has, by name.
@@ -335,7 +361,8 @@ void buildByCode(Units& units, Job& j, const dbf::Structure& source) {
   std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(static_cast<std::size_t>(d.k) + 1);
   for (int c = 1; c <= d.k; ++c) {
     fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
-    dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+    dec[static_cast<std::size_t>(c)] =
+        out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
   }
   for (std::size_t i : order) {
     const CodeBucket& b = rows[i];
@@ -349,8 +376,9 @@ void buildByCode(Units& units, Job& j, const dbf::Structure& source) {
     if (!caption[i].empty() || b.record.empty()) out.setText(r, fname, caption[i]);
     for (int c = 1; c <= d.k; ++c) {
       try {
-        out.setNumber(r, fx[static_cast<std::size_t>(c)],
-                      dbf::Decimal(b.v[static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
+        out.setNumber(
+            r, fx[static_cast<std::size_t>(c)],
+            dbf::Decimal(b.v[static_cast<std::size_t>(c)], dec[static_cast<std::size_t>(c)]));
       } catch (const Error&) {
         tooWide(c);
         return;
@@ -390,8 +418,9 @@ struct Feed {
 // sources it serves whose columns it has, and the columns they read), each cover's key code
 // and each by-code definition's source fields. Anything an earlier read of the table set is
 // set anew.
-std::vector<TableFeed> prepare(std::vector<Job>& jobs, const model::Installation& inst, const std::string& name,
-                               const model::SourceTable& src, SourceReader& reader) {
+std::vector<TableFeed> prepare(std::vector<Job>& jobs, const model::Installation& inst,
+                               const std::string& name, const model::SourceTable& src,
+                               SourceReader& reader) {
   const dbf::Table& t = *src.table;
   std::vector<TableFeed> feeds;
   std::uint32_t need = 0;
@@ -414,7 +443,8 @@ std::vector<TableFeed> prepare(std::vector<Job>& jobs, const model::Installation
     for (std::size_t s = 0; s < j.def->sources.size(); ++s) {
       if (j.def->sources[s].table != name) continue;
       std::string miss = j.cls->missingColumn(static_cast<int>(s), reader.numericColumns());
-      j.columnMissing[s] = miss.empty() ? std::string() : inst.displayPath(src.path) + " 缺少字段 " + miss;
+      j.columnMissing[s] =
+          miss.empty() ? std::string() : inst.displayPath(src.path) + " 缺少字段 " + miss;
       if (!miss.empty()) continue;
       feeds.push_back({j.cls.get(), static_cast<int>(s), &j.buckets, &j.lines[s]});
       need |= j.cls->columnsOf(static_cast<int>(s));
@@ -436,7 +466,8 @@ struct Pass {
   std::atomic<std::size_t> left{0};  // its tasks not yet finished
 };
 
-void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers) {
+void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs,
+              const Workers& workers) {
   const model::Installation& inst = ctx.installation();
   std::vector<Job> jobs(defs.size());
   for (std::size_t i = 0; i < defs.size(); ++i) {
@@ -462,14 +493,16 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     for (const Source& s : j.def->sources) {
       if (isSchools(s))
         for (const std::string& t : SchoolList::tables()) use(t);
-      else use(s.table);
+      else
+        use(s.table);
     }
   }
   std::map<std::string, Loaded> loaded;
   SchoolList schools;
   bool wantSchools = false;
   for (const Job& j : jobs)
-    if (j.catalogueFailure.empty() && !j.def->sources.empty() && isSchools(j.def->sources[0])) wantSchools = true;
+    if (j.catalogueFailure.empty() && !j.def->sources.empty() && isSchools(j.def->sources[0]))
+      wantSchools = true;
 
   // Each source table in turn, its rows in blocks on the workers: the next table is opened and
   // its blocks queued while the last blocks of the one before still run, and a table's blocks
@@ -489,22 +522,26 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     ~MapOpens() { sources.mapFiles(was, wasWorkers); }
   } mapOpens{sources, sources.mapsFiles(), sources.openWorkers()};
   sources.mapFiles(true, static_cast<int>(shares));
-  auto blockWorkers = [&](const dbf::Table& t) { return t.size() < workers.fewestRows ? std::size_t{1} : shares; };
+  auto blockWorkers = [&](const dbf::Table& t) {
+    return t.size() < workers.fewestRows ? std::size_t{1} : shares;
+  };
   auto schoolTable = [&](const std::string& name) {
-    return wantSchools &&
-           std::find(SchoolList::tables().begin(), SchoolList::tables().end(), name) != SchoolList::tables().end();
+    return wantSchools && std::find(SchoolList::tables().begin(), SchoolList::tables().end(),
+                                    name) != SchoolList::tables().end();
   };
   // The school list's definitions take its entries, in ascending code order, once its last
   // table is done. One that reads only the list takes them on a worker while the later tables'
   // blocks run; one that reads tables too takes them at the end, after their rows, as one run
   // over its sources would.
   auto onlySchools = [](const Job& j) {
-    return std::all_of(j.def->sources.begin(), j.def->sources.end(), [](const Source& s) { return isSchools(s); });
+    return std::all_of(j.def->sources.begin(), j.def->sources.end(),
+                       [](const Source& s) { return isSchools(s); });
   };
   auto feedSchools = [&](bool alone) {
     std::vector<Job*> takers;
     for (Job& j : jobs)
-      if (j.catalogueFailure.empty() && j.cls && isSchools(j.def->sources[0]) && onlySchools(j) == alone)
+      if (j.catalogueFailure.empty() && j.cls && isSchools(j.def->sources[0]) &&
+          onlySchools(j) == alone)
         takers.push_back(&j);
     if (takers.empty()) return;
     const std::vector<SchoolList::Entry> list = schools.entries();
@@ -517,7 +554,8 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
         j->cls->add(j->buckets, 0, v, "schools", j->lines[0]);
       }
   };
-  std::size_t schoolTablesLeft = static_cast<std::size_t>(std::count_if(order.begin(), order.end(), schoolTable));
+  std::size_t schoolTablesLeft =
+      static_cast<std::size_t>(std::count_if(order.begin(), order.end(), schoolTable));
   std::atomic<bool> schoolsFed{false};
   bool schoolsQueued = false;
   std::deque<Pass> flying;
@@ -544,8 +582,9 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     p.name = name;
     p.src = &src;
     p.reader = std::make_unique<SourceReader>(*src.table, name);
-    p.blocks = std::make_unique<TablePass>(*p.reader, name, prepare(jobs, inst, name, src, *p.reader),
-                                           blockWorkers(*src.table), workers.blockRows);
+    p.blocks =
+        std::make_unique<TablePass>(*p.reader, name, prepare(jobs, inst, name, src, *p.reader),
+                                    blockWorkers(*src.table), workers.blockRows);
     const bool listed = schoolTable(name);
     p.left = p.blocks->blocks() + (listed ? 1 : 0);
     if (listed)
@@ -584,7 +623,8 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     flying.pop_front();
   };
   std::vector<std::uint64_t> bytes;
-  for (const std::string& t : order) bytes.push_back(inst.io().info(model::tableFile(inst, t)).size);
+  for (const std::string& t : order)
+    bytes.push_back(inst.io().info(model::tableFile(inst, t)).size);
   const std::uint64_t largest = bytes.empty() ? 0 : *std::max_element(bytes.begin(), bytes.end());
   for (std::size_t ti = 0; ti < order.size(); ++ti) {
     ctx.step(order[ti]);
@@ -616,8 +656,9 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     // The sources in scan order: a failing one ends the run; the lines before it stay.
     bool failed = false;
     for (std::size_t s = 0; s < d.sources.size() && !failed; ++s) {
-      std::vector<std::string> tables = isSchools(d.sources[s]) ? SchoolList::tables()
-                                                                 : std::vector<std::string>{d.sources[s].table};
+      std::vector<std::string> tables = isSchools(d.sources[s])
+                                            ? SchoolList::tables()
+                                            : std::vector<std::string>{d.sources[s].table};
       for (const std::string& t : tables) {
         const Loaded& st = loaded[t];
         if (!st.ok) {
@@ -636,9 +677,12 @@ void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs
     }
     if (failed) continue;
     Units& u = units.of(d.stamp.edition);
-    if (d.kind == DefKind::Cover) buildCover(u, j);
-    else if (j.sourceStructure) buildByCode(u, j, *j.sourceStructure);
-    else buildSummary(u, j);
+    if (d.kind == DefKind::Cover)
+      buildCover(u, j);
+    else if (j.sourceStructure)
+      buildByCode(u, j, *j.sourceStructure);
+    else
+      buildSummary(u, j);
   }
 
   // The rebuilt tables as one group: when it cannot be saved, none is. The table that failed
@@ -686,7 +730,8 @@ void generateList(model::RunContext& ctx, std::string_view list) {
   generate(ctx, defs);
 }
 
-void generateOne(model::RunContext& ctx, std::string_view list, std::string_view code, bool provFlag) {
+void generateOne(model::RunContext& ctx, std::string_view list, std::string_view code,
+                 bool provFlag) {
   const Definition* d = findDefinition(list, code);
   if (!d) throw Error("综表 " + std::string(code) + " 不在生成表中");
   if (provFlag) ctx.report().start(titleLine(*d), 0);

@@ -20,14 +20,15 @@ namespace velm::aggregate {
 // side by side and added up in block order, so the tables and the report are those of one
 // worker (bench/README.md).
 struct Workers {
-  int count = 0;                  // 0: VELM_WORKERS when set (as workerCount reads it), else one per core
+  int count = 0;  // 0: VELM_WORKERS when set (as workerCount reads it), else one per core
   std::size_t fewestRows = 4096;  // a table of fewer rows is one block
   std::size_t blockRows = 4096;   // the rows of a block, at least
 };
 
 // Runs the generators of `defs` in that order, appending to the context's message report
 // (which it saves). Progress: one step per source table.
-void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs, const Workers& workers = {});
+void generate(model::RunContext& ctx, const std::vector<const Definition*>& defs,
+              const Workers& workers = {});
 
 // The eighty-six generators of the generation list, each as within the all-tables batch
 // (the batch has already started the report with its title).
@@ -41,7 +42,8 @@ void generateOne(model::RunContext& ctx, std::string_view code, bool provFlag);
 // The generators of another shipped list (definitionList), in its order, as within its batch.
 void generateList(model::RunContext& ctx, std::string_view list);
 // One generator of that list, by its table's code, as generateOne.
-void generateOne(model::RunContext& ctx, std::string_view list, std::string_view code, bool provFlag);
+void generateOne(model::RunContext& ctx, std::string_view list, std::string_view code,
+                 bool provFlag);
 
 // The title line of a single-table run (GBK).
 std::string titleLine(const Definition& d);

@@ -10,10 +10,12 @@
 
 namespace velm::aggregate {
 
-LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<const Definition*>& defs) {
+LabelCatalogue loadLabelSlots(model::SourceTables& sources,
+                              const std::vector<const Definition*>& defs) {
   LabelCatalogue out;
   // The definitions by catalogue, and within one by their labels code.
-  std::map<std::string, std::unordered_map<std::string, std::vector<const Definition*>>> byCatalogue;
+  std::map<std::string, std::unordered_map<std::string, std::vector<const Definition*>>>
+      byCatalogue;
   for (const Definition* d : defs) {
     byCatalogue[std::string(model::codeScheme(d->stamp.edition).catalogue)][d->labels].push_back(d);
     out.slots[d->code];
@@ -30,10 +32,13 @@ LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<co
       return out;
     }
     const dbf::Table* t = &*src.table;
-    const int ftab = t->findField("tabcode"), fbh = t->findField("bh"), fname = t->findField("bhname");
+    const int ftab = t->findField("tabcode"), fbh = t->findField("bh"),
+              fname = t->findField("bhname");
     if (ftab < 0 || fbh < 0 || fname < 0) {
       out.failure = sources.installation().displayPath(src.path) + " 缺少字段 " +
-                    (ftab < 0 ? "tabcode" : fbh < 0 ? "bh" : "bhname");
+                    (ftab < 0  ? "tabcode"
+                     : fbh < 0 ? "bh"
+                               : "bhname");
       return out;
     }
     t->forEachLive([&](std::size_t r) {
@@ -44,7 +49,8 @@ LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<co
       const int slot = codeValue(bh);
       const std::string caption(t->text(r, fname)), code(text::trimRight(bh));
       for (const Definition* d : it->second) {
-        if (slot >= 1 && slot <= d->labelSlots) out.slots[d->code][static_cast<std::size_t>(slot)] = {caption, code};
+        if (slot >= 1 && slot <= d->labelSlots)
+          out.slots[d->code][static_cast<std::size_t>(slot)] = {caption, code};
         out.rows[d->code].emplace_back(code, caption);
       }
     });

@@ -24,7 +24,9 @@ struct LabelCatalogue {
   std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> rows;
 };
 
-// Reads the catalogue (from the run's source tables) for the definitions given (each up to its own slot count).
-LabelCatalogue loadLabelSlots(model::SourceTables& sources, const std::vector<const Definition*>& defs);
+// Reads the catalogue (from the run's source tables) for the definitions given (each up to its own
+// slot count).
+LabelCatalogue loadLabelSlots(model::SourceTables& sources,
+                              const std::vector<const Definition*>& defs);
 
 }  // namespace velm::aggregate

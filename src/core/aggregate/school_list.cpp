@@ -20,7 +20,8 @@ void SchoolList::add(std::string_view table, const dbf::Table& t) {
   if (fx < 0 || (priority > 0 && fb < 0)) return;
   // The fields straight from the record (offsets from the table's own structure).
   auto field = [&](const char* rec, int f) {
-    return f >= 0 ? std::string_view(rec + s.field(f).offset, static_cast<std::size_t>(s.field(f).width))
+    return f >= 0 ? std::string_view(rec + s.field(f).offset,
+                                     static_cast<std::size_t>(s.field(f).width))
                   : std::string_view();
   };
   // A school's rows mostly follow each other: a row whose code equals the last row taken here
@@ -37,13 +38,15 @@ void SchoolList::add(std::string_view table, const dbf::Table& t) {
     std::string code = text::padRight(stored, 10);
     auto it = byCode_.find(code);
     if (it != byCode_.end() && it->second.priority <= priority) return;
-    byCode_[code] = Seen{priority, Entry{code, std::string(field(rec, ft)), std::string(field(rec, fs))}};
+    byCode_[code] =
+        Seen{priority, Entry{code, std::string(field(rec, ft)), std::string(field(rec, fs))}};
   });
 }
 
 void SchoolList::absorb(SchoolList&& other) {
   for (auto& [code, seen] : other.byCode_) {
-    auto [it, fresh] = byCode_.try_emplace(code, std::move(seen));  // leaves `seen` when the code is there
+    auto [it, fresh] =
+        byCode_.try_emplace(code, std::move(seen));  // leaves `seen` when the code is there
     if (!fresh && seen.priority < it->second.priority) it->second = std::move(seen);
   }
 }
@@ -53,7 +56,8 @@ std::vector<SchoolList::Entry> SchoolList::entries() const {
   std::vector<const Entry*> sorted;
   sorted.reserve(byCode_.size());
   for (const auto& [code, seen] : byCode_) sorted.push_back(&seen.entry);
-  std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->xxdm < b->xxdm; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Entry* a, const Entry* b) { return a->xxdm < b->xxdm; });
   std::vector<Entry> out;
   out.reserve(sorted.size());
   for (const Entry* e : sorted) out.push_back(*e);

@@ -12,9 +12,10 @@ namespace {
 
 // The live rows from..to-1 fed to every feed in stored order, feed k adding into sums[k] and
 // lines[k]. Returns whether a value read was below zero.
-bool walkRows(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
-              const std::vector<Buckets*>& sums, const std::vector<std::vector<std::string>*>& lines,
-              std::size_t from, std::size_t to) {
+bool walkRows(const SourceReader& reader, std::string_view name,
+              const std::vector<TableFeed>& feeds, const std::vector<Buckets*>& sums,
+              const std::vector<std::vector<std::string>*>& lines, std::size_t from,
+              std::size_t to) {
   const dbf::Table& t = reader.table();
   // A filter mostly reads a header field (the school type), which stays the same over a
   // school's rows: a feed's filter is tested again only when its field's bytes change.
@@ -46,7 +47,8 @@ bool walkRows(const SourceReader& reader, std::string_view name, const std::vect
     first = false;
     for (std::size_t k = 0; k < feeds.size(); ++k) {
       const TableFeed& f = feeds[k];
-      if (field[k] >= 0 && (changed >> field[k] & 1u)) passes[k] = f.classifier->passes(f.source, row);
+      if (field[k] >= 0 && (changed >> field[k] & 1u))
+        passes[k] = f.classifier->passes(f.source, row);
       if (passes[k]) f.classifier->addPassed(*sums[k], f.source, row, name, *lines[k], true);
     }
   }
@@ -54,7 +56,8 @@ bool walkRows(const SourceReader& reader, std::string_view name, const std::vect
 }
 
 // Every live row fed straight into the feeds' own targets.
-void walkAll(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds) {
+void walkAll(const SourceReader& reader, std::string_view name,
+             const std::vector<TableFeed>& feeds) {
   std::vector<Buckets*> sums;
   std::vector<std::vector<std::string>*> lines;
   for (const TableFeed& f : feeds) {
@@ -78,8 +81,8 @@ std::vector<std::size_t> distinct(const std::vector<T*>& of, std::vector<T*>& ta
 
 }  // namespace
 
-TablePass::TablePass(const SourceReader& reader, std::string_view name, std::vector<TableFeed> feeds,
-                     std::size_t workers, std::size_t blockRows)
+TablePass::TablePass(const SourceReader& reader, std::string_view name,
+                     std::vector<TableFeed> feeds, std::size_t workers, std::size_t blockRows)
     : reader_(reader), name_(name), feeds_(std::move(feeds)), rows_(reader.table().size()) {
   std::vector<Buckets*> sums;
   std::vector<std::vector<std::string>*> lines;
@@ -94,7 +97,8 @@ TablePass::TablePass(const SourceReader& reader, std::string_view name, std::vec
   // About four blocks a worker, taken by the workers as they come free: a worker the machine
   // holds up leaves its share to the others.
   const std::size_t w = std::max<std::size_t>(workers, 1);
-  blockRows_ = w == 1 ? std::max<std::size_t>(rows_, 1) : std::max<std::size_t>({blockRows, 1, rows_ / (4 * w) + 1});
+  blockRows_ = w == 1 ? std::max<std::size_t>(rows_, 1)
+                      : std::max<std::size_t>({blockRows, 1, rows_ / (4 * w) + 1});
   part_.resize(std::max<std::size_t>(1, (rows_ + blockRows_ - 1) / blockRows_));
 }
 
@@ -110,7 +114,8 @@ void TablePass::run(std::size_t b) {
       s.push_back(&p.sums[sumOf_[k]]);
       l.push_back(&p.lines[lineOf_[k]]);
     }
-    p.negative = walkRows(reader_, name_, feeds_, s, l, b * blockRows_, std::min(rows_, (b + 1) * blockRows_));
+    p.negative = walkRows(reader_, name_, feeds_, s, l, b * blockRows_,
+                          std::min(rows_, (b + 1) * blockRows_));
   } catch (...) {
     p.error = std::current_exception();
   }
@@ -132,18 +137,20 @@ void TablePass::finish() {
     for (std::size_t i = 0; i < lineTargets_.size(); ++i)
       for (std::string& l : part_[b].lines[i]) all.lines[i].push_back(std::move(l));
   }
-  for (std::size_t i = 0; i < sumTargets_.size() && exact; ++i) exact = bucketsFit(*sumTargets_[i], all.sums[i]);
+  for (std::size_t i = 0; i < sumTargets_.size() && exact; ++i)
+    exact = bucketsFit(*sumTargets_[i], all.sums[i]);
   if (!exact) {
     walkAll(reader_, name_, feeds_);
     return;
   }
-  for (std::size_t i = 0; i < sumTargets_.size(); ++i) addBuckets(*sumTargets_[i], std::move(all.sums[i]));
+  for (std::size_t i = 0; i < sumTargets_.size(); ++i)
+    addBuckets(*sumTargets_[i], std::move(all.sums[i]));
   for (std::size_t i = 0; i < lineTargets_.size(); ++i)
     for (std::string& l : all.lines[i]) lineTargets_[i]->push_back(std::move(l));
 }
 
-void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
-               std::size_t workers, std::size_t blockRows) {
+void feedTable(const SourceReader& reader, std::string_view name,
+               const std::vector<TableFeed>& feeds, std::size_t workers, std::size_t blockRows) {
   TablePass pass(reader, name, feeds, workers, blockRows);
   if (workers <= 1 || pass.blocks() <= 1) {
     walkAll(reader, name, feeds);

@@ -33,8 +33,8 @@ struct TableFeed {
 // thread meets first.
 class TablePass {
  public:
-  TablePass(const SourceReader& reader, std::string_view name, std::vector<TableFeed> feeds, std::size_t workers,
-            std::size_t blockRows);
+  TablePass(const SourceReader& reader, std::string_view name, std::vector<TableFeed> feeds,
+            std::size_t workers, std::size_t blockRows);
   std::size_t blocks() const { return part_.size(); }
   void run(std::size_t block);
   void finish();
@@ -52,7 +52,7 @@ class TablePass {
   std::size_t rows_ = 0, blockRows_ = 1;
   std::vector<Buckets*> sumTargets_;
   std::vector<std::vector<std::string>*> lineTargets_;
-  std::vector<std::size_t> sumOf_, lineOf_;  // per feed: its target's index
+  std::vector<std::size_t> sumOf_, lineOf_;      // per feed: its target's index
   std::vector<const Classifier*> classifierOf_;  // per sum target
   std::vector<Block> part_;
 };
@@ -60,7 +60,8 @@ class TablePass {
 // Feeds every live row of the table that `reader` reads to every feed, row by row and feed by
 // feed in their order, on `workers` side by side (1: on the calling thread) as TablePass cuts
 // it.
-void feedTable(const SourceReader& reader, std::string_view name, const std::vector<TableFeed>& feeds,
-               std::size_t workers, std::size_t blockRows = 4096);
+void feedTable(const SourceReader& reader, std::string_view name,
+               const std::vector<TableFeed>& feeds, std::size_t workers,
+               std::size_t blockRows = 4096);
 
 }  // namespace velm::aggregate

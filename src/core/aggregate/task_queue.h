@@ -17,7 +17,9 @@ namespace velm::aggregate {
 
 class TaskQueue {
  public:
-  explicit TaskQueue(std::size_t helpers) : state_(std::make_shared<State>()) { state_->helpers = helpers; }
+  explicit TaskQueue(std::size_t helpers) : state_(std::make_shared<State>()) {
+    state_->helpers = helpers;
+  }
   // Tasks still queued are dropped; the running ones finish first.
   ~TaskQueue() {
     std::unique_lock<std::mutex> hold(state_->m);
@@ -47,8 +49,10 @@ class TaskQueue {
   void runUntil(const std::function<bool()>& done) {
     std::unique_lock<std::mutex> hold(state_->m);
     while (!done()) {
-      if (state_->tasks.empty()) state_->changed.wait(hold);
-      else state_->runOne(hold);
+      if (state_->tasks.empty())
+        state_->changed.wait(hold);
+      else
+        state_->runOne(hold);
     }
   }
 

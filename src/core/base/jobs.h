@@ -44,7 +44,8 @@ void runJobs(std::size_t n, std::size_t workers, const Job& job) {
       if (!failed) failed = std::current_exception();
     }
   };
-  const std::size_t count = std::min(std::max<std::size_t>(workers, 1), std::max<std::size_t>(n, 1));
+  const std::size_t count =
+      std::min(std::max<std::size_t>(workers, 1), std::max<std::size_t>(n, 1));
   // Every helper started is waited for, whether or not it found a job left: each refers to
   // this frame.
   std::mutex m;
@@ -71,7 +72,8 @@ void runJobs(std::size_t n, std::size_t workers, const Job& job) {
 // With one worker, work(i) and done(i) alternate on the calling thread. A done() that throws
 // ends the run once the works running have finished.
 template <typename Work, typename Done>
-void runInOrder(std::size_t n, std::size_t workers, std::size_t ahead, const Work& work, const Done& done) {
+void runInOrder(std::size_t n, std::size_t workers, std::size_t ahead, const Work& work,
+                const Done& done) {
   workers = std::min(workers, n);
   if (workers <= 1) {
     for (std::size_t i = 0; i < n; ++i) work(i), done(i);

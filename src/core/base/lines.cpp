@@ -17,7 +17,9 @@ std::string Place::where() const {
   return (file ? *file : std::string()) + " 第" + std::to_string(number) + "行";
 }
 
-Error Place::error(std::string_view what) const { return Error(where() + ": " + std::string(what)); }
+Error Place::error(std::string_view what) const {
+  return Error(where() + ": " + std::string(what));
+}
 
 LineFile::LineFile(std::string_view bytes, std::string name, LineRules rules)
     : name_(std::make_shared<const std::string>(std::move(name))) {
@@ -44,7 +46,9 @@ LineFile::LineFile(std::string_view bytes, std::string name, LineRules rules)
   }
 }
 
-Error LineFile::error(std::string_view what) const { return Error(*name_ + ": " + std::string(what)); }
+Error LineFile::error(std::string_view what) const {
+  return Error(*name_ + ": " + std::string(what));
+}
 
 Place LineFile::last() const {
   if (!lines_.empty()) return lines_.back();

@@ -25,8 +25,10 @@ iconv_t converter(const char* to, const char* from) {
   thread_local ThreadConverters mine;
   const bool utf8 = std::string_view(to) == "UTF-8";
   iconv_t& cd = utf8 ? mine.toUtf8 : mine.toGbk;
-  if (cd == kNoConverter) cd = iconv_open(to, from);
-  else iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (cd == kNoConverter)
+    cd = iconv_open(to, from);
+  else
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   return cd;
 }
 
@@ -59,7 +61,10 @@ std::string convert(const char* to, const char* from, std::string_view in,
         skip = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         while (skip > 1 && skip > srcLeft) --skip;
         for (size_t i = 1; i < skip; ++i)
-          if ((static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) { skip = i; break; }
+          if ((static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) {
+            skip = i;
+            break;
+          }
       }
       src += skip;
       srcLeft -= skip;
@@ -91,8 +96,8 @@ const std::vector<bool>& gbkPairs() {
         char* src = in;
         char* dst = out;
         size_t srcLeft = 2, dstLeft = sizeof out;
-        ok[lead << 8 | trail] = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) &&
-                                srcLeft == 0;
+        ok[lead << 8 | trail] =
+            iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && srcLeft == 0;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
       }
     iconv_close(cd);
@@ -109,7 +114,8 @@ bool validGbk(std::string_view gbk) {
   for (std::size_t i = 0; i < gbk.size(); ++i) {
     const auto c = static_cast<unsigned char>(gbk[i]);
     if (c < 0x80) continue;
-    if (i + 1 >= gbk.size() || !pairs[c << 8 | static_cast<unsigned char>(gbk[i + 1])]) return false;
+    if (i + 1 >= gbk.size() || !pairs[c << 8 | static_cast<unsigned char>(gbk[i + 1])])
+      return false;
     ++i;
   }
   return true;

@@ -122,8 +122,8 @@ std::string encodePath(const std::string& bytes) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : bytes) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                 c == '-' || c == '_' || c == '.' || c == '~';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -175,9 +175,12 @@ bool moveToTrash(const fs::path& file) {
   const int fd = claimName(place.trash, abs, name);
   if (fd < 0) return false;
   const fs::path info = place.trash / "info" / (name + ".trashinfo");
-  const std::string original = place.top.empty() ? abs.string() : abs.lexically_relative(place.top).string();
-  const std::string record = "[Trash Info]\nPath=" + encodePath(original) + "\nDeletionDate=" + localTime() + "\n";
-  const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+  const std::string original =
+      place.top.empty() ? abs.string() : abs.lexically_relative(place.top).string();
+  const std::string record =
+      "[Trash Info]\nPath=" + encodePath(original) + "\nDeletionDate=" + localTime() + "\n";
+  const bool written =
+      ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
   ::close(fd);
   // A rename only: a file on another volume than its trash is never copied.
   if (!written || ::rename(abs.c_str(), (place.trash / "files" / name).c_str()) != 0) {

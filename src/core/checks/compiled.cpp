@@ -23,7 +23,8 @@ bool readNumber(const char* p, std::uint32_t width, int decimals, Decimal& out) 
   }
   const bool neg = p[i] == '-';
   if (neg) ++i;
-  const std::uint32_t point = decimals > 0 ? width - static_cast<std::uint32_t>(decimals) - 1 : width;
+  const std::uint32_t point =
+      decimals > 0 ? width - static_cast<std::uint32_t>(decimals) - 1 : width;
   std::int64_t u = 0;
   int digits = 0;
   bool plain = i < point && point - i + static_cast<std::uint32_t>(decimals) <= 18;
@@ -33,8 +34,10 @@ bool readNumber(const char* p, std::uint32_t width, int decimals, Decimal& out) 
       plain = c == '.';
       continue;
     }
-    if (c < '0' || c > '9') plain = false;
-    else u = u * 10 + (c - '0'), ++digits;
+    if (c < '0' || c > '9')
+      plain = false;
+    else
+      u = u * 10 + (c - '0'), ++digits;
   }
   if (plain && digits > 0) {
     out = Decimal(neg ? -u : u, decimals);
@@ -60,7 +63,9 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { throw Error(what); }
 
-int wholeOf(Decimal d) { return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units()); }
+int wholeOf(Decimal d) {
+  return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units());
+}
 
 Cell num(Decimal d) {
   Cell c;
@@ -75,7 +80,9 @@ Cell boolean(bool b) {
 }
 
 Kind kindOf(const Cell& c) {
-  return c.kind == Value::Kind::Num ? Kind::Num : c.kind == Value::Kind::Text ? Kind::Text : Kind::Bool;
+  return c.kind == Value::Kind::Num    ? Kind::Num
+         : c.kind == Value::Kind::Text ? Kind::Text
+                                       : Kind::Bool;
 }
 
 const char* kindMessage(Kind k) {
@@ -84,12 +91,18 @@ const char* kindMessage(Kind k) {
 
 bool compareResult(int cmp, int c) {
   switch (cmp) {
-    case 0: return c == 0;
-    case 1: return c != 0;
-    case 2: return c < 0;
-    case 3: return c <= 0;
-    case 4: return c > 0;
-    default: return c >= 0;
+    case 0:
+      return c == 0;
+    case 1:
+      return c != 0;
+    case 2:
+      return c < 0;
+    case 3:
+      return c <= 0;
+    case 4:
+      return c > 0;
+    default:
+      return c >= 0;
   }
 }
 
@@ -105,29 +118,44 @@ int compareCells(const Cell& x, const Cell& y) {
 // constants. `a` points at the first operand.
 Cell applyOperator(const Ins& in, const Cell* a) {
   switch (in.op) {
-    case Op::Neg: return num(-a[0].n);
-    case Op::Not: return boolean(!a[0].b);
-    case Op::Add: return num(addDecimals(a[0].n, a[1].n));
-    case Op::Sub: return num(subtractDecimals(a[0].n, a[1].n));
-    case Op::Mul: return num(multiply(a[0].n, a[1].n));
-    case Op::CmpNum: return boolean(compareResult(in.a, compareDecimals(a[0].n, a[1].n)));
-    case Op::CmpText: return boolean(compareResult(in.a, text::compare(a[0].s, a[1].s)));
-    case Op::CmpBool: return boolean(compareResult(in.a, int(a[0].b) - int(a[1].b)));
-    case Op::CmpAny: return boolean(compareResult(in.a, compareCells(a[0], a[1])));
-    default: fail("内部错误: 不是运算符");
+    case Op::Neg:
+      return num(-a[0].n);
+    case Op::Not:
+      return boolean(!a[0].b);
+    case Op::Add:
+      return num(addDecimals(a[0].n, a[1].n));
+    case Op::Sub:
+      return num(subtractDecimals(a[0].n, a[1].n));
+    case Op::Mul:
+      return num(multiply(a[0].n, a[1].n));
+    case Op::CmpNum:
+      return boolean(compareResult(in.a, compareDecimals(a[0].n, a[1].n)));
+    case Op::CmpText:
+      return boolean(compareResult(in.a, text::compare(a[0].s, a[1].s)));
+    case Op::CmpBool:
+      return boolean(compareResult(in.a, int(a[0].b) - int(a[1].b)));
+    case Op::CmpAny:
+      return boolean(compareResult(in.a, compareCells(a[0], a[1])));
+    default:
+      fail("内部错误: 不是运算符");
   }
 }
 
 // The instruction a function of the language runs as: its row's evaluation, or a fast form.
 Op opOf(Fn fn) {
   switch (fn) {
-    case Fn::Trim: return Op::Trim;
-    case Fn::Blank: return Op::Blank;
-    default: return Op::Apply;
+    case Fn::Trim:
+      return Op::Trim;
+    case Fn::Blank:
+      return Op::Blank;
+    default:
+      return Op::Apply;
   }
 }
 
-void append(std::vector<Ins>& to, const std::vector<Ins>& code) { to.insert(to.end(), code.begin(), code.end()); }
+void append(std::vector<Ins>& to, const std::vector<Ins>& code) {
+  to.insert(to.end(), code.begin(), code.end());
+}
 
 }  // namespace
 
@@ -199,7 +227,8 @@ Frag Lowering::field(Source src, int slot) {
     f.code = {Ins{Op::FieldAny, slot}};
     return f;
   }
-  const FieldPlace& p = (src == Source::Row ? *rowFields : *regFields)[static_cast<std::size_t>(slot)];
+  const FieldPlace& p =
+      (src == Source::Row ? *rowFields : *regFields)[static_cast<std::size_t>(slot)];
   const std::int32_t c = static_cast<std::int32_t>(src) << 8 | p.decimals;
   f.kind = p.numeric ? Kind::Num : Kind::Text;
   f.code = {Ins{p.numeric ? Op::FieldNum : Op::FieldText, static_cast<std::int32_t>(p.offset),
@@ -230,8 +259,10 @@ Frag Lowering::binary(Op op, Frag a, Frag b) {
     const std::int32_t ox = operandOf(x), oy = operandOf(y);
     if (ox >= 0 && oy >= 0 && (oy >> 24) != 3) {
       std::vector<std::int32_t> list;
-      if ((ox >> 24) == 3) list = (*sums)[static_cast<std::size_t>(ox & 0xFFFFFF)];
-      else list.push_back(ox);
+      if ((ox >> 24) == 3)
+        list = (*sums)[static_cast<std::size_t>(ox & 0xFFFFFF)];
+      else
+        list.push_back(ox);
       list.push_back(oy);
       return sumOf(std::move(list));
     }
@@ -337,7 +368,8 @@ Frag Lowering::choice(Frag cond, Frag a, Frag b) {
 }
 
 Frag Lowering::operation(Op op, std::vector<Frag> args, int a) {
-  const Kind result = op == Op::Neg || op == Op::Add || op == Op::Sub || op == Op::Mul ? Kind::Num : Kind::Bool;
+  const Kind result =
+      op == Op::Neg || op == Op::Add || op == Op::Sub || op == Op::Mul ? Kind::Num : Kind::Bool;
   const Ins in{op, a};
   if (std::all_of(args.begin(), args.end(), [](const Frag& f) { return f.constant; })) {
     std::vector<Cell> cells;
@@ -359,7 +391,8 @@ Frag Lowering::call(Fn fn, std::vector<Frag> args, int memoField) {
   if (fn == Fn::MemoLen) args = {constant(num(Decimal::fromInt(memoField)))};
   const Op op = opOf(fn);
   const Ins in{op, static_cast<std::int32_t>(fn)};
-  const bool allConstant = std::all_of(args.begin(), args.end(), [](const Frag& f) { return f.constant; });
+  const bool allConstant =
+      std::all_of(args.begin(), args.end(), [](const Frag& f) { return f.constant; });
   if (allConstant && def.pure) {
     std::vector<Cell> cells;
     for (const Frag& f : args) cells.push_back(f.value);
@@ -369,11 +402,13 @@ Frag Lowering::call(Fn fn, std::vector<Frag> args, int memoField) {
       return fail(e.what());
     }
   }
-  if (allConstant && fn == Fn::Sum) return sumCell(wholeOf(args[0].value.n), -1, wholeOf(args[1].value.n), -1);
+  if (allConstant && fn == Fn::Sum)
+    return sumCell(wholeOf(args[0].value.n), -1, wholeOf(args[1].value.n), -1);
   if (allConstant && (fn == Fn::RowSum || fn == Fn::ColSum)) {
     // Fixed cells: their sum as one instruction (from 0, as the loop adds them, which leaves
     // the first cell as it is).
-    const int fixed = wholeOf(args[0].value.n), from = wholeOf(args[1].value.n), to = wholeOf(args[2].value.n);
+    const int fixed = wholeOf(args[0].value.n), from = wholeOf(args[1].value.n),
+              to = wholeOf(args[2].value.n);
     std::vector<std::int32_t> list;
     for (int k = from; k <= to; ++k) {
       Frag c = fn == Fn::RowSum ? sumCell(fixed, -1, k, -1) : sumCell(k, -1, fixed, -1);
@@ -412,7 +447,9 @@ Frag Lowering::pick(const PickTable* table, std::vector<Frag> keys) {
     return constant(num(it == table->values.end() ? Decimal() : it->second));
   }
   picks->push_back(table);
-  return join(keys, Ins{Op::Pick, static_cast<std::int32_t>(picks->size() - 1), static_cast<std::int32_t>(keys.size())},
+  return join(keys,
+              Ins{Op::Pick, static_cast<std::int32_t>(picks->size() - 1),
+                  static_cast<std::int32_t>(keys.size())},
               Kind::Num);
 }
 
@@ -512,7 +549,10 @@ class StatementCompiler {
     return static_cast<int>(out_.code.size() - 1);
   }
 
-  void land(int jump) { out_.code[static_cast<std::size_t>(jump)].a = static_cast<std::int32_t>(out_.code.size()) - jump - 1; }
+  void land(int jump) {
+    out_.code[static_cast<std::size_t>(jump)].a =
+        static_cast<std::int32_t>(out_.code.size()) - jump - 1;
+  }
 
   void statements(const Body& body) {
     for (const Stmt& st : body) statement(st);
@@ -527,8 +567,10 @@ class StatementCompiler {
         int always;
         const int jump = guard(st.cond, always);
         if (always == 0) return;
-        if (st.kind == Stmt::Kind::Rule) out_.code.push_back(Ins{Op::Emit, site(st.text.get())});
-        else statements(st.body);
+        if (st.kind == Stmt::Kind::Rule)
+          out_.code.push_back(Ins{Op::Emit, site(st.text.get())});
+        else
+          statements(st.body);
         if (jump >= 0) land(jump);
         return;
       }
@@ -557,7 +599,8 @@ class StatementCompiler {
         const int init = static_cast<int>(out_.code.size() - 1);
         statements(st.body);
         out_.code.push_back(Ins{Op::ForNext, st.var, init - static_cast<int>(out_.code.size())});
-        out_.code[static_cast<std::size_t>(init)].b = static_cast<std::int32_t>(out_.code.size()) - init - 1;
+        out_.code[static_cast<std::size_t>(init)].b =
+            static_cast<std::int32_t>(out_.code.size()) - init - 1;
         out_.depth = std::max(out_.depth, 2);
         return;
       }
@@ -565,8 +608,9 @@ class StatementCompiler {
         const Params& p = rs_.params[static_cast<std::size_t>(st.params)];
         for (const auto& row : p.rows) {
           for (std::size_t i = 0; i < row.size(); ++i)
-            l_.vars[st.var + static_cast<int>(i)] = {
-                true, row[i].first.kind == Value::Kind::Text ? Value::text(row[i].second) : row[i].first};
+            l_.vars[st.var + static_cast<int>(i)] = {true, row[i].first.kind == Value::Kind::Text
+                                                               ? Value::text(row[i].second)
+                                                               : row[i].first};
           statements(st.body);
         }
         for (std::size_t i = 0; i < p.vars.size(); ++i) l_.vars[st.var + static_cast<int>(i)] = {};
@@ -576,8 +620,10 @@ class StatementCompiler {
         // The key as a text (a number's text is empty, as the tree reads it).
         Frag key = st.cond.lower(l_);
         SeekKeys& keys = out_.seekKeys[static_cast<std::size_t>(st.seek)];
-        if (!key.constant) keys.any = true;
-        else keys.keys.emplace(key.value.kind == Value::Kind::Text ? key.value.s : std::string_view());
+        if (!key.constant)
+          keys.any = true;
+        else
+          keys.keys.emplace(key.value.kind == Value::Kind::Text ? key.value.s : std::string_view());
         l_.materialize(key);
         code(key);
         out_.code.push_back(Ins{Op::Seek, st.seek, 0, site(st.text.get())});
@@ -586,7 +632,8 @@ class StatementCompiler {
         statements(st.body);
         l_.inSeek = false;
         out_.code.push_back(Ins{Op::EndSeek});
-        out_.code[static_cast<std::size_t>(seek)].b = static_cast<std::int32_t>(out_.code.size()) - seek - 1;
+        out_.code[static_cast<std::size_t>(seek)].b =
+            static_cast<std::int32_t>(out_.code.size()) - seek - 1;
         return;
       }
       case Stmt::Kind::Choose: {
@@ -625,10 +672,12 @@ CompiledRules compileRules(const RuleSet& rs, const std::vector<FieldPlace>& row
   out.afterRange = c.block(rs.afterRange);
   out.school = c.block(rs.school);
   out.rowIndex = c.expression(rs.rowIndex, false);
-  if (rs.duplicate == RuleSet::Duplicate::When) out.duplicateWhen = c.expression(rs.duplicateWhen, true);
+  if (rs.duplicate == RuleSet::Duplicate::When)
+    out.duplicateWhen = c.expression(rs.duplicateWhen, true);
   for (const std::vector<std::int32_t>& list : out.sums) {
     const std::int32_t kind = list[0] >> 24;
-    const bool one = std::all_of(list.begin(), list.end(), [&](std::int32_t o) { return o >> 24 == kind; });
+    const bool one =
+        std::all_of(list.begin(), list.end(), [&](std::int32_t o) { return o >> 24 == kind; });
     out.sumKinds.push_back(static_cast<std::int8_t>(one ? kind : -1));
   }
   return out;
@@ -669,10 +718,14 @@ inline void putText(Cell* c, std::string_view t) {
 inline Decimal Machine::operand(std::int32_t o) const {
   const std::int32_t i = o & 0xFFFFFF;
   switch ((o >> 24) & 0xF) {
-    case 0: return scope->values[i];
-    case 1: return sumCells[i];
-    case 2: return rules_.consts[static_cast<std::size_t>(i)].n;
-    default: return sumOf(i);
+    case 0:
+      return scope->values[i];
+    case 1:
+      return sumCells[i];
+    case 2:
+      return rules_.consts[static_cast<std::size_t>(i)].n;
+    default:
+      return sumOf(i);
   }
 }
 
@@ -683,9 +736,14 @@ Decimal Machine::sumOf(std::int32_t i) const {
   // Operands of one kind (the values of the row, or cells of the sums) read from their array.
   const Decimal* from = nullptr;
   switch (rules_.sumKinds[static_cast<std::size_t>(i)]) {
-    case 0: from = scope->values; break;
-    case 1: from = sumCells; break;
-    default: break;
+    case 0:
+      from = scope->values;
+      break;
+    case 1:
+      from = sumCells;
+      break;
+    default:
+      break;
   }
   if (from) {
     Decimal t = from[list[0] & 0xFFFFFF];
@@ -706,8 +764,11 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
   for (;;) {
     const Ins& in = *pc++;
     switch (in.op) {
-      case Op::Halt: return sp == stack_.data() ? stack_[0] : sp[-1];
-      case Op::PushConst: *sp++ = rules_.consts[static_cast<std::size_t>(in.a)]; break;
+      case Op::Halt:
+        return sp == stack_.data() ? stack_[0] : sp[-1];
+      case Op::PushConst:
+        *sp++ = rules_.consts[static_cast<std::size_t>(in.a)];
+        break;
       case Op::RowValue: {
         if (in.a < 0 || in.a >= s.valueCount) fail("X() 的列号超出本表的数值列");
         putNum(sp++, s.values[in.a]);
@@ -716,7 +777,8 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
       case Op::FieldNum: {
         const char* base = (in.c >> 8) == static_cast<int>(Source::Row) ? row : reg;
         Decimal d;
-        if (!readNumber(base + in.a, static_cast<std::uint32_t>(in.b), in.c & 0xff, d)) d = Decimal();
+        if (!readNumber(base + in.a, static_cast<std::uint32_t>(in.b), in.c & 0xff, d))
+          d = Decimal();
         putNum(sp++, d);
         break;
       }
@@ -736,7 +798,9 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
         }
         break;
       }
-      case Op::Var: *sp++ = s.vars[in.a]; break;
+      case Op::Var:
+        *sp++ = s.vars[in.a];
+        break;
       case Op::CheckNum:
         if (sp[-1].kind != Value::Kind::Num) fail("此处需要数值");
         break;
@@ -746,14 +810,16 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
       case Op::CheckBool:
         if (sp[-1].kind != Value::Kind::Bool) fail("此处需要条件");
         break;
-      case Op::Fail: throw Error(rules_.failures[static_cast<std::size_t>(in.a)]);
+      case Op::Fail:
+        throw Error(rules_.failures[static_cast<std::size_t>(in.a)]);
       case Op::Add: {
         std::int64_t r;
         Cell& x = sp[-2];
         const Cell& y = sp[-1];
         if (x.n.scale() == y.n.scale() && !__builtin_add_overflow(x.n.units(), y.n.units(), &r))
           x.n = Decimal(r, x.n.scale());
-        else x.n = x.n + y.n;
+        else
+          x.n = x.n + y.n;
         --sp;
         break;
       }
@@ -770,7 +836,9 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
       case Op::CmpJump:
         if (!compareResult(in.b >> 28, compareDecimals(operand(in.b), operand(in.c)))) pc += in.a;
         break;
-      case Op::SumVals: putNum(sp++, sumOf(in.a)); break;
+      case Op::SumVals:
+        putNum(sp++, sumOf(in.a));
+        break;
       case Op::CmpTextK: {
         const std::string_view k = rules_.consts[static_cast<std::size_t>(in.b)].s;
         const int c = in.c ? text::compare(k, sp[-1].s) : text::compare(sp[-1].s, k);
@@ -780,24 +848,37 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
       case Op::SubTextK: {
         const int x = in.a, y = in.b;
         sp[-1].s = x < 1 || y < x ? std::string_view()
-                                  : text::byteRange(sp[-1].s, static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+                                  : text::byteRange(sp[-1].s, static_cast<std::size_t>(x),
+                                                    static_cast<std::size_t>(y));
         break;
       }
-      case Op::Trim: sp[-1].s = text::trim(sp[-1].s); break;
-      case Op::Blank: putBool(sp - 1, text::trim(sp[-1].s).empty()); break;
-      case Op::Jump: pc += in.a; break;
+      case Op::Trim:
+        sp[-1].s = text::trim(sp[-1].s);
+        break;
+      case Op::Blank:
+        putBool(sp - 1, text::trim(sp[-1].s).empty());
+        break;
+      case Op::Jump:
+        pc += in.a;
+        break;
       case Op::JumpIfFalse:
         if (!(--sp)->b) pc += in.a;
         break;
       case Op::AndJump:
-        if (!sp[-1].b) pc += in.a;
-        else --sp;
+        if (!sp[-1].b)
+          pc += in.a;
+        else
+          --sp;
         break;
       case Op::OrJump:
-        if (sp[-1].b) pc += in.a;
-        else --sp;
+        if (sp[-1].b)
+          pc += in.a;
+        else
+          --sp;
         break;
-      case Op::SumCell: putNum(sp++, sumCells[in.a]); break;
+      case Op::SumCell:
+        putNum(sp++, sumCells[in.a]);
+        break;
       case Op::Pick: {
         const PickTable& t = *rules_.picks[static_cast<std::size_t>(in.a)];
         key_.clear();
@@ -811,13 +892,16 @@ const Cell& Machine::exec(int entry, MachineHost& host) {
         putNum(sp++, it == t.values.end() ? Decimal() : it->second);
         break;
       }
-      case Op::Emit: host.emit(rules_.emits[static_cast<std::size_t>(in.a)]); break;
+      case Op::Emit:
+        host.emit(rules_.emits[static_cast<std::size_t>(in.a)]);
+        break;
       case Op::Seek: {
         bool usable = false;
         const std::vector<FieldPlace>* places = nullptr;
         --sp;
         // The key as a text; a number's text is empty, as the expression tree reads it.
-        const char* found = host.seekRow(in.a, sp->kind == Value::Kind::Text ? sp->s : std::string_view(), usable, places);
+        const char* found = host.seekRow(
+            in.a, sp->kind == Value::Kind::Text ? sp->s : std::string_view(), usable, places);
         if (!usable) {
           pc += in.b;
         } else if (!found) {

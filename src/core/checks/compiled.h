@@ -41,21 +41,49 @@ FieldPlace placeOf(const dbf::Table& t, int field);
 FieldPlace placeOf(const dbf::Structure& s, int field);
 
 enum class Op : std::uint8_t {
-  Halt, PushConst, RowValue, FieldNum, FieldText, FieldAny, Var,
-  CheckNum, CheckText, CheckBool, Fail,
-  Neg, Not, Add, Sub, Mul, CmpNum, CmpText, CmpBool, CmpAny,
-  Jump, JumpIfFalse, AndJump, OrJump,
+  Halt,
+  PushConst,
+  RowValue,
+  FieldNum,
+  FieldText,
+  FieldAny,
+  Var,
+  CheckNum,
+  CheckText,
+  CheckBool,
+  Fail,
+  Neg,
+  Not,
+  Add,
+  Sub,
+  Mul,
+  CmpNum,
+  CmpText,
+  CmpBool,
+  CmpAny,
+  Jump,
+  JumpIfFalse,
+  AndJump,
+  OrJump,
   // A cell of the sums, and a parameter table read by its keys.
-  SumCell, Pick,
+  SumCell,
+  Pick,
   // A function of the language (a: its Fn) over the arguments on the stack (functions.h); Trim
   // and Blank are fast forms of the two most used.
-  Apply, Trim, Blank,
-  Emit, Seek, EndSeek, ForInit, ForNext,
+  Apply,
+  Trim,
+  Blank,
+  Emit,
+  Seek,
+  EndSeek,
+  ForInit,
+  ForNext,
   // Two numbers read in place and compared (b: comparison << 28 | operand, c: operand; an
   // operand is its kind << 24 | its index: 0 a value of the row, 1 a cell of the sums, 2 a
   // constant, 3 a sum of such operands), leaving the truth, or with CmpJump jumping by a when
   // it is false.
-  CmpVals, CmpJump,
+  CmpVals,
+  CmpJump,
   // The sum a (CompiledRules::sums) of numbers read in place, added from the left.
   SumVals,
   // The text on the stack compared with constant b (a: comparison; c: 1 when the constant is
@@ -77,9 +105,9 @@ enum class Source : std::uint8_t { Row, Reg, Other };
 struct Frag {
   Kind kind = Kind::Unknown;
   bool constant = false;
-  Cell value;              // when constant
-  std::vector<Ins> code;   // otherwise
-  int depth = 0;           // stack cells the code needs
+  Cell value;             // when constant
+  std::vector<Ins> code;  // otherwise
+  int depth = 0;          // stack cells the code needs
 };
 
 // A place where a finding is written: its template and the loop variables bound there.
@@ -92,12 +120,12 @@ struct EmitSite {
 class Lowering {
  public:
   Frag constant(const Cell& c);
-  Frag rowValue(int k);                  // x1..xK of the row, k from 1
+  Frag rowValue(int k);  // x1..xK of the row, k from 1
   Frag field(Source src, int slot);
   Frag var(int slot);
-  Frag unary(Op op, Frag a);             // Neg, Not
-  Frag binary(Op op, Frag a, Frag b);    // Add, Sub, Mul
-  Frag compare(int cmp, Frag a, Frag b); // cmp: 0 = 1 <> 2 < 3 <= 4 > 5 >=
+  Frag unary(Op op, Frag a);              // Neg, Not
+  Frag binary(Op op, Frag a, Frag b);     // Add, Sub, Mul
+  Frag compare(int cmp, Frag a, Frag b);  // cmp: 0 = 1 <> 2 < 3 <= 4 > 5 >=
   Frag logic(bool isAnd, Frag a, Frag b);
   Frag choice(Frag cond, Frag a, Frag b);  // if(c, a, b)
   // A function of the language with its arguments; memolen gets its memo field's slot.
@@ -149,7 +177,8 @@ struct CompiledRules {
   int depth = 0;
   std::vector<SeekKeys> seekKeys;  // by seek of the rule set
   // Entry points; -1 where the rule set has nothing there.
-  int pre = -1, afterRegister = -1, inRow = -1, afterRange = -1, school = -1, rowIndex = -1, duplicateWhen = -1;
+  int pre = -1, afterRegister = -1, inRow = -1, afterRange = -1, school = -1, rowIndex = -1,
+      duplicateWhen = -1;
 };
 
 // Compiles the rule set's blocks over the fields bound for this run (the engine's slots).
@@ -163,7 +192,8 @@ class MachineHost {
   // The row of seek `seek` for `key`; nullptr when there is none or the table can't be used
   // (`usable` false: then nothing is written and the block is skipped). `places` gets the
   // fields the block reads.
-  virtual const char* seekRow(int seek, std::string_view key, bool& usable, const std::vector<FieldPlace>*& places) = 0;
+  virtual const char* seekRow(int seek, std::string_view key, bool& usable,
+                              const std::vector<FieldPlace>*& places) = 0;
   virtual void endSeek() = 0;
   virtual void emit(const EmitSite& site) = 0;
 };
@@ -171,7 +201,8 @@ class MachineHost {
 // Runs compiled blocks. The engine sets the records before each block.
 class Machine {
  public:
-  explicit Machine(const CompiledRules& rules) : rules_(rules), stack_(static_cast<std::size_t>(rules.depth) + 4) {}
+  explicit Machine(const CompiledRules& rules)
+      : rules_(rules), stack_(static_cast<std::size_t>(rules.depth) + 4) {}
   const char* row = nullptr;
   const char* reg = nullptr;
   const Scope* scope = nullptr;  // sums, values, vars, catalogue, memo, chosen

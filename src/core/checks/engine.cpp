@@ -1,15 +1,15 @@
 #include "core/checks/engine.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "core/base/error.h"
@@ -37,7 +37,8 @@ const model::FailureWords& checkWords() {
 // memo), so a program need not wait for it; nothing when the table can't be read, has no such
 // key or changed while it was read: part() then reads it and words why.
 std::optional<dbf::Table> partOfWhole(const fs::path& path, dbf::Io& io, const std::string& tag,
-                                      const std::vector<std::string>& fields, const SeekNeed& need) {
+                                      const std::vector<std::string>& fields,
+                                      const SeekNeed& need) {
   try {
     dbf::Table t = dbf::Table::openMapped(path, io);
     for (const std::string& f : fields)
@@ -89,7 +90,8 @@ const dbf::Table* CheckTables::open(std::string_view name, std::string& why) {
 
 std::string CheckTables::changedLine(std::string_view name) const {
   model::SourceTable t;
-  t.path = sources_.installation().tablePath(model::tableDecl(name).folder, model::tableDecl(name).name);
+  t.path =
+      sources_.installation().tablePath(model::tableDecl(name).folder, model::tableDecl(name).name);
   t.problem = model::SourceTable::Problem::Unreadable;
   t.reason = sources_.installation().displayPath(t.path) + " 在读取时正被其他程序改动，请稍后再试";
   return text::fromUtf8(sources_.failureLine(t, checkWords()));
@@ -119,16 +121,19 @@ void CheckTables::startParts(const std::set<std::string>& names, int workers) {
       if (text::asciiLower(d.name) == text::asciiLower(decl.name)) key = &d;
     if (!key) continue;
     const model::Installation& inst = sources_.installation();
-    cutting_.emplace(name, std::async(std::launch::async,
-                                      [path = inst.tablePath(decl.folder, decl.name), &io = inst.io(),
-                                       tag = key->name, fields = key->fields, n = need->second, workers] {
-                                        if (auto cut = streamedPart(path, io, tag, fields, n, workers)) return cut;
-                                        return partOfWhole(path, io, tag, fields, n);
-                                      }));
+    cutting_.emplace(name,
+                     std::async(std::launch::async,
+                                [path = inst.tablePath(decl.folder, decl.name), &io = inst.io(),
+                                 tag = key->name, fields = key->fields, n = need->second, workers] {
+                                  if (auto cut = streamedPart(path, io, tag, fields, n, workers))
+                                    return cut;
+                                  return partOfWhole(path, io, tag, fields, n);
+                                }));
   }
 }
 
-void CheckTables::startHeldParts(const std::set<std::string>& whole, const std::set<std::string>& sought) {
+void CheckTables::startHeldParts(const std::set<std::string>& whole,
+                                 const std::set<std::string>& sought) {
   for (const std::string& name : sought) {
     if (whole.count(name) || !planned(name) || parts_.count(name) || cutting_.count(name)) continue;
     auto held = tables_.find(name);
@@ -141,14 +146,16 @@ void CheckTables::startHeldParts(const std::set<std::string>& whole, const std::
     // The table is only read, by the walk too, and stays held until the part is taken.
     // It is cut on half the run's workers beside the walk, so the part is mostly ready when
     // the walk ends.
-    cutting_.emplace(name, std::async(std::launch::async, [t = held->second.table, tag = key->name,
-                                                           fields = key->fields, n = needs_.find(name)->second,
-                                                           w = std::max(1, workers_ / 2)] {
-      std::optional<dbf::Table> cut = soughtPart(*t, tag, fields, n, w);
-      // Cut from a file that changed meanwhile: left for part() to cut and refuse as it does.
-      if (cut && !t->fileUnchanged()) cut.reset();
-      return cut;
-    }));
+    cutting_.emplace(name,
+                     std::async(std::launch::async,
+                                [t = held->second.table, tag = key->name, fields = key->fields,
+                                 n = needs_.find(name)->second, w = std::max(1, workers_ / 2)] {
+                                  std::optional<dbf::Table> cut = soughtPart(*t, tag, fields, n, w);
+                                  // Cut from a file that changed meanwhile: left for part() to cut
+                                  // and refuse as it does.
+                                  if (cut && !t->fileUnchanged()) cut.reset();
+                                  return cut;
+                                }));
   }
 }
 
@@ -209,7 +216,8 @@ bool CheckTables::partsUnderWay(const std::set<std::string>& names) const {
   return true;
 }
 
-void CheckTables::keepOnly(const std::set<std::string>& whole, const std::set<std::string>& sought) {
+void CheckTables::keepOnly(const std::set<std::string>& whole,
+                           const std::set<std::string>& sought) {
   std::set<std::string> keep = whole;
   for (const std::string& name : sought) {
     if (!planned(name)) {
@@ -221,18 +229,22 @@ void CheckTables::keepOnly(const std::set<std::string>& whole, const std::set<st
     if (!whole.count(name) && held != tables_.end() && held->second.table) part(name);
     if (auto p = parts_.find(name); p != parts_.end() && p->second.whole) keep.insert(name);
   }
-  for (auto it = tables_.begin(); it != tables_.end();) it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
-  for (auto it = parts_.begin(); it != parts_.end();) it = sought.count(it->first) ? std::next(it) : parts_.erase(it);
+  for (auto it = tables_.begin(); it != tables_.end();)
+    it = keep.count(it->first) ? std::next(it) : tables_.erase(it);
+  for (auto it = parts_.begin(); it != parts_.end();)
+    it = sought.count(it->first) ? std::next(it) : parts_.erase(it);
   // Waits for the cuts no longer needed, which may read a table that goes.
-  for (auto it = cutting_.begin(); it != cutting_.end();) it = sought.count(it->first) ? std::next(it) : cutting_.erase(it);
+  for (auto it = cutting_.begin(); it != cutting_.end();)
+    it = sought.count(it->first) ? std::next(it) : cutting_.erase(it);
   sources_.keepOnly(keep);
 }
 
 std::string CheckTables::missingFileLine(std::string_view table, const std::string& file) const {
   const model::Installation& inst = sources_.installation();
   const model::TableDecl& decl = model::tableDecl(table);
-  return text::fromUtf8(sources_.missingLine(inst.tablePath(decl.folder, decl.name).parent_path() / file) +
-                        "  无法校验");
+  return text::fromUtf8(
+      sources_.missingLine(inst.tablePath(decl.folder, decl.name).parent_path() / file) +
+      "  无法校验");
 }
 
 std::string CheckTables::missingFieldLine(std::string_view table, std::string_view field) const {
@@ -248,10 +260,12 @@ std::string g(std::string_view utf8) { return text::fromUtf8(utf8); }
 
 // The fixed texts of the frame, in GBK.
 struct FrameTexts {
-  std::string schoolSq = g("->学校["), schoolRd = g("->学校("), notInRegister = g("]在代码库中不存在  无法校验"),
+  std::string schoolSq = g("->学校["), schoolRd = g("->学校("),
+              notInRegister = g("]在代码库中不存在  无法校验"),
               chosenMissing = g("] 不存在  无法校验"), regMid = g("]与代码库中的["),
-              negative = g(")==>存在值为负数的非法数值，请核实..."), notNumber = g("存在非数值数据，请核实..."),
-              outOfRange = g(")==> 超界"), duplicate = g(")==>重复录入"), title = g("->数 据 检 测 报 告");
+              negative = g(")==>存在值为负数的非法数值，请核实..."),
+              notNumber = g("存在非数值数据，请核实..."), outOfRange = g(")==> 超界"),
+              duplicate = g(")==>重复录入"), title = g("->数 据 检 测 报 告");
 };
 const FrameTexts& texts() {
   static const FrameTexts t;
@@ -283,7 +297,8 @@ inline bool lessBytes(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   // Whole words first, in byte order (big-endian) so that a word comparison is a byte one.
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t x = __builtin_bswap64(word(a.data() + i)), y = __builtin_bswap64(word(b.data() + i));
+    std::uint64_t x = __builtin_bswap64(word(a.data() + i)),
+                  y = __builtin_bswap64(word(b.data() + i));
     if (x != y) return x < y;
   }
   for (; i < n; ++i)
@@ -305,8 +320,10 @@ std::size_t gallopEnd(std::size_t from, std::size_t size, Test holds) {
   hi = std::min(hi, size);
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (holds(mid)) lo = mid + 1;
-    else hi = mid;
+    if (holds(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -330,7 +347,8 @@ class SliceLines {
   void each(const F& f) const {
     std::size_t from = 0, named = 0;
     for (std::size_t i = 0; i < ends_.size(); ++i) {
-      const std::string* once = named < once_.size() && once_[named].first == i ? &once_[named++].second : nullptr;
+      const std::string* once =
+          named < once_.size() && once_[named].first == i ? &once_[named++].second : nullptr;
       f(std::string_view(bytes_).substr(from, ends_[i] - from), once);
       from = ends_[i];
     }
@@ -350,7 +368,8 @@ class Program : public MachineHost {
     unitSq_ = "->" + (rs_.unitWord.empty() ? g("学校") : rs_.unitWord) + "[";
     unitRd_ = "->" + (rs_.unitWord.empty() ? g("学校") : rs_.unitWord) + "(";
     const FrameTexts& t = texts();
-    if (chkFlag) report_.start(rs_.title.empty() ? rs_.table + t.title : rs_.title, rs_.titleIndent);
+    if (chkFlag)
+      report_.start(rs_.title.empty() ? rs_.table + t.title : rs_.title, rs_.titleIndent);
     const std::size_t before = report_.rowCount();
     check(flag);
     return report_.rowCount() - before;
@@ -360,8 +379,10 @@ class Program : public MachineHost {
   // A line of the report; `once` names a line written once per run, however many slices of the
   // run write it.
   void add(std::string_view line, std::string_view once = {}) {
-    if (out_) out_->add(line, once);
-    else report_.add(line);
+    if (out_)
+      out_->add(line, once);
+    else
+      report_.add(line);
   }
 
   // Field indexes of `names` in `t`; false (with its line) when one is missing.
@@ -413,9 +434,11 @@ class Program : public MachineHost {
     const std::size_t fixed = rowNames.size();
     for (int k = 1; k <= rs_.values; ++k) rowNames.push_back("x" + std::to_string(k));
     std::vector<int> regFixed, rowFixed;
-    if (reg && (!resolve(*reg, regName, regNames, regFixed) || !resolve(*reg, regName, rs_.regFields, regFields_)))
+    if (reg && (!resolve(*reg, regName, regNames, regFixed) ||
+                !resolve(*reg, regName, rs_.regFields, regFields_)))
       return;
-    if (!resolve(*tab, rs_.table, rowNames, rowFixed) || !resolve(*tab, rs_.table, rs_.rowFields, rowFields_))
+    if (!resolve(*tab, rs_.table, rowNames, rowFixed) ||
+        !resolve(*tab, rs_.table, rs_.rowFields, rowFields_))
       return;
     fReg_.clear();
     fRow_.clear();
@@ -433,8 +456,8 @@ class Program : public MachineHost {
         out.resize(std::max(out.size(), n));
         return out;
       };
-      compiled_ = std::make_shared<const CompiledRules>(
-          compileRules(rs_, places(tab, rowFields_, 0), places(reg, regFields_, rs_.regFields.size())));
+      compiled_ = std::make_shared<const CompiledRules>(compileRules(
+          rs_, places(tab, rowFields_, 0), places(reg, regFields_, rs_.regFields.size())));
     }
     fCode_ = rowFixed[0];
     fRowCode_ = rowFixed[1];
@@ -442,7 +465,8 @@ class Program : public MachineHost {
     // Where the row code and the values lie in a record, for the row loop.
     auto at = [&](int f) {
       const dbf::Field& fd = tab->structure().field(f);
-      return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width));
+      return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(fd.offset),
+                                                 static_cast<std::size_t>(fd.width));
     };
     rowCodeAt_ = at(fRowCode_);
     codeAt_ = at(fCode_);
@@ -475,8 +499,10 @@ class Program : public MachineHost {
       const model::TagDecl* tag = nullptr;
       for (const model::TagDecl& td : model::tableDecl(regName).tags)
         if (text::asciiLower(td.name) == text::asciiLower(regName)) tag = &td;
-      const bool byCode = tag && tag->fields.size() == 1 && reg->findField(tag->fields[0]) == regCodeField_;
-      regKeyWidth_ = byCode ? static_cast<std::size_t>(reg->structure().field(regCodeField_).width) : 0;
+      const bool byCode =
+          tag && tag->fields.size() == 1 && reg->findField(tag->fields[0]) == regCodeField_;
+      regKeyWidth_ =
+          byCode ? static_cast<std::size_t>(reg->structure().field(regCodeField_).width) : 0;
     }
 
     scope_.row = tab;
@@ -495,7 +521,8 @@ class Program : public MachineHost {
       // At the school level the units of every area are checked.
       const bool schoolLevel = user.atSchool();
       if (schoolLevel && rs_.schoolLevelChosen) takeChosen = true;
-      const model::AreaFilter area = schoolLevel ? model::AreaFilter::everything() : user.areaFilter();
+      const model::AreaFilter area =
+          schoolLevel ? model::AreaFilter::everything() : user.areaFilter();
       // An area of every code walks the key order itself, unless one unit is taken from it.
       if (!area.all() || takeChosen) {
         inArea_ = std::make_shared<std::vector<std::size_t>>();
@@ -512,16 +539,21 @@ class Program : public MachineHost {
         // Blank-padded to the hand-over field's width, as the field would hold it.
         const dbf::Structure& rec = model::tableDecl(rs_.chosenRecord).structure;
         chosen_ = std::string(text::trim(*run_.chosen));
-        chosen_.resize(std::max(chosen_.size(), static_cast<std::size_t>(rec.field(rec.find(rs_.chosenField)).width)), ' ');
+        chosen_.resize(std::max(chosen_.size(), static_cast<std::size_t>(
+                                                    rec.field(rec.find(rs_.chosenField)).width)),
+                       ' ');
       } else {
-        chosen_ = model::FlagRecord(run_.ctx.installation(), rs_.chosenRecord).stored(rs_.chosenField);
+        chosen_ =
+            model::FlagRecord(run_.ctx.installation(), rs_.chosenRecord).stored(rs_.chosenField);
       }
       if (rowsOf == &index.rows()) {
         std::tie(begin, end) = index.range(chosen_);
       } else {
         // The rows whose code, trailing blanks aside, is the chosen one.
         std::string_view want = text::trimRight(chosen_);
-        auto matches = [&](std::size_t pos) { return text::trimRight(tab->raw(rows[pos], fCode_)) == want; };
+        auto matches = [&](std::size_t pos) {
+          return text::trimRight(tab->raw(rows[pos], fCode_)) == want;
+        };
         begin = 0;
         while (begin < rows.size() && !matches(begin)) ++begin;
         end = begin;
@@ -609,7 +641,8 @@ class Program : public MachineHost {
     std::vector<Slice> slices(cuts.size() - 1);
     const bool alone = slices.size() == 1;
     std::atomic<std::size_t> rowsDone{0};
-    const std::thread::id caller = std::this_thread::get_id();  // the one thread that shows progress
+    const std::thread::id caller =
+        std::this_thread::get_id();  // the one thread that shows progress
     runJobs(slices.size(), workers, [&](std::size_t k) {
       try {
         Program w(*this);
@@ -621,7 +654,8 @@ class Program : public MachineHost {
         slices[k].error = std::current_exception();
       }
       rowsDone += cuts[k + 1] - cuts[k];
-      if (!alone && std::this_thread::get_id() == caller) run_.ctx.fraction(double(rowsDone.load()) / double(n));
+      if (!alone && std::this_thread::get_id() == caller)
+        run_.ctx.fraction(double(rowsDone.load()) / double(n));
     });
 
     if (run_.afterWalk) run_.afterWalk();
@@ -656,7 +690,8 @@ class Program : public MachineHost {
     std::string_view code = tab.raw(rows[first], fCode_);
     std::size_t regRow = regIndex_ ? seekRegister(code) : 0;
     scope_.regRow = regRow == dbf::Index::npos ? 0 : regRow;
-    if (machine_) machine_->reg = reg_ && reg_->size() > 0 ? reg_->record(scope_.regRow).data() : "";
+    if (machine_)
+      machine_->reg = reg_ && reg_->size() > 0 ? reg_->record(scope_.regRow).data() : "";
     for (std::size_t pos = first; pos < last; ++pos) {
       const std::size_t row = rows[pos];
       scope_.rowNo = row;
@@ -692,7 +727,8 @@ class Program : public MachineHost {
 
       int r = 0;
       if (!rs_.rowIndex.empty()) {
-        const dbf::Decimal at = machine_ ? machine_->value(compiled_->rowIndex, *this).n : rs_.rowIndex.eval(scope_).n;
+        const dbf::Decimal at =
+            machine_ ? machine_->value(compiled_->rowIndex, *this).n : rs_.rowIndex.eval(scope_).n;
         r = static_cast<int>(at.rescaled(0).units());
         if (r <= 0 || r > sums.rows()) {
           r = 0;
@@ -702,8 +738,8 @@ class Program : public MachineHost {
         r = rangeRow(rs_.codeTrimmed ? text::trim(rowCode) : rowCode);
         if (r == 0 || r > sums.rows()) {
           r = 0;
-          add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
-              t.outOfRange);
+          add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" +
+              std::string(shown) + t.outOfRange);
         }
       }
       if (r > 0) sums.addRow(r, values_.data(), static_cast<int>(values_.size()));
@@ -714,11 +750,13 @@ class Program : public MachineHost {
         if (sameBytes(next.substr(codeAt_.first, codeAt_.second), code) &&
             sameBytes(next.substr(rowCodeAt_.first, rowCodeAt_.second), rowCode) &&
             (rs_.duplicate == RuleSet::Duplicate::All ||
-             (machine_ ? machine_->value(compiled_->duplicateWhen, *this).b : rs_.duplicateWhen.test(scope_)))) {
-          if (rs_.duplicateLine) emit(*rs_.duplicateLine);
+             (machine_ ? machine_->value(compiled_->duplicateWhen, *this).b
+                       : rs_.duplicateWhen.test(scope_)))) {
+          if (rs_.duplicateLine)
+            emit(*rs_.duplicateLine);
           else
-            add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" + std::string(shown) +
-                t.duplicate);
+            add(rs_.table + unitRd_ + std::string(code) + ")->" + rs_.label + "(" +
+                std::string(shown) + t.duplicate);
         }
       }
     }
@@ -733,12 +771,14 @@ class Program : public MachineHost {
   // one that goes back, is sought through the index.
   std::size_t seekRegister(std::string_view code) {
     const std::vector<std::size_t>& rr = regIndex_->rows();
-    if (code.size() != regKeyWidth_ || (regPos_ > 0 && !lessBytes(reg_->raw(rr[regPos_ - 1], regCodeField_), code))) {
+    if (code.size() != regKeyWidth_ ||
+        (regPos_ > 0 && !lessBytes(reg_->raw(rr[regPos_ - 1], regCodeField_), code))) {
       regPos_ = 0;
       return regIndex_->seek(code);
     }
-    const std::size_t lo = gallopEnd(
-        regPos_, rr.size(), [&](std::size_t pos) { return lessBytes(reg_->raw(rr[pos], regCodeField_), code); });
+    const std::size_t lo = gallopEnd(regPos_, rr.size(), [&](std::size_t pos) {
+      return lessBytes(reg_->raw(rr[pos], regCodeField_), code);
+    });
     regPos_ = lo;
     if (lo < rr.size() && sameBytes(reg_->raw(rr[lo], regCodeField_), code)) return rr[lo];
     return dbf::Index::npos;
@@ -783,7 +823,12 @@ class Program : public MachineHost {
       std::string_view theirs = theirs_[i];
       if (text::prefixEquals(mine, theirs)) continue;
       const RuleSet::RegisterCompare& c = rs_.compares[i];
-      line_.assign(rs_.table).append(t.schoolSq).append(code).append(c.before).append(mine).append(t.regMid);
+      line_.assign(rs_.table)
+          .append(t.schoolSq)
+          .append(code)
+          .append(c.before)
+          .append(mine)
+          .append(t.regMid);
       line_.append(theirs).append(c.after);
       add(line_);
     }
@@ -797,12 +842,15 @@ class Program : public MachineHost {
 
   // A block of rules: compiled, or through the expression tree.
   void block(const Body& body, int entry) {
-    if (machine_) machine_->run(entry, *this);
-    else exec(body);
+    if (machine_)
+      machine_->run(entry, *this);
+    else
+      exec(body);
   }
 
   // What the compiled rules ask: a seek's row and its end, a finding with its loop variables.
-  const char* seekRow(int seek, std::string_view key, bool& usable, const std::vector<FieldPlace>*& places) override {
+  const char* seekRow(int seek, std::string_view key, bool& usable,
+                      const std::vector<FieldPlace>*& places) override {
     const std::size_t i = static_cast<std::size_t>(seek);
     usable = seekReady(i);
     if (!usable) return nullptr;
@@ -844,8 +892,9 @@ class Program : public MachineHost {
           const Params& p = rs_.params[static_cast<std::size_t>(st.params)];
           for (const auto& row : p.rows) {
             for (std::size_t i = 0; i < row.size(); ++i)
-              scope_.vars[st.var + static_cast<int>(i)] =
-                  row[i].first.kind == Value::Kind::Text ? Value::text(row[i].second) : row[i].first;
+              scope_.vars[st.var + static_cast<int>(i)] = row[i].first.kind == Value::Kind::Text
+                                                              ? Value::text(row[i].second)
+                                                              : row[i].first;
             exec(st.body);
           }
           break;
@@ -853,7 +902,9 @@ class Program : public MachineHost {
         case Stmt::Kind::If:
           if (st.cond.test(scope_)) exec(st.body);
           break;
-        case Stmt::Kind::Seek: seek(st); break;
+        case Stmt::Kind::Seek:
+          seek(st);
+          break;
         case Stmt::Kind::Choose:
           for (const auto& [cond, b] : st.branches)
             if (cond.empty() || cond.test(scope_)) {
@@ -916,7 +967,8 @@ class Program : public MachineHost {
             seekFault_[i] = {d.table + "." + n, run_.tables.missingFieldLine(d.table, n)};
             ok = false;
             break;
-          } else f.push_back(x);
+          } else
+            f.push_back(x);
         // The row code is the second field of the table's key (school code, row code).
         const model::TagDecl* tag = nullptr;
         for (const model::TagDecl& td : model::tableDecl(d.table).tags)
@@ -932,7 +984,8 @@ class Program : public MachineHost {
         auto at = [&](int field) {
           if (field < 0) return std::pair<std::size_t, std::size_t>(0, 0);
           const dbf::Field& fd = other->structure().field(field);
-          return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width));
+          return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(fd.offset),
+                                                     static_cast<std::size_t>(fd.width));
         };
         seekCodeAt_[i] = at(codeField);
         seekSchoolAt_[i] = at(seekSchool_[i]);
@@ -944,7 +997,8 @@ class Program : public MachineHost {
   // The first row of the current school in another table whose row code begins with `code`.
   // The school's rows are found once per school and table; the row codes are then sought
   // among them alone.
-  std::size_t seekInSchool(std::size_t i, const dbf::Table& other, const dbf::Index& index, std::string_view code) {
+  std::size_t seekInSchool(std::size_t i, const dbf::Table& other, const dbf::Index& index,
+                           std::string_view code) {
     std::string_view school = tab_->record(scope_.rowNo).substr(codeAt_.first, codeAt_.second);
     SchoolRange* found = nullptr;
     for (SchoolRange& c : seekRange_)
@@ -958,27 +1012,34 @@ class Program : public MachineHost {
     const std::vector<std::size_t>& rows = index.rows();
     if (!r.valid || !sameBytes(r.school, school)) {
       const std::pair<std::size_t, std::size_t> sf = seekSchoolAt_[i];
-      auto codeAt = [&](std::size_t pos) { return other.record(rows[pos]).substr(sf.first, sf.second); };
+      auto codeAt = [&](std::size_t pos) {
+        return other.record(rows[pos]).substr(sf.first, sf.second);
+      };
       std::size_t a;
       if (r.valid && lessBytes(r.school, school)) {
         // Schools come in ascending order: gallop forward from the previous school's end.
-        a = gallopEnd(r.last, rows.size(), [&](std::size_t pos) { return lessBytes(codeAt(pos), school); });
+        a = gallopEnd(r.last, rows.size(),
+                      [&](std::size_t pos) { return lessBytes(codeAt(pos), school); });
       } else {
         key_.assign(school);
         a = index.range(key_).first;
       }
       // The school's rows end where a greater code begins.
-      const std::size_t b = gallopEnd(a, rows.size(), [&](std::size_t pos) { return sameBytes(codeAt(pos), school); });
+      const std::size_t b = gallopEnd(
+          a, rows.size(), [&](std::size_t pos) { return sameBytes(codeAt(pos), school); });
       r.valid = true;
       r.school.assign(school);
       r.first = a;
       r.last = b;
     }
     const std::pair<std::size_t, std::size_t> f = seekCodeAt_[i];
-    auto rowCode = [&](std::size_t row) { return other.record(row).substr(f.first, f.second).substr(0, code.size()); };
-    auto first = std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(r.first),
-                                      rows.begin() + static_cast<std::ptrdiff_t>(r.last),
-                                      [&](std::size_t row) { return lessBytes(rowCode(row), code); });
+    auto rowCode = [&](std::size_t row) {
+      return other.record(row).substr(f.first, f.second).substr(0, code.size());
+    };
+    auto first =
+        std::partition_point(rows.begin() + static_cast<std::ptrdiff_t>(r.first),
+                             rows.begin() + static_cast<std::ptrdiff_t>(r.last),
+                             [&](std::size_t row) { return lessBytes(rowCode(row), code); });
     if (first == rows.begin() + static_cast<std::ptrdiff_t>(r.last)) return dbf::Index::npos;
     if (!sameBytes(rowCode(*first), code)) return dbf::Index::npos;
     return *first;
@@ -1004,27 +1065,32 @@ class Program : public MachineHost {
   std::vector<int> rowFields_, regFields_, fValues_;
   std::pair<std::size_t, std::size_t> rowCodeAt_, codeAt_;     // offset and width in a record
   std::vector<std::pair<std::size_t, std::size_t>> valuesAt_;  // of x1..xK
-  std::vector<std::pair<std::size_t, std::size_t>> comparedAt_;  // of the fields compared with the register
+  std::vector<std::pair<std::size_t, std::size_t>>
+      comparedAt_;                                    // of the fields compared with the register
   std::shared_ptr<std::vector<std::size_t>> inArea_;  // the rows of the user's area, in key order
-  const std::vector<std::size_t>* rows_ = nullptr;  // the rows visited, in key order
+  const std::vector<std::size_t>* rows_ = nullptr;    // the rows visited, in key order
   std::string chosen_;
   int fCode_ = -1, fRowCode_ = -1;
-  std::vector<int> fReg_, fRow_;             // the compared fields in the register and the row
-  std::vector<std::string_view> theirs_;      // the register's compared fields of the school, trimmed
+  std::vector<int> fReg_, fRow_;          // the compared fields in the register and the row
+  std::vector<std::string_view> theirs_;  // the register's compared fields of the school, trimmed
   std::vector<std::string_view> theirsRaw_;   // the same as stored
-  std::size_t theirsRow_ = dbf::Index::npos;   // the register row they are of
+  std::size_t theirsRow_ = dbf::Index::npos;  // the register row they are of
   std::vector<dbf::Decimal> values_;
   std::vector<const dbf::Table*> seekTables_;
   std::vector<std::vector<int>> seekFields_;
   std::vector<int> seekState_;  // 0 not yet opened, 1 usable, 2 skipped
   std::vector<int> seekCode_, seekSchool_;
-  std::vector<std::pair<std::size_t, std::size_t>> seekCodeAt_, seekSchoolAt_;  // offset and width in a record
-  std::vector<const dbf::Index*> seekIndex_;  // the key order of each seek's table
+  std::vector<std::pair<std::size_t, std::size_t>> seekCodeAt_,
+      seekSchoolAt_;                                 // offset and width in a record
+  std::vector<const dbf::Index*> seekIndex_;         // the key order of each seek's table
   std::vector<std::vector<FieldPlace>> seekPlaces_;  // where each seek's fields lie in its rows
-  std::vector<std::pair<std::string, std::string>> seekFault_;  // why a seek can't be used: key, line
+  std::vector<std::pair<std::string, std::string>>
+      seekFault_;  // why a seek can't be used: key, line
   std::vector<char> seekFaultWritten_;
-  std::tuple<const dbf::Table*, std::size_t, const std::vector<int>*> saved_;  // scope outside a seek
-  std::shared_ptr<const CompiledRules> compiled_;  // null: the rules run through the expression tree
+  std::tuple<const dbf::Table*, std::size_t, const std::vector<int>*>
+      saved_;  // scope outside a seek
+  std::shared_ptr<const CompiledRules>
+      compiled_;  // null: the rules run through the expression tree
   std::shared_ptr<Machine> machine_;
   std::shared_ptr<Sums> sums_;
   SliceLines* out_ = nullptr;  // a slice's lines; null: the report

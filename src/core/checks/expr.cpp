@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/checks/compiled.h"
 #include "core/checks/functions.h"
-#include "core/base/text.h"
 #include "core/dbf/index.h"
 #include "core/dbf/table.h"
 
@@ -96,7 +96,9 @@ bool asBool(const Value& v) {
   return v.b;
 }
 
-int wholeOf(Decimal d) { return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units()); }
+int wholeOf(Decimal d) {
+  return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units());
+}
 
 }  // namespace
 
@@ -124,11 +126,19 @@ class Const : public Node {
     if (v_.kind == Value::Kind::Text) v_.s = keep_;
   }
   Value eval(const Scope&) const override { return v_; }
-  Decimal num(const Scope& s) const override { return v_.kind == Value::Kind::Num ? v_.n : Node::num(s); }
-  bool truth(const Scope& s) const override { return v_.kind == Value::Kind::Bool ? v_.b : Node::truth(s); }
-  std::string_view txt(const Scope& s) const override { return v_.kind == Value::Kind::Text ? v_.s : Node::txt(s); }
+  Decimal num(const Scope& s) const override {
+    return v_.kind == Value::Kind::Num ? v_.n : Node::num(s);
+  }
+  bool truth(const Scope& s) const override {
+    return v_.kind == Value::Kind::Bool ? v_.b : Node::truth(s);
+  }
+  std::string_view txt(const Scope& s) const override {
+    return v_.kind == Value::Kind::Text ? v_.s : Node::txt(s);
+  }
   Type type() const override {
-    return v_.kind == Value::Kind::Num ? Type::Num : v_.kind == Value::Kind::Text ? Type::Text : Type::Bool;
+    return v_.kind == Value::Kind::Num    ? Type::Num
+           : v_.kind == Value::Kind::Text ? Type::Text
+                                          : Type::Bool;
   }
   Frag lower(Lowering& l) const override {
     Cell c;
@@ -161,16 +171,23 @@ class FieldRef : public Node {
   FieldRef(Source src, int slot) : src_(src), slot_(slot) {}
   Value eval(const Scope& s) const override {
     switch (src_) {
-      case Source::Row: return fieldValue(*s.row, s.rowNo, (*s.rowFields)[slot_]);
-      case Source::Reg: return fieldValue(*s.reg, s.regRow, (*s.regFields)[slot_]);
-      case Source::Other: return fieldValue(*s.other, s.otherRow, (*s.otherFields)[slot_]);
+      case Source::Row:
+        return fieldValue(*s.row, s.rowNo, (*s.rowFields)[slot_]);
+      case Source::Reg:
+        return fieldValue(*s.reg, s.regRow, (*s.regFields)[slot_]);
+      case Source::Other:
+        return fieldValue(*s.other, s.otherRow, (*s.otherFields)[slot_]);
     }
     return {};
   }
   std::string_view txt(const Scope& s) const override {
     const dbf::Table* t = src_ == Source::Row ? s.row : src_ == Source::Reg ? s.reg : s.other;
-    const std::size_t row = src_ == Source::Row ? s.rowNo : src_ == Source::Reg ? s.regRow : s.otherRow;
-    const std::vector<int>& fields = src_ == Source::Row ? *s.rowFields : src_ == Source::Reg ? *s.regFields : *s.otherFields;
+    const std::size_t row = src_ == Source::Row   ? s.rowNo
+                            : src_ == Source::Reg ? s.regRow
+                                                  : s.otherRow;
+    const std::vector<int>& fields = src_ == Source::Row   ? *s.rowFields
+                                     : src_ == Source::Reg ? *s.regFields
+                                                           : *s.otherFields;
     const int f = fields[static_cast<std::size_t>(slot_)];
     const char type = t->structure().field(f).type;
     if (type == 'N' || type == 'F') return Node::txt(s);
@@ -208,7 +225,9 @@ class Unary : public Node {
   Decimal num(const Scope& s) const override { return op_ == '!' ? Node::num(s) : -a_->num(s); }
   bool truth(const Scope& s) const override { return op_ == '!' ? !a_->truth(s) : Node::truth(s); }
   Type type() const override { return op_ == '!' ? Type::Bool : Type::Num; }
-  Frag lower(Lowering& l) const override { return l.unary(op_ == '!' ? Op::Not : Op::Neg, a_->lower(l)); }
+  Frag lower(Lowering& l) const override {
+    return l.unary(op_ == '!' ? Op::Not : Op::Neg, a_->lower(l));
+  }
 
  private:
   char op_;
@@ -225,8 +244,10 @@ class Binary : public Node {
     switch (op_) {
       case BinOp::Add:
       case BinOp::Sub:
-      case BinOp::Mul: return Value::num(num(s));
-      default: return Value::boolean(truth(s));
+      case BinOp::Mul:
+        return Value::num(num(s));
+      default:
+        return Value::boolean(truth(s));
     }
   }
   Decimal num(const Scope& s) const override {
@@ -243,7 +264,8 @@ class Binary : public Node {
         Decimal x = a_->num(s);
         return multiply(x, b_->num(s));
       }
-      default: return Node::num(s);
+      default:
+        return Node::num(s);
     }
   }
   bool truth(const Scope& s) const override {
@@ -259,19 +281,30 @@ class Binary : public Node {
       c = text::compare(x, b_->txt(s));
     } else {
       Value x = a_->eval(s), y = b_->eval(s);
-      if (x.kind == Value::Kind::Num && y.kind == Value::Kind::Num) c = compareDecimals(x.n, y.n);
-      else if (x.kind == Value::Kind::Text && y.kind == Value::Kind::Text) c = text::compare(x.s, y.s);
-      else if (x.kind == Value::Kind::Bool && y.kind == Value::Kind::Bool) c = int(x.b) - int(y.b);
-      else fail("比较的两边类型不同");
+      if (x.kind == Value::Kind::Num && y.kind == Value::Kind::Num)
+        c = compareDecimals(x.n, y.n);
+      else if (x.kind == Value::Kind::Text && y.kind == Value::Kind::Text)
+        c = text::compare(x.s, y.s);
+      else if (x.kind == Value::Kind::Bool && y.kind == Value::Kind::Bool)
+        c = int(x.b) - int(y.b);
+      else
+        fail("比较的两边类型不同");
     }
     switch (op_) {
-      case BinOp::Eq: return c == 0;
-      case BinOp::Ne: return c != 0;
-      case BinOp::Lt: return c < 0;
-      case BinOp::Le: return c <= 0;
-      case BinOp::Gt: return c > 0;
-      case BinOp::Ge: return c >= 0;
-      default: return false;
+      case BinOp::Eq:
+        return c == 0;
+      case BinOp::Ne:
+        return c != 0;
+      case BinOp::Lt:
+        return c < 0;
+      case BinOp::Le:
+        return c <= 0;
+      case BinOp::Gt:
+        return c > 0;
+      case BinOp::Ge:
+        return c >= 0;
+      default:
+        return false;
     }
   }
   Type type() const override {
@@ -279,12 +312,19 @@ class Binary : public Node {
   }
   Frag lower(Lowering& l) const override {
     switch (op_) {
-      case BinOp::Add: return l.binary(Op::Add, a_->lower(l), b_->lower(l));
-      case BinOp::Sub: return l.binary(Op::Sub, a_->lower(l), b_->lower(l));
-      case BinOp::Mul: return l.binary(Op::Mul, a_->lower(l), b_->lower(l));
-      case BinOp::And: return l.logic(true, a_->lower(l), b_->lower(l));
-      case BinOp::Or: return l.logic(false, a_->lower(l), b_->lower(l));
-      default: return l.compare(static_cast<int>(op_) - static_cast<int>(BinOp::Eq), a_->lower(l), b_->lower(l));
+      case BinOp::Add:
+        return l.binary(Op::Add, a_->lower(l), b_->lower(l));
+      case BinOp::Sub:
+        return l.binary(Op::Sub, a_->lower(l), b_->lower(l));
+      case BinOp::Mul:
+        return l.binary(Op::Mul, a_->lower(l), b_->lower(l));
+      case BinOp::And:
+        return l.logic(true, a_->lower(l), b_->lower(l));
+      case BinOp::Or:
+        return l.logic(false, a_->lower(l), b_->lower(l));
+      default:
+        return l.compare(static_cast<int>(op_) - static_cast<int>(BinOp::Eq), a_->lower(l),
+                         b_->lower(l));
     }
   }
 
@@ -303,10 +343,14 @@ class Call : public Node {
 
   Type type() const override {
     switch (fn_.result) {
-      case Kind::Num: return Type::Num;
-      case Kind::Text: return Type::Text;
-      case Kind::Bool: return Type::Bool;
-      case Kind::Unknown: break;
+      case Kind::Num:
+        return Type::Num;
+      case Kind::Text:
+        return Type::Text;
+      case Kind::Bool:
+        return Type::Bool;
+      case Kind::Unknown:
+        break;
     }
     return Type::Unknown;
   }
@@ -315,14 +359,19 @@ class Call : public Node {
     if (fn_.fn == Fn::If) return args_[0]->truth(s) ? args_[1]->eval(s) : args_[2]->eval(s);
     return applied(s);
   }
-  Decimal num(const Scope& s) const override { return fn_.result == Kind::Num ? applied(s).n : Node::num(s); }
-  bool truth(const Scope& s) const override { return fn_.result == Kind::Bool ? applied(s).b : Node::truth(s); }
+  Decimal num(const Scope& s) const override {
+    return fn_.result == Kind::Num ? applied(s).n : Node::num(s);
+  }
+  bool truth(const Scope& s) const override {
+    return fn_.result == Kind::Bool ? applied(s).b : Node::truth(s);
+  }
   std::string_view txt(const Scope& s) const override {
     return fn_.result == Kind::Text ? applied(s).s : Node::txt(s);
   }
 
   Frag lower(Lowering& l) const override {
-    if (fn_.fn == Fn::If) return l.choice(args_[0]->lower(l), args_[1]->lower(l), args_[2]->lower(l));
+    if (fn_.fn == Fn::If)
+      return l.choice(args_[0]->lower(l), args_[1]->lower(l), args_[2]->lower(l));
     // memolen reads the memo field named by its argument, which is not evaluated.
     if (fn_.fn == Fn::MemoLen) return l.call(Fn::MemoLen, {}, memo_);
     std::vector<Frag> args;
@@ -337,7 +386,8 @@ class Call : public Node {
       a[0] = Value::num(Decimal::fromInt(memo_));
     } else {
       for (std::size_t i = 0; i < args_.size(); ++i)
-        a[i] = fn_.args[i] == Kind::Num ? Value::num(args_[i]->num(s)) : Value::text(args_[i]->txt(s));
+        a[i] =
+            fn_.args[i] == Kind::Num ? Value::num(args_[i]->num(s)) : Value::text(args_[i]->txt(s));
     }
     return fn_.apply(s, a);
   }
@@ -359,7 +409,9 @@ class SumCell : public Node {
   Value eval(const Scope& s) const override { return Value::num(num(s)); }
   Decimal num(const Scope& s) const override { return s.sums->at(value(s, r_), value(s, c_)); }
   Type type() const override { return Type::Num; }
-  Frag lower(Lowering& l) const override { return l.sumCell(r_.constant, r_.var, c_.constant, c_.var); }
+  Frag lower(Lowering& l) const override {
+    return l.sumCell(r_.constant, r_.var, c_.constant, c_.var);
+  }
 
  private:
   static int value(const Scope& s, const Arg& a) {
@@ -428,7 +480,8 @@ class Parser {
     // A word operator must not run into a name.
     if (std::isalpha(static_cast<unsigned char>(tok[0]))) {
       std::size_t end = pos_ + tok.size();
-      if (end < src_.size() && (std::isalnum(static_cast<unsigned char>(src_[end])) || src_[end] == '_'))
+      if (end < src_.size() &&
+          (std::isalnum(static_cast<unsigned char>(src_[end])) || src_[end] == '_'))
         return false;
     }
     pos_ += tok.size();
@@ -454,8 +507,9 @@ class Parser {
   }
   NodePtr parseCompare() {
     NodePtr a = parseAdd();
-    static const std::pair<const char*, BinOp> ops[] = {{"<>", BinOp::Ne}, {"<=", BinOp::Le}, {">=", BinOp::Ge},
-                                                     {"=", BinOp::Eq},  {"<", BinOp::Lt},  {">", BinOp::Gt}};
+    static const std::pair<const char*, BinOp> ops[] = {{"<>", BinOp::Ne}, {"<=", BinOp::Le},
+                                                        {">=", BinOp::Ge}, {"=", BinOp::Eq},
+                                                        {"<", BinOp::Lt},  {">", BinOp::Gt}};
     for (const auto& [tok, op] : ops)
       if (eat(tok)) return std::make_unique<Binary>(op, std::move(a), parseAdd());
     return a;
@@ -463,9 +517,12 @@ class Parser {
   NodePtr parseAdd() {
     NodePtr a = parseMul();
     for (;;) {
-      if (eat("+")) a = std::make_unique<Binary>(BinOp::Add, std::move(a), parseMul());
-      else if (eat("-")) a = std::make_unique<Binary>(BinOp::Sub, std::move(a), parseMul());
-      else return a;
+      if (eat("+"))
+        a = std::make_unique<Binary>(BinOp::Add, std::move(a), parseMul());
+      else if (eat("-"))
+        a = std::make_unique<Binary>(BinOp::Sub, std::move(a), parseMul());
+      else
+        return a;
     }
   }
   NodePtr parseMul() {
@@ -504,7 +561,8 @@ class Parser {
     }
     if (std::isdigit(static_cast<unsigned char>(c))) {
       std::size_t start = pos_;
-      while (pos_ < src_.size() && (std::isdigit(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '.'))
+      while (pos_ < src_.size() &&
+             (std::isdigit(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '.'))
         ++pos_;
       return std::make_unique<Const>(Value::num(Decimal::parse(src_.substr(start, pos_ - start))));
     }
@@ -544,7 +602,8 @@ class Parser {
       ++pos_;
       std::string field = name();
       if (field.empty()) fail("字段名缺失");
-      if (n == "reg") return std::make_unique<FieldRef>(Source::Reg, slotOf(*names_.regFields, field));
+      if (n == "reg")
+        return std::make_unique<FieldRef>(Source::Reg, slotOf(*names_.regFields, field));
       if (n == "T") {
         if (!names_.otherFields) fail("T." + field + " 只能用在 seek 之内");
         return std::make_unique<FieldRef>(Source::Other, slotOf(*names_.otherFields, field));
@@ -654,9 +713,12 @@ void Template::render(const Scope& s, std::string& out) const {
       continue;
     }
     Value v = p.expr->eval(s);
-    if (v.kind == Value::Kind::Text) out.append(v.s);
-    else if (v.kind == Value::Kind::Num) out.append(p.padded ? paddedNumber(v.n) : wholeNumber(v.n));
-    else out.append(v.b ? "T" : "F");
+    if (v.kind == Value::Kind::Text)
+      out.append(v.s);
+    else if (v.kind == Value::Kind::Num)
+      out.append(p.padded ? paddedNumber(v.n) : wholeNumber(v.n));
+    else
+      out.append(v.b ? "T" : "F");
   }
 }
 

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
-#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -73,12 +73,14 @@ std::string paddedNumber(dbf::Decimal d);
 // numbers), falling back to the exact general forms.
 inline dbf::Decimal addDecimals(dbf::Decimal a, dbf::Decimal b) {
   std::int64_t r;
-  if (a.scale() == b.scale() && !__builtin_add_overflow(a.units(), b.units(), &r)) return dbf::Decimal(r, a.scale());
+  if (a.scale() == b.scale() && !__builtin_add_overflow(a.units(), b.units(), &r))
+    return dbf::Decimal(r, a.scale());
   return a + b;
 }
 inline dbf::Decimal subtractDecimals(dbf::Decimal a, dbf::Decimal b) {
   std::int64_t r;
-  if (a.scale() == b.scale() && !__builtin_sub_overflow(a.units(), b.units(), &r)) return dbf::Decimal(r, a.scale());
+  if (a.scale() == b.scale() && !__builtin_sub_overflow(a.units(), b.units(), &r))
+    return dbf::Decimal(r, a.scale());
   return a - b;
 }
 inline int compareDecimals(dbf::Decimal a, dbf::Decimal b) {
@@ -91,7 +93,9 @@ inline int compareDecimals(dbf::Decimal a, dbf::Decimal b) {
 // ends the field.
 inline std::size_t leadingBlanks(const char* p, std::size_t n) {
   constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  auto firstOther = [](std::uint64_t x) { return static_cast<std::size_t>(__builtin_ctzll(x)) / 8; };
+  auto firstOther = [](std::uint64_t x) {
+    return static_cast<std::size_t>(__builtin_ctzll(x)) / 8;
+  };
   std::size_t i = 0;
   if (n < 8) {
     while (i < n && p[i] == ' ') ++i;
@@ -223,11 +227,12 @@ struct PickTable {
 // Names the compiler resolves. Field names are collected per source so the engine can map
 // them onto the opened tables; loop variables get a slot in Scope::vars.
 struct CompileNames {
-  std::vector<std::string> vars;         // loop variables in scope, innermost last
-  std::vector<std::string>* rowFields = nullptr;   // fields of the checked table the rules read
-  std::vector<std::string>* regFields = nullptr;   // register fields
-  std::vector<std::string>* otherFields = nullptr; // fields of the table of the enclosing seek; null outside
-  int valueCount = 0;                    // x1..xK read from the parsed values
+  std::vector<std::string> vars;                  // loop variables in scope, innermost last
+  std::vector<std::string>* rowFields = nullptr;  // fields of the checked table the rules read
+  std::vector<std::string>* regFields = nullptr;  // register fields
+  std::vector<std::string>* otherFields =
+      nullptr;         // fields of the table of the enclosing seek; null outside
+  int valueCount = 0;  // x1..xK read from the parsed values
   const std::map<std::string, std::shared_ptr<const PickTable>, std::less<>>* picks = nullptr;
 };
 
@@ -259,7 +264,7 @@ class Template {
 
  private:
   struct Part {
-    std::string text;      // fixed GBK text, when expr is empty
+    std::string text;  // fixed GBK text, when expr is empty
     std::shared_ptr<Expr> expr;
     bool padded = false;
   };

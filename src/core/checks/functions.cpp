@@ -34,7 +34,9 @@ namespace {
 
 constexpr Kind N = Kind::Num, T = Kind::Text, B = Kind::Bool, U = Kind::Unknown;
 
-int whole(Decimal d) { return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units()); }
+int whole(Decimal d) {
+  return static_cast<int>(d.scale() == 0 ? d.units() : d.rescaled(0).units());
+}
 Value count(std::size_t n) { return Value::num(Decimal::fromInt(static_cast<std::int64_t>(n))); }
 
 Value trimBoth(const Scope&, const Value* a) { return Value::text(text::trim(a[0].s)); }
@@ -43,10 +45,13 @@ Value trimLeft(const Scope&, const Value* a) { return Value::text(text::trimLeft
 Value sub(const Scope&, const Value* a) {
   const int x = whole(a[1].n), y = whole(a[2].n);
   if (x < 1 || y < x) return Value::text({});
-  return Value::text(text::byteRange(a[0].s, static_cast<std::size_t>(x), static_cast<std::size_t>(y)));
+  return Value::text(
+      text::byteRange(a[0].s, static_cast<std::size_t>(x), static_cast<std::size_t>(y)));
 }
 Value blank(const Scope&, const Value* a) { return Value::boolean(text::trim(a[0].s).empty()); }
-Value begins(const Scope&, const Value* a) { return Value::boolean(a[0].s.substr(0, a[1].s.size()) == a[1].s); }
+Value begins(const Scope&, const Value* a) {
+  return Value::boolean(a[0].s.substr(0, a[1].s.size()) == a[1].s);
+}
 Value ends(const Scope&, const Value* a) {
   const std::string_view x = a[0].s, y = a[1].s;
   return Value::boolean(x.size() >= y.size() && x.substr(x.size() - y.size()) == y);
@@ -59,14 +64,17 @@ Value first(const Scope&, const Value* a) {
 }
 Value digits(const Scope&, const Value* a) {
   const std::string_view t = a[0].s;
-  return Value::boolean(!t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
+  return Value::boolean(
+      !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 Value code2(const Scope&, const Value* a) { return Value::text(twoDigitCode(whole(a[0].n))); }
 Value percentOf(const Scope&, const Value* a) { return Value::num(percent(a[0].n, a[1].n)); }
 Value email(const Scope&, const Value* a) { return Value::boolean(emailShapeOk(a[0].s)); }
 Value wide(const Scope&, const Value* a) { return Value::boolean(text::startsDoubleByte(a[0].s)); }
 
-Value sum(const Scope& s, const Value* a) { return Value::num(s.sums->at(whole(a[0].n), whole(a[1].n))); }
+Value sum(const Scope& s, const Value* a) {
+  return Value::num(s.sums->at(whole(a[0].n), whole(a[1].n)));
+}
 Value rowSum(const Scope& s, const Value* a) {
   const int r = whole(a[0].n), c1 = whole(a[1].n), c2 = whole(a[2].n);
   Decimal t;

@@ -15,16 +15,38 @@ namespace velm::checks {
 enum class Kind : std::uint8_t { Num, Text, Bool, Unknown };
 
 enum class Fn : std::uint8_t {
-  Sum, RowSum, ColSum, Trim, RTrim, LTrim, Sub, Blank, Begins, Ends, Len, Chars, MemoLen,
-  InCat, If, First, Digits, Code2, Column, Percent, Email, Wide, Chosen
+  Sum,
+  RowSum,
+  ColSum,
+  Trim,
+  RTrim,
+  LTrim,
+  Sub,
+  Blank,
+  Begins,
+  Ends,
+  Len,
+  Chars,
+  MemoLen,
+  InCat,
+  If,
+  First,
+  Digits,
+  Code2,
+  Column,
+  Percent,
+  Email,
+  Wide,
+  Chosen
 };
 
 struct Function {
   std::string_view name;
   Fn fn;
   int arity;
-  Kind result;                // Unknown for if(), whose kind is its branches'
-  std::array<Kind, 3> args;   // the first `arity` are used; Unknown: not evaluated (memolen's field name)
+  Kind result;  // Unknown for if(), whose kind is its branches'
+  std::array<Kind, 3>
+      args;  // the first `arity` are used; Unknown: not evaluated (memolen's field name)
   // True when the result depends on the arguments alone, so a call with constant arguments
   // is worked out once when the rules are compiled.
   bool pure;

@@ -42,7 +42,8 @@ ProgramFile parseProgramFile(std::string_view text, const std::string& name) {
       out.programs.push_back({w[1], w[2], w.size() == 4});
     } else if (key == "programs" && w.size() >= 3) {
       for (const TableEntry& e : readTableList(w[1]))
-        for (std::size_t i = 2; i < w.size(); ++i) out.programs.push_back({w[i] + e.code, e.code, false});
+        for (std::size_t i = 2; i < w.size(); ++i)
+          out.programs.push_back({w[i] + e.code, e.code, false});
     } else if (key == "batch" && w.size() >= 4) {
       auto [nameWord, rest] = text::firstWord(text::firstWord(line.text).second);
       auto [indentWord, title] = text::firstWord(rest);
@@ -68,7 +69,8 @@ ProgramFile parseProgramFile(std::string_view text, const std::string& name) {
 }
 
 const ProgramFile& shippedPrograms() {
-  static const ProgramFile f = parseProgramFile(model::shippedFile("checks/programs.txt"), "checks/programs.txt");
+  static const ProgramFile f =
+      parseProgramFile(model::shippedFile("checks/programs.txt"), "checks/programs.txt");
   return f;
 }
 

@@ -9,20 +9,20 @@
 namespace velm::checks {
 
 struct ProgramDecl {
-  std::string name;      // "chkzjj21"
-  std::string ruleSet;   // "zjj21": data/checks/zjj21.txt
+  std::string name;        // "chkzjj21"
+  std::string ruleSet;     // "zjj21": data/checks/zjj21.txt
   bool everyUnit = false;  // the second switch is always true
 };
 
 struct BatchStep {
   std::string program;
-  bool flag = false;     // the second switch (the first is false in a batch)
-  bool shown = false;    // a step of the progress, named by the program without "chk"
+  bool flag = false;   // the second switch (the first is false in a batch)
+  bool shown = false;  // a step of the progress, named by the program without "chk"
 };
 
 struct Batch {
   std::string name;
-  std::string title;     // GBK
+  std::string title;  // GBK
   int indent = 0;
   std::vector<BatchStep> steps;
 };

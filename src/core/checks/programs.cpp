@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
-#include <utility>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "core/base/error.h"
 #include "core/base/lines.h"
@@ -14,8 +14,8 @@
 #include "core/dbf/index.h"
 #include "core/model/edition.h"
 #include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "core/model/shipped.h"
+#include "core/model/structures.h"
 
 namespace velm::checks {
 namespace {
@@ -23,17 +23,19 @@ namespace {
 // The program of a shipped rule set (data/checks/<name>.txt); `everyUnit` fixes the second
 // switch to true for the programs that always take every unit.
 CheckProgram ruleSetCheck(std::string name, bool everyUnit = false) {
-  return [name = std::move(name), everyUnit](CheckRun& run, bool chkFlag, bool flag) -> std::size_t {
-    const RuleSet* rs = shippedRuleSet(name);
-    if (!rs) throw Error("chk" + name + " 尚未提供");
-    return runRuleSet(*rs, run, chkFlag, everyUnit || flag);
-  };
+  return
+      [name = std::move(name), everyUnit](CheckRun& run, bool chkFlag, bool flag) -> std::size_t {
+        const RuleSet* rs = shippedRuleSet(name);
+        if (!rs) throw Error("chk" + name + " 尚未提供");
+        return runRuleSet(*rs, run, chkFlag, everyUnit || flag);
+      };
 }
 
 const std::map<std::string, CheckProgram, std::less<>>& registry() {
   static const std::map<std::string, CheckProgram, std::less<>> r = [] {
     std::map<std::string, CheckProgram, std::less<>> m;
-    for (const ProgramDecl& p : shippedPrograms().programs) m[p.name] = ruleSetCheck(p.ruleSet, p.everyUnit);
+    for (const ProgramDecl& p : shippedPrograms().programs)
+      m[p.name] = ruleSetCheck(p.ruleSet, p.everyUnit);
     return m;
   }();
   return r;
@@ -48,7 +50,8 @@ const RuleSet* ruleSetOfProgram(std::string_view program) {
 
 // The tables a program reads whole (its rule set's own, its register and its catalogue) and
 // those its seeks read.
-void addTablesOf(std::string_view program, std::set<std::string>& whole, std::set<std::string>& sought) {
+void addTablesOf(std::string_view program, std::set<std::string>& whole,
+                 std::set<std::string>& sought) {
   const RuleSet* rs = ruleSetOfProgram(program);
   if (!rs) return;
   whole.insert(rs->table);
@@ -86,15 +89,18 @@ std::uintmax_t fileBytes(const model::Installation& inst, std::string_view table
 // What a batch may hold while it reads ahead: half its two largest tables, so the table being
 // walked and the next one read beside it, with the sought parts and the report, stay within
 // what the two largest tables take.
-std::uintmax_t readAheadBudget(const model::Installation& inst, const std::vector<std::string_view>& programs) {
+std::uintmax_t readAheadBudget(const model::Installation& inst,
+                               const std::vector<std::string_view>& programs) {
   std::set<std::string> whole, sought;
   for (std::string_view p : programs) addTablesOf(p, whole, sought);
   whole.insert(sought.begin(), sought.end());
   std::uintmax_t first = 0, second = 0;
   for (const std::string& t : whole) {
     const std::uintmax_t n = fileBytes(inst, t);
-    if (n > first) second = std::exchange(first, n);
-    else if (n > second) second = n;
+    if (n > first)
+      second = std::exchange(first, n);
+    else if (n > second)
+      second = n;
   }
   return (first + second) / 2;
 }
@@ -209,7 +215,8 @@ void runBatch(CheckRun& run, std::string_view name, const PassOver& passOver) {
       const RuleSet* rs = ruleSetOfProgram(s.program);
       next = b.steps[i + 1].program;
       const RuleSet* nextRs = ruleSetOfProgram(next);
-      readNext = rs && nextRs && fileBytes(inst, rs->table) + fileBytes(inst, nextRs->table) <= budget;
+      readNext =
+          rs && nextRs && fileBytes(inst, rs->table) + fileBytes(inst, nextRs->table) <= budget;
     }
     run.afterWalk = [&ahead] {
       if (ahead.valid()) ahead.wait();
@@ -241,9 +248,13 @@ void runBatch(CheckRun& run, std::string_view name, const PassOver& passOver) {
   }
 }
 
-void checkAllTables(CheckRun& run, bool institutionCodes) { runBatch(run, institutionCodes ? "all" : "all_nj"); }
+void checkAllTables(CheckRun& run, bool institutionCodes) {
+  runBatch(run, institutionCodes ? "all" : "all_nj");
+}
 
-void checkOneTable(CheckRun& run, std::string_view code) { runAlone(run, "chk" + std::string(code), true); }
+void checkOneTable(CheckRun& run, std::string_view code) {
+  runAlone(run, "chk" + std::string(code), true);
+}
 
 bool recordSchool(const model::Installation& inst, std::string_view code) {
   const model::CodeScheme& codes = model::codeScheme(model::Edition::School);
@@ -259,7 +270,9 @@ bool recordSchool(const model::Installation& inst, std::string_view code) {
 
 void checkSchoolAllTables(CheckRun& run) { runBatch(run, "school"); }
 
-void checkSchoolOneTable(CheckRun& run, std::string_view code) { runAlone(run, "chk" + std::string(code), false); }
+void checkSchoolOneTable(CheckRun& run, std::string_view code) {
+  runAlone(run, "chk" + std::string(code), false);
+}
 
 void preUploadCheck(CheckRun& run) { runBatch(run, "upload"); }
 

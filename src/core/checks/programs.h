@@ -1,11 +1,11 @@
 #pragma once
 // The check programs by name and the drivers that run them.
 //
-// The registry is fixed (data/checks/programs.txt): `chkzjj11`, `chkzjj11_nj`, `chkzjj21` ... `chkzjj91` and the
-// single-school programs `bchkzjj11`, `bchkzjj21` ... `bchkzjj91` (the same checks, called by
-// the row editors with (true, false)), the department-code checks `chkxxjdm`, `bchkxxjdm`,
-// `chkxxjdmzp`, `bchkxxjdmzp` (the two without "b" always take every department), and the
-// training edition's `chkzpxj11`, `chkzpxj11_nj`, `chkzpxj21`, `chkzpxj31`, `chkzpfj11`,
+// The registry is fixed (data/checks/programs.txt): `chkzjj11`, `chkzjj11_nj`, `chkzjj21` ...
+// `chkzjj91` and the single-school programs `bchkzjj11`, `bchkzjj21` ... `bchkzjj91` (the same
+// checks, called by the row editors with (true, false)), the department-code checks `chkxxjdm`,
+// `bchkxxjdm`, `chkxxjdmzp`, `bchkxxjdmzp` (the two without "b" always take every department), and
+// the training edition's `chkzpxj11`, `chkzpxj11_nj`, `chkzpxj21`, `chkzpxj31`, `chkzpfj11`,
 // `chkzpfj21`, `chkzpfj31`, `chkzpz11`, `chkzpz21`, `chkzpz31`. Each runs a rule set of
 // data/checks on the one check engine. An unknown name is refused.
 #include <functional>
@@ -55,8 +55,8 @@ void checkOneTable(CheckRun& run, std::string_view code);
 // when there, writes it into xxdm1 (chkxxdm, delxxdm, xxdm), flag1 (xxdm) and xxflag2 (xxdm).
 // False, recording nothing, when the register lacks it.
 bool recordSchool(const model::Installation& inst, std::string_view code);
-// All tables for the run's chosen school (or the one in xxdm1.chkxxdm): the title, chkzjj11 and the eighteen with
-// (false, false).
+// All tables for the run's chosen school (or the one in xxdm1.chkxxdm): the title, chkzjj11 and the
+// eighteen with (false, false).
 void checkSchoolAllTables(CheckRun& run);
 // One table for that school: (true, false).
 void checkSchoolOneTable(CheckRun& run, std::string_view code);

@@ -47,7 +47,9 @@ class Compiler {
       header();
       while (at_ < lines_.size()) block();
     } catch (const Error& e) {
-      const text::Place at = at_ < lines_.size() ? lines_[at_] : lines_.empty() ? file_.last() : lines_.back();
+      const text::Place at = at_ < lines_.size() ? lines_[at_]
+                             : lines_.empty()    ? file_.last()
+                                                 : lines_.back();
       throw at.error(e.what());
     }
     return std::move(rs_);
@@ -75,16 +77,21 @@ class Compiler {
     while (at_ < lines_.size()) {
       auto [key, rest] = text::firstWord(lines_[at_].text);
       if (key == "row" || key == "school") break;
-      if (key == "table") rs_.table = std::string(rest);
-      else if (key == "title") rs_.title = text::fromUtf8(rest);
+      if (key == "table")
+        rs_.table = std::string(rest);
+      else if (key == "title")
+        rs_.title = text::fromUtf8(rest);
       else if (key == "values") {
         rs_.values = std::stoi(std::string(rest));
         names_.valueCount = rs_.values;
       } else if (key == "range") {
         std::vector<std::string> w = text::words(rest);
-        if (w.size() == 1 && w[0] == "none") rs_.hasRange = false;
-        else if (w.size() == 2) rs_.first = w[0], rs_.last = w[1];
-        else throw Error("range 需要两个行号或 none");
+        if (w.size() == 1 && w[0] == "none")
+          rs_.hasRange = false;
+        else if (w.size() == 2)
+          rs_.first = w[0], rs_.last = w[1];
+        else
+          throw Error("range 需要两个行号或 none");
       } else if (key == "sums") {
         std::vector<std::string> w = text::words(rest);
         if (w.size() != 2) throw Error("sums 需要行数和列数");
@@ -92,21 +99,29 @@ class Compiler {
         rs_.sumCols = std::stoi(w[1]);
       } else if (key == "code") {
         std::vector<std::string> w = text::words(rest);
-        if (w.size() != 2 || (w[1] != "trim" && w[1] != "raw")) throw Error("code 需要字段名和 trim 或 raw");
+        if (w.size() != 2 || (w[1] != "trim" && w[1] != "raw"))
+          throw Error("code 需要字段名和 trim 或 raw");
         rs_.codeField = w[0];
         rs_.codeTrimmed = w[1] == "trim";
-      } else if (key == "label") rs_.label = text::fromUtf8(rest);
-      else if (key == "catalogue") rs_.catalogue = std::string(rest);
-      else if (key == "rowindex") rs_.rowIndex = expr(rest);
-      else if (key == "outofrange") rs_.outOfRange = tmpl(quoted(rest));
+      } else if (key == "label")
+        rs_.label = text::fromUtf8(rest);
+      else if (key == "catalogue")
+        rs_.catalogue = std::string(rest);
+      else if (key == "rowindex")
+        rs_.rowIndex = expr(rest);
+      else if (key == "outofrange")
+        rs_.outOfRange = tmpl(quoted(rest));
       else if (key == "duplicate") {
         auto [mode, cond] = text::firstWord(rest);
-        if (mode == "all") rs_.duplicate = RuleSet::Duplicate::All;
-        else if (mode == "none") rs_.duplicate = RuleSet::Duplicate::None;
+        if (mode == "all")
+          rs_.duplicate = RuleSet::Duplicate::All;
+        else if (mode == "none")
+          rs_.duplicate = RuleSet::Duplicate::None;
         else if (mode == "when") {
           rs_.duplicate = RuleSet::Duplicate::When;
           rs_.duplicateWhen = expr(cond);
-        } else throw Error("duplicate 需要 all、none 或 when");
+        } else
+          throw Error("duplicate 需要 all、none 或 when");
       } else if (key == "lead") {
         auto [name, src] = text::firstWord(rest);
         leads_[std::string(name)] = expand(quoted(src));
@@ -148,7 +163,8 @@ class Compiler {
         if (w.size() != 2) throw Error("chosen 需要表名和字段名");
         rs_.chosenRecord = w[0];
         rs_.chosenField = w[1];
-      } else throw Error("未知的表头项 " + std::string(key));
+      } else
+        throw Error("未知的表头项 " + std::string(key));
       ++at_;
     }
     if (rs_.registerTable.empty()) rs_.compares.clear();
@@ -224,14 +240,21 @@ class Compiler {
   void block() {
     auto [key, rest] = text::firstWord(lines_[at_].text);
     Body* target = nullptr;
-    if (key == "school") target = &rs_.school;
+    if (key == "school")
+      target = &rs_.school;
     else if (key == "row") {
-      if (rest.empty()) target = &rs_.inRow;
-      else if (rest == "pre") target = &rs_.pre;
-      else if (rest == "register") target = &rs_.afterRegister;
-      else if (rest == "range") target = &rs_.afterRange;
-      else throw Error("未知的 row 位置 " + std::string(rest));
-    } else throw Error("此处需要 row 或 school 块");
+      if (rest.empty())
+        target = &rs_.inRow;
+      else if (rest == "pre")
+        target = &rs_.pre;
+      else if (rest == "register")
+        target = &rs_.afterRegister;
+      else if (rest == "range")
+        target = &rs_.afterRange;
+      else
+        throw Error("未知的 row 位置 " + std::string(rest));
+    } else
+      throw Error("此处需要 row 或 school 块");
     ++at_;
     Body b = body();
     for (Stmt& st : b) target->push_back(std::move(st));
@@ -251,22 +274,26 @@ class Compiler {
       }
       Stmt s;
       s.line = lines_[at_].number;
-      if (key == "for") forStmt(s, rest);
+      if (key == "for")
+        forStmt(s, rest);
       else if (key == "if") {
         s.kind = Stmt::Kind::If;
         s.cond = expr(rest);
         ++at_;
         s.body = body();
-      } else if (key == "seek") seekStmt(s, rest);
-      else if (key == "choose") chooseStmt(s);
-      else ruleStmt(s, l);
+      } else if (key == "seek")
+        seekStmt(s, rest);
+      else if (key == "choose")
+        chooseStmt(s);
+      else
+        ruleStmt(s, l);
       out.push_back(std::move(s));
     }
   }
 
   void forStmt(Stmt& s, std::string_view rest) {
     std::vector<std::string> w = text::words(rest);
-    if (w.size() >= 5 && w[1] == "=" ) {
+    if (w.size() >= 5 && w[1] == "=") {
       std::string_view r = rest;
       std::size_t eq = r.find('='), to = r.find(" to ");
       if (to == std::string_view::npos) throw Error("for 缺少 to");
@@ -329,8 +356,10 @@ class Compiler {
         return;
       }
       Expr cond;
-      if (key == "when") cond = expr(rest);
-      else if (key != "else") throw Error("choose 之内需要 when 或 else");
+      if (key == "when")
+        cond = expr(rest);
+      else if (key != "else")
+        throw Error("choose 之内需要 when 或 else");
       ++at_;
       Body b = body(true);
       s.branches.emplace_back(std::move(cond), std::move(b));

@@ -24,7 +24,8 @@
 //   compare FIELD whole|first "BEFORE" "AFTER"
 //                                  a header field of the row compared with the register's:
 //                                  the row's trimmed value must begin with the register's
-//                                  (with "first" the register's first character); otherwise the line
+//                                  (with "first" the register's first character); otherwise the
+//                                  line
 //                                  "<table>->学校[<code>BEFORE<row's>]与代码库中的[<register's>AFTER"
 //                                  (the fields of checks/zjjregister.txt, included by the base
 //                                  tables; without compare lines nothing is compared)
@@ -85,43 +86,43 @@ struct SeekDecl {
 struct Stmt {
   enum class Kind { Rule, For, ForParams, If, Seek, Choose };
   Kind kind = Kind::Rule;
-  std::string number;  // rule number as written
-  int line = 0;        // source line, for messages
-  Expr cond;           // Rule, If; Seek: key
+  std::string number;              // rule number as written
+  int line = 0;                    // source line, for messages
+  Expr cond;                       // Rule, If; Seek: key
   std::shared_ptr<Template> text;  // Rule: its line; Seek: the line when missing
-  int var = 0;         // For: slot; ForParams: first slot
-  Expr from, to;       // For
-  int params = -1;     // ForParams: index in RuleSet::params
-  int seek = -1;       // Seek: index in RuleSet::seeks
+  int var = 0;                     // For: slot; ForParams: first slot
+  Expr from, to;                   // For
+  int params = -1;                 // ForParams: index in RuleSet::params
+  int seek = -1;                   // Seek: index in RuleSet::seeks
   Body body;
   std::vector<std::pair<Expr, Body>> branches;  // Choose; an empty Expr is "else"
 };
 
 struct RuleSet {
-  std::string table;       // "zjj24"
-  std::string title;       // GBK
-  int values = -1;          // -1 until the header names it
+  std::string table;  // "zjj24"
+  std::string title;  // GBK
+  int values = -1;    // -1 until the header names it
   int titleIndent = 45;
   bool hasRange = true;
   std::string first = "01", last;  // range bounds
   int sumRows = 20, sumCols = 20;
   std::string codeField = "bh";
   bool codeTrimmed = true;
-  std::string label;       // GBK
-  std::string catalogue;   // empty: none
-  Expr rowIndex;           // empty: range test
+  std::string label;      // GBK
+  std::string catalogue;  // empty: none
+  Expr rowIndex;          // empty: range test
   std::shared_ptr<Template> outOfRange;
   enum class Duplicate { All, When, None } duplicate = Duplicate::All;
   Expr duplicateWhen;
   std::vector<Params> params;
   std::vector<SeekDecl> seeks;
   std::string unitField = "xxdm";
-  std::string unitWord;    // GBK; empty: 学校
+  std::string unitWord;                 // GBK; empty: 学校
   std::string registerTable = "zjj11";  // empty: none
   // The header fields compared with the register's, in order.
   struct RegisterCompare {
     std::string field;
-    bool firstChar = false;  // the register's side by its first character only
+    bool firstChar = false;     // the register's side by its first character only
     std::string before, after;  // GBK
   };
   std::vector<RegisterCompare> compares;

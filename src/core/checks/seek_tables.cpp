@@ -18,7 +18,8 @@ namespace velm::checks {
 
 namespace {
 // The places of named fields in a declared structure; a field it lacks reads as an empty text.
-std::vector<FieldPlace> declaredPlaces(const std::string& table, const std::vector<std::string>& names) {
+std::vector<FieldPlace> declaredPlaces(const std::string& table,
+                                       const std::vector<std::string>& names) {
   std::vector<FieldPlace> out(names.size());
   const model::TableDecl* decl = table.empty() ? nullptr : model::findTableDecl(table);
   if (!decl) return out;
@@ -35,7 +36,8 @@ void addKeys(SeekKeys& into, const SeekKeys& from) {
 
 std::vector<SeekKeys> seekKeysOf(const RuleSet& rs) {
   if (rs.seeks.empty()) return {};
-  return compileRules(rs, declaredPlaces(rs.table, rs.rowFields), declaredPlaces(rs.registerTable, rs.regFields))
+  return compileRules(rs, declaredPlaces(rs.table, rs.rowFields),
+                      declaredPlaces(rs.registerTable, rs.regFields))
       .seekKeys;
 }
 
@@ -76,9 +78,10 @@ class Cutter {
     part_.emplace(dbf::Structure(decls, dbf::Structure::WideText::Kept));
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const dbf::Field& fd = s.field(kept[i]);
-      spans_.push_back({static_cast<std::size_t>(fd.offset),
-                        static_cast<std::size_t>(part_->structure().field(static_cast<int>(i)).offset),
-                        static_cast<std::size_t>(fd.width)});
+      spans_.push_back(
+          {static_cast<std::size_t>(fd.offset),
+           static_cast<std::size_t>(part_->structure().field(static_cast<int>(i)).offset),
+           static_cast<std::size_t>(fd.width)});
     }
     record_.assign(static_cast<std::size_t>(part_->structure().recordLength()), ' ');
 
@@ -93,8 +96,10 @@ class Cutter {
     const std::size_t codeWidth = static_cast<std::size_t>(s.field(codeField).width);
     for (const std::string& k : need.keys.keys) {
       if (k.size() > codeWidth) continue;  // longer than the row code: reaches no row
-      if (k.size() <= 8) shortKeys_[k.size()].push_back(packed(k.data(), k.size()));
-      else longKeys_.push_back(k);
+      if (k.size() <= 8)
+        shortKeys_[k.size()].push_back(packed(k.data(), k.size()));
+      else
+        longKeys_.push_back(k);
     }
     for (auto& [len, keys] : shortKeys_) std::sort(keys.begin(), keys.end());
   }
@@ -117,7 +122,8 @@ class Cutter {
     later.part_.reset();
   }
   // The part, its tag on the key fields built on `workers` threads.
-  dbf::Table finish(const std::string& tag, const std::vector<std::string>& keyFields, int workers = 1) {
+  dbf::Table finish(const std::string& tag, const std::vector<std::string>& keyFields,
+                    int workers = 1) {
     part_->defineTag(tag, keyFields);
     part_->tag(tag, workers);
     return std::move(*part_);
@@ -153,8 +159,8 @@ class Cutter {
 
 // The part of cutters that took stretches of rows in order: the later ones' rows joined to
 // the first's, one stretch at a time, so no more than one stretch is held twice.
-dbf::Table joined(std::vector<Cutter>& cuts, const std::string& tag, const std::vector<std::string>& keyFields,
-                  int workers) {
+dbf::Table joined(std::vector<Cutter>& cuts, const std::string& tag,
+                  const std::vector<std::string>& keyFields, int workers) {
   for (std::size_t k = 1; k < cuts.size(); ++k) cuts.front().join(cuts[k]);
   return cuts.front().finish(tag, keyFields, workers);
 }
@@ -162,12 +168,13 @@ dbf::Table joined(std::vector<Cutter>& cuts, const std::string& tag, const std::
 }  // namespace
 
 std::optional<dbf::Table> soughtPart(const dbf::Table& t, const std::string& tag,
-                                     const std::vector<std::string>& keyFields, const SeekNeed& need, int workers) {
+                                     const std::vector<std::string>& keyFields,
+                                     const SeekNeed& need, int workers) {
   // The rows in key order cut into stretches side by side, a cutter each, joined in order.
   constexpr std::size_t kLeastStretch = 16384;
   const std::vector<std::size_t>& rows = t.tag(tag).rows();
-  const std::size_t stretches =
-      std::clamp<std::size_t>(rows.size() / kLeastStretch, 1, static_cast<std::size_t>(std::max(workers, 1)));
+  const std::size_t stretches = std::clamp<std::size_t>(
+      rows.size() / kLeastStretch, 1, static_cast<std::size_t>(std::max(workers, 1)));
   std::vector<Cutter> cuts;
   cuts.reserve(stretches);
   for (std::size_t k = 0; k < stretches; ++k) cuts.emplace_back(t.structure(), keyFields, need);
@@ -181,8 +188,10 @@ std::optional<dbf::Table> soughtPart(const dbf::Table& t, const std::string& tag
   return joined(cuts, tag, keyFields, workers);
 }
 
-std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::Io& io, const std::string& tag,
-                                       const std::vector<std::string>& keyFields, const SeekNeed& need, int workers) {
+std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::Io& io,
+                                       const std::string& tag,
+                                       const std::vector<std::string>& keyFields,
+                                       const SeekNeed& need, int workers) {
   // A cutter a stretch of the file; the later ones' rows are joined to the first's in order.
   std::vector<Cutter> cuts;
   dbf::Structure s;
@@ -190,7 +199,8 @@ std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::I
   sink.begin = [&](const dbf::Structure& st, std::size_t stretches) {
     s = st;
     cuts.reserve(stretches);
-    const std::size_t rows = static_cast<std::size_t>(io.info(path).size / static_cast<std::uint64_t>(s.recordLength()));
+    const std::size_t rows =
+        static_cast<std::size_t>(io.info(path).size / static_cast<std::uint64_t>(s.recordLength()));
     for (std::size_t k = 0; k < stretches; ++k) {
       cuts.emplace_back(s, keyFields, need);
       // The first holds every row in the end; room untouched costs no memory.

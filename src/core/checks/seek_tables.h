@@ -44,15 +44,16 @@ std::map<std::string, SeekNeed, std::less<>> seekNeedsOf(const std::vector<const
 // (its text lives in the memo file): the seeks then read the whole table. A large table is cut
 // in stretches of its rows on up to `workers` threads.
 std::optional<dbf::Table> soughtPart(const dbf::Table& t, const std::string& tag,
-                                     const std::vector<std::string>& keyFields, const SeekNeed& need,
-                                     int workers = 1);
+                                     const std::vector<std::string>& keyFields,
+                                     const SeekNeed& need, int workers = 1);
 
 // The same part cut while the table's file is streamed once (dbf::streamRecords), without the
 // table in memory: the same rows, in the same key order, with the same bytes. Nothing when the
 // stream can't serve or a kept field is a memo: the caller then reads the table whole. A large
 // file streams in stretches on up to `workers` threads, their rows joined in stored order.
-std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::Io& io, const std::string& tag,
-                                       const std::vector<std::string>& keyFields, const SeekNeed& need,
-                                       int workers = 1);
+std::optional<dbf::Table> streamedPart(const std::filesystem::path& path, dbf::Io& io,
+                                       const std::string& tag,
+                                       const std::vector<std::string>& keyFields,
+                                       const SeekNeed& need, int workers = 1);
 
 }  // namespace velm::checks

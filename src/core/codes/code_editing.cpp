@@ -1,10 +1,10 @@
 #include "core/codes/code_editing.h"
 
 #include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/model/edition.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
 
 namespace velm::codes {
 
@@ -32,9 +32,9 @@ const CodeTableInfo* codeTableInfo(std::string_view table) {
   static const std::size_t school = model::codeScheme(model::Edition::School).codeWidth,
                            training = model::codeScheme(model::Edition::Training).codeWidth;
   static const CodeTableInfo members[] = {
-      {"zjj11", "xxdm", "xxmc", school},        {"xxjdm", "distcode", "distname", school},
-      {"xxjbz", "xxjbz", "xxjbzname", 3},       {"xxjdmzp", "distcode", "distname", training},
-      {"zpxj11", "xxdm", "xxmc", training},     {"zpfj11", "distcode", "distname", training},
+      {"zjj11", "xxdm", "xxmc", school},    {"xxjdm", "distcode", "distname", school},
+      {"xxjbz", "xxjbz", "xxjbzname", 3},   {"xxjdmzp", "distcode", "distname", training},
+      {"zpxj11", "xxdm", "xxmc", training}, {"zpfj11", "distcode", "distname", training},
   };
   std::string name = text::asciiLower(text::trim(table));
   for (const CodeTableInfo& m : members)
@@ -53,8 +53,8 @@ std::size_t leavingCleanUp(const model::Installation& inst, const CodeTableInfo&
       ++removed;
       continue;
     }
-    bool drop = isDeletionName(t.text(r, name)) ||
-                (dropEmptyKeys && text::trim(t.text(r, key)).empty());
+    bool drop =
+        isDeletionName(t.text(r, name)) || (dropEmptyKeys && text::trim(t.text(r, key)).empty());
     if (drop) {
       t.setDeleted(r, true);
       ++removed;

@@ -9,19 +9,24 @@ namespace velm::codes {
 
 std::vector<CodeRule> parseCodeRules(std::string_view text, const std::string& name) {
   const model::TextTable t = model::parseTextTable(text, name);
-  const int table = t.needColumn("table"), edition = t.needColumn("edition"), subject = t.needColumn("subject"),
-            tail = t.needColumn("tail"), message = t.needColumn("message");
+  const int table = t.needColumn("table"), edition = t.needColumn("edition"),
+            subject = t.needColumn("subject"), tail = t.needColumn("tail"),
+            message = t.needColumn("message");
   std::vector<CodeRule> out;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const std::vector<std::string>& row = t.rows[r];
     auto cell = [&](int c) -> const std::string& { return row[static_cast<std::size_t>(c)]; };
     CodeRule rule;
     rule.table = text::asciiLower(cell(table));
-    if (cell(edition) == "training") rule.edition = model::Edition::Training;
-    else if (cell(edition) != "school") throw t.places[r].error("未知的版本: " + cell(edition));
+    if (cell(edition) == "training")
+      rule.edition = model::Edition::Training;
+    else if (cell(edition) != "school")
+      throw t.places[r].error("未知的版本: " + cell(edition));
     rule.subject = cell(subject);
-    if (cell(tail) == "area") rule.tail = CodeRule::Tail::Area;
-    else if (cell(tail) != "serial") throw t.places[r].error("未知的检验: " + cell(tail));
+    if (cell(tail) == "area")
+      rule.tail = CodeRule::Tail::Area;
+    else if (cell(tail) != "serial")
+      throw t.places[r].error("未知的检验: " + cell(tail));
     rule.message = cell(message);
     if (rule.table.empty() || rule.subject.empty() || rule.message.empty())
       throw t.places[r].error("缺少代码表、代码名称或提示");

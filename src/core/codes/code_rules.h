@@ -18,7 +18,7 @@ namespace velm::codes {
 
 struct CodeRule {
   enum class Tail { Serial, Area };
-  std::string table;    // zjj11, zpxj11, zpfj11, xxjdm, xxjdmzp
+  std::string table;  // zjj11, zpxj11, zpfj11, xxjdm, xxjdmzp
   model::Edition edition = model::Edition::School;
   std::string subject;  // "学校代码", "单位代码"
   Tail tail = Tail::Serial;

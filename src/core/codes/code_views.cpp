@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "core/dbf/ops.h"
 #include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/ops.h"
 #include "core/entry/catalogues.h"
-#include "core/model/source_tables.h"
 #include "core/model/edition.h"
 #include "core/model/flags.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
 
 namespace velm::codes {
 namespace {
@@ -17,15 +17,12 @@ namespace {
 // The columns of the training department codes; the county units list the same with their
 // head in place of the department's.
 std::vector<ViewColumn> departmentColumns(const char* headField) {
-  return {{"distcode", "单位代码"},       {"distname", "单位名称"},
-          {"sxcode", "属性代码"},         {"sx1", "属性代码第一位"},
-          {"sx2", "属性代码第二位"},      {"sx3", "属性代码第三位"},
-          {"sx4", "属性代码第四位"},      {"sx5", "属性代码第五位"},
-          {"sx6", "属性代码第六位"},      {"sx7", "属性代码第七位"},
-          {"sx8", "属性代码第八位"},      {"sx9", "属性代码第九位"},
-          {"sx10", "属性代码第十位"},     {"yzbm", "邮政编码"},
-          {"xxdz", "详细地址"},           {"lxdh", "电话号码"},
-          {"dzxx", "电子信箱"},           {headField, "单位负责人"},
+  return {{"distcode", "单位代码"},   {"distname", "单位名称"},  {"sxcode", "属性代码"},
+          {"sx1", "属性代码第一位"},  {"sx2", "属性代码第二位"}, {"sx3", "属性代码第三位"},
+          {"sx4", "属性代码第四位"},  {"sx5", "属性代码第五位"}, {"sx6", "属性代码第六位"},
+          {"sx7", "属性代码第七位"},  {"sx8", "属性代码第八位"}, {"sx9", "属性代码第九位"},
+          {"sx10", "属性代码第十位"}, {"yzbm", "邮政编码"},      {"xxdz", "详细地址"},
+          {"lxdh", "电话号码"},       {"dzxx", "电子信箱"},      {headField, "单位负责人"},
           {"tbr", "填表人"}};
 }
 
@@ -60,10 +57,16 @@ std::vector<CodeViewDesc> buildViews() {
       {"中等职业学校专业代码",
        "zzzydm",
        "",
-       {{"zydmcode", "中等职业学校专业代码"}, {"zydmname", "中等职业学校专业名称"}, {"xslb", "学生类别"}},
+       {{"zydmcode", "中等职业学校专业代码"},
+        {"zydmname", "中等职业学校专业名称"},
+        {"xslb", "学生类别"}},
        "",
        true},
-      {"办学类型代码", "bxlxcode", "", {{"bxlx", "办学类型代码"}, {"bxlxname", "办学类型名称"}}, ""},
+      {"办学类型代码",
+       "bxlxcode",
+       "",
+       {{"bxlx", "办学类型代码"}, {"bxlxname", "办学类型名称"}},
+       ""},
       {"行政区划代码",
        "dqdm",
        "distcode",
@@ -92,9 +95,9 @@ std::vector<CodeViewDesc> buildViews() {
   CodeViewDesc units{"cdzpfj", "xxflagzp2", PrintRule::CursorRegional, false, {}};
   std::vector<ViewColumn> unitColumns = departmentColumns("dwfzr");
   unitColumns.push_back({"xz", "Xz(性质代码)"});
-  units.options = {trainingDepartments(),
-                   {"职业技术培训机构县级基表代码", "zpfj11", "distcode", std::move(unitColumns),
-                    "distcd"}};
+  units.options = {
+      trainingDepartments(),
+      {"职业技术培训机构县级基表代码", "zpfj11", "distcode", std::move(unitColumns), "distcd"}};
   v.push_back(std::move(units));
   return v;
 }
@@ -142,7 +145,9 @@ std::vector<ProvinceChoice> provinceChoices(const model::Installation& inst) {
 
 RememberedProvince::RememberedProvince() { reset(); }
 
-void RememberedProvince::remember(std::string_view gbk) { text_ = std::string(text::trimRight(gbk)); }
+void RememberedProvince::remember(std::string_view gbk) {
+  text_ = std::string(text::trimRight(gbk));
+}
 
 void RememberedProvince::reset() { text_ = text::fromUtf8(kAllProvinces); }
 
@@ -162,7 +167,8 @@ Listing makeListing(const model::Installation& inst, const CodeViewDesc& view, i
   if (option < 0 || option >= static_cast<int>(view.options.size()))
     throw Error("没有第" + std::to_string(option + 1) + "项查看内容");
   const ViewOption& opt = view.options[static_cast<std::size_t>(option)];
-  dbf::Table src = opt.asSpecialtyRowCodes ? specialtyRowCodes(inst) : model::openTable(inst, opt.table);
+  dbf::Table src =
+      opt.asSpecialtyRowCodes ? specialtyRowCodes(inst) : model::openTable(inst, opt.table);
 
   const std::string prefix(text::trim(provinceCode));
   const int codeField = opt.codeField.empty() ? -1 : src.field(opt.codeField);
@@ -210,7 +216,8 @@ bool closeListing(const model::Installation& inst, const Listing& listing,
     case PrintRule::ProvinceChosen:
       return text::compare(listing.provinceCode, kAllProvincesCode) > 0;
     case PrintRule::CursorRegional:
-      return cursorRow && text::compare(text::cut(code, model::CodeScheme::areaDigits(1)), kAllProvincesCode) > 0;
+      return cursorRow && text::compare(text::cut(code, model::CodeScheme::areaDigits(1)),
+                                        kAllProvincesCode) > 0;
   }
   return false;
 }

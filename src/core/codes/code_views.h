@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/dbf/table.h"
-#include "core/print/listing.h"
 #include "core/model/installation.h"
+#include "core/print/listing.h"
 
 namespace velm::codes {
 

@@ -3,12 +3,12 @@
 #include <map>
 
 #include "core/base/error.h"
-#include "core/model/edition.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "core/base/text.h"
 #include "core/codes/code_rules.h"
 #include "core/codes/save_rules.h"
+#include "core/model/edition.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::codes {
 
@@ -32,8 +32,8 @@ std::optional<std::size_t> findCode(const dbf::Table& t, const char* keyField,
 }
 
 // The tests of a typed department code: empty, short, zero tail, area.
-std::optional<std::string> typedDepartmentCode(std::string_view codeGbk, const model::AreaFilter& area,
-                                               bool training) {
+std::optional<std::string> typedDepartmentCode(std::string_view codeGbk,
+                                               const model::AreaFilter& area, bool training) {
   return checkTypedCode(codeRule(training ? "xxjdmzp" : "xxjdm"), codeGbk, area);
 }
 
@@ -45,8 +45,8 @@ std::optional<std::string> chosenDepartmentCode(std::string_view codeGbk, std::s
   return std::nullopt;
 }
 
-
-const FrameMessages kDepartmentFrame{"单位代码为空，请输入单位代码！", "单位代码输入不完整，请补充！",
+const FrameMessages kDepartmentFrame{"单位代码为空，请输入单位代码！",
+                                     "单位代码输入不完整，请补充！",
                                      "单位名称为空，请输入单位名称！"};
 
 const char* const kDigitWords[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
@@ -90,14 +90,15 @@ void handOverArea(const model::Installation& inst, std::string_view codeGbk, boo
 
 }  // namespace
 
-void handOverDepartment(const model::Installation& inst, std::string_view codeGbk,
-                        bool fromList) {
+void handOverDepartment(const model::Installation& inst, std::string_view codeGbk, bool fromList) {
   handOverArea(inst, codeGbk, fromList, "xxjdm", "xxflag1", "xxdm1", {"distname"}, {"xz"});
 }
 
 std::optional<std::string> checkDepartmentSave(const CodeValues& v) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
-  if (auto m = checkFrameRules(in("distcode"), model::codeScheme(model::Edition::School).codeWidth, in("distname"), kDepartmentFrame)) return m;
+  if (auto m = checkFrameRules(in("distcode"), model::codeScheme(model::Edition::School).codeWidth,
+                               in("distname"), kDepartmentFrame))
+    return m;
   if (isDeletionName(in("distname"))) return std::nullopt;
   return checkSaveRules("xxjdm", v);
 }
@@ -131,13 +132,14 @@ void handOverSponsor(const model::Installation& inst, std::string_view codeGbk) 
   const std::string code = trimmed(codeGbk);
   dbf::Table t = model::openTable(inst, "xxjbz");
   std::optional<std::size_t> row = findCode(t, "xxjbz", code);
-  model::writeFlags(inst, "xxflag1",
-                    {{"xxjbz", code},
-                     {"xxjbzname", row ? fieldText(t, *row, "xxjbzname") : std::string()}});
+  model::writeFlags(
+      inst, "xxflag1",
+      {{"xxjbz", code}, {"xxjbzname", row ? fieldText(t, *row, "xxjbzname") : std::string()}});
 }
 
 std::optional<std::string> checkSponsorSave(const CodeValues& v) {
-  static const FrameMessages frame{"学校举办者代码为空，请输入！", "学校举办者代码输入不完整，请补充！",
+  static const FrameMessages frame{"学校举办者代码为空，请输入！",
+                                   "学校举办者代码输入不完整，请补充！",
                                    "学校举办者名称为空，请输入学校举办者名称！"};
   return checkFrameRules(valueOf(v, "xxjbz"), 3, valueOf(v, "xxjbzname"), frame);
 }
@@ -160,8 +162,8 @@ std::optional<std::string> checkTrainingDepartmentChosenCode(std::string_view co
 
 void handOverTrainingDepartment(const model::Installation& inst, std::string_view codeGbk,
                                 bool fromList) {
-  handOverArea(inst, codeGbk, fromList, "xxjdmzp", "xxflagzp1", "xxdmzp1",
-               {"distname", "sxcode"}, {});
+  handOverArea(inst, codeGbk, fromList, "xxjdmzp", "xxflagzp1", "xxdmzp1", {"distname", "sxcode"},
+               {});
 }
 
 std::string attributeCaption(int digit) {
@@ -191,7 +193,10 @@ static std::string digitField(int digit) { return "sx" + std::to_string(digit); 
 
 std::optional<std::string> checkTrainingDepartmentSave(CodeValues& v, bool forPrint) {
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
-  if (auto m = checkFrameRules(in("distcode"), model::codeScheme(model::Edition::Training).codeWidth, in("distname"), kDepartmentFrame)) return m;
+  if (auto m =
+          checkFrameRules(in("distcode"), model::codeScheme(model::Edition::Training).codeWidth,
+                          in("distname"), kDepartmentFrame))
+    return m;
   if (isDeletionName(in("distname"))) return std::nullopt;
   for (int d = 1; d <= 3; ++d) {
     std::string_view digit = firstChar(valueOf(v, digitField(d)));

@@ -28,12 +28,11 @@ std::optional<std::string> checkDepartmentTypedCode(std::string_view codeGbk,
 std::optional<std::string> checkDepartmentChosenCode(std::string_view codeGbk);
 // The hand-over into xxflag1: distcode and the stored distname (blank for a new code); from
 // the list also the stored xz, combdist, and chkdist, deldist, distcode of xxdm1.
-void handOverDepartment(const model::Installation& inst, std::string_view codeGbk,
-                        bool fromList);
+void handOverDepartment(const model::Installation& inst, std::string_view codeGbk, bool fromList);
 
 // The editor's values (CodeValues): the code box under distcode, the grid row's cells under
-// their fields. The save step: code, name, then (unless a deletion name) post code, address (ten bytes),
-// phone, e-mail (eight bytes), head, filler. The first failure's message, or nothing.
+// their fields. The save step: code, name, then (unless a deletion name) post code, address (ten
+// bytes), phone, e-mail (eight bytes), head, filler. The first failure's message, or nothing.
 std::optional<std::string> checkDepartmentSave(const CodeValues& values);
 // What the record receives on commit: every field from its cell, the code and the name
 // trimmed. No derived fields.
@@ -80,7 +79,8 @@ const std::vector<std::string>& attributeEntries(int digit);
 // later rule fails: the screen shows it), post code, address (ten bytes), phone, e-mail
 // (eight bytes), head, filler. Every saving button runs these rules; the print button
 // (`forPrint`) asks of post code, address and e-mail only that they are not empty
-// ("邮政编码为空，请输入邮政编码！", "详细地址为空，请输入详细地址！", "电子信箱为空，请输入电子信箱！").
+// ("邮政编码为空，请输入邮政编码！", "详细地址为空，请输入详细地址！",
+// "电子信箱为空，请输入电子信箱！").
 std::optional<std::string> checkTrainingDepartmentSave(CodeValues& values, bool forPrint = false);
 // The attribute code: the first character of each trimmed digit cell, digit 1 first; a blank
 // cell, or one that begins with a double-byte character, gives a blank position.

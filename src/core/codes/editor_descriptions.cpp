@@ -14,17 +14,17 @@ namespace {
 
 const std::set<std::string>& textKeys() {
   static const std::set<std::string> keys{
-      "chooserCaption", "editorCaption", "listLabel",   "inputLabel",  "addCaption",
-      "codeLabel",      "calculatorTip", "nextCaption", "nextTip",     "saveCaption",
+      "chooserCaption", "editorCaption", "listLabel",       "inputLabel",    "addCaption",
+      "codeLabel",      "calculatorTip", "nextCaption",     "nextTip",       "saveCaption",
       "saveTip",        "browseTitle",   "replaceQuestion", "deleteQuestion"};
   return keys;
 }
 
 const std::set<std::string>& switchKeys() {
   static const std::set<std::string> keys{
-      "firstSaveGate",   "deletionOnlyBySave",    "checkEnabled",        "gridShortMenu",
-      "browseCleansUp",  "browseByRecordNumber",  "showAllAfterFirstSave",
-      "chooserExitCleansUp", "chooserKeysAll",    "trainingArea",        "replacePacks"};
+      "firstSaveGate",  "deletionOnlyBySave",   "checkEnabled",          "gridShortMenu",
+      "browseCleansUp", "browseByRecordNumber", "showAllAfterFirstSave", "chooserExitCleansUp",
+      "chooserKeysAll", "trainingArea",         "replacePacks"};
   return keys;
 }
 
@@ -39,8 +39,7 @@ struct LineReader {
 
   std::size_t count() const { return parts.size() - 1; }
   void need(std::size_t least, std::size_t most) const {
-    if (count() < least || count() > most)
-      throw line.error(parts[0] + " 的值个数不对");
+    if (count() < least || count() > most) throw line.error(parts[0] + " 的值个数不对");
   }
   const std::string& at(std::size_t i) const { return parts[i]; }
   int number(std::size_t i) const {
@@ -134,8 +133,10 @@ void apply(EditorDescription& d, const LineReader& r) {
     e.maxBytes = r.number(4);
     e.width = r.number(5);
     for (std::size_t i = 6; i <= r.count(); ++i) {
-      if (r.at(i) == "before") e.beforeGrid = true;
-      else e.hint = r.at(i);
+      if (r.at(i) == "before")
+        e.beforeGrid = true;
+      else
+        e.hint = r.at(i);
     }
     d.extras.push_back(std::move(e));
   } else if (key == "choice") {
@@ -173,7 +174,8 @@ bool EditorDescription::on(const std::string& key, bool otherwise) const {
   return it == switches.end() ? otherwise : it->second;
 }
 
-std::vector<EditorDescription> parseEditorDescriptions(std::string_view bytes, const std::string& name) {
+std::vector<EditorDescription> parseEditorDescriptions(std::string_view bytes,
+                                                       const std::string& name) {
   const text::LineFile file(bytes, name);
   std::vector<EditorDescription> out;
   for (const text::Line& line : file.lines()) {

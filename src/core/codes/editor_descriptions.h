@@ -49,7 +49,8 @@ struct EditorDescription {
 };
 
 // Parses a descriptions file; `name` names it in errors ("codes/editors.txt 第N行: …").
-std::vector<EditorDescription> parseEditorDescriptions(std::string_view text, const std::string& name);
+std::vector<EditorDescription> parseEditorDescriptions(std::string_view text,
+                                                       const std::string& name);
 // The shipped description of a code table's pair; an unknown table is an error.
 const EditorDescription& editorDescription(std::string_view table);
 

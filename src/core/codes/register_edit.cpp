@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "core/base/error.h"
-#include "core/model/flags.h"
-#include "core/model/picklists.h"
-#include "core/model/structures.h"
 #include "core/base/text.h"
 #include "core/codes/code_rules.h"
 #include "core/codes/save_rules.h"
-#include "core/model/source_tables.h"
 #include "core/maintenance/walk_run.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/source_tables.h"
+#include "core/model/structures.h"
 
 namespace velm::codes {
 
@@ -57,7 +57,8 @@ const std::vector<std::string>& locationEntries() {
   return e;
 }
 
-std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const model::AreaFilter& area) {
+std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk,
+                                                  const model::AreaFilter& area) {
   return checkTypedCode(codeRule("zjj11"), codeGbk, area);
 }
 
@@ -97,7 +98,9 @@ std::optional<std::string> checkRegisterSave(const CodeValues& v) {
   static const FrameMessages frame{"学校代码为空，请输入学校代码！", "学校代码输入不完整，请补充！",
                                    "学校名称为空，请输入学校名称！"};
   auto in = [&](const char* field) -> const std::string& { return valueOf(v, field); };
-  if (auto m = checkFrameRules(in("xxdm"), model::codeScheme(model::Edition::School).codeWidth, in("xxmc"), frame)) return m;
+  if (auto m = checkFrameRules(in("xxdm"), model::codeScheme(model::Edition::School).codeWidth,
+                               in("xxmc"), frame))
+    return m;
   if (isDeletionName(in("xxmc"))) return std::nullopt;
   if (auto m = checkSaveRules("zjj11", v)) return m;
   const RegisterChoices c = resolveRegisterChoices(v);
@@ -130,7 +133,7 @@ void commitRegisterRecord(dbf::EditBuffer& buffer, std::size_t row, const CodeVa
 SchoolHeader headerFromValues(const CodeValues& values) {
   const RegisterChoices c = resolveRegisterChoices(values);
   auto in = [&](const char* field) { return trimmed(valueOf(values, field)); };
-  return SchoolHeader{in("xxdm"), in("xxmc"),     in("xxqhm"), c.bxlx,
+  return SchoolHeader{in("xxdm"), in("xxmc"),    in("xxqhm"), c.bxlx,
                       c.xxjbz,    c.sponsorName, c.xxszd,     valueOf(values, "xz")};
 }
 
@@ -167,12 +170,14 @@ std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& fami
   maintenance::WalkArgs args;
   args.code = code;
   args.values = values;
-  return maintenance::runWalk(run, maintenance::walk(std::string(family.registerTable) + ".replace"),
+  return maintenance::runWalk(run,
+                              maintenance::walk(std::string(family.registerTable) + ".replace"),
                               std::move(args))
       .rows;
 }
 
-std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std::string_view codeGbk) {
+std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family,
+                       std::string_view codeGbk) {
   const std::string code = trimmed(codeGbk);
   if (code.empty()) throw Error("代码为空，无法删除");
   maintenance::WalkArgs args;
@@ -185,9 +190,8 @@ std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std
 std::size_t replaceSchoolHeader(model::RunContext& run, const SchoolHeader& header) {
   const std::string code = trimmed(header.xxdm);
   if (code.empty()) throw Error("学校代码为空，请输入学校代码！");
-  const std::string_view values[] = {code,         header.xxmc,      header.xxqhm,
-                                     header.bxlx,  header.xxjbz,     header.xxjbzname,
-                                     header.xxszd, header.xz};
+  const std::string_view values[] = {code,         header.xxmc,      header.xxqhm, header.bxlx,
+                                     header.xxjbz, header.xxjbzname, header.xxszd, header.xz};
   FieldValues fields;
   for (std::size_t k = 0; k < headerFieldNames().size(); ++k)
     fields.emplace_back(headerFieldNames()[k], std::string(values[k]));

@@ -27,12 +27,12 @@ namespace velm::codes {
 
 // The school type, sponsor and location as the save step resolves them.
 struct RegisterChoices {
-  std::string bxlxname;   // type text, trimmed (list, else box)
-  std::string bxlx;       // its first two characters
-  std::string xxjbzname;  // sponsor text, trimmed: code and name
-  std::string xxjbz;      // its first three characters
+  std::string bxlxname;     // type text, trimmed (list, else box)
+  std::string bxlx;         // its first two characters
+  std::string xxjbzname;    // sponsor text, trimmed: code and name
+  std::string xxjbz;        // its first three characters
   std::string sponsorName;  // its characters 4 to 29: the name without the code
-  std::string xxszd;      // first five characters of the trimmed location text
+  std::string xxszd;        // first five characters of the trimmed location text
 };
 RegisterChoices resolveRegisterChoices(const CodeValues& values);
 
@@ -43,7 +43,8 @@ const std::vector<std::string>& locationEntries();
 
 // The chooser's test of a typed code (trimmed): empty, shorter than ten, a serial of "0000",
 // outside the user's area. The first failure's message, or nothing.
-std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk, const model::AreaFilter& area);
+std::optional<std::string> checkRegisterTypedCode(std::string_view codeGbk,
+                                                  const model::AreaFilter& area);
 // The chooser's test of a code chosen from the pick list: empty, shorter than ten.
 std::optional<std::string> checkRegisterChosenCode(std::string_view codeGbk);
 
@@ -105,7 +106,8 @@ std::size_t replaceCodeFields(model::RunContext& run, const RegisterFamily& fami
 // Every row of the code out of every listed table and out of the register (all its records),
 // each changed table packed: the walk "<register>.delete", all or nothing as above, the
 // register renamed last. Returns the number of rows removed, register records included.
-std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family, std::string_view codeGbk);
+std::size_t deleteCode(model::RunContext& run, const RegisterFamily& family,
+                       std::string_view codeGbk);
 
 // The school register's cascades: the tables of bhzjj1 beginning with "zjj".
 std::vector<std::string> listedTables(const model::Installation& inst, bool includeRegister);

@@ -8,8 +8,9 @@ namespace velm::codes {
 
 std::vector<SaveRule> parseSaveRules(std::string_view text, const std::string& name) {
   const model::TextTable t = model::parseTextTable(text, name);
-  const int editor = t.needColumn("editor"), field = t.needColumn("field"), test = t.needColumn("test"),
-            width = t.needColumn("width"), message = t.needColumn("message");
+  const int editor = t.needColumn("editor"), field = t.needColumn("field"),
+            test = t.needColumn("test"), width = t.needColumn("width"),
+            message = t.needColumn("message");
   std::vector<SaveRule> out;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     const std::vector<std::string>& row = t.rows[r];
@@ -55,9 +56,15 @@ std::optional<std::string> checkSaveRules(std::string_view editor, const CodeVal
     const std::string& v = valueOf(values, r.field);
     bool fails = false;
     switch (r.test) {
-      case SaveRule::Test::Blank: fails = text::trim(v).empty(); break;
-      case SaveRule::Test::Short: fails = text::trim(v).size() < r.width; break;
-      case SaveRule::Test::Phone: fails = phoneIncomplete(v); break;
+      case SaveRule::Test::Blank:
+        fails = text::trim(v).empty();
+        break;
+      case SaveRule::Test::Short:
+        fails = text::trim(v).size() < r.width;
+        break;
+      case SaveRule::Test::Phone:
+        fails = phoneIncomplete(v);
+        break;
     }
     if (fails) return r.message;
   }

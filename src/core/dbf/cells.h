@@ -15,7 +15,8 @@ inline std::size_t leadingBlanks(const char* p, std::size_t n) {
   if constexpr (std::endian::native == std::endian::little) {
     for (std::uint64_t eight; i + 8 <= n; i += 8) {
       std::memcpy(&eight, p + i, 8);
-      if (const std::uint64_t other = eight ^ kBlanks) return i + static_cast<std::size_t>(std::countr_zero(other) / 8);
+      if (const std::uint64_t other = eight ^ kBlanks)
+        return i + static_cast<std::size_t>(std::countr_zero(other) / 8);
     }
   }
   while (i < n && p[i] == ' ') ++i;

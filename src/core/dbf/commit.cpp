@@ -77,7 +77,8 @@ void finishCommit(Io& io, const fs::path& tablePath) {
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
-    std::vector<std::string_view> c = text::splitViews(std::string_view(text).substr(pos, nl - pos), '\t');
+    std::vector<std::string_view> c =
+        text::splitViews(std::string_view(text).substr(pos, nl - pos), '\t');
     pos = nl + 1;
     if (c.size() < 2 || c[1].empty()) continue;
     Step s{inFolder(dir, c[0]), inFolder(dir, c[1])};

@@ -101,15 +101,17 @@ Decimal Decimal::rescaled(int scale) const {
   if (scale > scale_) return Decimal(mulPow10(units_, scale - scale_), scale);
   std::int64_t div = kPow10[scale_ - scale];
   std::int64_t q = units_ / div, r = units_ % div;
-  if (r * 2 >= div) ++q;
-  else if (r * 2 <= -div) --q;
+  if (r * 2 >= div)
+    ++q;
+  else if (r * 2 <= -div)
+    --q;
   return Decimal(q, scale);
 }
 
 std::string Decimal::toString(int decimals) const {
   Decimal d = rescaled(decimals);
   std::uint64_t mag = d.units_ < 0 ? 0 - static_cast<std::uint64_t>(d.units_)
-                                    : static_cast<std::uint64_t>(d.units_);
+                                   : static_cast<std::uint64_t>(d.units_);
   std::string digits = std::to_string(mag);
   if (decimals > 0) {
     if (static_cast<int>(digits.size()) <= decimals)
@@ -123,7 +125,8 @@ std::string Decimal::toString(int decimals) const {
 bool Decimal::format(int width, int decimals, std::string& out) const {
   // toString's text, written from the end of a small buffer: no allocation but the cell's.
   Decimal d = *this;
-  if (scale_ != decimals || decimals < 0 || decimals > kMaxScale) {  // a sum mostly has its field's scale
+  if (scale_ != decimals || decimals < 0 ||
+      decimals > kMaxScale) {  // a sum mostly has its field's scale
     try {
       d = rescaled(decimals);
     } catch (const Error&) {
@@ -133,7 +136,8 @@ bool Decimal::format(int width, int decimals, std::string& out) const {
   char buf[48];
   char* const end = buf + sizeof buf;
   char* p = end;
-  std::uint64_t mag = d.units_ < 0 ? 0 - static_cast<std::uint64_t>(d.units_) : static_cast<std::uint64_t>(d.units_);
+  std::uint64_t mag = d.units_ < 0 ? 0 - static_cast<std::uint64_t>(d.units_)
+                                   : static_cast<std::uint64_t>(d.units_);
   for (int i = 0; i < decimals; ++i, mag /= 10) *--p = static_cast<char>('0' + mag % 10);
   if (decimals > 0) *--p = '.';
   do {

@@ -1,11 +1,11 @@
 // Field access: typed reads and writes of one field of one row.
 #include <cstring>
 
-#include "core/dbf/memo_format.h"
-#include "core/dbf/table.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/bytes.h"
+#include "core/dbf/memo_format.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 
@@ -33,7 +33,9 @@ std::string_view Table::raw(std::size_t row, int field) const {
   return std::string_view(rec(row) + f.offset, static_cast<std::size_t>(f.width));
 }
 
-std::string_view Table::text(std::size_t row, int field) const { return text::trimRight(raw(row, field)); }
+std::string_view Table::text(std::size_t row, int field) const {
+  return text::trimRight(raw(row, field));
+}
 
 Decimal Table::number(std::size_t row, int field) const {
   std::string_view s = raw(row, field);
@@ -41,8 +43,9 @@ Decimal Table::number(std::size_t row, int field) const {
   if (!Decimal::tryParse(s, d)) {
     // Stars mark a value another program could not fit; they read as zero there too.
     if (s.find('*') != std::string_view::npos) return Decimal();
-    throw Error::atPath(path_, " 第 " + std::to_string(row + 1) + " 条记录字段 " +
-                                   text::toUtf8(structure_.field(field).name) + " 不是数值",
+    throw Error::atPath(path_,
+                        " 第 " + std::to_string(row + 1) + " 条记录字段 " +
+                            text::toUtf8(structure_.field(field).name) + " 不是数值",
                         Error::Kind::Malformed);
   }
   return d;
@@ -101,7 +104,8 @@ void Table::writeText(std::size_t row, int field, std::string_view v) {
     if (i == w) return;
   }
   detachRow(row, field);
-  if (!v.empty()) std::memmove(at, v.data(), v.size());  // the text may be a view of this same record
+  if (!v.empty())
+    std::memmove(at, v.data(), v.size());  // the text may be a view of this same record
   std::memset(at + v.size(), ' ', w - v.size());
   attachRow(row, field);
 }
@@ -161,8 +165,10 @@ void Table::setFromText(std::size_t row, int field, std::string_view gbk) {
       break;
     case 'L': {
       std::string_view t = text::trim(gbk);
-      if (t.empty()) setBlank(row, field);
-      else setLogical(row, field, t[0] == 'T' || t[0] == 't' || t[0] == 'Y' || t[0] == 'y');
+      if (t.empty())
+        setBlank(row, field);
+      else
+        setLogical(row, field, t[0] == 'T' || t[0] == 't' || t[0] == 'Y' || t[0] == 'y');
       break;
     }
     case 'D':
@@ -178,7 +184,9 @@ void Table::setFrom(std::size_t row, int field, const Table& src, std::size_t sr
   const Field& to = structure_.field(field);
   const Field& from = src.structure().field(srcField);
   if (to.type == 'M' || from.type == 'M') {
-    setText(row, field, from.type == 'M' ? src.memo(srcRow, srcField) : std::string(src.text(srcRow, srcField)));
+    setText(
+        row, field,
+        from.type == 'M' ? src.memo(srcRow, srcField) : std::string(src.text(srcRow, srcField)));
     return;
   }
   if (to.type == from.type && to.width == from.width && to.decimals == from.decimals) {
@@ -190,8 +198,8 @@ void Table::setFrom(std::size_t row, int field, const Table& src, std::size_t sr
     return;
   }
   if (to.type == 'C') {
-    std::string_view v = from.type == 'C' ? src.text(srcRow, srcField)
-                                          : text::trim(src.raw(srcRow, srcField));
+    std::string_view v =
+        from.type == 'C' ? src.text(srcRow, srcField) : text::trim(src.raw(srcRow, srcField));
     setText(row, field, v);
     return;
   }

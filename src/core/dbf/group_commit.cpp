@@ -35,17 +35,22 @@ bool plainName(std::string_view rel, bool removal) {
     std::size_t slash = rel.find('/', pos);
     if (slash == std::string_view::npos) slash = rel.size();
     std::string_view part = rel.substr(pos, slash - pos);
-    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos) return false;
+    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos)
+      return false;
     ++parts;
     pos = slash + 1;
   }
   if (parts > 2) return false;
   const std::string low = text::asciiLower(rel);
-  auto ends = [&](const char* e) { return low.size() > 4 && low.compare(low.size() - 4, 4, e) == 0; };
+  auto ends = [&](const char* e) {
+    return low.size() > 4 && low.compare(low.size() - 4, 4, e) == 0;
+  };
   return removal ? ends(".dbt") : ends(".dbf") || ends(".fpt") || ends(".dbt");
 }
 
-fs::path under(const fs::path& dir, std::string_view rel) { return dir / fs::path(std::string(rel)); }
+fs::path under(const fs::path& dir, std::string_view rel) {
+  return dir / fs::path(std::string(rel));
+}
 
 fs::path tableOf(const fs::path& file) {
   fs::path t = file;
@@ -54,7 +59,8 @@ fs::path tableOf(const fs::path& file) {
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
-  return text::asciiLower(a.lexically_normal().string()) == text::asciiLower(b.lexically_normal().string());
+  return text::asciiLower(a.lexically_normal().string()) ==
+         text::asciiLower(b.lexically_normal().string());
 }
 
 struct Step {
@@ -72,7 +78,8 @@ std::vector<Step> readMarker(Io& io, const fs::path& marker) {
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
-    std::vector<std::string_view> c = text::splitViews(std::string_view(text).substr(pos, nl - pos), '\t');
+    std::vector<std::string_view> c =
+        text::splitViews(std::string_view(text).substr(pos, nl - pos), '\t');
     pos = nl + 1;
     if (c.size() == 1 && c[0].empty()) continue;
     if (c.size() < 2) throw Error(bad);
@@ -117,7 +124,9 @@ void finish(Io& io, const fs::path& marker, const std::vector<Step>& listed, con
   std::vector<fs::path> tables;
   for (const Step& s : listed) {
     fs::path t = tableOf(s.to);
-    if (std::any_of(tables.begin(), tables.end(), [&](const fs::path& x) { return sameFile(x, t); })) continue;
+    if (std::any_of(tables.begin(), tables.end(),
+                    [&](const fs::path& x) { return sameFile(x, t); }))
+      continue;
     tables.push_back(t);
     if ((held && sameFile(*held, t)) || heldByThisProgram(t)) continue;
     locks.push_back(std::make_unique<TableLock>(t, io));
@@ -197,7 +206,8 @@ std::string groupMarkerText(const std::vector<GroupStep>& steps) {
     }
     char hex[17];
     auto res = std::to_chars(hex, hex + 16, s.print, 16);
-    out += s.to + ".tmp\t" + s.to + "\t" + std::to_string(s.size) + "\t" + std::string(hex, res.ptr) + "\n";
+    out += s.to + ".tmp\t" + s.to + "\t" + std::to_string(s.size) + "\t" +
+           std::string(hex, res.ptr) + "\n";
   }
   return out;
 }
@@ -263,7 +273,8 @@ void finishGroupCommitIn(Io& io, const fs::path& dir) {
     const std::string low = text::asciiLower(name);
     if (low == std::string(kGroupMarker) + ".done") return true;
     for (const char* end : {".dbf.replaced", ".fpt.replaced"})
-      if (low.size() > std::strlen(end) && low.compare(low.size() - std::strlen(end), std::strlen(end), end) == 0)
+      if (low.size() > std::strlen(end) &&
+          low.compare(low.size() - std::strlen(end), std::strlen(end), end) == 0)
         return true;
     return false;
   };

@@ -13,12 +13,13 @@ Index::Index(const Table& table, std::vector<int> fields, Unbuilt)
   for (int f : fields_) keyWidth_ += static_cast<std::size_t>(table.structure().field(f).width);
 }
 
-Index::Index(const Table& table, std::vector<int> fields, int workers) : Index(table, std::move(fields), Unbuilt{}) {
+Index::Index(const Table& table, std::vector<int> fields, int workers)
+    : Index(table, std::move(fields), Unbuilt{}) {
   build(workers, false);
 }
 
-std::unique_ptr<Index> Index::checkingFlags(const Table& table, std::vector<int> fields, int workers,
-                                            std::size_t& firstBad) {
+std::unique_ptr<Index> Index::checkingFlags(const Table& table, std::vector<int> fields,
+                                            int workers, std::size_t& firstBad) {
   std::unique_ptr<Index> index(new Index(table, std::move(fields), Unbuilt{}));
   firstBad = index->build(workers, true);
   if (firstBad != npos) index.reset();
@@ -35,7 +36,8 @@ std::size_t Index::build(int workers, bool flags) {
   const std::size_t count = table.size();
   constexpr std::size_t kLeastStretch = 4096;
   const std::size_t threads = static_cast<std::size_t>(std::max(workers, 1));
-  const std::size_t stretches = std::clamp<std::size_t>(count / kLeastStretch, 1, threads > 1 ? 4 * threads : 1);
+  const std::size_t stretches =
+      std::clamp<std::size_t>(count / kLeastStretch, 1, threads > 1 ? 4 * threads : 1);
   std::vector<std::vector<std::size_t>> live(stretches);
   std::vector<char> inOrder(stretches, 1);
   std::vector<std::size_t> bad(stretches, npos);
@@ -59,7 +61,8 @@ std::size_t Index::build(int workers, bool flags) {
     live[k] = std::move(rows);
     inOrder[k] = ordered;
   });
-  if (const std::size_t first = *std::min_element(bad.begin(), bad.end()); first != npos) return first;
+  if (const std::size_t first = *std::min_element(bad.begin(), bad.end()); first != npos)
+    return first;
   bool sorted = true;
   if (stretches == 1) {
     order_ = std::move(live[0]);
@@ -78,7 +81,8 @@ std::size_t Index::build(int workers, bool flags) {
     }
     order_.resize(at[stretches]);
     runJobs(stretches, threads, [&](std::size_t k) {
-      std::copy(live[k].begin(), live[k].end(), order_.begin() + static_cast<std::ptrdiff_t>(at[k]));
+      std::copy(live[k].begin(), live[k].end(),
+                order_.begin() + static_cast<std::ptrdiff_t>(at[k]));
       std::vector<std::size_t>().swap(live[k]);
     });
   }

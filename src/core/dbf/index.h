@@ -19,8 +19,8 @@ class Index {
   Index(const Table& table, std::vector<int> fields, int workers = 1);
   // The same built by the pass that also checks every deletion flag, for a table just read:
   // nothing when a flag is neither blank nor '*', and `firstBad` is then the first such row.
-  static std::unique_ptr<Index> checkingFlags(const Table& table, std::vector<int> fields, int workers,
-                                              std::size_t& firstBad);
+  static std::unique_ptr<Index> checkingFlags(const Table& table, std::vector<int> fields,
+                                              int workers, std::size_t& firstBad);
 
   // Rows in key order.
   const std::vector<std::size_t>& rows() const { return order_; }

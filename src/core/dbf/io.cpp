@@ -28,7 +28,7 @@ namespace {
 int openRegular(const fs::path& p, int flags, const char* what, mode_t mode = 0) {
   int fd = ::open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) fail(what, p);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
@@ -37,7 +37,8 @@ int openRegular(const fs::path& p, int flags, const char* what, mode_t mode = 0)
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw Error::atPath(p, S_ISDIR(st.st_mode) ? " 是文件夹，不是文件" : " 不是普通的文件，不能使用",
+    throw Error::atPath(p,
+                        S_ISDIR(st.st_mode) ? " 是文件夹，不是文件" : " 不是普通的文件，不能使用",
                         Error::Kind::Io);
   }
   // Back to blocking reads and writes (a regular file never waits, but the flag stays tidy).
@@ -57,13 +58,11 @@ class PosixFileLock : public FileLock {
 class PosixOutFile : public OutFile {
  public:
   PosixOutFile(int fd, fs::path p) : fd_(fd), path_(std::move(p)) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
   }
   ~PosixOutFile() override { ::close(fd_); }
-  void write(std::string_view bytes) override {
-    writeAt(size_, bytes);
-  }
+  void write(std::string_view bytes) override { writeAt(size_, bytes); }
   void writeAt(std::uint64_t offset, std::string_view bytes) override {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -145,12 +144,12 @@ LaterRemovals& laterRemovals() {
 class PosixIo : public Io {
  public:
   bool exists(const fs::path& p) override {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
   }
   std::string readAll(const fs::path& p) override {
     int fd = openRegular(p, O_RDONLY, "无法打开文件");
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
       ::close(fd);
       fail("无法读取文件", p);
@@ -177,7 +176,9 @@ class PosixIo : public Io {
     out.resize(readInto(p, out.data(), n));
     return out;
   }
-  std::size_t readInto(const fs::path& p, char* dst, std::size_t n) override { return readAt(p, 0, dst, n); }
+  std::size_t readInto(const fs::path& p, char* dst, std::size_t n) override {
+    return readAt(p, 0, dst, n);
+  }
   std::size_t readAt(const fs::path& p, std::uint64_t offset, char* dst, std::size_t n) override {
     int fd = openRegular(p, O_RDONLY, "无法打开文件");
     std::size_t got = 0;
@@ -218,7 +219,8 @@ class PosixIo : public Io {
   void flushAll(const std::vector<OutFile*>& files) override {
     // Each flush mostly waits for the disk, which takes a few at once: up to eight threads, the
     // first error rethrown.
-    runJobs(files.size(), std::min<std::size_t>(files.size(), 8), [&](std::size_t i) { files[i]->flush(); });
+    runJobs(files.size(), std::min<std::size_t>(files.size(), 8),
+            [&](std::size_t i) { files[i]->flush(); });
   }
   void removeLater(const fs::path& p) override { laterRemovals().add(p); }
   void syncDir(const fs::path& dir) override {
@@ -260,7 +262,8 @@ class PosixIo : public Io {
         if (err != EWOULDBLOCK) whyNot = systemErrorText(err);
         return nullptr;
       }
-      struct stat held{}, named{};
+      struct stat held {
+      }, named{};
       if (::fstat(fd, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 &&
           held.st_ino == named.st_ino && held.st_dev == named.st_dev)
         return std::make_unique<PosixFileLock>(fd);
@@ -269,7 +272,7 @@ class PosixIo : public Io {
     return nullptr;  // the file keeps being replaced: as good as held by another
   }
   FileInfo info(const fs::path& p) override {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return {};
       fail("无法读取文件", p);
@@ -295,19 +298,37 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string systemErrorText(int err) {
   switch (err) {
-    case ENOENT: case ENOTDIR: return "文件或文件夹不存在";
-    case EACCES: case EPERM: return "没有访问权限";
-    case ENOSPC: case EDQUOT: return "磁盘已满";
-    case EFBIG: return "文件太大";
-    case EROFS: return "磁盘只读，不能写入";
-    case EEXIST: return "文件已存在";
-    case EISDIR: return "这是一个文件夹";
-    case EIO: return "磁盘读写错误";
-    case EMFILE: case ENFILE: return "打开的文件过多";
-    case ENAMETOOLONG: return "文件名太长";
-    case EBUSY: case ETXTBSY: return "文件正被使用";
-    case ENXIO: return "不是普通的文件";
-    default: return "系统错误 " + std::to_string(err) + "（" + std::strerror(err) + "）";
+    case ENOENT:
+    case ENOTDIR:
+      return "文件或文件夹不存在";
+    case EACCES:
+    case EPERM:
+      return "没有访问权限";
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case EFBIG:
+      return "文件太大";
+    case EROFS:
+      return "磁盘只读，不能写入";
+    case EEXIST:
+      return "文件已存在";
+    case EISDIR:
+      return "这是一个文件夹";
+    case EIO:
+      return "磁盘读写错误";
+    case EMFILE:
+    case ENFILE:
+      return "打开的文件过多";
+    case ENAMETOOLONG:
+      return "文件名太长";
+    case EBUSY:
+    case ETXTBSY:
+      return "文件正被使用";
+    case ENXIO:
+      return "不是普通的文件";
+    default:
+      return "系统错误 " + std::to_string(err) + "（" + std::strerror(err) + "）";
   }
 }
 

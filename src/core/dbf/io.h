@@ -47,7 +47,9 @@ class Io {
   virtual bool exists(const fs::path& p) = 0;
   virtual std::string readAll(const fs::path& p) = 0;
   // The first n bytes (fewer when the file is shorter).
-  virtual std::string readPrefix(const fs::path& p, std::size_t n) { return readAll(p).substr(0, n); }
+  virtual std::string readPrefix(const fs::path& p, std::size_t n) {
+    return readAll(p).substr(0, n);
+  }
   // Reads the first n bytes (fewer when the file is shorter) into dst and returns how many it
   // read: a table's records go straight into their buffer, which is not filled first.
   virtual std::size_t readInto(const fs::path& p, char* dst, std::size_t n) {

@@ -64,8 +64,9 @@ TableLock::TableLock(const fs::path& tablePath, Io& io) {
     // not be written, which no other program is to blame for.
     const bool readOnly = whyNot == systemErrorText(EROFS) || whyNot == systemErrorText(EACCES);
     throw Error::atPath(tablePath,
-                        readOnly ? " 所在的文件夹或文件是只读的，不能修改（无法加锁：" + whyNot + "）"
-                                 : " 无法加锁，不能修改：" + whyNot,
+                        readOnly
+                            ? " 所在的文件夹或文件是只读的，不能修改（无法加锁：" + whyNot + "）"
+                            : " 无法加锁，不能修改：" + whyNot,
                         Error::Kind::Io);
   }
 }

@@ -31,7 +31,8 @@ struct sigaction before;
 void onBusFault(int sig, siginfo_t* info, void* context) {
   const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
   for (Range& r : ranges) {
-    const std::uintptr_t b = r.begin.load(std::memory_order_acquire), e = r.end.load(std::memory_order_acquire);
+    const std::uintptr_t b = r.begin.load(std::memory_order_acquire),
+                         e = r.end.load(std::memory_order_acquire);
     if (b == 0 || at < b || at >= e) continue;
     const std::uintptr_t page = at & ~(pageSize - 1);
     if (::mmap(reinterpret_cast<void*>(page), e - page, PROT_READ | PROT_WRITE,
@@ -95,10 +96,12 @@ bool mapFile(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& out
   unsigned char head[32];
   bool fits = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
   if (fits) {
-    const std::uint64_t need = detail::le16(head + 8) + std::uint64_t{detail::le32(head + 4)} * detail::le16(head + 10);
+    const std::uint64_t need =
+        detail::le16(head + 8) + std::uint64_t{detail::le32(head + 4)} * detail::le16(head + 10);
     fits = (head[0] == 0x02 || head[0] == 0x03) && need >= 32 && need <= size;
   }
-  void* p = fits ? ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
+  void* p = fits ? ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE, fd, 0)
                  : MAP_FAILED;
   ::close(fd);
   if (p == MAP_FAILED) return false;
@@ -109,7 +112,8 @@ bool mapFile(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& out
     return false;
   }
   ::madvise(p, static_cast<std::size_t>(size), MADV_WILLNEED);
-  out = RecordBuffer::adoptMapping(bytes, static_cast<std::size_t>(size), static_cast<std::size_t>(size));
+  out = RecordBuffer::adoptMapping(bytes, static_cast<std::size_t>(size),
+                                   static_cast<std::size_t>(size));
   return true;
 }
 

@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <unordered_set>
 
-#include "core/dbf/cells.h"
-#include "core/dbf/index.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
+#include "core/dbf/cells.h"
+#include "core/dbf/index.h"
 
 namespace velm::dbf {
 namespace {
@@ -49,7 +49,8 @@ bool isNumeric(char type) { return type == 'N' || type == 'F'; }
 // exactly those decimals, a sign only before a value other than zero); false wherever this
 // returns false.
 template <bool Check>
-bool plainNumber(const char* p, std::size_t n, int decimals, std::int64_t& units, int& scale, bool& formatted) {
+bool plainNumber(const char* p, std::size_t n, int decimals, std::int64_t& units, int& scale,
+                 bool& formatted) {
   if constexpr (Check) formatted = false;
   std::size_t i = leadingBlanks(p, n);
   if (i == n) {
@@ -60,13 +61,15 @@ bool plainNumber(const char* p, std::size_t n, int decimals, std::int64_t& units
   if (negative) ++i;
   const std::size_t first = i;
   std::uint64_t v = 0;
-  for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i) v = v * 10 + d;
+  for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i)
+    v = v * 10 + d;
   const std::size_t whole = i - first;
   std::size_t places = 0;
   const bool point = i < n && p[i] == '.';
   if (point) {
     const std::size_t from = ++i;
-    for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i) v = v * 10 + d;
+    for (unsigned d; i < n && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9; ++i)
+      v = v * 10 + d;
     places = i - from;
   }
   // 18 digits never overflow (the count is checked before the value is used).
@@ -75,7 +78,8 @@ bool plainNumber(const char* p, std::size_t n, int decimals, std::int64_t& units
   scale = static_cast<int>(places);
   if constexpr (Check)
     formatted = whole > 0 && (whole == 1 || p[first] != '0') &&
-                (point ? decimals > 0 && scale == decimals : decimals == 0) && (!negative || v != 0);
+                (point ? decimals > 0 && scale == decimals : decimals == 0) &&
+                (!negative || v != 0);
   return true;
 }
 
@@ -134,7 +138,8 @@ struct Sum {
   bool add(std::int64_t u, int s, int decimals) {
     std::int64_t scaled = u;
     // A cell at the field's own decimals (the common case) needs no scaling.
-    if (exact || s > decimals || (s != decimals && __builtin_mul_overflow(u, kPow10[decimals - s], &scaled)) ||
+    if (exact || s > decimals ||
+        (s != decimals && __builtin_mul_overflow(u, kPow10[decimals - s], &scaled)) ||
         __builtin_add_overflow(units, scaled, &scaled))
       return false;
     units = scaled;
@@ -213,14 +218,16 @@ struct KeyTotals::State {
   std::vector<KeyTotal> out;  // sums filled by take()
   std::vector<Sum> sums;      // cells.size() per total
   KeyIndex at;
-  std::int64_t signs = 0;     // the plain cells' units or'ed: below zero when one was
-  bool anyExact = false;      // a cell was added as a Decimal
+  std::int64_t signs = 0;  // the plain cells' units or'ed: below zero when one was
+  bool anyExact = false;   // a cell was added as a Decimal
 };
 
-KeyTotals::KeyTotals(const Structure& s, const std::vector<int>& fields) : state_(std::make_unique<State>()) {
+KeyTotals::KeyTotals(const Structure& s, const std::vector<int>& fields)
+    : state_(std::make_unique<State>()) {
   for (int f : fields) {
     const Field& fd = s.field(f);
-    state_->cells.push_back({static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width),
+    state_->cells.push_back({static_cast<std::size_t>(fd.offset),
+                             static_cast<std::size_t>(fd.width),
                              std::clamp(fd.decimals, 0, Decimal::kMaxScale)});
   }
 }
@@ -232,7 +239,7 @@ std::size_t KeyTotals::size() const { return state_->out.size(); }
 const std::string& KeyTotals::key(std::size_t t) const { return state_->out[t].key; }
 
 std::size_t KeyTotals::add(std::string_view key, std::size_t r, const char* rec, const BadCell& bad,
-                          bool* formatted) {
+                           bool* formatted) {
   State& st = *state_;
   const std::size_t t = st.at.numberOf(key, st.out);
   if (t == st.out.size()) {
@@ -258,7 +265,8 @@ void KeyTotals::addTo(std::size_t t, const char* rec, const BadCell& bad, bool* 
       std::int64_t units;
       int scale;
       bool cellFormatted = false;
-      const bool plain = plainNumber<kCheck>(rec + c.offset, c.width, c.decimals, units, scale, cellFormatted);
+      const bool plain =
+          plainNumber<kCheck>(rec + c.offset, c.width, c.decimals, units, scale, cellFormatted);
       if constexpr (kCheck) all = all && cellFormatted;
       if (plain && row[i].add(units, scale, c.decimals)) {
         signs |= units;
@@ -267,17 +275,21 @@ void KeyTotals::addTo(std::size_t t, const char* rec, const BadCell& bad, bool* 
       st.signs |= signs;
       st.anyExact = true;
       Decimal v;
-      if (!Decimal::tryParse(std::string_view(rec + c.offset, c.width), v)) bad(static_cast<int>(i)), v = Decimal();
+      if (!Decimal::tryParse(std::string_view(rec + c.offset, c.width), v))
+        bad(static_cast<int>(i)), v = Decimal();
       row[i].addExact(v, c.decimals);
     }
     st.signs |= signs;
     return all;
   };
-  if (formatted) *formatted = cells(std::true_type{});
-  else cells(std::false_type{});
+  if (formatted)
+    *formatted = cells(std::true_type{});
+  else
+    cells(std::false_type{});
 }
 
-bool KeyTotals::absorb(const KeyTotals& later, const std::function<std::size_t(std::size_t first)>& firstOf) {
+bool KeyTotals::absorb(const KeyTotals& later,
+                       const std::function<std::size_t(std::size_t first)>& firstOf) {
   State& st = *state_;
   const State& o = *later.state_;
   // With every cell a plain number of at most the field's decimals and none below zero, each
@@ -307,7 +319,8 @@ std::vector<KeyTotal> KeyTotals::take() {
   const std::size_t n = st.cells.size();
   for (std::size_t t = 0; t < out.size(); ++t) {
     out[t].sums.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out[t].sums.push_back(st.sums[t * n + i].value(st.cells[i].decimals));
+    for (std::size_t i = 0; i < n; ++i)
+      out[t].sums.push_back(st.sums[t * n + i].value(st.cells[i].decimals));
   }
   // Ascending by key: an order of the totals' numbers, so the totals move once.
   // Each key's first eight bytes as one number decide most comparisons.
@@ -316,7 +329,8 @@ std::vector<KeyTotal> KeyTotals::take() {
   for (std::size_t i = 0; i < order.size(); ++i) {
     order[i] = i;
     for (std::size_t b = 0; b < 8; ++b)
-      head[i] = head[i] << 8 | (b < out[i].key.size() ? static_cast<unsigned char>(out[i].key[b]) : 0u);
+      head[i] =
+          head[i] << 8 | (b < out[i].key.size() ? static_cast<unsigned char>(out[i].key[b]) : 0u);
   }
   auto byKey = [&](std::size_t a, std::size_t b) {
     return head[a] != head[b] ? head[a] < head[b] : out[a].key < out[b].key;
@@ -333,14 +347,17 @@ std::vector<KeyTotal> KeyTotals::take() {
   return sorted;
 }
 
-std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std::vector<int>& fields,
-                                 const RowFilter& filter, const BadNumber& bad) {
+std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key,
+                                 const std::vector<int>& fields, const RowFilter& filter,
+                                 const BadNumber& bad) {
   KeyTotals totals(src.structure(), fields);
   std::size_t row = 0;
   // Without `bad` the table refuses the cell in its own words (stars read as 0).
   const KeyTotals::BadCell onBad = [&](int i) {
-    if (!bad) (void)src.number(row, fields[static_cast<std::size_t>(i)]);
-    else bad(row, fields[static_cast<std::size_t>(i)]);
+    if (!bad)
+      (void)src.number(row, fields[static_cast<std::size_t>(i)]);
+    else
+      bad(row, fields[static_cast<std::size_t>(i)]);
   };
   src.forEachLive([&](std::size_t r) {
     if (filter && !filter(src, r)) return;
@@ -357,7 +374,7 @@ Table totalByKey(const Table& src, const std::vector<std::string>& keyFields,
   Table out(src.structure());
   for (const KeyTotal& t : totalByKey(
            src,
-           [&](const Table& s, std::size_t r) {
+           [&](const Table&s, std::size_t r) {
              std::string k;
              for (int f : key) k.append(s.raw(r, f));
              return k;

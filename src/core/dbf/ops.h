@@ -50,8 +50,9 @@ std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const RowF
                                  const BadNumber& bad = {});
 // The same summing only the given numeric fields of src (sums in the order given): the cells of
 // other fields are not read, so their contents never count.
-std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key, const std::vector<int>& fields,
-                                 const RowFilter& filter = {}, const BadNumber& bad = {});
+std::vector<KeyTotal> totalByKey(const Table& src, const RowKey& key,
+                                 const std::vector<int>& fields, const RowFilter& filter = {},
+                                 const BadNumber& bad = {});
 // The numeric (N, F) fields of a structure, in field order.
 std::vector<int> numericFields(const Structure& s);
 

@@ -7,17 +7,17 @@
 #include <cstring>
 #include <optional>
 
+#include "core/base/error.h"
+#include "core/base/jobs.h"
+#include "core/base/text.h"
+#include "core/dbf/bytes.h"
 #include "core/dbf/commit.h"
 #include "core/dbf/group_commit.h"
 #include "core/dbf/index.h"
 #include "core/dbf/mapped_file.h"
 #include "core/dbf/memo_format.h"
-#include "core/dbf/table.h"
-#include "core/base/error.h"
-#include "core/base/jobs.h"
-#include "core/base/text.h"
-#include "core/dbf/bytes.h"
 #include "core/dbf/reading.h"
+#include "core/dbf/table.h"
 
 namespace velm::dbf {
 
@@ -39,14 +39,14 @@ std::string julianToDate(std::int64_t jdn) {
   return buf;
 }
 
-
 // dBASE files address their bytes with 32-bit offsets and hold at most 2 GB: a larger file
 // is refused before any of it is read.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 31;
 
 void refuseOversized(const fs::path& path, std::uint64_t size) {
   if (size > kMaxFileBytes)
-    throw Error::atPath(path, " 大于 2 GB，超出 dBASE 表的大小上限，不能读取", Error::Kind::Malformed);
+    throw Error::atPath(path, " 大于 2 GB，超出 dBASE 表的大小上限，不能读取",
+                        Error::Kind::Malformed);
 }
 
 }  // namespace
@@ -56,8 +56,8 @@ class TableReader {
   // `stored`, when given, is set to whether the records are kept as the file stores them.
   // `workers` > 1 checks a large table's deletion flags on that many threads; `build` is the
   // tag built in that pass when the records are kept as stored (Table::openMapped).
-  static Table parse(RecordBuffer bytes, std::string_view memo, const fs::path& name,
-                     char memoKind, bool* stored = nullptr, int workers = 1,
+  static Table parse(RecordBuffer bytes, std::string_view memo, const fs::path& name, char memoKind,
+                     bool* stored = nullptr, int workers = 1,
                      const Table::OpenTag* build = nullptr);
   // The records of a table file read into one buffer, with its memo file's bytes.
   static void read(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& bytes,
@@ -71,8 +71,16 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
   if (size < 32) malformed(name, "文件头不完整");
   const std::uint8_t ver = b[0];
   switch (ver) {
-    case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x83: case 0x8B: case 0xCB:
-    case 0xF5: case 0xFB:
+    case 0x02:
+    case 0x03:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x83:
+    case 0x8B:
+    case 0xCB:
+    case 0xF5:
+    case 0xFB:
       break;
     default:
       malformed(name, "不支持的文件类型");
@@ -101,8 +109,13 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
     const unsigned char* d = b + pos;
     std::size_t nlen = 0;
     while (nlen < 11 && d[nlen] != 0) ++nlen;
-    Src f{std::string(reinterpret_cast<const char*>(d), nlen), static_cast<char>(d[11]), d[16],
-          d[17], (d[18] & 0x01) != 0, vfp && (d[18] & 0x02) != 0, sum};
+    Src f{std::string(reinterpret_cast<const char*>(d), nlen),
+          static_cast<char>(d[11]),
+          d[16],
+          d[17],
+          (d[18] & 0x01) != 0,
+          vfp && (d[18] & 0x02) != 0,
+          sum};
     char t = f.type;
     if (t >= 'a' && t <= 'z') t = static_cast<char>(t - 'a' + 'A');
     f.type = t;
@@ -115,13 +128,31 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
         }
         ok = f.len >= 1;
         break;
-      case 'N': case 'F': ok = f.len >= 1 && f.len <= 32 && f.dec <= f.len; break;
-      case 'L': ok = f.len == 1; break;
-      case 'D': ok = f.len == 8; break;
-      case 'M': ok = f.len == 10 || (f.len == 4 && vfp); break;
-      case 'I': ok = f.len == 4; break;
-      case 'Y': case 'B': case 'T': ok = f.len == 8; break;
-      case '0': ok = f.system || vfp; f.system = true; break;
+      case 'N':
+      case 'F':
+        ok = f.len >= 1 && f.len <= 32 && f.dec <= f.len;
+        break;
+      case 'L':
+        ok = f.len == 1;
+        break;
+      case 'D':
+        ok = f.len == 8;
+        break;
+      case 'M':
+        ok = f.len == 10 || (f.len == 4 && vfp);
+        break;
+      case 'I':
+        ok = f.len == 4;
+        break;
+      case 'Y':
+      case 'B':
+      case 'T':
+        ok = f.len == 8;
+        break;
+      case '0':
+        ok = f.system || vfp;
+        f.system = true;
+        break;
       default: {
         // The type byte as a letter when it is one, else in hex: messages hold UTF-8 only.
         const auto c = static_cast<unsigned char>(d[11]);
@@ -160,8 +191,10 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
       if (!std::isfinite(dv) || res.ec != std::errc()) continue;
       std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
       std::size_t dot = s.find('.');
-      if (dot == std::string_view::npos) dot = s.size();
-      else scale = std::max(scale, std::min(static_cast<int>(s.size() - dot - 1), 10));
+      if (dot == std::string_view::npos)
+        dot = s.size();
+      else
+        scale = std::max(scale, std::min(static_cast<int>(s.size() - dot - 1), 10));
       whole = std::max(whole, static_cast<int>(dot));
     }
     return std::max(0, std::min(scale, 18 - whole));
@@ -178,16 +211,29 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
     }
     FieldDecl d{text::asciiLower(f.name), f.type, f.len, f.dec};
     switch (f.type) {
-      case 'I': d = {d.name, 'N', 11, 0}; native = false; break;
-      case 'Y': d = {d.name, 'N', 20, 4}; native = false; break;
-      case 'B': d = {d.name, 'N', 20, doubleScale(f)}; native = false; break;
-      case 'T': d = {d.name, 'D', 8, 0}; native = false; break;
+      case 'I':
+        d = {d.name, 'N', 11, 0};
+        native = false;
+        break;
+      case 'Y':
+        d = {d.name, 'N', 20, 4};
+        native = false;
+        break;
+      case 'B':
+        d = {d.name, 'N', 20, doubleScale(f)};
+        native = false;
+        break;
+      case 'T':
+        d = {d.name, 'D', 8, 0};
+        native = false;
+        break;
       case 'M':
         hasMemo = true;
         if (f.len != 10 || memoKind != 'F') native = false;
         d.width = 10;
         break;
-      default: break;
+      default:
+        break;
     }
     if (f.nullable) native = false;
     // Duplicate names in foreign files get a numbered name, so every field stays reachable.
@@ -277,7 +323,8 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
       for (std::uint32_t r = 0; r < count; ++r)
         for (const Src& f : src)
           if (f.type == 'M') {
-            const unsigned char* p = b + headerLen + static_cast<std::size_t>(r) * recLen + f.offset;
+            const unsigned char* p =
+                b + headerLen + static_cast<std::size_t>(r) * recLen + f.offset;
             readMemo(r, f, p, scratch);
           }
       t.memoData_.assign(memo);
@@ -336,7 +383,8 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
             break;
           }
           case 'Y': {
-            std::int64_t u = static_cast<std::int64_t>(le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32));
+            std::int64_t u = static_cast<std::int64_t>(
+                le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32));
             v = Decimal(u, 4).toString(4);
             break;
           }
@@ -388,7 +436,6 @@ Table TableReader::parse(RecordBuffer bytes, std::string_view memo, const fs::pa
   }
   return t;
 }
-
 
 void TableReader::read(const fs::path& path, Io& io, std::uint64_t size, RecordBuffer& bytes,
                        std::string& memo, char& memoKind) {
@@ -449,7 +496,8 @@ Table Table::openEmpty(const fs::path& path, TableLock lock, Io& io) {
   const FileStamp stamp = stampOf(io, path);
   if (!stamp.info.exists) throw Error::atPath(path, " 不存在");
   std::string head = io.readPrefix(path, 32);
-  if (head.size() == 32) head = io.readPrefix(path, le16(reinterpret_cast<const unsigned char*>(head.data() + 8)));
+  if (head.size() == 32)
+    head = io.readPrefix(path, le16(reinterpret_cast<const unsigned char*>(head.data() + 8)));
   bool stored = false;
   std::optional<Table> t;
   if (head.size() >= 32) {
@@ -484,8 +532,10 @@ void detail::settleBeforeRead(Io& io, const fs::path& path, bool locked) {
   std::vector<fs::path> stale = staleTemps(io, path);
   if (pending || !stale.empty()) {
     std::unique_ptr<TableLock> temp;
-    if (!locked && pending) temp = std::make_unique<TableLock>(path, io);
-    else if (!locked) try {
+    if (!locked && pending)
+      temp = std::make_unique<TableLock>(path, io);
+    else if (!locked)
+      try {
         temp = std::make_unique<TableLock>(path, io);
       } catch (const Error&) {
       }
@@ -537,7 +587,8 @@ Table Table::openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, I
     stamp = stampOf(io, path);
     if (!stamp.info.exists) throw Error::atPath(path, " 不存在");
     refuseOversized(path, stamp.info.size);
-    if (!mapped || !mapFile(path, io, stamp.info.size, bytes)) TableReader::read(path, io, stamp.info.size, bytes, memo, memoKind);
+    if (!mapped || !mapFile(path, io, stamp.info.size, bytes))
+      TableReader::read(path, io, stamp.info.size, bytes, memo, memoKind);
     if (io.info(path) == stamp.info) break;
     if (attempt == 2)
       throw Error::atPath(path, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);

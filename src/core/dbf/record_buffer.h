@@ -86,9 +86,12 @@ class RecordBuffer {
     std::size_t mapped = 0;
     bool file = false;  // a mapped file, known to the guard of mapped files
     void operator()(char* p) const {
-      if (file) unmapFile(p, mapped);
-      else if (mapped) ::munmap(p, mapped);
-      else std::free(p);
+      if (file)
+        unmapFile(p, mapped);
+      else if (mapped)
+        ::munmap(p, mapped);
+      else
+        std::free(p);
     }
   };
   using Bytes = std::unique_ptr<char, Free>;

@@ -29,7 +29,8 @@ bool scanStored(const fs::path& path, Io& io, int workers, const StretchSink& si
   std::string header = io.readPrefix(path, 32);
   if (header.size() < 32) return false;
   const auto* h = reinterpret_cast<const unsigned char*>(header.data());
-  const std::uint64_t headerLen = detail::le16(h + 8), recLen = detail::le16(h + 10), count = detail::le32(h + 4);
+  const std::uint64_t headerLen = detail::le16(h + 8), recLen = detail::le16(h + 10),
+                      count = detail::le32(h + 4);
   if (headerLen < 33 || recLen == 0 || headerLen + count * recLen > before.size) return false;
   header = io.readPrefix(path, static_cast<std::size_t>(headerLen));
   if (header.size() < headerLen) return false;
@@ -40,12 +41,14 @@ bool scanStored(const fs::path& path, Io& io, int workers, const StretchSink& si
   } catch (const Error&) {
     return false;
   }
-  if (!stored || s.hasMemo() || static_cast<std::uint64_t>(s.recordLength()) != recLen) return false;
+  if (!stored || s.hasMemo() || static_cast<std::uint64_t>(s.recordLength()) != recLen)
+    return false;
   // Only the system's files are read from several threads: another file interface (a test's)
   // sees its calls one after another.
-  const std::uint64_t threads = &io == &systemIo() ? static_cast<std::uint64_t>(std::max(workers, 1)) : 1;
-  const std::size_t stretches =
-      static_cast<std::size_t>(std::clamp<std::uint64_t>(count * recLen / kLeastStretchBytes, 1, threads));
+  const std::uint64_t threads =
+      &io == &systemIo() ? static_cast<std::uint64_t>(std::max(workers, 1)) : 1;
+  const std::size_t stretches = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(count * recLen / kLeastStretchBytes, 1, threads));
   sink.begin(s, stretches);
   const std::size_t len = static_cast<std::size_t>(recLen);
   const std::size_t per = std::max<std::size_t>(1, kBlockBytes / len);
@@ -68,7 +71,8 @@ bool scanStored(const fs::path& path, Io& io, int workers, const StretchSink& si
       }
       for (std::size_t i = 0; i < n; ++i)
         if (block[i * len] == ' ')
-          sink.record(k, static_cast<std::size_t>(row) + i, std::string_view(block.get() + i * len, len));
+          sink.record(k, static_cast<std::size_t>(row) + i,
+                      std::string_view(block.get() + i * len, len));
       row += n;
     }
   });

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/dbf/commit.h"
-#include "core/dbf/group_commit.h"
-#include "core/dbf/memo_format.h"
-#include "core/dbf/write_set.h"
-#include "core/dbf/table.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/bytes.h"
+#include "core/dbf/commit.h"
+#include "core/dbf/group_commit.h"
+#include "core/dbf/memo_format.h"
+#include "core/dbf/table.h"
+#include "core/dbf/write_set.h"
 
 namespace velm::dbf {
 
@@ -232,7 +232,10 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged, std::uint64_t* 
       writeFile(*io_, tmp, {headerBytes(0x03), records, "\x1A"});
       io_->rename(tmp, path);
     } catch (...) {
-      try { io_->remove(tmp); } catch (...) {}
+      try {
+        io_->remove(tmp);
+      } catch (...) {
+      }
       throw;
     }
     io_->syncDir(path.parent_path());
@@ -249,8 +252,10 @@ void Table::saveImpl(const fs::path& path, bool onlyIfUnchanged, std::uint64_t* 
       const std::uint64_t dead = size > live ? size - live : 0;
       if (dead > live && dead >= kDeadMemoRewrite) append = false;
     }
-    if (append) saveAppendMemo(path, memoPath);
-    else saveRewrite(path, memoPath);
+    if (append)
+      saveAppendMemo(path, memoPath);
+    else
+      saveRewrite(path, memoPath);
   }
   path_ = path;
   restamp.saved = true;
@@ -309,7 +314,10 @@ void Table::saveAppendMemo(const fs::path& path, const fs::path& memoPath) {
     writeFile(*io_, tmp, {headerBytes(0xF5), records, "\x1A"});
     io_->rename(tmp, path);
   } catch (...) {
-    try { io_->remove(tmp); } catch (...) {}
+    try {
+      io_->remove(tmp);
+    } catch (...) {
+    }
     throw;
   }
   io_->syncDir(path.parent_path());
@@ -326,7 +334,8 @@ Table::MemoRewrite Table::memoRewrite() const {
       if (structure_.field(f).type != 'M') continue;
       std::string v = this->memo(r, f);
       std::uint32_t block = v.empty() ? 0 : fptAppend(blocks, next, kFptBlock, v);
-      std::memcpy(m.records.data() + r * rl + structure_.field(f).offset, blockText(block).data(), 10);
+      std::memcpy(m.records.data() + r * rl + structure_.field(f).offset, blockText(block).data(),
+                  10);
     }
   m.memo = fptHeader(next, kFptBlock) + blocks;
   return m;
@@ -361,7 +370,10 @@ void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
     writeFile(*io_, tmpMarker, {markerText(steps)});
     io_->rename(tmpMarker, marker);
   } catch (...) {
-    for (const fs::path& p : {tmpTable, tmpMemo, tmpMarker}) try { io_->remove(p); } catch (...) {}
+    for (const fs::path& p : {tmpTable, tmpMemo, tmpMarker}) try {
+        io_->remove(p);
+      } catch (...) {
+      }
     throw;
   }
   // Committed: from here the new files are the table, even if a rename below fails (the next
@@ -379,4 +391,3 @@ void Table::saveRewrite(const fs::path& path, const fs::path& memoPath) {
 }
 
 }  // namespace velm::dbf
-

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/dbf/index.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/bytes.h"
+#include "core/dbf/index.h"
 
 namespace velm::dbf {
 
@@ -198,8 +198,10 @@ Table::PendingMemo Table::pendingMemo(std::size_t row, int field) const {
 }
 
 void Table::restorePendingMemo(std::size_t row, int field, const PendingMemo& m) {
-  if (m.present) pendingMemos_[memoKey(row, field)] = m.value;
-  else pendingMemos_.erase(memoKey(row, field));
+  if (m.present)
+    pendingMemos_[memoKey(row, field)] = m.value;
+  else
+    pendingMemos_.erase(memoKey(row, field));
   touch();
 }
 

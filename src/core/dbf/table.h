@@ -230,8 +230,8 @@ class Table : private detail::TableState {
 
  private:
   Table();
-  static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io, bool mapped = false,
-                          int workers = 1, const OpenTag* build = nullptr);
+  static Table openLocked(const fs::path& path, std::unique_ptr<TableLock> lock, Io& io,
+                          bool mapped = false, int workers = 1, const OpenTag* build = nullptr);
   char* rec(std::size_t row) {
     return data_.data() + dataOffset_ + row * static_cast<std::size_t>(structure_.recordLength());
   }
@@ -254,7 +254,8 @@ class Table : private detail::TableState {
   // A moved-from table is empty.
   void clearMoved();
   std::string storedMemo(std::size_t row, int field) const;
-  void saveImpl(const fs::path& path, bool onlyIfUnchanged = false, std::uint64_t* records = nullptr);
+  void saveImpl(const fs::path& path, bool onlyIfUnchanged = false,
+                std::uint64_t* records = nullptr);
   // The fingerprint of the records in memory: after a save, those of the file.
   std::uint64_t recordsPrint() const;
   // Live memo bytes after the next save, blocks and memo file header included; `pending` gets

@@ -88,7 +88,8 @@ NewFile writeBeside(Io& io, const fs::path& to, const Parts& parts) {
     std::uint64_t unsent = 0;
     for (std::string_view s : parts)
       while (!s.empty()) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(s.size(), kSendEvery - unsent));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(s.size(), kSendEvery - unsent));
         f.out->write(s.substr(0, n));
         s.remove_prefix(n);
         if ((unsent += n) == kSendEvery) {
@@ -121,7 +122,8 @@ bool sameStart(const char* old, std::size_t n, const Parts& parts) {
     auto differ = [&](std::size_t from, std::size_t to) {  // file positions inside the part
       return from < to && std::memcmp(old + from, s.data() + (from - at), to - from) != 0;
     };
-    if (differ(at, std::min(end, std::max<std::size_t>(at, 1))) || differ(std::max<std::size_t>(at, 4), end))
+    if (differ(at, std::min(end, std::max<std::size_t>(at, 1))) ||
+        differ(std::max<std::size_t>(at, 4), end))
       return false;
     at += s.size();
   }
@@ -135,7 +137,8 @@ bool holds(Io& io, const fs::path& p, const Parts& parts) {
   for (std::string_view s : parts) total += s.size();
   if (!io.exists(p) || io.info(p).size != total) return false;
   RecordBuffer old;  // not filled before it is read into
-  for (const std::size_t n : {std::min<std::size_t>(total, std::size_t{64} << 10), static_cast<std::size_t>(total)}) {
+  for (const std::size_t n :
+       {std::min<std::size_t>(total, std::size_t{64} << 10), static_cast<std::size_t>(total)}) {
     old.resizeForOverwrite(n);
     if (io.readInto(p, old.data(), n) != n || !sameStart(old.data(), n, parts)) return false;
     if (n == total) break;
@@ -145,7 +148,9 @@ bool holds(Io& io, const fs::path& p, const Parts& parts) {
 
 }  // namespace
 
-void WriteSet::finishPending(Io& io, const fs::path& markerDir) { finishGroupCommitIn(io, markerDir); }
+void WriteSet::finishPending(Io& io, const fs::path& markerDir) {
+  finishGroupCommitIn(io, markerDir);
+}
 
 WriteSet::WriteSet(Io& io, fs::path markerDir, fs::path asideDir)
     : io_(io), markerDir_(std::move(markerDir)), asideDir_(std::move(asideDir)) {}
@@ -214,8 +219,10 @@ void WriteSet::write(Table& t, Order order, bool kept, std::span<const Table> mo
       break;
     }
   if (!e->lock) {
-    if (t.lock_ && !kept) e->lock = std::move(t.lock_);
-    else if (!t.lock_) e->lock = std::make_unique<TableLock>(e->path, io_);
+    if (t.lock_ && !kept)
+      e->lock = std::move(t.lock_);
+    else if (!t.lock_)
+      e->lock = std::make_unique<TableLock>(e->path, io_);
   }
   t.io_ = &io_;
   try {
@@ -333,7 +340,8 @@ void WriteSet::commit() {
     drop();
     return;
   }
-  if (order.size() == 1 && order.front()->files.size() == 1 && !order.front()->files.front().remove && !retire_) {
+  if (order.size() == 1 && order.front()->files.size() == 1 &&
+      !order.front()->files.front().remove && !retire_) {
     commitOne(*order.front());
     return;
   }
@@ -344,7 +352,8 @@ void WriteSet::commit() {
   if (dir.empty()) throw Error("一次保存的数据表不在同一文件夹中，无法一起保存");
   std::vector<GroupStep> steps;
   for (Entry* e : order)
-    for (const NewFile& f : e->files) steps.push_back({groupRelative(dir, f.to), f.remove, f.size, f.print});
+    for (const NewFile& f : e->files)
+      steps.push_back({groupRelative(dir, f.to), f.remove, f.size, f.print});
   const fs::path marker = dir / kGroupMarker, tmpMarker = withSuffix(marker, ".tmp");
   CommitInFlight inFlight(marker);
   bool placed = false;

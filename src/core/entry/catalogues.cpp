@@ -2,8 +2,8 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/model/structures.h"
 #include "core/model/source_tables.h"
+#include "core/model/structures.h"
 
 namespace velm::entry {
 
@@ -33,7 +33,8 @@ SpecialtyNaming::SpecialtyNaming(model::SourceTables& sources) {
     const int tab = t->field("tabcode"), code = t->field("zydmcode"), name = t->field("zydmname");
     t->forEachLive([&](std::size_t r) {
       if (text::trim(t->text(r, tab)) == "zjj21")
-        rowNames_.push_back({std::string(text::trim(t->text(r, code))), std::string(t->text(r, name))});
+        rowNames_.push_back(
+            {std::string(text::trim(t->text(r, code))), std::string(t->text(r, name))});
     });
   }
   if (auto t = open("zzzydm")) {
@@ -41,8 +42,10 @@ SpecialtyNaming::SpecialtyNaming(model::SourceTables& sources) {
     t->forEachLive([&](std::size_t r) {
       std::string_view c = text::trim(t->text(r, code));
       if (c.size() < 4) return;
-      if (byCatalogueCode_.emplace(std::string(c.substr(0, 4)), std::string(t->text(r, name))).second)
-        catalogue_.push_back({std::string(c.substr(0, 4)), std::string(text::trim(t->text(r, name)))});
+      if (byCatalogueCode_.emplace(std::string(c.substr(0, 4)), std::string(t->text(r, name)))
+              .second)
+        catalogue_.push_back(
+            {std::string(c.substr(0, 4)), std::string(text::trim(t->text(r, name)))});
     });
   }
 }
@@ -73,10 +76,13 @@ SpecialtyNaming::Result SpecialtyNaming::name(std::string_view typed, std::strin
     }
   }
   out.name1 = standard;
-  const std::string_view suffix = code.size() >= 8 ? std::string_view(code).substr(6, 2) : std::string_view();
+  const std::string_view suffix =
+      code.size() >= 8 ? std::string_view(code).substr(6, 2) : std::string_view();
   std::string_view ownTrim = text::trim(out.name2), stdTrim = text::trim(standard);
-  if (suffix == "00" && ownTrim.substr(0, stdTrim.size()) != stdTrim) out.name2 = standard;
-  else if (ownTrim.empty() && suffix != "00") out.name2 = standard;
+  if (suffix == "00" && ownTrim.substr(0, stdTrim.size()) != stdTrim)
+    out.name2 = standard;
+  else if (ownTrim.empty() && suffix != "00")
+    out.name2 = standard;
   return out;
 }
 

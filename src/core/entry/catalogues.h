@@ -63,7 +63,7 @@ class SpecialtyNaming {
     std::string code;  // zydmcode, blanks removed
     std::string name;
   };
-  std::vector<Entry> rowNames_;  // bhzydm rows of the table, stored order
+  std::vector<Entry> rowNames_;   // bhzydm rows of the table, stored order
   std::vector<Entry> catalogue_;  // zzzydm: catalogue code (first 4) and name, stored order
   std::unordered_map<std::string, std::string> byCatalogueCode_;  // zzzydm: first 4 -> name
   std::vector<std::string> missing_;

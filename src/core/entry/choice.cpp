@@ -18,7 +18,8 @@ std::string presetSchool(std::string_view level, std::string_view lastChosen,
   if (depth < 0) return first;
   if (depth == 0) return last;
   const std::size_t digits = model::CodeScheme::areaDigits(depth);
-  if (last.size() >= digits && first.size() >= digits && last.compare(0, digits, first, 0, digits) == 0)
+  if (last.size() >= digits && first.size() >= digits &&
+      last.compare(0, digits, first, 0, digits) == 0)
     return last;
   return first;
 }
@@ -64,10 +65,13 @@ bool chooseUnit(EntryTables& tables, std::string_view code, const model::FormDes
   // these values is not rewritten.
   std::vector<std::pair<std::string, std::map<std::string, std::string>>> records;
   records.emplace_back(std::string(scheme.selection), std::move(selection));
-  records.emplace_back(std::string(scheme.unitRecord),
-                       std::map<std::string, std::string>{
-                           {form.checkField, chosen}, {form.deleteField, chosen}, {form.unitField, chosen}});
-  if (form.current) records.emplace_back(std::string(scheme.settings), std::map<std::string, std::string>{{"xxdm", chosen}});
+  records.emplace_back(
+      std::string(scheme.unitRecord),
+      std::map<std::string, std::string>{
+          {form.checkField, chosen}, {form.deleteField, chosen}, {form.unitField, chosen}});
+  if (form.current)
+    records.emplace_back(std::string(scheme.settings),
+                         std::map<std::string, std::string>{{"xxdm", chosen}});
   model::writeFlagGroup(inst, records);
   tables.get(form.table, form.keyField).purge();
   return true;

@@ -17,9 +17,9 @@ namespace velm::entry {
 // 3, 2; always at level 1, even when the list does not hold it), else the list's first
 // school. An empty list presets nothing.
 // The levels are the code scheme's (its school level counts as a county).
-std::string presetSchool(std::string_view level, std::string_view lastChosen,
-                         std::string_view firstOfList, bool listEmpty,
-                         const model::CodeScheme& scheme = model::codeScheme(model::Edition::School));
+std::string presetSchool(
+    std::string_view level, std::string_view lastChosen, std::string_view firstOfList,
+    bool listEmpty, const model::CodeScheme& scheme = model::codeScheme(model::Edition::School));
 
 // Sponsor's name without its code: bytes 4 to 29 of the register's xxjbzname, cut at a
 // character boundary.

@@ -165,12 +165,14 @@ bool LoadedTable::commitSchool(std::string_view xxdm, const std::vector<SchoolRo
 
   // Rewrite: stray rows and the school's old rows leave, the school's rows stand in place or
   // go to the end.
-  std::vector<std::size_t> tail;  // indexes in keep
+  std::vector<std::size_t> tail;                         // indexes in keep
   std::unordered_map<std::size_t, std::size_t> inPlace;  // old row -> index in keep
   for (std::size_t i = 0; i < keep.size(); ++i) {
     std::size_t o = keepOrigin[i];
-    if (!toEnd && o != SchoolRow::npos && o < t.size() && isOld[o]) inPlace[o] = i;
-    else tail.push_back(i);
+    if (!toEnd && o != SchoolRow::npos && o < t.size() && isOld[o])
+      inPlace[o] = i;
+    else
+      tail.push_back(i);
   }
   std::size_t dst = 0;
   const std::size_t n = t.size();

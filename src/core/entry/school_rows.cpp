@@ -48,7 +48,8 @@ SchoolRows::SchoolRows(EntryTables& tables, const model::FormDescription& form, 
 void SchoolRows::seed() {
   const model::Installation& inst = tables_->installation();
   const std::string catalogue(form_->scheme().catalogue);
-  std::vector<CatalogueRow> cat = catalogueRows(tables_->sources(), form_->catalogueCode, catalogue);
+  std::vector<CatalogueRow> cat =
+      catalogueRows(tables_->sources(), form_->catalogueCode, catalogue);
   if (cat.empty())
     throw Error(inst.displayPath(model::tableFile(inst, catalogue)) + " 中没有 " + form_->table +
                 " 的行，无法录入！");
@@ -72,8 +73,9 @@ void SchoolRows::stamp(std::size_t row) {
   dbf::Table& t = *work_;
   for (const auto& [name, value] : header_.fields) {
     int f = t.findField(name);
-    if (f >= 0 && t.text(row, f) != std::string_view(text::cut(value, static_cast<std::size_t>(
-                                                                      t.structure().field(f).width))))
+    if (f >= 0 &&
+        t.text(row, f) != std::string_view(text::cut(
+                              value, static_cast<std::size_t>(t.structure().field(f).width))))
       t.setText(row, f, value);
   }
 }
@@ -116,8 +118,8 @@ bool SchoolRows::save(std::string_view name, bool sortToEnd) {
   std::vector<SchoolRow> rows;
   rows.reserve(t.size());
   for (std::size_t r = 0; r < t.size(); ++r) {
-    if (t.text(r, xxmc) != std::string_view(text::cut(trimmed, static_cast<std::size_t>(
-                                                                   t.structure().field(xxmc).width))))
+    if (t.text(r, xxmc) != std::string_view(text::cut(
+                               trimmed, static_cast<std::size_t>(t.structure().field(xxmc).width))))
       t.setText(r, xxmc, trimmed);
     SchoolRow row{origin_[r], std::string(t.record(r)), {}};
     for (int f : memoFields()) row.memos.push_back({f, t.memo(r, f)});
@@ -126,8 +128,8 @@ bool SchoolRows::save(std::string_view name, bool sortToEnd) {
   if (sortToEnd) {
     const dbf::Field& k = t.structure().field(t.field(form_->keyField));
     auto keyOf = [&](const SchoolRow& row) {
-      return std::string_view(row.record).substr(static_cast<std::size_t>(k.offset),
-                                                 static_cast<std::size_t>(k.width));
+      return std::string_view(row.record)
+          .substr(static_cast<std::size_t>(k.offset), static_cast<std::size_t>(k.width));
     };
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const SchoolRow& a, const SchoolRow& b) { return keyOf(a) < keyOf(b); });

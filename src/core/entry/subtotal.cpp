@@ -7,8 +7,8 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/decimal.h"
-#include "core/model/structures.h"
 #include "core/model/source_tables.h"
+#include "core/model/structures.h"
 
 namespace velm::entry {
 
@@ -54,7 +54,8 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
   std::map<std::string, std::string> captions;
   {
     const dbf::Table& cat = *source.table;
-    const int tab = cat.field("tabcode"), code = cat.field("zydmcode"), name = cat.field("zydmname");
+    const int tab = cat.field("tabcode"), code = cat.field("zydmcode"),
+              name = cat.field("zydmname");
     cat.forEachLive([&](std::size_t r) {
       std::string_view c = cat.raw(r, code);
       if (text::trim(cat.text(r, tab)) != "zjj21" || c.substr(0, 2) == "  ") return;
@@ -72,7 +73,8 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
   const dbf::Table& t = lt.table();
   const int zydm = t.field("zydm");
   std::array<int, kValues> x{};
-  for (int i = 0; i < kValues; ++i) x[static_cast<std::size_t>(i)] = t.field("x" + std::to_string(i + 1));
+  for (int i = 0; i < kValues; ++i)
+    x[static_cast<std::size_t>(i)] = t.field("x" + std::to_string(i + 1));
 
   std::array<Sums, 7> specialty{}, female{};
   std::vector<std::size_t> kept;  // specialty and out-of-scheme rows
@@ -83,8 +85,10 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
     RowKind kind = rowKind(code);
     if (kind == RowKind::Specialty || kind == RowKind::Female) {
       collected = true;
-      Sums& s = (kind == RowKind::Specialty ? specialty : female)[static_cast<std::size_t>(code[0] - '0')];
-      for (int i = 0; i < kValues; ++i) s[static_cast<std::size_t>(i)] += t.number(r, x[static_cast<std::size_t>(i)]);
+      Sums& s = (kind == RowKind::Specialty ? specialty
+                                            : female)[static_cast<std::size_t>(code[0] - '0')];
+      for (int i = 0; i < kValues; ++i)
+        s[static_cast<std::size_t>(i)] += t.number(r, x[static_cast<std::size_t>(i)]);
     }
     if (kind == RowKind::Specialty) kept.push_back(r);
     if (kind == RowKind::OutOfScheme) {
@@ -116,7 +120,8 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
     const bool fem = p % 2 == 1;
     for (std::size_t c = (cat == 0 ? 1 : cat); c <= (cat == 0 ? 6 : cat); ++c)
       for (int i = 0; i < kValues; ++i)
-        s[static_cast<std::size_t>(i)] += (fem ? female : specialty)[c][static_cast<std::size_t>(i)];
+        s[static_cast<std::size_t>(i)] +=
+            (fem ? female : specialty)[c][static_cast<std::size_t>(i)];
     std::size_t w = work.appendBlank();
     stampHeader(w);
     const std::string& caption = captions.at(kCodes[p]);
@@ -127,7 +132,8 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
       const dbf::Field& f = work.structure().field(x[static_cast<std::size_t>(i)]);
       std::string cell;
       if (!s[static_cast<std::size_t>(i)].format(f.width, f.decimals, cell))
-        throw Error(std::string("小计行 ") + kCodes[p] + " 的 " + f.name + " 合计值超出本栏宽度，未生成小计。");
+        throw Error(std::string("小计行 ") + kCodes[p] + " 的 " + f.name +
+                    " 合计值超出本栏宽度，未生成小计。");
       work.setNumber(w, x[static_cast<std::size_t>(i)], s[static_cast<std::size_t>(i)]);
     }
     if (!allZero(w)) rows.push_back({SchoolRow::npos, std::string(work.record(w)), {}});
@@ -140,8 +146,8 @@ SubtotalOutcome subtotal(EntryTables& tables, std::string_view xxdm) {
   }
   const dbf::Field& k = t.structure().field(zydm);
   auto keyOf = [&](const SchoolRow& row) {
-    return std::string_view(row.record).substr(static_cast<std::size_t>(k.offset),
-                                               static_cast<std::size_t>(k.width));
+    return std::string_view(row.record)
+        .substr(static_cast<std::size_t>(k.offset), static_cast<std::size_t>(k.width));
   };
   std::stable_sort(rows.begin(), rows.end(),
                    [&](const SchoolRow& a, const SchoolRow& b) { return keyOf(a) < keyOf(b); });

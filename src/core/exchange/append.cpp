@@ -15,7 +15,8 @@ namespace {
 std::string g(const char* utf8) { return text::fromUtf8(utf8); }
 }  // namespace
 
-void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::string_view folderTextUtf8) {
+void receiveUnconditional(model::RunContext& ctx, const AppendSet& set,
+                          std::string_view folderTextUtf8) {
   const model::Installation& inst = ctx.installation();
   dbf::Io& io = inst.io();
   LevelFilter area;
@@ -38,7 +39,9 @@ void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::str
   const std::size_t width = static_cast<std::size_t>(rep.structure().field(xx).width);
   rep.zap();
   // A line longer than the column is cut at a character boundary, as every report line is.
-  auto add = [&](std::string_view line) { rep.setText(rep.appendBlank(), xx, text::cut(line, width)); };
+  auto add = [&](std::string_view line) {
+    rep.setText(rep.appendBlank(), xx, text::cut(line, width));
+  };
   rep.save();
   for (std::size_t i = 0; i < set.tables.size(); ++i) {
     const std::string& t = set.tables[i];

@@ -12,6 +12,7 @@ namespace velm::exchange {
 
 // Throws velm::Error before anything changes when a local table is missing or in use, or
 // the school level has no current school.
-void receiveUnconditional(model::RunContext& ctx, const AppendSet& set, std::string_view folderTextUtf8);
+void receiveUnconditional(model::RunContext& ctx, const AppendSet& set,
+                          std::string_view folderTextUtf8);
 
 }  // namespace velm::exchange

@@ -17,7 +17,9 @@ const char* const kNoSchool = "未设定本校代码，请先在系统设定中�
 
 namespace {
 
-bool driveA(std::string_view t) { return t.size() >= 3 && (t[0] == 'A' || t[0] == 'a') && t[1] == ':' && t[2] == '\\'; }
+bool driveA(std::string_view t) {
+  return t.size() >= 3 && (t[0] == 'A' || t[0] == 'a') && t[1] == ':' && t[2] == '\\';
+}
 
 fs::path removableRoot(const model::Installation& inst) {
   std::string r = model::AppSettings(inst).get(model::AppSettings::kRemovableFolder);
@@ -26,9 +28,17 @@ fs::path removableRoot(const model::Installation& inst) {
 
 char typeClass(char t) {
   switch (t) {
-    case 'N': case 'F': case 'I': case 'Y': case 'B': return 'N';
-    case 'D': case 'T': return 'D';
-    default: return t;
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+    case 'B':
+      return 'N';
+    case 'D':
+    case 'T':
+      return 'D';
+    default:
+      return t;
   }
 }
 
@@ -47,10 +57,12 @@ fs::path resolveFolder(const model::Installation& inst, std::string_view folderT
   return fs::path(t);
 }
 
-std::optional<std::string> checkFolder(const model::Installation& inst, std::string_view folderTextUtf8) {
+std::optional<std::string> checkFolder(const model::Installation& inst,
+                                       std::string_view folderTextUtf8) {
   if (text::trim(folderTextUtf8).empty()) return std::string(kNoFolder);
   std::error_code ec;
-  if (!fs::is_directory(resolveFolder(inst, folderTextUtf8), ec)) return std::string(kFolderMissing);
+  if (!fs::is_directory(resolveFolder(inst, folderTextUtf8), ec))
+    return std::string(kFolderMissing);
   return std::nullopt;
 }
 
@@ -69,7 +81,8 @@ bool onRemovableMedium(const model::Installation& inst, const fs::path& folder) 
 
 std::string folderLine(std::string_view folderTextUtf8) {
   std::string t(text::trim(folderTextUtf8));
-  if (t.empty() || (t.back() != '\\' && t.back() != '/')) t += t.find('\\') != std::string::npos ? '\\' : '/';
+  if (t.empty() || (t.back() != '\\' && t.back() != '/'))
+    t += t.find('\\') != std::string::npos ? '\\' : '/';
   return text::fromUtf8(t);
 }
 
@@ -118,16 +131,18 @@ std::vector<fs::path> memoFiles(dbf::Io& io, const fs::path& tablePath) {
   return out;
 }
 
-std::optional<std::string> structureFault(const dbf::Structure& local, const dbf::Structure& incoming,
-                                          bool sameCount) {
+std::optional<std::string> structureFault(const dbf::Structure& local,
+                                          const dbf::Structure& incoming, bool sameCount) {
   if (sameCount && local.fieldCount() != incoming.fieldCount())
-    return "字段个数为" + std::to_string(incoming.fieldCount()) + "，本机为" + std::to_string(local.fieldCount());
+    return "字段个数为" + std::to_string(incoming.fieldCount()) + "，本机为" +
+           std::to_string(local.fieldCount());
   for (const dbf::Field& f : local.fields()) {
     int i = incoming.find(f.name);
     if (i < 0) return "缺少字段 " + f.name;
     char t = incoming.field(i).type;
     if (typeClass(t) != typeClass(f.type))
-      return "字段 " + f.name + " 的类型为 " + std::string(1, t) + "，本机为 " + std::string(1, f.type);
+      return "字段 " + f.name + " 的类型为 " + std::string(1, t) + "，本机为 " +
+             std::string(1, f.type);
   }
   return std::nullopt;
 }
@@ -141,14 +156,16 @@ std::optional<std::string> textFault(const dbf::Structure& local, const dbf::Tab
   for (const dbf::Field& f : local.fields())
     if (f.type == 'C' || f.type == 'M') {
       const int i = incoming.findField(f.name);
-      if (i >= 0 && incoming.structure().field(i).type == f.type) texts.push_back({i, f.type == 'M'});
+      if (i >= 0 && incoming.structure().field(i).type == f.type)
+        texts.push_back({i, f.type == 'M'});
     }
   for (std::size_t r = 0; r < incoming.size(); ++r) {
     if (incoming.isDeleted(r)) continue;
     for (const Text& t : texts)
-      if (!(t.memo ? text::validGbk(incoming.memo(r, t.field)) : text::validGbk(incoming.raw(r, t.field))))
-        return "第 " + std::to_string(r + 1) + " 条记录的字段 " + incoming.structure().field(t.field).name +
-               " 含有不是 GBK 编码的文字";
+      if (!(t.memo ? text::validGbk(incoming.memo(r, t.field))
+                   : text::validGbk(incoming.raw(r, t.field))))
+        return "第 " + std::to_string(r + 1) + " 条记录的字段 " +
+               incoming.structure().field(t.field).name + " 含有不是 GBK 编码的文字";
   }
   return std::nullopt;
 }

@@ -43,13 +43,14 @@ class Host {
 // The messages of the folder box (UTF-8).
 extern const char* const kNoFolder;       // 请按《浏览》按钮，选择数据存放路径！
 extern const char* const kFolderMissing;  // 目录不存在,请重新选择数据存放路径！
-extern const char* const kNoSchool;       // 未设定本校代码，请先在系统设定中选择学校(机构)代码！
+extern const char* const kNoSchool;  // 未设定本校代码，请先在系统设定中选择学校(机构)代码！
 
 // The folder a folder text names: trimmed; a text beginning "A:\" or "a:\" names a folder
 // inside the removable-media folder of the settings.
 fs::path resolveFolder(const model::Installation& inst, std::string_view folderTextUtf8);
 // The folder box's checks: the message of the first that fails, or nothing.
-std::optional<std::string> checkFolder(const model::Installation& inst, std::string_view folderTextUtf8);
+std::optional<std::string> checkFolder(const model::Installation& inst,
+                                       std::string_view folderTextUtf8);
 // True when the folder lies inside the removable-media folder of the settings (never when
 // none is set).
 bool onRemovableMedium(const model::Installation& inst, const fs::path& folder);
@@ -87,8 +88,8 @@ std::vector<fs::path> memoFiles(dbf::Io& io, const fs::path& tablePath);
 
 // Why an incoming table cannot be received into a local one, or nothing: every local field
 // present by name with a compatible type; with sameCount also the same number of fields.
-std::optional<std::string> structureFault(const dbf::Structure& local, const dbf::Structure& incoming,
-                                          bool sameCount = false);
+std::optional<std::string> structureFault(const dbf::Structure& local,
+                                          const dbf::Structure& incoming, bool sameCount = false);
 
 // Why the text of an incoming table cannot be taken, or nothing: a text or memo field the
 // local structure has, holding bytes that are not GBK text, names its record and field.

@@ -14,7 +14,8 @@ namespace {
 std::string g(const char* utf8) { return text::fromUtf8(utf8); }
 }  // namespace
 
-void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set, std::string_view folderTextUtf8) {
+void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set,
+                        std::string_view folderTextUtf8) {
   const model::Installation& inst = ctx.installation();
   dbf::Io& io = inst.io();
   requireLocal(ctx, "local\\" + set.table);
@@ -54,7 +55,8 @@ void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set, std::s
   }
   if (!reason.empty()) {
     rep.blank();
-    rep.add("????[" + F + set.file + g("] 与本机的主管代码(") + set.table + g(")表结构不匹配,主管代码接收失败????"));
+    rep.add("????[" + F + set.file + g("] 与本机的主管代码(") + set.table +
+            g(")表结构不匹配,主管代码接收失败????"));
     rep.add(g("    原因：") + text::fromUtf8(reason));
     ctx.saveReport();
     return;

@@ -10,6 +10,7 @@
 namespace velm::exchange {
 
 // Throws velm::Error before anything changes when the local table is missing or in use.
-void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set, std::string_view folderTextUtf8);
+void receiveDepartments(model::RunContext& ctx, const DepartmentSet& set,
+                        std::string_view folderTextUtf8);
 
 }  // namespace velm::exchange

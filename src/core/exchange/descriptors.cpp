@@ -22,7 +22,9 @@ struct Row {
     const std::string& v = r[static_cast<std::size_t>(t.needColumn(col))];
     return v == "-" ? std::string() : v;
   }
-  std::vector<std::string> list(const char* col) const { return text::splitNonEmpty(get(col), ','); }
+  std::vector<std::string> list(const char* col) const {
+    return text::splitNonEmpty(get(col), ',');
+  }
   std::string gbk(const char* col) const { return text::fromUtf8(get(col)); }
 };
 
@@ -57,10 +59,11 @@ std::string SendSet::sourceOf(const std::string& code) const {
 }
 
 const std::vector<SendSet>& sendSets() {
-  static const std::vector<SendTexts> texts = readAll<SendTexts>("send_texts.txt", [](const Row& row) {
-    return SendTexts{row.get("name"), row.get("ask"),  row.get("sending"), row.get("replacing"),
-                     row.get("done"), row.get("disk"), row.get("level")};
-  });
+  static const std::vector<SendTexts> texts =
+      readAll<SendTexts>("send_texts.txt", [](const Row& row) {
+        return SendTexts{row.get("name"), row.get("ask"),  row.get("sending"), row.get("replacing"),
+                         row.get("done"), row.get("disk"), row.get("level")};
+      });
   static const std::vector<SendSet> all = readAll<SendSet>("sends.txt", [](const Row& row) {
     SendSet s;
     s.name = row.get("name");
@@ -71,7 +74,9 @@ const std::vector<SendSet>& sendSets() {
     s.folder = row.get("folder");
     s.outPrefix = row.get("out");
     std::string f = row.get("filter");
-    s.filter = f == "whole" ? SendFilter::Whole : f == "department" ? SendFilter::Department : SendFilter::Area;
+    s.filter = f == "whole"        ? SendFilter::Whole
+               : f == "department" ? SendFilter::Department
+                                   : SendFilter::Area;
     s.key = row.get("key");
     s.flag = row.get("flag");
     s.selection = row.get("selection");
@@ -88,31 +93,34 @@ const std::vector<SendSet>& sendSets() {
 const SendSet& sendSet(std::string_view name) { return byName(sendSets(), name, "上报"); }
 
 const std::vector<ReceiveVariant>& receiveVariants() {
-  static const std::vector<ReceiveVariant> all = readAll<ReceiveVariant>("receives.txt", [](const Row& row) {
-    ReceiveVariant v;
-    v.name = row.get("name");
-    v.flag = row.get("flag");
-    v.registerTable = row.get("register");
-    v.key = row.get("key");
-    v.nameField = row.get("name_field");
-    v.schoolLevel = row.get("school");
-    v.tables = row.list("tables");
-    for (const std::string& h : row.list("head")) {
-      std::size_t c = h.find(':');
-      if (c != std::string::npos) v.headFields.emplace_back(h.substr(0, c), h.substr(c + 1));
-    }
-    v.overwrite = row.list("overwrite");
-    v.title = row.gbk("title");
-    v.designation = row.gbk("designation");
-    v.codeWords = row.gbk("code_words");
-    v.fieldCount = row.get("field_count") == "yes";
-    v.counted = row.get("counted");
-    return v;
-  });
+  static const std::vector<ReceiveVariant> all =
+      readAll<ReceiveVariant>("receives.txt", [](const Row& row) {
+        ReceiveVariant v;
+        v.name = row.get("name");
+        v.flag = row.get("flag");
+        v.registerTable = row.get("register");
+        v.key = row.get("key");
+        v.nameField = row.get("name_field");
+        v.schoolLevel = row.get("school");
+        v.tables = row.list("tables");
+        for (const std::string& h : row.list("head")) {
+          std::size_t c = h.find(':');
+          if (c != std::string::npos) v.headFields.emplace_back(h.substr(0, c), h.substr(c + 1));
+        }
+        v.overwrite = row.list("overwrite");
+        v.title = row.gbk("title");
+        v.designation = row.gbk("designation");
+        v.codeWords = row.gbk("code_words");
+        v.fieldCount = row.get("field_count") == "yes";
+        v.counted = row.get("counted");
+        return v;
+      });
   return all;
 }
 
-const ReceiveVariant& receiveVariant(std::string_view name) { return byName(receiveVariants(), name, "接收"); }
+const ReceiveVariant& receiveVariant(std::string_view name) {
+  return byName(receiveVariants(), name, "接收");
+}
 
 const std::vector<AppendSet>& appendSets() {
   static const std::vector<AppendSet> all = readAll<AppendSet>("appends.txt", [](const Row& row) {
@@ -130,18 +138,21 @@ const std::vector<AppendSet>& appendSets() {
 const AppendSet& appendSet(std::string_view name) { return byName(appendSets(), name, "接收"); }
 
 const std::vector<DepartmentSet>& departmentSets() {
-  static const std::vector<DepartmentSet> all = readAll<DepartmentSet>("departments.txt", [](const Row& row) {
-    DepartmentSet d;
-    d.name = row.get("name");
-    d.table = row.get("table");
-    d.file = row.get("file");
-    d.fields = row.list("fields");
-    d.title = row.gbk("title");
-    return d;
-  });
+  static const std::vector<DepartmentSet> all =
+      readAll<DepartmentSet>("departments.txt", [](const Row& row) {
+        DepartmentSet d;
+        d.name = row.get("name");
+        d.table = row.get("table");
+        d.file = row.get("file");
+        d.fields = row.list("fields");
+        d.title = row.gbk("title");
+        return d;
+      });
   return all;
 }
 
-const DepartmentSet& departmentSet(std::string_view name) { return byName(departmentSets(), name, "接收"); }
+const DepartmentSet& departmentSet(std::string_view name) {
+  return byName(departmentSets(), name, "接收");
+}
 
 }  // namespace velm::exchange

@@ -11,9 +11,12 @@ namespace {
 
 const char* key(FolderUse use) {
   switch (use) {
-    case FolderUse::Outgoing: return "last_folder_outgoing";
-    case FolderUse::Incoming: return "last_folder_incoming";
-    case FolderUse::Spreadsheets: return "last_folder_xls";
+    case FolderUse::Outgoing:
+      return "last_folder_outgoing";
+    case FolderUse::Incoming:
+      return "last_folder_incoming";
+    case FolderUse::Spreadsheets:
+      return "last_folder_xls";
   }
   return "";
 }

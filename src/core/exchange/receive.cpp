@@ -102,11 +102,13 @@ struct Run {
 
   void legend(bool withMissing, bool headless) {
     rep().blank();
-    rep().add(g(withMissing ? "%%标记‘已覆盖’时,此单位数据在本机中已经存在,并被新接收的此单位的数据覆盖%%"
-                            : "%%标记‘已覆盖’时，此单位数据在本机中已经存在，并被新接收的此单位的数据覆盖%%"));
+    rep().add(
+        g(withMissing
+              ? "%%标记‘已覆盖’时,此单位数据在本机中已经存在,并被新接收的此单位的数据覆盖%%"
+              : "%%标记‘已覆盖’时，此单位数据在本机中已经存在，并被新接收的此单位的数据覆盖%%"));
     rep().add(g("%%标记‘可能重代码’时,在本机中有相同学校代码数据,但学校名称不同,未被系统接收%%"));
-    rep().add(std::string(11, ' ') + g("%% 请用Ostrel统一制定的学校编码置换待接收目录数据中") + v.codeWords +
-              g(" %%"));
+    rep().add(std::string(11, ' ') + g("%% 请用Ostrel统一制定的学校编码置换待接收目录数据中") +
+              v.codeWords + g(" %%"));
     if (withMissing)
       rep().add(g("%%标记‘缺代码’时，此单位有该表数据,但在") + v.designation +
                 g("(代码)表中无此单位的代码,未被系统接收%%"));
@@ -137,7 +139,8 @@ struct Run {
   // The register, merged in memory with its report lines; whether it changed.
   bool receiveRegister(dbf::Table& reg);
   // One base table; `single` chooses the count-line blanks of a one-table receive.
-  void receiveTable(const std::string& table, const std::unordered_set<std::string>& registered, bool single);
+  void receiveTable(const std::string& table, const std::unordered_set<std::string>& registered,
+                    bool single);
 };
 
 std::unordered_set<std::string> registeredCodes(const dbf::Table& reg, const std::string& key) {
@@ -166,7 +169,9 @@ bool Run::receiveRegister(dbf::Table& reg) {
   }
   const int key = reg.field(v.key), name = reg.field(v.nameField);
   const int typeField = v.counted.empty() ? -1 : reg.field(v.counted);
-  auto counted = [&](const dbf::Table& t, std::size_t r) { return typeField >= 0 && t.text(r, typeField) != "79"; };
+  auto counted = [&](const dbf::Table& t, std::size_t r) {
+    return typeField >= 0 && t.text(r, typeField) != "79";
+  };
 
   // The local schools: first row of each code, and whether a code stands under another name.
   std::unordered_map<std::string, std::size_t> firstLocal;
@@ -260,7 +265,8 @@ bool Run::receiveRegister(dbf::Table& reg) {
   return changed;
 }
 
-void Run::receiveTable(const std::string& table, const std::unordered_set<std::string>& registered, bool single) {
+void Run::receiveTable(const std::string& table, const std::unordered_set<std::string>& registered,
+                       bool single) {
   const std::string file = table + ".dbf";
   const fs::path lpath = localPath(table);
   dbf::Table local = locks.open(inst(), lpath);
@@ -280,8 +286,11 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
     ctx.saveReport();
     return;
   }
-  const int key = local.field(v.key), name = local.field(v.nameField), head = local.field(v.headField(table));
-  auto isHead = [&](const dbf::Table& t, std::size_t r) { return t.raw(r, head).substr(0, 2) == "01"; };
+  const int key = local.field(v.key), name = local.field(v.nameField),
+            head = local.field(v.headField(table));
+  auto isHead = [&](const dbf::Table& t, std::size_t r) {
+    return t.raw(r, head).substr(0, 2) == "01";
+  };
 
   // Incoming schools by their head rows; rows of codes without one.
   std::map<std::string, Entry> entries;
@@ -355,8 +364,8 @@ void Run::receiveTable(const std::string& table, const std::unordered_set<std::s
     if (e.mark == Mark::Overwrite) ++overwritten;
   }
   auto line = [&](const char* label, int blanks, std::size_t n) {
-    rep().add(g(label) + std::string(static_cast<std::size_t>(blanks), ' ') + g("单位总数[") + count10(n) +
-              (single ? g("]个") : g("]个  ")));
+    rep().add(g(label) + std::string(static_cast<std::size_t>(blanks), ' ') + g("单位总数[") +
+              count10(n) + (single ? g("]个") : g("]个  ")));
   };
   line("机中原有的数据—>", single ? 12 : 14, localHeads);
   line("本次接收的数据(含覆盖数据)—>", single ? 0 : 2, received);
@@ -424,7 +433,8 @@ void commit(Run& run) {
 
 Run makeRun(model::RunContext& ctx, const ReceiveVariant& v, std::string_view folderTextUtf8) {
   const model::Installation& inst = ctx.installation();
-  LevelFilter f = LevelFilter::fromScope(ctx.scope(model::UserScope::editionOfSettings(v.flag)), v.schoolLevel);
+  LevelFilter f =
+      LevelFilter::fromScope(ctx.scope(model::UserScope::editionOfSettings(v.flag)), v.schoolLevel);
   return Run{ctx, v, resolveFolder(inst, folderTextUtf8), folderLine(folderTextUtf8), f, {}, false};
 }
 
@@ -448,8 +458,10 @@ void receiveAll(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
     const bool changed = run.receiveRegister(reg);
     std::unordered_set<std::string> registered = registeredCodes(reg, v.key);
     // The register is renamed after the tables that hang on it.
-    if (changed) run.hand(std::move(reg), dbf::WriteSet::Order::Last);
-    else reg.close();
+    if (changed)
+      run.hand(std::move(reg), dbf::WriteSet::Order::Last);
+    else
+      reg.close();
     ctx.report().blank();
     for (std::size_t i = 0; i < v.tables.size(); ++i) {
       ctx.step(v.tables[i]);
@@ -495,19 +507,27 @@ void receiveOne(model::RunContext& ctx, const ReceiveVariant& v, std::string_vie
 namespace velm::exchange {
 
 std::string receiveLine(const model::Installation& inst, const ReceiveVariant& v, bool single) {
-  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(v.flag));
+  const model::UserScope scope =
+      model::UserScope::read(inst, model::UserScope::editionOfSettings(v.flag));
   auto u = [](const std::string& gbk) { return std::string(text::trim(text::toUtf8(gbk))); };
   const bool county = v.schoolLevel.empty();
   std::string ending = single ? "" : county ? "的全部县级基表" : "的全部基表";
-  if (!v.schoolLevel.empty() && scope.atSchool()) return "学校级接收：接收" + u(scope.school) + ending;
+  if (!v.schoolLevel.empty() && scope.atSchool())
+    return "学校级接收：接收" + u(scope.school) + ending;
   auto area = [&](int d) { return u(scope.areas[d]) + u(scope.areaNames[d]) + ending; };
   switch (scope.level) {
-    case model::Level::County: return "县级接收：接收" + area(2);
-    case model::Level::Prefecture: return "地级接收：接收" + area(1);
-    case model::Level::Province: return "省级接收：接收" + area(0);
+    case model::Level::County:
+      return "县级接收：接收" + area(2);
+    case model::Level::Prefecture:
+      return "地级接收：接收" + area(1);
+    case model::Level::Province:
+      return "省级接收：接收" + area(0);
     case model::Level::Country:
-      return single ? "国家级接收：" : county ? "国家级接收：接收全部县级基表" : "国家级接收：接收全部基表";
-    default: return {};
+      return single   ? "国家级接收："
+             : county ? "国家级接收：接收全部县级基表"
+                      : "国家级接收：接收全部基表";
+    default:
+      return {};
   }
 }
 

@@ -5,8 +5,8 @@
 #include "core/dbf/lock.h"
 #include "core/dbf/ops.h"
 #include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "core/model/source_tables.h"
+#include "core/model/structures.h"
 
 namespace velm::exchange {
 
@@ -21,7 +21,8 @@ bool countyBase(const SendSet& set) { return set.key == "distcode"; }
 
 // The department codes a level sends: its own area and the areas below (levels 1 to 4).
 LevelFilter departmentFilter(const model::Installation& inst, const SendSet& set) {
-  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
+  const model::UserScope scope =
+      model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
   const int depth = scope.depth();
   if (scope.atSchool() || depth < 0) throw Error("学校级用户没有此功能！");
   const std::size_t n = model::CodeScheme::areaDigits(depth);
@@ -38,7 +39,8 @@ dbf::Table selectRows(const SendPlan& plan, const SendItem& item) {
   const dbf::Table& src = *s.table;
   dbf::Table out = plan.set->filter == SendFilter::Whole
                        ? dbf::copyWhere(src)
-                       : dbf::copyWhere(src, [&plan, key = src.field(plan.set->key)](const dbf::Table& t, std::size_t r) {
+                       : dbf::copyWhere(src, [&plan, key = src.field(plan.set->key)](
+                                                 const dbf::Table& t, std::size_t r) {
                            return plan.filter.selects(t.text(r, key));
                          });
   sources.release(item.sourceName);
@@ -64,7 +66,8 @@ std::uint64_t writtenSize(const dbf::Table& t) {
 }
 
 // The files of one output already in the folder (table and memo, any case).
-std::vector<fs::path> existingFiles(dbf::Io& io, const fs::path& folder, const std::string& outName) {
+std::vector<fs::path> existingFiles(dbf::Io& io, const fs::path& folder,
+                                    const std::string& outName) {
   std::vector<fs::path> out;
   fs::path t = findFile(io, folder, outName);
   if (t.empty()) return out;
@@ -81,14 +84,15 @@ void saveRows(dbf::Io& io, dbf::Table& rows, const fs::path& dest) {
   if (io.exists(lck)) io.remove(lck);
 }
 
-[[noreturn]] void writeFailed(const model::Installation& inst, const SendPlan& plan, const fs::path& dest,
-                              const std::exception& e) {
+[[noreturn]] void writeFailed(const model::Installation& inst, const SendPlan& plan,
+                              const fs::path& dest, const std::exception& e) {
   const auto* own = dynamic_cast<const Error*>(&e);
   throw Error(inst.displayPathIn(dest, plan.folder) + " 写入失败，上报未完成！\n" +
               (own ? inst.shownIn(*own, plan.folder) : failureText(e)));
 }
 
-void writeOne(const model::Installation& inst, const SendPlan& plan, const SendItem& item, Host& host) {
+void writeOne(const model::Installation& inst, const SendPlan& plan, const SendItem& item,
+              Host& host) {
   dbf::Io& io = inst.io();
   fs::path dest = plan.folder / item.outName;
   std::vector<fs::path> old = existingFiles(io, plan.folder, item.outName);
@@ -99,7 +103,9 @@ void writeOne(const model::Installation& inst, const SendPlan& plan, const SendI
     // new file replaces it whole (a stale memo of another kind goes).
     for (const fs::path& p : old) {
       std::string lower = text::asciiLower(p.filename().string());
-      if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".dbt" && rows.structure().hasMemo()) continue;
+      if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".dbt" &&
+          rows.structure().hasMemo())
+        continue;
       if (p.filename() != lower) io.rename(p, p.parent_path() / lower);
     }
     saveRows(io, rows, dest);
@@ -139,7 +145,8 @@ void replaceSet(const model::Installation& inst, const SendPlan& plan, Host& hos
         writeFailed(inst, plan, plan.folder / it.outName, e);
       }
       std::vector<std::string> names{it.outName};
-      if (rows.structure().hasMemo()) names.push_back(dbf::memoPathFor(staging / it.outName).filename().string());
+      if (rows.structure().hasMemo())
+        names.push_back(dbf::memoPathFor(staging / it.outName).filename().string());
       written.push_back(std::move(names));
     }
   } catch (...) {
@@ -162,14 +169,17 @@ std::string replaceQuestion(const model::Installation& inst, const fs::path& fil
 }
 
 std::string openSend(const model::Installation& inst, const SendSet& set) {
-  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
+  const model::UserScope scope =
+      model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
   const std::string& level = scope.levelCode;
   auto u = [](const std::string& gbk) { return std::string(text::trim(text::toUtf8(gbk))); };
   std::string ending = countyBase(set) ? "的全部县级基表" : "的全部基表";
   std::string line, name;
   auto area = [&](int d) {
-    name = u(scope.areas[static_cast<std::size_t>(d)]).substr(0, model::CodeScheme::areaDigits(d + 1));
-    return u(scope.areas[static_cast<std::size_t>(d)]) + u(scope.areaNames[static_cast<std::size_t>(d)]) + ending;
+    name =
+        u(scope.areas[static_cast<std::size_t>(d)]).substr(0, model::CodeScheme::areaDigits(d + 1));
+    return u(scope.areas[static_cast<std::size_t>(d)]) +
+           u(scope.areaNames[static_cast<std::size_t>(d)]) + ending;
   };
   if (!set.schoolLevel.empty() && scope.atSchool()) {
     line = "学校级上报：上报" + u(scope.school) + ending;
@@ -193,12 +203,14 @@ std::string openSend(const model::Installation& inst, const SendSet& set) {
 
 std::string levelRefusal(const model::Installation& inst, const SendSet& set) {
   if (set.onlyLevel.empty()) return {};
-  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
+  const model::UserScope scope =
+      model::UserScope::read(inst, model::UserScope::editionOfSettings(set.flag));
   return text::trim(scope.levelCode) == set.onlyLevel ? std::string() : set.texts.wrongLevel;
 }
 
-SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::string_view folderTextUtf8,
-                     const std::vector<std::string>& chosen, Host& host) {
+SendPlan prepareSend(const model::Installation& inst, const SendSet& set,
+                     std::string_view folderTextUtf8, const std::vector<std::string>& chosen,
+                     Host& host) {
   SendPlan plan;
   plan.set = &set;
   plan.sources = std::make_shared<model::SourceTables>(inst);
@@ -214,7 +226,8 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
   plan.folder = resolveFolder(inst, folderTextUtf8);
   if (set.filter == SendFilter::Area) {
     model::FlagRecord sel(inst, set.selection);
-    plan.filter = LevelFilter::fromPrefix(sel.text("sendbs"), sel.text("sendname"), set.schoolLevel);
+    plan.filter =
+        LevelFilter::fromPrefix(sel.text("sendbs"), sel.text("sendname"), set.schoolLevel);
   } else if (set.filter == SendFilter::Department) {
     plan.filter = departmentFilter(inst, set);
   }
@@ -241,7 +254,8 @@ SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::s
     it.sourceName = set.folder + "\\" + set.outPrefix + set.sourceOf(c);
     it.source = inst.tablePath(set.folder, set.outPrefix + set.sourceOf(c));
     it.outName = text::asciiLower(set.outPrefix + c) + ".dbf";
-    if (auto line = plan.sources->absent(it.sourceName, {"{missing}，无法上报！", "{reason}"})) throw Error(*line);
+    if (auto line = plan.sources->absent(it.sourceName, {"{missing}，无法上报！", "{reason}"}))
+      throw Error(*line);
     plan.items.push_back(std::move(it));
   }
   plan.removable = onRemovableMedium(inst, plan.folder);

@@ -45,11 +45,12 @@ extern const char* const kDiskFull;  // 软盘容纳不下,请先上报到硬盘
 // The refusal of a set that only one level may write (UTF-8), empty when the user's level may.
 std::string levelRefusal(const model::Installation& inst, const SendSet& set);
 
-// The checks of OK, before anything is written: the level, the folder, the level, the sources, the size
-// on a removable medium. `chosen` names the tables of a list screen (in buffer order); empty
+// The checks of OK, before anything is written: the level, the folder, the level, the sources, the
+// size on a removable medium. `chosen` names the tables of a list screen (in buffer order); empty
 // for the other screens. Throws velm::Error for a failure that ends the run (a missing source).
-SendPlan prepareSend(const model::Installation& inst, const SendSet& set, std::string_view folderTextUtf8,
-                     const std::vector<std::string>& chosen, Host& host);
+SendPlan prepareSend(const model::Installation& inst, const SendSet& set,
+                     std::string_view folderTextUtf8, const std::vector<std::string>& chosen,
+                     Host& host);
 
 // The bytes the set's files take once written (memo files included).
 std::uint64_t planSize(const SendPlan& plan);
@@ -60,7 +61,8 @@ enum class SendEnd { Written, Cancelled, Empty };
 // question for any other file there, the wait windows. `askAll` false: no overall question
 // (the department-code sending). Throws velm::Error naming the file when a write fails; the
 // files written before it stay.
-SendEnd writeSend(const model::Installation& inst, const SendPlan& plan, Host& host, bool askAll = true);
+SendEnd writeSend(const model::Installation& inst, const SendPlan& plan, Host& host,
+                  bool askAll = true);
 
 // The single-file question.
 std::string replaceQuestion(const model::Installation& inst, const fs::path& file);

@@ -54,9 +54,11 @@ const std::vector<Source>& sources() {
 const std::vector<std::pair<const char*, std::vector<std::string>>>& tested() {
   static const std::vector<std::pair<const char*, std::vector<std::string>>> t = {
       {"zjj21", {"xxdm", "zydm", "x11"}},
-      {"zjj231", {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh", "x3", "x8", "x16"}},
+      {"zjj231",
+       {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh", "x3", "x8", "x16"}},
       {"zjj25", {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh"}},
-      {"zjj31", {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh", "x1", "x2", "x3"}},
+      {"zjj31",
+       {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh", "x1", "x2", "x3"}},
       {"zjj36", {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh"}},
       {"zjj411", {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh", "x1", "x4"}},
       {"zjj42", {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz", "bh", "x1"}},
@@ -70,7 +72,8 @@ const std::vector<std::pair<const char*, std::vector<std::string>>>& tested() {
 }
 
 const char* const kHeader[] = {"xxdm", "xxmc", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz"};
-const char* const kRegister[] = {"xxdm", "xxmc", "xxdz", "yzbm", "lxdh", "xxxz", "bxlxname", "xxjbzname", "xxszd"};
+const char* const kRegister[] = {"xxdm", "xxmc",     "xxdz",      "yzbm", "lxdh",
+                                 "xxxz", "bxlxname", "xxjbzname", "xxszd"};
 const char* const kRegisterInList[] = {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x8a"};
 
 struct ListRow {
@@ -78,15 +81,16 @@ struct ListRow {
   std::array<std::string, 9> particulars;
   std::array<Decimal, kFigures> figures;
   std::int64_t xs = 0, zy = 0;
-  int rank = 0;       // the group it sorts under
+  int rank = 0;  // the group it sorts under
   bool group = false;
-  std::string key;    // bhname
+  std::string key;  // bhname
 };
 
 // The group a school's sponsor falls in, by sponsor class: its rank, or the last group.
 int sponsorRank(const std::string& sponsor) {
   if (sponsor == "002") return 2;
-  const bool code = sponsor.size() == 3 && std::all_of(sponsor.begin(), sponsor.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool code = sponsor.size() == 3 && std::all_of(sponsor.begin(), sponsor.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
   if (!code) return 8;
   if (sponsor < "800") return 3;
   if (sponsor >= "811" && sponsor <= "865") return 5;
@@ -97,8 +101,8 @@ int sponsorRank(const std::string& sponsor) {
 
 struct GroupDef {
   int rank;
-  const char* key;      // xxjbz (sponsor grouping) or bxlx (type grouping)
-  const char* caption;  // UTF-8
+  const char* key;           // xxjbz (sponsor grouping) or bxlx (type grouping)
+  const char* caption;       // UTF-8
   std::vector<int> members;  // the ranks of the schools it sums
 };
 
@@ -112,10 +116,13 @@ const std::vector<GroupDef>& sponsorGroups() {
 }
 
 const std::vector<GroupDef>& typeGroups() {
-  static const std::vector<GroupDef> g = {
-      {1, "70", "  调整后中等职业学校", {1}}, {2, "71", "  中等技术学校", {2}}, {3, "72", "  中等师范学校", {3}},
-      {4, "73", "  成人中等专业学校", {4}},   {5, "74", "  职业高中学校", {5}}, {6, "79", "  其他机构", {6}},
-      {7, "", "  其他类型", {7}}};
+  static const std::vector<GroupDef> g = {{1, "70", "  调整后中等职业学校", {1}},
+                                          {2, "71", "  中等技术学校", {2}},
+                                          {3, "72", "  中等师范学校", {3}},
+                                          {4, "73", "  成人中等专业学校", {4}},
+                                          {5, "74", "  职业高中学校", {5}},
+                                          {6, "79", "  其他机构", {6}},
+                                          {7, "", "  其他类型", {7}}};
   return g;
 }
 
@@ -141,8 +148,9 @@ void buildBasicList(model::RunContext& ctx) {
 
   for (const auto& [name, fields] : tested()) {
     const std::string n(name);
-    const std::string shown = n == "zjj21" || n == "zjj231" ? "\\Velmarcorine\\DATA\\" + n + ".DBF"
-                                                             : inst.displayPath(model::tableFile(inst, n));
+    const std::string shown = n == "zjj21" || n == "zjj231"
+                                  ? "\\Velmarcorine\\DATA\\" + n + ".DBF"
+                                  : inst.displayPath(model::tableFile(inst, n));
     if (std::string stop = tableProblem(ctx, n, shown, fields); !stop.empty()) {
       report.add(stop);
       list.zap();
@@ -190,7 +198,8 @@ void buildBasicList(model::RunContext& ctx) {
     std::vector<std::pair<int, int>> cols;
     std::vector<int> numeric;
     for (int i = 0; i < t.structure().fieldCount(); ++i)
-      if (t.structure().field(i).type == 'N' || t.structure().field(i).type == 'F') numeric.push_back(i);
+      if (t.structure().field(i).type == 'N' || t.structure().field(i).type == 'F')
+        numeric.push_back(i);
     for (const auto& [column, target] : s.columns) cols.emplace_back(t.field(column), target);
     t.forEachLive([&](std::size_t r) {
       const std::string_view k = t.text(r, fk);
@@ -202,10 +211,12 @@ void buildBasicList(model::RunContext& ctx) {
         Decimal v;
         if (!Decimal::tryParse(t.raw(r, field), v)) {
           v = Decimal();
-          const int j = static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
+          const int j =
+              static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) +
+              1;
           report.add(std::string(s.table) + g("->学校(") + std::string(t.raw(r, fc)) +
-                     g(std::string_view(s.key) == "zydm" ? ")->专业(" : ")->编号(") + std::string(k) + g(")->列[") +
-                     std::to_string(j) + g("]==>非数值,按0汇总"));
+                     g(std::string_view(s.key) == "zydm" ? ")->专业(" : ")->编号(") +
+                     std::string(k) + g(")->列[") + std::to_string(j) + g("]==>非数值,按0汇总"));
         }
         Decimal& cell = row.figures[static_cast<std::size_t>(target - 9)];
         cell = s.summed ? cell + v : v;
@@ -226,7 +237,8 @@ void buildBasicList(model::RunContext& ctx) {
                         : text::padRight(type, 2) + row.header[0];
   }
   std::vector<ListRow> all;
-  auto groupRow = [&](const char* caption, const std::string& key, int rank, const std::vector<int>& members) {
+  auto groupRow = [&](const char* caption, const std::string& key, int rank,
+                      const std::vector<int>& members) {
     ListRow gr;
     gr.group = true;
     gr.rank = rank;
@@ -236,11 +248,13 @@ void buildBasicList(model::RunContext& ctx) {
     gr.header[3] = bySponsor || rank == 0 ? key : "";
     bool any = false;
     for (const ListRow& r : rows) {
-      if (!members.empty() && std::find(members.begin(), members.end(), r.rank) == members.end()) continue;
+      if (!members.empty() && std::find(members.begin(), members.end(), r.rank) == members.end())
+        continue;
       any = true;
       gr.xs += r.xs;
       gr.zy += r.zy;
-      for (int i = 0; i < kFigures; ++i) gr.figures[static_cast<std::size_t>(i)] += r.figures[static_cast<std::size_t>(i)];
+      for (int i = 0; i < kFigures; ++i)
+        gr.figures[static_cast<std::size_t>(i)] += r.figures[static_cast<std::size_t>(i)];
     }
     gr.key = bySponsor ? text::padRight(gr.header[3], 3) + text::padRight(gr.header[2], 2) + "00000"
                        : text::padRight(gr.header[2], 2) + "00000";
@@ -262,7 +276,8 @@ void buildBasicList(model::RunContext& ctx) {
   std::array<int, 9> fp{};
   for (std::size_t i = 0; i < fp.size(); ++i) fp[i] = list.field(kRegisterInList[i]);
   std::array<int, kFigures> ff{};
-  for (int i = 0; i < kFigures; ++i) ff[static_cast<std::size_t>(i)] = list.field("x" + std::to_string(i + 9));
+  for (int i = 0; i < kFigures; ++i)
+    ff[static_cast<std::size_t>(i)] = list.field("x" + std::to_string(i + 9));
   const int fxs = list.field("xs"), fzy = list.field("zy"), fkey = list.field("bhname");
   for (const ListRow& r : all) {
     const std::size_t at = list.appendBlank();
@@ -280,7 +295,8 @@ void buildBasicList(model::RunContext& ctx) {
     try {
       set(fxs, Decimal::fromInt(r.xs));
       set(fzy, Decimal::fromInt(r.zy));
-      for (int i = 0; i < kFigures; ++i) set(ff[static_cast<std::size_t>(i)], r.figures[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < kFigures; ++i)
+        set(ff[static_cast<std::size_t>(i)], r.figures[static_cast<std::size_t>(i)]);
     } catch (const Error& e) {
       report.addUtf8(e.what());
       return;

@@ -11,9 +11,9 @@
 namespace velm::history {
 namespace {
 
-constexpr std::array<const char*, 17> kTables = {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",
-                                                 "zjj26", "zjj31",  "zjj32",  "zjj33",  "zjj34", "zjj35",
-                                                 "zjj36", "zjj37",  "zjj411", "zjj412", "zjj42"};
+constexpr std::array<const char*, 17> kTables = {
+    "zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",  "zjj26",  "zjj31", "zjj32",
+    "zjj33", "zjj34", "zjj35",  "zjj36",  "zjj37", "zjj411", "zjj412", "zjj42"};
 constexpr std::array<const char*, 6> kTypes = {"70", "71", "72", "73", "74", "79"};
 
 struct HeadRow {
@@ -34,14 +34,14 @@ void census(model::MessageReport& report, const std::vector<const HeadRow*>& row
     for (std::size_t i = 0; i < kTypes.size(); ++i)
       if (text::prefixEquals(r->type, kTypes[i])) ++n[i];
   const std::int64_t schools = n[0] + n[1] + n[2] + n[3] + n[4];
-  report.add(g("本套数据中收录的单位总数◇◇>[") + count8(schools + n[5]) + g("]个   中等职业教育学校☆☆☆☆>[") +
-             count8(schools) + g("]所"));
-  report.add(g("调整后中等职业学校☆☆☆☆☆>[") + count8(n[0]) + g("]所   中等技术学校☆☆☆☆☆☆>[") + count8(n[1]) +
-             g("]所"));
-  report.add(g("中等师范学校☆☆☆☆☆☆☆☆>[") + count8(n[2]) + g("]所   成人中等专业学校☆☆☆☆>[") + count8(n[3]) +
-             g("]所"));
-  report.add(g("职业高中学校☆☆☆☆☆☆☆☆>[") + count8(n[4]) + g("]所   其他机构◇◇◇◇◇◇◇◇>[") + count8(n[5]) +
-             g("]个"));
+  report.add(g("本套数据中收录的单位总数◇◇>[") + count8(schools + n[5]) +
+             g("]个   中等职业教育学校☆☆☆☆>[") + count8(schools) + g("]所"));
+  report.add(g("调整后中等职业学校☆☆☆☆☆>[") + count8(n[0]) + g("]所   中等技术学校☆☆☆☆☆☆>[") +
+             count8(n[1]) + g("]所"));
+  report.add(g("中等师范学校☆☆☆☆☆☆☆☆>[") + count8(n[2]) + g("]所   成人中等专业学校☆☆☆☆>[") +
+             count8(n[3]) + g("]所"));
+  report.add(g("职业高中学校☆☆☆☆☆☆☆☆>[") + count8(n[4]) + g("]所   其他机构◇◇◇◇◇◇◇◇>[") +
+             count8(n[5]) + g("]个"));
 }
 
 }  // namespace
@@ -57,7 +57,8 @@ void checkCompleteness(model::RunContext& ctx) {
     const std::string key = specialty ? "zydm" : "bh";
     const std::string shown = inst.displayPath(model::tableFile(inst, name));
     ctx.step(name);
-    if (std::string stop = tableProblem(ctx, name, shown, {"xxdm", "xxmc", "bxlx", key}); !stop.empty()) {
+    if (std::string stop = tableProblem(ctx, name, shown, {"xxdm", "xxmc", "bxlx", key});
+        !stop.empty()) {
       report.add(stop);
       return;
     }

@@ -10,8 +10,8 @@
 
 #include "core/base/error.h"
 #include "core/base/jobs.h"
-#include "core/base/workers.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/dbf/lock.h"
 #include "core/history/merge.h"
 #include "core/history/rate.h"
@@ -40,10 +40,14 @@ int either(const dbf::Table& t, const char* school, const char* unit) {
 struct ListingFields {
   int number, code, name, content, last, now, difference, rate;
   explicit ListingFields(const dbf::Table& t)
-      : number(t.field(text::fromUtf8("编号"))), code(either(t, "学校代码", "县区代码")),
-        name(either(t, "学校名称", "县区名称")), content(t.field(text::fromUtf8("内容"))),
-        last(t.field(text::fromUtf8("上年"))), now(t.field(text::fromUtf8("本年"))),
-        difference(t.field(text::fromUtf8("差"))), rate(t.field(text::fromUtf8("增长率"))) {}
+      : number(t.field(text::fromUtf8("编号"))),
+        code(either(t, "学校代码", "县区代码")),
+        name(either(t, "学校名称", "县区名称")),
+        content(t.field(text::fromUtf8("内容"))),
+        last(t.field(text::fromUtf8("上年"))),
+        now(t.field(text::fromUtf8("本年"))),
+        difference(t.field(text::fromUtf8("差"))),
+        rate(t.field(text::fromUtf8("增长率"))) {}
 };
 
 // One record of the listing formed in memory and appended whole, each cell as the table's own
@@ -74,7 +78,10 @@ class ListingRecord {
 class ListingPart {
  public:
   ListingPart(const dbf::Structure& s, const ListingFields& f)
-      : f_(f), part_(s), first_(s), rec_(part_.structure()),
+      : f_(f),
+        part_(s),
+        first_(s),
+        rec_(part_.structure()),
         decimals_{s.field(f.difference).decimals, s.field(f.rate).decimals} {
     first_.appendBlank();
   }
@@ -92,7 +99,9 @@ class ListingPart {
     }
     rec_.start(first_.record(0));
   }
-  void row(int number, const std::string& content) { lines(number, content, [](ListingRecord&) {}); }
+  void row(int number, const std::string& content) {
+    lines(number, content, [](ListingRecord&) {});
+  }
   // A row whose text may be wider than 内容: the text goes on in the rows after it, cut between
   // characters, each row with the same number and the cells `fill` puts in.
   template <typename Fill>
@@ -101,7 +110,8 @@ class ListingPart {
     std::string_view rest = content;
     do {
       std::string_view piece = text::cut(rest, width);
-      if (piece.empty()) piece = rest;  // a field too narrow for one character: left to the cell's own cut
+      if (piece.empty())
+        piece = rest;  // a field too narrow for one character: left to the cell's own cut
       start(number, std::string(piece));
       fill(rec_);
       rec_.append(part_);
@@ -136,8 +146,10 @@ class ListingPart {
         rec_.text(f_.now, rule.sponsor ? k.sponsor[ThisYear] : k.type[ThisYear]);
         break;
       case Condition::Unequal:
-        rec_.text(f_.last, shown(k.figures[LastYear][static_cast<std::size_t>(rule.figureH)], 10, 0));
-        rec_.text(f_.now, shown(k.figures[ThisYear][static_cast<std::size_t>(rule.figureC)], 10, 0));
+        rec_.text(f_.last,
+                  shown(k.figures[LastYear][static_cast<std::size_t>(rule.figureH)], 10, 0));
+        rec_.text(f_.now,
+                  shown(k.figures[ThisYear][static_cast<std::size_t>(rule.figureC)], 10, 0));
         break;
       case Condition::Compare: {
         const std::size_t p = static_cast<std::size_t>(rule.figureC);
@@ -148,8 +160,9 @@ class ListingPart {
         bool fits;
         try {
           // The difference of the two figures as shown, so 上年 + 差 gives 本年 at their decimals.
-          const Decimal shownDifference = y.thisYear.rescaled(shownDecimals(f_.now, rule.decimals)) -
-                                          y.lastYear.rescaled(shownDecimals(f_.last, rule.decimals));
+          const Decimal shownDifference =
+              y.thisYear.rescaled(shownDecimals(f_.now, rule.decimals)) -
+              y.lastYear.rescaled(shownDecimals(f_.last, rule.decimals));
           fits = rec_.number(f_.difference, shownDifference.rescaled(decimals_[0])) &&
                  rec_.number(f_.rate, y.rate(decimals_[1]));
         } catch (const Error&) {
@@ -158,13 +171,14 @@ class ListingPart {
         if (!fits) {
           rec_.blank(f_.difference);
           rec_.blank(f_.rate);
-          tooWide_.push_back(text::fromUtf8("学校(") + k.code[ThisYear] + text::fromUtf8(")->") + lr.text +
-                             text::fromUtf8("==>增长率超出字段宽度,未写入"));
+          tooWide_.push_back(text::fromUtf8("学校(") + k.code[ThisYear] + text::fromUtf8(")->") +
+                             lr.text + text::fromUtf8("==>增长率超出字段宽度,未写入"));
         }
         break;
       }
       case Condition::Count:
-      case Condition::Text: break;
+      case Condition::Text:
+        break;
     }
     rec_.append(part_);
   }
@@ -178,7 +192,8 @@ class ListingPart {
   // 上年 and 本年 as text where the listing keeps them as text, else as numbers of the field.
   void put(int field, const Decimal& v, int width, int decimals) {
     const dbf::Field& fd = part_.structure().field(field);
-    if (fd.type != 'N') rec_.text(field, shown(v, width, decimals));
+    if (fd.type != 'N')
+      rec_.text(field, shown(v, width, decimals));
     else if (const Decimal n = v.rescaled(fd.decimals); !rec_.number(field, n)) {
       // Refused in the table's own words, as setNumber refuses a value wider than its field.
       dbf::Table probe(part_.structure());
@@ -239,14 +254,16 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   std::vector<ListingItem> items;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Condition c = rows[i].rule.condition;
-    if (c == Condition::Text || c == Condition::Count) items.push_back({i, kOwnRow});
+    if (c == Condition::Text || c == Condition::Count)
+      items.push_back({i, kOwnRow});
     else
       for (std::size_t s : listed[i]) items.push_back({i, s});
   }
   // Stretches of rows formed side by side; a row refused stops the listing with the first
   // refusal in listing order, as forming them in turn would.
   const std::size_t workers = static_cast<std::size_t>(workerCount(0));
-  const std::size_t stretch = std::max<std::size_t>(1024, (items.size() + 4 * workers - 1) / (4 * workers));
+  const std::size_t stretch =
+      std::max<std::size_t>(1024, (items.size() + 4 * workers - 1) / (4 * workers));
   const std::size_t stretches = (items.size() + stretch - 1) / stretch;
   std::vector<std::optional<ListingPart>> formed(stretches);
   std::vector<std::exception_ptr> refused(stretches);
@@ -257,9 +274,12 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
       part.table().reserve(to - from);
       for (std::size_t it = from; it < to; ++it) {
         const ListingRow& lr = rows[items[it].section];
-        if (items[it].school != kOwnRow) part.school(lr, m.schools[items[it].school]);
-        else if (lr.rule.condition == Condition::Count) part.counts(lr, m);
-        else part.row(lr.number, lr.text);
+        if (items[it].school != kOwnRow)
+          part.school(lr, m.schools[items[it].school]);
+        else if (lr.rule.condition == Condition::Count)
+          part.counts(lr, m);
+        else
+          part.row(lr.number, lr.text);
       }
     } catch (...) {
       refused[k] = std::current_exception();
@@ -270,14 +290,17 @@ void writeListing(model::RunContext& ctx, std::string_view descriptor, std::stri
   // A cell that held no number: its line, "非数值" under the year of its table; then the lines
   // of values too wide.
   for (const MergeResult::NumberLine& l : m.numberLines)
-    last.lines(0, l.line, [&](ListingRecord& r) { r.text(l.year == LastYear ? f.last : f.now, text::fromUtf8("非数值")); });
+    last.lines(0, l.line, [&](ListingRecord& r) {
+      r.text(l.year == LastYear ? f.last : f.now, text::fromUtf8("非数值"));
+    });
   for (std::optional<ListingPart>& part : formed) {
     for (const std::string& l : part->tooWide()) last.row(0, l);
     parts.push_back(std::move(part->table()));
   }
   parts.push_back(std::move(last.table()));
   // What the rows were formed from is freed on a helper thread while the listing is written.
-  letGoOnHelper(std::make_tuple(std::move(m), std::move(listed), std::move(items), std::move(formed)));
+  letGoOnHelper(
+      std::make_tuple(std::move(m), std::move(listed), std::move(items), std::move(formed)));
   save();
 }
 

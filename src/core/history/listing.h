@@ -12,6 +12,7 @@ namespace velm::history {
 // chkzzhis1 with the school descriptor and sndzzz; the training edition's chkzpfhis1 with its
 // descriptor and sndzzpf. A table that stops the merge leaves its one line as the listing's only
 // content. A line wider than the 内容 field goes on in the rows after it, cut between characters.
-void writeListing(model::RunContext& ctx, std::string_view descriptor = "school", std::string_view table = "sndzzz");
+void writeListing(model::RunContext& ctx, std::string_view descriptor = "school",
+                  std::string_view table = "sndzzz");
 
 }  // namespace velm::history

@@ -21,10 +21,12 @@ namespace {
 // figures as numbers (a blank one stays empty), the texts as text cells, each distinct text
 // converted once.
 void writeSlice(const dbf::Table& t, const std::vector<std::size_t>& rows, int fields,
-                const std::vector<char>& yearFigure, std::size_t k, const fs::path& target, dbf::Io& io) {
+                const std::vector<char>& yearFigure, std::size_t k, const fs::path& target,
+                dbf::Io& io) {
   spreadsheet::XlsxWriter w(target, io);
   w.addSheet("Sheet1");
-  for (int f = 0; f < fields; ++f) w.text(0, static_cast<std::uint16_t>(f), text::toUtf8(t.structure().field(f).name));
+  for (int f = 0; f < fields; ++f)
+    w.text(0, static_cast<std::uint16_t>(f), text::toUtf8(t.structure().field(f).name));
   std::vector<spreadsheet::TextMemo<std::string>> columns(static_cast<std::size_t>(fields));
   auto utf8 = [](std::string_view gbk) { return text::toUtf8(gbk); };
   const std::size_t from = k * kRowsPerFile, to = std::min(rows.size(), from + kRowsPerFile);
@@ -36,33 +38,38 @@ void writeSlice(const dbf::Table& t, const std::vector<std::size_t>& rows, int f
       dbf::Decimal v;
       if (t.structure().field(f).type != 'N') {
         const std::string_view value = text::trim(raw);
-        if (yearFigure[static_cast<std::size_t>(f)] && !value.empty() && dbf::Decimal::tryParse(value, v)) {
+        if (yearFigure[static_cast<std::size_t>(f)] && !value.empty() &&
+            dbf::Decimal::tryParse(value, v)) {
           w.number(row, col, v.toDouble());
         } else {
           const std::string_view kept = text::trimRight(raw);
           w.text(row, col,
-                 spreadsheet::asciiOnly(kept) ? kept
-                                              : std::string_view(columns[static_cast<std::size_t>(f)].get(kept, utf8)));
+                 spreadsheet::asciiOnly(kept)
+                     ? kept
+                     : std::string_view(columns[static_cast<std::size_t>(f)].get(kept, utf8)));
         }
         continue;
       }
-      if (dbf::Decimal::tryParse(raw, v) && !text::trim(raw).empty()) w.number(row, col, v.toDouble());
+      if (dbf::Decimal::tryParse(raw, v) && !text::trim(raw).empty())
+        w.number(row, col, v.toDouble());
     }
   w.close();
 }
 
 }  // namespace
 
-std::vector<fs::path> listingExportFiles(const fs::path& folder, std::size_t rows, std::string_view base) {
+std::vector<fs::path> listingExportFiles(const fs::path& folder, std::size_t rows,
+                                         std::string_view base) {
   std::vector<fs::path> out{folder / (std::string(base) + ".xlsx")};
   for (std::size_t k = 1; k * kRowsPerFile < rows; ++k)
     out.push_back(folder / (std::string(base) + std::to_string(k) + ".xlsx"));
   return out;
 }
 
-ExportOutcome exportListing(const model::Installation& inst, const fs::path& folder, exchange::Host& host,
-                            const std::function<void(const std::string&)>& notice, std::string_view tableName,
-                            std::string_view base, int workers) {
+ExportOutcome exportListing(const model::Installation& inst, const fs::path& folder,
+                            exchange::Host& host,
+                            const std::function<void(const std::string&)>& notice,
+                            std::string_view tableName, std::string_view base, int workers) {
   dbf::Io& io = inst.io();
   const dbf::Table t = model::openTable(inst, tableName);
   const std::vector<std::size_t> rows = t.live();
@@ -70,9 +77,14 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
   bool replace = false, askEach = false;
   if (io.exists(files[0])) {
     switch (host.askYesNoCancel(std::string(base) + "的EXCEL文件已存在！是否覆盖？")) {
-      case exchange::Host::Answer::Cancel: return ExportOutcome::Cancelled;
-      case exchange::Host::Answer::Yes: replace = true; break;
-      case exchange::Host::Answer::No: askEach = true; break;
+      case exchange::Host::Answer::Cancel:
+        return ExportOutcome::Cancelled;
+      case exchange::Host::Answer::Yes:
+        replace = true;
+        break;
+      case exchange::Host::Answer::No:
+        askEach = true;
+        break;
     }
   }
   if (files.size() == 2)
@@ -80,8 +92,8 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
   else if (files.size() == 3)
     notice("已超过32000行,超过的部分将转入[" + std::string(base) + "1和2.xlsx]");
   else if (files.size() > 3)
-    notice("已超过32000行,超过的部分将转入[" + std::string(base) + "1至" + std::to_string(files.size() - 1) +
-           ".xlsx]");
+    notice("已超过32000行,超过的部分将转入[" + std::string(base) + "1至" +
+           std::to_string(files.size() - 1) + ".xlsx]");
 
   // A replaced file goes to the trash; on the removable medium, or where no trash can be
   // used, it is removed.
@@ -89,7 +101,8 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
   auto discard = [&](const fs::path& p) {
     if ((removable || !host.moveToTrash(p)) && io.exists(p)) io.remove(p);
   };
-  // Scratch files of an earlier run that was killed go first; this run's go at its end, however it ends.
+  // Scratch files of an earlier run that was killed go first; this run's go at its end, however it
+  // ends.
   spreadsheet::removeScratchFiles(io, folder);
   struct Sweep {
     dbf::Io& io;
@@ -111,7 +124,9 @@ ExportOutcome exportListing(const model::Installation& inst, const fs::path& fol
   std::vector<char> existed;
   for (std::size_t k = 0; k < files.size(); ++k) {
     const bool exists = io.exists(files[k]);
-    if (exists && askEach && !host.askYesNo("文件" + inst.displayPath(files[k]) + "已存在，是否覆盖？")) continue;
+    if (exists && askEach &&
+        !host.askYesNo("文件" + inst.displayPath(files[k]) + "已存在，是否覆盖？"))
+      continue;
     chosen.push_back(k);
     existed.push_back(exists ? 1 : 0);
   }

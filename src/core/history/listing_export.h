@@ -32,9 +32,10 @@ enum class ExportOutcome { Written, Cancelled };
 // than 16,000 rows first tells the user where the rest goes (`notice` waits for the user).
 // A file that can't be written throws velm::Error naming it; files before it stay. The files are
 // written side by side on `workers` threads (0: as many as workerCount gives).
-ExportOutcome exportListing(const model::Installation& inst, const fs::path& folder, exchange::Host& host,
+ExportOutcome exportListing(const model::Installation& inst, const fs::path& folder,
+                            exchange::Host& host,
                             const std::function<void(const std::string&)>& notice,
-                            std::string_view table = "sndzzz", std::string_view baseNameUtf8 = "中职与上年数据对照",
-                            int workers = 0);
+                            std::string_view table = "sndzzz",
+                            std::string_view baseNameUtf8 = "中职与上年数据对照", int workers = 0);
 
 }  // namespace velm::history

@@ -25,7 +25,8 @@ std::string replaced(std::string s, std::string_view what, std::string_view with
 }
 
 // The width of a declared field of a table; `fallback` for a table or field not declared.
-std::size_t declaredWidth(const std::string& table, const std::string& field, std::size_t fallback) {
+std::size_t declaredWidth(const std::string& table, const std::string& field,
+                          std::size_t fallback) {
   const model::TableDecl* d = model::findTableDecl(table);
   if (!d) return fallback;
   const int i = d->structure.find(field);
@@ -41,7 +42,8 @@ constexpr std::size_t kBlockRows = 8192;
 std::uint64_t rowKey(std::string_view s) {
   if (s.size() > 7) return 0;
   std::uint64_t k = static_cast<std::uint64_t>(s.size()) << 56;
-  for (std::size_t i = 0; i < s.size(); ++i) k |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+  for (std::size_t i = 0; i < s.size(); ++i)
+    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
   return k;
 }
 
@@ -65,13 +67,14 @@ class Merger {
   Merger(model::RunContext& ctx, const MergeDescriptor& d, Format format)
       : ctx_(ctx), d_(d), format_(format) {
     const std::string& first = d.lists[ThisYear].empty() ? d.tests[ThisYear].front().table
-                                                          : d.lists[ThisYear].front().table;
+                                                         : d.lists[ThisYear].front().table;
     codeWidth_ = declaredWidth(first, d.codeField, 10);
     nameWidth_ = declaredWidth(first, d.nameField, 40);
     sponsorWidth_ = declaredWidth(first, d.sponsorField, 3);
     typeWidth_ = declaredWidth(first, d.typeField, 2);
     for (std::size_t i = 0; i < d.figures.size(); ++i)
-      if (format == Format::One || !d.figures[i].formatOneOnly) used_.push_back(static_cast<int>(i));
+      if (format == Format::One || !d.figures[i].formatOneOnly)
+        used_.push_back(static_cast<int>(i));
     out_.presentBytes = d.presentBytes;
   }
 
@@ -97,10 +100,11 @@ class Merger {
       Gathered now, last;
       if (!gatherBoth(now, last)) return std::move(out_);
       ctx_.fraction(0.5);  // every table read
-      const bool changed = std::any_of(opened_.begin(), opened_.end(), [&](const std::string& name) {
-        const model::SourceTable& t = sources.open(name);
-        return t.ok() && !t.table->fileUnchanged();
-      });
+      const bool changed =
+          std::any_of(opened_.begin(), opened_.end(), [&](const std::string& name) {
+            const model::SourceTable& t = sources.open(name);
+            return t.ok() && !t.table->fileUnchanged();
+          });
       if (changed && sources.mapsFiles()) {
         for (const std::string& name : opened_) sources.release(name);
         sources.mapFiles(false);
@@ -122,7 +126,9 @@ class Merger {
     return full;
   }
 
-  const dbf::Table& table(Year y, const std::string& name) { return *ctx_.sources().open(source(y, name)).table; }
+  const dbf::Table& table(Year y, const std::string& name) {
+    return *ctx_.sources().open(source(y, name)).table;
+  }
 
   // Whether a table of a year can be read and has the fields the merge reads; else the stop
   // line in the descriptor's words.
@@ -139,7 +145,8 @@ class Merger {
         for (const std::string& n : {d_.nameField, d_.sponsorField, d_.typeField})
           if (!n.empty()) f.push_back(n);
     for (int i : used_)
-      if (d_.figures[static_cast<std::size_t>(i)].table == name) f.push_back(d_.figures[static_cast<std::size_t>(i)].column);
+      if (d_.figures[static_cast<std::size_t>(i)].table == name)
+        f.push_back(d_.figures[static_cast<std::size_t>(i)].column);
     return f;
   }
 
@@ -166,12 +173,15 @@ class Merger {
       const FigurePair& f = d_.figures[static_cast<std::size_t>(i)];
       if (f.table != name) continue;
       const int field = t.field(f.column);
-      const int column = static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
+      const int column =
+          static_cast<int>(std::find(numeric.begin(), numeric.end(), field) - numeric.begin()) + 1;
       const dbf::Field& fd = t.structure().field(field);
       for (const std::string& r : f.rows) {
-        auto at = std::find_if(byRow.begin(), byRow.end(), [&](const RowTakes& k) { return k.row == r; });
+        auto at =
+            std::find_if(byRow.begin(), byRow.end(), [&](const RowTakes& k) { return k.row == r; });
         if (at == byRow.end()) at = byRow.insert(byRow.end(), RowTakes{r, rowKey(r), {}});
-        at->takes.push_back({i, column, static_cast<std::size_t>(fd.offset), static_cast<std::size_t>(fd.width), f.summed});
+        at->takes.push_back({i, column, static_cast<std::size_t>(fd.offset),
+                             static_cast<std::size_t>(fd.width), f.summed});
       }
     }
     return byRow;
@@ -226,14 +236,14 @@ class Merger {
   std::vector<Pass> plan(Year y) {
     std::vector<std::string> figureTables;
     for (int i : used_)
-      if (std::find(figureTables.begin(), figureTables.end(), d_.figures[static_cast<std::size_t>(i)].table) ==
-          figureTables.end())
+      if (std::find(figureTables.begin(), figureTables.end(),
+                    d_.figures[static_cast<std::size_t>(i)].table) == figureTables.end())
         figureTables.push_back(d_.figures[static_cast<std::size_t>(i)].table);
     std::vector<bool> figuresRead(figureTables.size(), false);
     std::vector<Pass> out;
     auto add = [&](const std::string& name, const ListTable* l) {
-      const std::size_t i =
-          static_cast<std::size_t>(std::find(figureTables.begin(), figureTables.end(), name) - figureTables.begin());
+      const std::size_t i = static_cast<std::size_t>(
+          std::find(figureTables.begin(), figureTables.end(), name) - figureTables.begin());
       const bool figures = i < figureTables.size() && !figuresRead[i];
       if (!l && !figures) return;
       if (figures) figuresRead[i] = true;
@@ -250,7 +260,8 @@ class Merger {
   bool gatherBoth(Gathered& now, Gathered& last) {
     // Every table is read before the first is tested, the reads side by side on helper threads.
     for (int y : {ThisYear, LastYear})
-      for (const TestedTable& t : d_.tests[y]) ctx_.sources().prefetch(source(static_cast<Year>(y), t.table));
+      for (const TestedTable& t : d_.tests[y])
+        ctx_.sources().prefetch(source(static_cast<Year>(y), t.table));
     // The presence tests: this year's, last year's, then those of tables tested late.
     std::vector<std::string> late;
     for (int y : {ThisYear, LastYear})
@@ -272,7 +283,8 @@ class Merger {
       for (std::size_t k = 0; k < plans[y].size(); ++k) {
         const std::size_t rows = plans[y][k].table->size();
         const std::size_t n = std::clamp<std::size_t>(rows / kBlockRows, 1, workers);
-        for (std::size_t b = 0; b < n; ++b) blocks.push_back({y, k, rows * b / n, rows * (b + 1) / n});
+        for (std::size_t b = 0; b < n; ++b)
+          blocks.push_back({y, k, rows * b / n, rows * (b + 1) / n});
       }
     std::vector<Gathered> gathered(blocks.size());
     runJobs(blocks.size(), workers, [&](std::size_t i) {
@@ -283,7 +295,8 @@ class Merger {
     Gathered* into[2] = {&now, &last};
     for (Year y : {ThisYear, LastYear}) into[y]->lines.resize(plans[y].size());
     std::size_t most[2] = {0, 0};
-    for (std::size_t i = 0; i < blocks.size(); ++i) most[blocks[i].year] += gathered[i].codes.size() + gathered[i].entries.size();
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      most[blocks[i].year] += gathered[i].codes.size() + gathered[i].entries.size();
     for (Year y : {ThisYear, LastYear}) {
       into[y]->entries.reserve(most[y]);
       into[y]->seen.reserve(most[y]);
@@ -292,7 +305,8 @@ class Merger {
       into[y]->figures.reserve(most[y]);
       into[y]->taken.reserve(most[y] * d_.figures.size());
     }
-    for (std::size_t i = 0; i < blocks.size(); ++i) absorb(*into[blocks[i].year], std::move(gathered[i]));
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      absorb(*into[blocks[i].year], std::move(gathered[i]));
     gathered.clear();
     return true;
   }
@@ -337,10 +351,12 @@ class Merger {
     // The code and row code are read from the record's bytes, as Table::text reads them.
     const dbf::Field &codeField = t.structure().field(fc), &rowField = t.structure().field(fb);
     auto textAt = [](std::string_view rec, const dbf::Field& f) {
-      return text::trimRight(rec.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)));
+      return text::trimRight(
+          rec.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width)));
     };
     const std::uint64_t head = rowKey(d_.headRow);
-    std::vector<std::pair<std::size_t, std::string>>* lines = p.figures ? &g.lines[p.lines] : nullptr;
+    std::vector<std::pair<std::size_t, std::string>>* lines =
+        p.figures ? &g.lines[p.lines] : nullptr;
     // A school's rows stand together: the stored code of the row listed last, and of the
     // figure row read last, whose slot serves the rows after it. A code met again after
     // others is listed and given a slot again: absorb() keeps its first entry and adds its
@@ -358,8 +374,10 @@ class Merger {
         const std::string_view stored = textAt(rec, codeField);
         if (!anyListed || stored != listed) {
           listed = stored, anyListed = true;
-          g.entries.push_back({text::padRight(stored, codeWidth_), text::padRight(t.text(r, fn), nameWidth_),
-                               text::padRight(textOf(r, fs), sponsorWidth_), text::padRight(textOf(r, ft), typeWidth_)});
+          g.entries.push_back({text::padRight(stored, codeWidth_),
+                               text::padRight(t.text(r, fn), nameWidth_),
+                               text::padRight(textOf(r, fs), sponsorWidth_),
+                               text::padRight(textOf(r, ft), typeWidth_)});
         }
       }
       if (!lines) continue;
@@ -378,8 +396,9 @@ class Merger {
         Decimal v;
         if (!figureValue(rec.substr(tk.offset, tk.width), v)) {
           v = Decimal();
-          lines->emplace_back(slot, p.name + text::fromUtf8("->学校(") + c + text::fromUtf8(")->编号(") +
-                                        std::string(row) + text::fromUtf8(")->列[") + std::to_string(tk.column) +
+          lines->emplace_back(slot, p.name + text::fromUtf8("->学校(") + c +
+                                        text::fromUtf8(")->编号(") + std::string(row) +
+                                        text::fromUtf8(")->列[") + std::to_string(tk.column) +
                                         text::fromUtf8("]==>非数值,按0汇总"));
         }
         Decimal& cell = cells[static_cast<std::size_t>(tk.figure)];
@@ -394,7 +413,8 @@ class Merger {
   void settle(Year y, Gathered& g) {
     std::vector<Entry>& entries = g.entries;
     if (d_.codeOrder)
-      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
+      std::sort(entries.begin(), entries.end(),
+                [](const Entry& a, const Entry& b) { return a.code < b.code; });
     // Room made once: a large block freed as a vector or table grows costs the allocator a
     // sweep of every small block freed before it.
     out_.schools.reserve(out_.schools.size() + entries.size());
@@ -404,7 +424,8 @@ class Merger {
     for (Entry& e : entries) {
       std::size_t at = kNone;
       if (y == LastYear)
-        if (auto it = byCode_[ThisYear].find(e.code); it != byCode_[ThisYear].end()) at = it->second;
+        if (auto it = byCode_[ThisYear].find(e.code); it != byCode_[ThisYear].end())
+          at = it->second;
       if (at == kNone) {
         at = out_.schools.size();
         out_.schools.emplace_back();
@@ -419,9 +440,11 @@ class Merger {
 
     std::vector<std::size_t> record(g.codes.size(), kNone);
     for (std::size_t i = 0; i < g.codes.size(); ++i) {
-      if (auto at = byCode_[ThisYear].find(g.codes[i]); at != byCode_[ThisYear].end()) record[i] = at->second;
+      if (auto at = byCode_[ThisYear].find(g.codes[i]); at != byCode_[ThisYear].end())
+        record[i] = at->second;
       else if (y == LastYear)
-        if (auto old = byCode_[LastYear].find(g.codes[i]); old != byCode_[LastYear].end()) record[i] = old->second;
+        if (auto old = byCode_[LastYear].find(g.codes[i]); old != byCode_[LastYear].end())
+          record[i] = old->second;
       if (record[i] != kNone) out_.schools[record[i]].figures[y] = std::move(g.figures[i]);
     }
     // A school matched to no record is read nowhere, its cells that held no number included.
@@ -461,7 +484,8 @@ class Merger {
         if (text::prefixEquals(s.type[y], d_.types[i])) ++c.byType[i];
     for (std::size_t i = 0; i < d_.types.size(); ++i) {
       c.units += c.byType[i];
-      if (std::find(d_.schools.begin(), d_.schools.end(), d_.types[i]) != d_.schools.end()) c.schools += c.byType[i];
+      if (std::find(d_.schools.begin(), d_.schools.end(), d_.types[i]) != d_.schools.end())
+        c.schools += c.byType[i];
     }
   }
 
@@ -478,7 +502,8 @@ class Merger {
 }  // namespace
 
 bool MergeResult::present(const MergedSchool& s, Year y) const {
-  return !text::trim(std::string_view(s.code[y]).substr(0, static_cast<std::size_t>(presentBytes))).empty();
+  return !text::trim(std::string_view(s.code[y]).substr(0, static_cast<std::size_t>(presentBytes)))
+              .empty();
 }
 
 MergeResult mergeYears(model::RunContext& ctx, const MergeDescriptor& d, Format format) {

@@ -18,7 +18,8 @@ int yearOf(const text::Line& line, const std::string& word) {
 }
 
 // "zjj412:one" -> table and whether the mark is there.
-std::pair<std::string, bool> marked(const text::Line& line, const std::string& word, std::string_view mark) {
+std::pair<std::string, bool> marked(const text::Line& line, const std::string& word,
+                                    std::string_view mark) {
   const std::size_t colon = word.find(':');
   if (colon == std::string::npos) return {word, false};
   if (word.substr(colon + 1) != mark) throw line.error("未知的标记: " + word);
@@ -27,8 +28,8 @@ std::pair<std::string, bool> marked(const text::Line& line, const std::string& w
 
 // "<year> <table[:mark]> ...": the year's tables, each with whether it carries the mark.
 template <typename Entry>
-void addMarkedTables(const text::Line& line, const std::vector<std::string>& w, std::string_view mark,
-                     std::vector<Entry> (&byYear)[2]) {
+void addMarkedTables(const text::Line& line, const std::vector<std::string>& w,
+                     std::string_view mark, std::vector<Entry> (&byYear)[2]) {
   std::vector<Entry>& tables = byYear[yearOf(line, w[1])];
   for (std::size_t i = 2; i < w.size(); ++i) {
     std::pair<std::string, bool> t = marked(line, w[i], mark);
@@ -58,8 +59,10 @@ MergeDescriptor parseMergeDescriptor(std::string_view bytes, const std::string& 
       d.folder[yearOf(line, w[1])] = w[2];
     } else if (k == "missing") {
       need(3);
-      if (w[1] == "late") d.missingLate = w[2];
-      else d.missing[yearOf(line, w[1])] = w[2];
+      if (w[1] == "late")
+        d.missingLate = w[2];
+      else
+        d.missing[yearOf(line, w[1])] = w[2];
     } else if (k == "header") {
       need(5);
       d.codeField = w[1], d.nameField = w[2], d.sponsorField = w[3], d.typeField = w[4];

@@ -22,7 +22,7 @@ struct ListTable {
 };
 
 struct FigurePair {
-  std::string name;    // "x1": the merged fields cx1 and hx1
+  std::string name;  // "x1": the merged fields cx1 and hx1
   std::string table;
   std::string column;
   bool summed = false;  // the rows are added; else the row stored last stands
@@ -39,8 +39,8 @@ struct MergeDescriptor {
   bool codeOrder = true;  // the records in code order per year; else in the order first met
   std::string rowCodeField, headRow;
   int presentBytes = 5;
-  std::vector<std::string> types;   // the counted types, in order
-  std::vector<std::string> schools; // the types counted as schools
+  std::vector<std::string> types;    // the counted types, in order
+  std::vector<std::string> schools;  // the types counted as schools
   std::vector<TestedTable> tests[2];
   std::vector<ListTable> lists[2];
   std::vector<FigurePair> figures;

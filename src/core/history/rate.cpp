@@ -29,8 +29,8 @@ Decimal YearComparison::rate(int decimals) const {
   // Both figures at one scale and small, as nearly all are: the same quotient in 64 bits,
   // |difference| * 100 * 10^decimals staying below 10^18.
   const std::int64_t d = difference.units(), h = lastYear.units();
-  if (difference.scale() == lastYear.scale() && decimals >= 0 && decimals <= 4 && h != 0 && d <= kSmall &&
-      d >= -kSmall) {
+  if (difference.scale() == lastYear.scale() && decimals >= 0 && decimals <= 4 && h != 0 &&
+      d <= kSmall && d >= -kSmall) {
     const std::int64_t num = d * 100 * dbf::kPow10[decimals];
     std::int64_t q = num / h;
     const std::int64_t r = num % h;

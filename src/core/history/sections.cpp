@@ -11,8 +11,8 @@
 namespace velm::history {
 namespace {
 
-SectionRule parseRule(const text::Line& line, const std::string& condition, const std::string& operand,
-                      const MergeDescriptor& d) {
+SectionRule parseRule(const text::Line& line, const std::string& condition,
+                      const std::string& operand, const MergeDescriptor& d) {
   SectionRule r;
   auto figure = [&](const std::string& name) {
     try {
@@ -23,8 +23,10 @@ SectionRule parseRule(const text::Line& line, const std::string& condition, cons
   };
   if (condition == "count") {
     r.condition = Condition::Count;
-    if (operand == "units") r.count = -1;
-    else if (operand == "schools") r.count = -2;
+    if (operand == "units")
+      r.count = -1;
+    else if (operand == "schools")
+      r.count = -2;
     else {
       r.count = -3;
       for (std::size_t i = 0; i < d.types.size(); ++i)
@@ -38,7 +40,8 @@ SectionRule parseRule(const text::Line& line, const std::string& condition, cons
     r.condition = Condition::Text;
   } else if (condition == "differ") {
     r.condition = Condition::Differ;
-    if (operand != "type" && operand != "sponsor") throw line.error("应为 type 或 sponsor: " + operand);
+    if (operand != "type" && operand != "sponsor")
+      throw line.error("应为 type 或 sponsor: " + operand);
     r.sponsor = operand == "sponsor";
   } else if (condition == "unequal") {
     r.condition = Condition::Unequal;
@@ -64,7 +67,8 @@ const T& shipped(std::string_view kind, std::string_view name, Parse parse) {
   std::lock_guard<std::mutex> g(m);
   if (auto it = parsed.find(name); it != parsed.end()) return it->second;
   const std::string file = "history/" + std::string(kind) + "-" + std::string(name) + ".txt";
-  return parsed.emplace(std::string(name), parse(model::shippedFile(file), file, mergeDescriptor(name)))
+  return parsed
+      .emplace(std::string(name), parse(model::shippedFile(file), file, mergeDescriptor(name)))
       .first->second;
 }
 
@@ -84,15 +88,20 @@ bool SectionRule::lists(const MergeResult& m, const MergedSchool& s) const {
 bool SectionRule::lists(const MergedSchool& s, bool now, bool before) const {
   switch (condition) {
     case Condition::Count:
-    case Condition::Text: return false;
-    case Condition::New: return now && !before;
-    case Condition::Closed: return !now && before;
+    case Condition::Text:
+      return false;
+    case Condition::New:
+      return now && !before;
+    case Condition::Closed:
+      return !now && before;
     case Condition::Differ:
       return now && before && (sponsor ? s.sponsor[0] != s.sponsor[1] : s.type[0] != s.type[1]);
     case Condition::Unequal:
       return now && before &&
-             s.figures[ThisYear][static_cast<std::size_t>(figureC)] != s.figures[LastYear][static_cast<std::size_t>(figureH)];
-    case Condition::Compare: return now && before;
+             s.figures[ThisYear][static_cast<std::size_t>(figureC)] !=
+                 s.figures[LastYear][static_cast<std::size_t>(figureH)];
+    case Condition::Compare:
+      return now && before;
   }
   return false;
 }
@@ -103,12 +112,14 @@ std::int64_t countOf(const TypeCounts& c, int count) {
   return c.byType[static_cast<std::size_t>(count)];
 }
 
-std::vector<ListingRow> parseListing(std::string_view bytes, const std::string& file, const MergeDescriptor& d) {
+std::vector<ListingRow> parseListing(std::string_view bytes, const std::string& file,
+                                     const MergeDescriptor& d) {
   std::vector<ListingRow> out;
   text::LineFile lines(bytes, file, {text::Comments::Leading, true});
   for (const text::Line& line : lines.lines()) {
     const std::vector<std::string> w = text::words(line.text, text::Quotes::Double);
-    if (w[0] != "row" || w.size() < 5) throw line.error("应为: row <编号> <条件> <对象> \"<内容>\"");
+    if (w[0] != "row" || w.size() < 5)
+      throw line.error("应为: row <编号> <条件> <对象> \"<内容>\"");
     ListingRow r;
     r.number = std::stoi(w[1]);
     r.rule = parseRule(line, w[2], w[3], d);
@@ -119,7 +130,8 @@ std::vector<ListingRow> parseListing(std::string_view bytes, const std::string& 
   return out;
 }
 
-ReportLayout parseReport(std::string_view bytes, const std::string& file, const MergeDescriptor& d) {
+ReportLayout parseReport(std::string_view bytes, const std::string& file,
+                         const MergeDescriptor& d) {
   ReportLayout out;
   text::LineFile lines(bytes, file, {text::Comments::Leading, true});
   for (const text::Line& line : lines.lines()) {
@@ -144,8 +156,8 @@ ReportLayout parseReport(std::string_view bytes, const std::string& file, const 
       out.countLines.emplace_back(parseRule(line, "count", w[1], d), text::fromUtf8(w[2]));
     } else if (w[0] == "section") {
       need(6);
-      ReportSection s{parseRule(line, w[1], w[2], d), w[3] == "-" ? std::string() : w[3], text::fromUtf8(w[4]),
-                      text::fromUtf8(w[5])};
+      ReportSection s{parseRule(line, w[1], w[2], d), w[3] == "-" ? std::string() : w[3],
+                      text::fromUtf8(w[4]), text::fromUtf8(w[5])};
       out.sections.push_back(std::move(s));
     } else {
       throw line.error("未知的行: " + w[0]);
@@ -158,7 +170,9 @@ const std::vector<ListingRow>& listingRows(std::string_view name) {
   return shipped<std::vector<ListingRow>>("listing", name, parseListing);
 }
 
-const ReportLayout& reportLayout(std::string_view name) { return shipped<ReportLayout>("report", name, parseReport); }
+const ReportLayout& reportLayout(std::string_view name) {
+  return shipped<ReportLayout>("report", name, parseReport);
+}
 
 std::string fillLine(std::string_view t, const LineValues& v) {
   std::string out;
@@ -178,13 +192,20 @@ std::string fillLine(std::string_view t, const LineValues& v) {
       width = std::stoi(wd.substr(0, dot));
       if (dot != std::string::npos) decimals = std::stoi(wd.substr(dot + 1));
     }
-    if (key == "code") out += v.code;
-    else if (key == "name") out += v.name;
-    else if (key == "c") out += v.numbers ? number(v.c, width, decimals) : v.textC;
-    else if (key == "h") out += v.numbers ? number(v.h, width, decimals) : v.textH;
-    else if (key == "rate") out += number(v.rate, width, decimals);
-    else if (key == "threshold") out += number(dbf::Decimal::fromInt(v.threshold), width, 0);
-    else throw Error("行模板中未知的项: " + std::string(key));
+    if (key == "code")
+      out += v.code;
+    else if (key == "name")
+      out += v.name;
+    else if (key == "c")
+      out += v.numbers ? number(v.c, width, decimals) : v.textC;
+    else if (key == "h")
+      out += v.numbers ? number(v.h, width, decimals) : v.textH;
+    else if (key == "rate")
+      out += number(v.rate, width, decimals);
+    else if (key == "threshold")
+      out += number(dbf::Decimal::fromInt(v.threshold), width, 0);
+    else
+      throw Error("行模板中未知的项: " + std::string(key));
     i = end + 1;
   }
   return out;

@@ -16,10 +16,10 @@ enum class Condition { Count, New, Closed, Differ, Unequal, Compare, Text };
 
 struct SectionRule {
   Condition condition = Condition::Count;
-  int count = -1;            // Count: the type's index, -1 units, -2 schools
-  bool sponsor = false;      // Differ: the sponsor, else the type
+  int count = -1;                  // Count: the type's index, -1 units, -2 schools
+  bool sponsor = false;            // Differ: the sponsor, else the type
   int figureC = -1, figureH = -1;  // Unequal: c of one pair against h of another; Compare: one pair
-  int decimals = 0;          // Compare in the listing: decimals of 上年 and 本年
+  int decimals = 0;                // Compare in the listing: decimals of 上年 and 本年
   bool nameAsContent = false;  // New, Closed in the listing: the name in 内容, not the row's text
   // Whether the section lists a school (Count lists none).
   bool lists(const MergeResult& m, const MergedSchool& s) const;
@@ -30,8 +30,8 @@ struct SectionRule {
 struct ListingRow {
   int number = 0;
   SectionRule rule;
-  std::string text;                  // GBK
-  std::string lastYear, thisYear;    // GBK literals of New and Closed
+  std::string text;                // GBK
+  std::string lastYear, thisYear;  // GBK literals of New and Closed
 };
 
 struct ReportSection {
@@ -43,14 +43,15 @@ struct ReportSection {
 
 struct ReportLayout {
   int titleSpaces = 0;
-  std::string title;      // GBK
-  std::string rule;       // GBK, the whole rule line
+  std::string title;  // GBK
+  std::string rule;   // GBK, the whole rule line
   std::string countHeading, countColumns;
   std::vector<std::pair<SectionRule, std::string>> countLines;
   std::vector<ReportSection> sections;
 };
 
-std::vector<ListingRow> parseListing(std::string_view text, const std::string& file, const MergeDescriptor& d);
+std::vector<ListingRow> parseListing(std::string_view text, const std::string& file,
+                                     const MergeDescriptor& d);
 ReportLayout parseReport(std::string_view text, const std::string& file, const MergeDescriptor& d);
 // The shipped data/history/listing-<name>.txt and report-<name>.txt over the merge descriptor
 // of the same name.
@@ -59,8 +60,8 @@ const ReportLayout& reportLayout(std::string_view name);
 
 // The values a line template can show; a placeholder {x} or {x:W} or {x:W.D}.
 struct LineValues {
-  std::string code, name;          // GBK
-  std::string textC, textH;        // GBK; used when the numbers are not set
+  std::string code, name;    // GBK
+  std::string textC, textH;  // GBK; used when the numbers are not set
   bool numbers = false;
   dbf::Decimal c, h, rate;
   std::int64_t threshold = 0;

@@ -4,8 +4,8 @@
 
 namespace velm::history {
 
-std::string tableProblem(model::RunContext& ctx, const std::string& name, const std::string& shownPath,
-                         const std::vector<std::string>& fields) {
+std::string tableProblem(model::RunContext& ctx, const std::string& name,
+                         const std::string& shownPath, const std::vector<std::string>& fields) {
   const model::SourceTable& st = ctx.sources().open(name);
   if (!st.ok()) {
     std::string line = ctx.sources().failureLine(st, {"{missing}  无法检测", "{reason}  无法检测"});

@@ -11,7 +11,7 @@ namespace velm::history {
 
 // `name` as SourceTables names it ("上年数据\zjj231"); `shownPath` the path as the line shows it
 // (UTF-8). Returns the stop line (GBK), empty when the table can be used.
-std::string tableProblem(model::RunContext& ctx, const std::string& name, const std::string& shownPath,
-                         const std::vector<std::string>& fields);
+std::string tableProblem(model::RunContext& ctx, const std::string& name,
+                         const std::string& shownPath, const std::vector<std::string>& fields);
 
 }  // namespace velm::history

@@ -22,7 +22,8 @@ std::map<std::string, std::int64_t> thresholds(model::RunContext& ctx) {
   if (live.empty()) return out;
   for (int i = 0; i < t->structure().fieldCount(); ++i) {
     Decimal v;
-    if (Decimal::tryParse(t->raw(live.front(), i), v)) out[t->structure().field(i).name] = v.toInt();
+    if (Decimal::tryParse(t->raw(live.front(), i), v))
+      out[t->structure().field(i).name] = v.toInt();
   }
   return out;
 }
@@ -41,7 +42,9 @@ void writeThresholdReport(model::RunContext& ctx, std::string_view descriptor) {
     return;
   }
   for (const MergeResult::NumberLine& l : m.numberLines)
-    report.add(l.year == LastYear ? text::fromUtf8(mergeDescriptor(descriptor).folder[LastYear] + "\\") + l.line : l.line);
+    report.add(l.year == LastYear
+                   ? text::fromUtf8(mergeDescriptor(descriptor).folder[LastYear] + "\\") + l.line
+                   : l.line);
 
   report.add(layout.countHeading);
   report.add(layout.rule);

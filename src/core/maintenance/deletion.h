@@ -20,12 +20,13 @@ struct DeletionFamily {
   std::string registerTable;  // zjj11, zpxj11, zpfj11
   std::string keyField;       // xxdm, distcode
   std::string selection, unitRecord, settings, remembered;
-  std::vector<std::string> unitFields;  // chkxxdm, delxxdm, xxdm (deldist: the chosen-tables screen's code)
-  std::string unitCodeField;            // delxxdm, deldist
+  std::vector<std::string>
+      unitFields;             // chkxxdm, delxxdm, xxdm (deldist: the chosen-tables screen's code)
+  std::string unitCodeField;  // delxxdm, deldist
   std::string oneWalk, allWalk, chosenWalk, emptyCodeWalk;  // delx.1, delx.2, del1tabn, del1kall
-  std::string clearWalk;                // delall, delallzpx, delallzpf: ".1", ".2", ".4"
-  std::string chosenClearWalk;          // deltabn, ...
-  std::vector<std::string> tables;      // the chosen-tables screens' list
+  std::string clearWalk;            // delall, delallzpx, delallzpf: ".1", ".2", ".4"
+  std::string chosenClearWalk;      // deltabn, ...
+  std::vector<std::string> tables;  // the chosen-tables screens' list
 };
 // delx (school edition), delxzp (training school base), delfzp (training county base).
 const DeletionFamily& deletionFamily(std::string_view name);
@@ -33,10 +34,11 @@ const DeletionFamily& deletionFamily(std::string_view name);
 // "确定" of the one-school screen with `code` shown: "请选择学校代码！" for an empty code,
 // "您所设定的学校代码不存在，请在学校代码编辑中输入！" when the register lacks it; else the code
 // goes into the unit record and the settings (all scopes), and nothing is refused.
-std::optional<std::string> chooseForDeletion(const model::Installation& inst, const DeletionFamily& f,
-                                             std::string_view code);
+std::optional<std::string> chooseForDeletion(const model::Installation& inst,
+                                             const DeletionFamily& f, std::string_view code);
 // Scope 1 (keeps the register entry) or 2 (the register too): every row of the code.
-std::size_t deleteSchoolRows(model::RunContext& run, const DeletionFamily& f, int scope, std::string_view code);
+std::size_t deleteSchoolRows(model::RunContext& run, const DeletionFamily& f, int scope,
+                             std::string_view code);
 // The chosen-tables screen: the code the one-school screen handed over, out of the chosen
 // tables; "请选择要删除的表！" when none is chosen.
 std::optional<std::string> deleteFromChosen(model::RunContext& run, const DeletionFamily& f,
@@ -86,8 +88,8 @@ extern const char* const kNoAreaChoice;  // 请先进行省地县删除选择！
 // name as stored in xxjdmzp: a code of the level is its own digits then zeros only (the own two
 // digits not "00" below the province). Provinces come in the table's order; a lower level's
 // areas lie within `above` (the area chosen a level up) and come by code.
-std::vector<std::pair<std::string, std::string>> areasOfLevel(const model::Installation& inst, int level,
-                                                              std::string_view above);
+std::vector<std::pair<std::string, std::string>> areasOfLevel(const model::Installation& inst,
+                                                              int level, std::string_view above);
 // The deletion of the area's rows from every table of the family ("zpxj" or "zpfj").
 std::optional<std::string> deleteArea(model::RunContext& run, std::string_view familyPrefix);
 

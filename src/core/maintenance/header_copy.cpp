@@ -12,15 +12,36 @@ namespace velm::maintenance {
 
 const HeaderCopy& headerCopy(std::string_view chooser) {
   static const std::vector<HeaderCopy> all = {
-      {"repxzdma", "repxzdmb", "zjj11", "xxdm", "xxflag1", "xxdm1", "flag1", "combxxdm",
+      {"repxzdma",
+       "repxzdmb",
+       "zjj11",
+       "xxdm",
+       "xxflag1",
+       "xxdm1",
+       "flag1",
+       "combxxdm",
        {"chkxxdm", "delxxdm", "xxdm"},
        {"xxmc", "xxqhm", "bxlx", "xxjbz", "xxjbzname", "xz", "xxszd"},
        "您所设定的学校代码不存在，请在代码编辑中输入！"},
-      {"repxzdmzpa", "repxzdmzpb", "zpxj11", "xxdm", "xxflagzp1", "xxdmzp1", "flagzp1", "combxxdm",
+      {"repxzdmzpa",
+       "repxzdmzpb",
+       "zpxj11",
+       "xxdm",
+       "xxflagzp1",
+       "xxdmzp1",
+       "flagzp1",
+       "combxxdm",
        {"chkxxdm", "delxxdm", "xxdm"},
        {"xxmc", "xz"},
        "您所设定的学校代码不存在，请在代码编辑中输入！"},
-      {"repxzdmfzpa", "repxzdmfzpb", "zpfj11", "distcode", "xxflagzp1", "xxdmzp1", "flagzp1", "combdist",
+      {"repxzdmfzpa",
+       "repxzdmfzpb",
+       "zpfj11",
+       "distcode",
+       "xxflagzp1",
+       "xxdmzp1",
+       "flagzp1",
+       "combdist",
        {"chkdist", "deldist", "distcode"},
        {"distname", "sxcode"},
        "您所设定的单位代码不存在，请在代码编辑中输入！"},
@@ -50,7 +71,8 @@ Taken takeSchool(const model::Installation& inst, const HeaderCopy& v, std::stri
   }
   std::map<std::string, std::string> unit;
   for (const std::string& f : v.unitFields) unit[f] = code;
-  model::writeFlagGroup(inst, {{v.selection, selection}, {v.unitRecord, unit}, {v.settings, {{v.keyField, code}}}});
+  model::writeFlagGroup(
+      inst, {{v.selection, selection}, {v.unitRecord, unit}, {v.settings, {{v.keyField, code}}}});
   return Taken::Taken;
 }
 

@@ -21,7 +21,7 @@ struct HeaderCopy {
   std::string registerTable;  // zjj11, zpxj11, zpfj11
   std::string keyField;       // xxdm, distcode
   std::string selection, unitRecord, settings;
-  std::string remembered;     // combxxdm, combdist
+  std::string remembered;               // combxxdm, combdist
   std::vector<std::string> unitFields;  // of unitRecord: chkxxdm, delxxdm, xxdm
   // The fields written into the rows after the code, each read from the register under the
   // same name (xxjbzname: its bytes 4 to 29, the sponsor's name without its code).

@@ -21,9 +21,9 @@ namespace {
 
 // The eighteen base tables in the detection's order.
 const std::vector<std::string>& detectionTables() {
-  static const std::vector<std::string> t = {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",
-                                             "zjj26", "zjj31", "zjj32",  "zjj33",  "zjj34", "zjj35",
-                                             "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
+  static const std::vector<std::string> t = {
+      "zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",  "zjj26",  "zjj31", "zjj32",
+      "zjj33", "zjj34", "zjj35",  "zjj36",  "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
   return t;
 }
 
@@ -32,7 +32,8 @@ struct School {
 };
 
 // The census of a set of schools: records, counted schools (type not "79"), each type.
-void census(model::MessageReport& report, const std::map<std::string, School>& schools, const char* total) {
+void census(model::MessageReport& report, const std::map<std::string, School>& schools,
+            const char* total) {
   std::map<std::string, std::size_t> types;
   std::size_t counted = 0;
   for (const auto& [code, s] : schools) {
@@ -42,10 +43,14 @@ void census(model::MessageReport& report, const std::map<std::string, School>& s
   auto n = [](std::size_t v) { return text::padLeft(std::to_string(v), 10); };
   auto t = [&](const char* type) { return n(types[type]); };
   report.blank();
-  report.addUtf8(std::string(total) + n(schools.size()) + "]个    其中：计校数学校为——————>[" + n(counted) + "]所");
-  report.addUtf8("调整后中等职业学校为——————>[" + t("70") + "]所    中等技术学校为————————>[" + t("71") + "]所");
-  report.addUtf8("中等师范学校为—————————>[" + t("72") + "]所    成人中等专业学校为——————>[" + t("73") + "]所");
-  report.addUtf8("职业高中学校为—————————>[" + t("74") + "]所    其他机构为——————————>[" + t("79") + "]个");
+  report.addUtf8(std::string(total) + n(schools.size()) + "]个    其中：计校数学校为——————>[" +
+                 n(counted) + "]所");
+  report.addUtf8("调整后中等职业学校为——————>[" + t("70") + "]所    中等技术学校为————————>[" +
+                 t("71") + "]所");
+  report.addUtf8("中等师范学校为—————————>[" + t("72") + "]所    成人中等专业学校为——————>[" +
+                 t("73") + "]所");
+  report.addUtf8("职业高中学校为—————————>[" + t("74") + "]所    其他机构为——————————>[" + t("79") +
+                 "]个");
 }
 
 }  // namespace
@@ -68,7 +73,8 @@ void detectRedundantCodes(model::RunContext& run) {
   }
   dbf::Table reg = dbf::Table::open(regPath, dbf::OpenMode::Shared, inst.io());
   if (reg.findField("xxdm") < 0) {
-    report.addUtf8(inst.displayPath(fs::path(regPath).replace_extension(".cdx")) + " 无索引 无法校验");
+    report.addUtf8(inst.displayPath(fs::path(regPath).replace_extension(".cdx")) +
+                   " 无索引 无法校验");
     run.saveReport();
     return;
   }
@@ -98,15 +104,15 @@ void detectRedundantCodes(model::RunContext& run) {
       last = raw;
       if (t.raw(r, head).substr(0, 2) != headCode) return;
       data.try_emplace(std::string(text::trim(t.text(r, key))),
-                       School{std::string(t.text(r, mc)), std::string(t.text(r, lx)), std::string(t.text(r, xz)),
-                              std::string(t.text(r, qhm))});
+                       School{std::string(t.text(r, mc)), std::string(t.text(r, lx)),
+                              std::string(t.text(r, xz)), std::string(t.text(r, qhm))});
     });
   }
   census(report, data, "本套数据中收录的单位总数————>[");
   report.blank();
   std::map<std::string, School> registered;
-  const int key = reg.field("xxdm"), mc = reg.field("xxmc"), lx = reg.field("bxlx"), xz = reg.field("xz"),
-            yzbm = reg.field("yzbm");
+  const int key = reg.field("xxdm"), mc = reg.field("xxmc"), lx = reg.field("bxlx"),
+            xz = reg.field("xz"), yzbm = reg.field("yzbm");
   reg.forEachLive([&](std::size_t r) {
     registered.try_emplace(std::string(text::trim(reg.text(r, key))),
                            School{std::string(reg.text(r, mc)), std::string(reg.text(r, lx)),
@@ -119,7 +125,8 @@ void detectRedundantCodes(model::RunContext& run) {
   bool heading = false;
   for (const auto& [code, s] : registered) {
     if (data.count(code)) continue;
-    if (!heading) report.addUtf8("%%代码表中有下列单位，数据表中不包含下列单位，请检查是否合理或遗漏%%");
+    if (!heading)
+      report.addUtf8("%%代码表中有下列单位，数据表中不包含下列单位，请检查是否合理或遗漏%%");
     heading = true;
     report.add(text::fromUtf8("代码(") + code + ")---->" + s.xxmc);
     if (withRows.count(code)) continue;
@@ -142,7 +149,8 @@ std::size_t deleteRedundantCodes(model::RunContext& run) {
   const int key = reg.field("xxdm"), listKey = list.field("xxdm");
   // The register's first live row of each code, found once: one pass over each table.
   std::unordered_map<std::string, std::size_t> firstRow;
-  reg.forEachLive([&](std::size_t r) { firstRow.try_emplace(std::string(text::trim(reg.text(r, key))), r); });
+  reg.forEachLive(
+      [&](std::size_t r) { firstRow.try_emplace(std::string(text::trim(reg.text(r, key))), r); });
   std::size_t removed = 0;
   list.forEachLive([&](std::size_t i) {
     const std::string_view code = text::trim(list.text(i, listKey));

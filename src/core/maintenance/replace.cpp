@@ -77,35 +77,61 @@ std::optional<Refusal> refusedAs(Focus focus, const std::vector<std::string>& re
 
 const CodeReplacement& codeReplacement(std::string_view screen) {
   static const std::vector<CodeReplacement> all = {
-      {"repx10", "zjj11", "xxdm", schoolWidth(), "原10位学校代码为空，请选择！", "置换的学校代码位数不够，请输入！",
-       "置换的学校代码已存在，请重新输入！", schoolHandOvers()},
-      {"repx12zp", "zpxj11", "xxdm", trainingWidth(), "原12位学校代码为空，请选择！", "置换的学校代码位数不够，请输入！",
+      {"repx10", "zjj11", "xxdm", schoolWidth(), "原10位学校代码为空，请选择！",
+       "置换的学校代码位数不够，请输入！", "置换的学校代码已存在，请重新输入！", schoolHandOvers()},
+      {"repx12zp",
+       "zpxj11",
+       "xxdm",
+       trainingWidth(),
+       "原12位学校代码为空，请选择！",
+       "置换的学校代码位数不够，请输入！",
        "置换的学校代码已存在，请重新输入！",
-       {{"flagzp1", {"xxdm"}}, {"xxflagzp1", {"xxdm", "combxxdm"}}, {"xxdmzp1", {"chkxxdm", "delxxdm", "xxdm"}}}},
-      {"repf12zp", "zpfj11", "distcode", trainingWidth(), "原12位单位代码为空，请选择！", "置换的单位代码位数不够，请输入！",
+       {{"flagzp1", {"xxdm"}},
+        {"xxflagzp1", {"xxdm", "combxxdm"}},
+        {"xxdmzp1", {"chkxxdm", "delxxdm", "xxdm"}}}},
+      {"repf12zp",
+       "zpfj11",
+       "distcode",
+       trainingWidth(),
+       "原12位单位代码为空，请选择！",
+       "置换的单位代码位数不够，请输入！",
        "置换的单位代码已存在，请重新输入！",
        {{"flagzp1", {"distcode"}},
         {"xxflagzp1", {"distcode", "combdist"}},
         {"xxdmzp1", {"chkdist", "deldist", "distcode"}}}},
-      {"repxxjdm", "xxjdm", "distcode", schoolWidth(), "", "置换的单位代码位数不够，请输入！", "置换的单位代码已存在，请重新输入！",
+      {"repxxjdm",
+       "xxjdm",
+       "distcode",
+       schoolWidth(),
+       "",
+       "置换的单位代码位数不够，请输入！",
+       "置换的单位代码已存在，请重新输入！",
        {{"xxflag1", {"combdist"}}}},
-      {"repxxjdmzp", "xxjdmzp", "distcode", trainingWidth(), "", "置换的单位代码位数不够，请输入！",
-       "置换的单位代码已存在，请重新输入！", {{"xxflagzp1", {"combdist"}}}},
+      {"repxxjdmzp",
+       "xxjdmzp",
+       "distcode",
+       trainingWidth(),
+       "",
+       "置换的单位代码位数不够，请输入！",
+       "置换的单位代码已存在，请重新输入！",
+       {{"xxflagzp1", {"combdist"}}}},
   };
   for (const CodeReplacement& r : all)
     if (r.walk == screen) return r;
   throw Error("没有这个代码置换: " + std::string(screen));
 }
 
-std::optional<Refusal> replaceCode(model::RunContext& run, const CodeReplacement& r, std::string_view oldCode,
-                                   std::string_view newCode) {
+std::optional<Refusal> replaceCode(model::RunContext& run, const CodeReplacement& r,
+                                   std::string_view oldCode, std::string_view newCode) {
   const model::Installation& inst = run.installation();
   const std::string oldC = text::trimmed(oldCode), newC = text::trimmed(newCode);
   if (oldC.empty() && !r.emptyOld.empty()) return Refusal{r.emptyOld, Focus::Stay};
   if (newC.size() < r.width) return Refusal{r.tooShort, Focus::NewCode};
   // A code the table's own editor would refuse is not written by a replacement either.
-  if (auto why = codes::checkCodeForm(codes::codeRule(r.lookupTable), newC)) return Refusal{*why, Focus::NewCode};
-  if (holdsCode(model::openTable(inst, r.lookupTable), r.keyField, newC)) return Refusal{r.exists, Focus::NewCode};
+  if (auto why = codes::checkCodeForm(codes::codeRule(r.lookupTable), newC))
+    return Refusal{*why, Focus::NewCode};
+  if (holdsCode(model::openTable(inst, r.lookupTable), r.keyField, newC))
+    return Refusal{r.exists, Focus::NewCode};
   if (oldC.empty()) return std::nullopt;  // matches no row
   WalkArgs args;
   args.code = oldC;
@@ -124,8 +150,8 @@ std::optional<Refusal> replaceCode(model::RunContext& run, const CodeReplacement
 
 // ---- Incoming folder ----
 
-std::optional<Refusal> checkIncomingFolder(const model::Installation& inst, std::string_view folderText,
-                                           fs::path& folder) {
+std::optional<Refusal> checkIncomingFolder(const model::Installation& inst,
+                                           std::string_view folderText, fs::path& folder) {
   const std::string text(text::trim(folderText));
   if (text.empty()) return Refusal{kNoIncomingFolder, Focus::Stay};
   folder = fs::path(text);
@@ -156,7 +182,8 @@ std::optional<dbf::Table> folderRegister(const model::Installation& inst, const 
 
 }  // namespace
 
-OldCodeLookup lookUpOldCode(const model::Installation& inst, std::string_view folderText, std::string_view oldCode) {
+OldCodeLookup lookUpOldCode(const model::Installation& inst, std::string_view folderText,
+                            std::string_view oldCode) {
   OldCodeLookup out;
   fs::path folder;
   if ((out.refusal = checkIncomingFolder(inst, folderText, folder))) return out;
@@ -184,8 +211,10 @@ std::optional<Refusal> replaceCodeInFolder(model::RunContext& run, std::string_v
   fs::path folder;
   if (auto r = checkIncomingFolder(inst, folderText, folder)) return r;
   const std::string oldC = text::trimmed(oldCode), newC = text::trimmed(newCode);
-  if (oldC.size() < schoolWidth() || newC.size() < schoolWidth()) return Refusal{"学校代码位数不够，请输入！", Focus::OldCode};
-  if (auto why = codes::checkCodeForm(codes::codeRule("zjj11"), newC)) return Refusal{*why, Focus::NewCode};
+  if (oldC.size() < schoolWidth() || newC.size() < schoolWidth())
+    return Refusal{"学校代码位数不够，请输入！", Focus::OldCode};
+  if (auto why = codes::checkCodeForm(codes::codeRule("zjj11"), newC))
+    return Refusal{*why, Focus::NewCode};
   std::optional<dbf::Table> reg = folderRegister(inst, folder);
   if (!reg) return Refusal{missingFileNotice(folder / "zjj11.dbf", folder), Focus::Stay, true};
   const std::string exists = "置换的学校代码已存在，请重新输入！";
@@ -209,11 +238,13 @@ std::optional<Refusal> replaceCodeInFolder(model::RunContext& run, std::string_v
 std::string prefixCaption(int n) { return "请输入原10位学校代码的前" + std::to_string(n) + "位"; }
 
 std::string prefixWarningLine(int n) {
-  return "前" + std::to_string(n) + "位，后" + std::to_string(static_cast<int>(schoolWidth()) - n) + "位保持不变";
+  return "前" + std::to_string(n) + "位，后" + std::to_string(static_cast<int>(schoolWidth()) - n) +
+         "位保持不变";
 }
 
 std::optional<Refusal> replacePrefix(model::RunContext& run, int n, std::string_view oldPrefix,
-                                     std::string_view newPrefix, std::optional<std::string_view> folderText,
+                                     std::string_view newPrefix,
+                                     std::optional<std::string_view> folderText,
                                      const std::function<void(const std::string&)>& notice) {
   const model::Installation& inst = run.installation();
   fs::path folder;
@@ -221,8 +252,10 @@ std::optional<Refusal> replacePrefix(model::RunContext& run, int n, std::string_
     if (auto r = checkIncomingFolder(inst, *folderText, folder)) return r;
   const std::string oldP = text::trimmed(oldPrefix), newP = text::trimmed(newPrefix);
   const std::size_t width = static_cast<std::size_t>(n);
-  if (oldP.size() != width) return Refusal{"原10位学校代码前几位位数不够，请输入！", Focus::OldCode};
-  if (newP.size() != width) return Refusal{"置换的学校代码前几位位数不够，请输入！", Focus::NewCode};
+  if (oldP.size() != width)
+    return Refusal{"原10位学校代码前几位位数不够，请输入！", Focus::OldCode};
+  if (newP.size() != width)
+    return Refusal{"置换的学校代码前几位位数不够，请输入！", Focus::NewCode};
   WalkArgs args;
   args.code = oldP;
   args.replacement = newP;
@@ -235,10 +268,11 @@ std::optional<Refusal> replacePrefix(model::RunContext& run, int n, std::string_
       for (const fs::path& m : plan.missing) notice(missingFileNotice(m, folder));
     commitWalk(run, plan, [&] {
       if (folderText) return;
-      followCodes(run, schoolHandOvers(), [&](std::string_view stored) -> std::optional<std::string> {
-        if (oldP == newP || stored.substr(0, oldP.size()) != oldP) return std::nullopt;
-        return newP + std::string(stored.substr(oldP.size()));
-      });
+      followCodes(run, schoolHandOvers(),
+                  [&](std::string_view stored) -> std::optional<std::string> {
+                    if (oldP == newP || stored.substr(0, oldP.size()) != oldP) return std::nullopt;
+                    return newP + std::string(stored.substr(oldP.size()));
+                  });
     });
   });
 }

@@ -38,7 +38,7 @@ struct CodeReplacement {
   std::string lookupTable;  // the table searched for the new code (zjj11, xxjdm, ...)
   std::string keyField;     // xxdm, distcode
   std::size_t width = model::codeScheme(model::Edition::School).codeWidth;
-  std::string emptyOld;     // "" where an empty old code is no refusal (it matches nothing)
+  std::string emptyOld;  // "" where an empty old code is no refusal (it matches nothing)
   std::string tooShort;
   std::string exists;
   HandOvers handOvers;
@@ -48,20 +48,20 @@ const CodeReplacement& codeReplacement(std::string_view screen);
 
 // "置换": the old code (trimmed) empty, the new code shorter than the width, the new code
 // refused by the lookup table's entry rule (codes/code_rules.h, the editor's message), the new
-// code in the lookup table; then every table of the walk, refused as a whole when rows of any of them
-// carry the new code. The hand-over records holding the old code take the new one. Returns
-// the refusal, or nothing when the replacement was made.
-std::optional<Refusal> replaceCode(model::RunContext& run, const CodeReplacement& r, std::string_view oldCode,
-                                   std::string_view newCode);
+// code in the lookup table; then every table of the walk, refused as a whole when rows of any of
+// them carry the new code. The hand-over records holding the old code take the new one. Returns the
+// refusal, or nothing when the replacement was made.
+std::optional<Refusal> replaceCode(model::RunContext& run, const CodeReplacement& r,
+                                   std::string_view oldCode, std::string_view newCode);
 
 // ---- In a folder of table files waiting to be received (school edition) ----
 
-extern const char* const kNoIncomingFolder;       // 请按《浏览》按钮，选择待接收数据存放路径！
+extern const char* const kNoIncomingFolder;  // 请按《浏览》按钮，选择待接收数据存放路径！
 extern const char* const kIncomingFolderMissing;  // 目录不存在,请重新选择待接收数据存放路径！
 
 // The folder box's text as a folder, or the refusal of an empty or missing one.
-std::optional<Refusal> checkIncomingFolder(const model::Installation& inst, std::string_view folderText,
-                                           fs::path& folder);
+std::optional<Refusal> checkIncomingFolder(const model::Installation& inst,
+                                           std::string_view folderText, fs::path& folder);
 // The wait text for a file the folder lacks.
 std::string missingFileNotice(const fs::path& file, const fs::path& folder);
 
@@ -73,7 +73,8 @@ struct OldCodeLookup {
   std::optional<Refusal> refusal;
   std::string notice;
 };
-OldCodeLookup lookUpOldCode(const model::Installation& inst, std::string_view folderText, std::string_view oldCode);
+OldCodeLookup lookUpOldCode(const model::Installation& inst, std::string_view folderText,
+                            std::string_view oldCode);
 
 // "置换" of repx10js: folder, both codes of ten, the new code by the register's entry rule, the
 // folder's register there (else its wait
@@ -90,10 +91,11 @@ std::string prefixCaption(int n);
 std::string prefixWarningLine(int n);
 
 // "置换": with a folder text (repx10pljs) the folder first; both prefixes of N digits; then the
-// walk, refused when a produced code breaks the register's entry rule or exists already. In the database the hand-over records
-// whose code begins with the old prefix follow.
+// walk, refused when a produced code breaks the register's entry rule or exists already. In the
+// database the hand-over records whose code begins with the old prefix follow.
 std::optional<Refusal> replacePrefix(model::RunContext& run, int n, std::string_view oldPrefix,
-                                     std::string_view newPrefix, std::optional<std::string_view> folderText,
+                                     std::string_view newPrefix,
+                                     std::optional<std::string_view> folderText,
                                      const std::function<void(const std::string&)>& notice);
 
 }  // namespace velm::maintenance

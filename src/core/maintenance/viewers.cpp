@@ -25,7 +25,8 @@ const std::vector<ViewerRow>& viewerRows() {
   return rows;
 }
 
-std::vector<std::string> matchingFiles(dbf::Io& io, const std::filesystem::path& folder, std::string_view prefix) {
+std::vector<std::string> matchingFiles(dbf::Io& io, const std::filesystem::path& folder,
+                                       std::string_view prefix) {
   std::vector<std::string> out;
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return out;

@@ -20,6 +20,7 @@ const std::vector<ViewerRow>& viewerRows();
 
 // The names of the files in the folder that match the pattern, letter case ignored, sorted
 // by their bytes; an empty list when the folder is missing.
-std::vector<std::string> matchingFiles(dbf::Io& io, const std::filesystem::path& folder, std::string_view prefix);
+std::vector<std::string> matchingFiles(dbf::Io& io, const std::filesystem::path& folder,
+                                       std::string_view prefix);
 
 }  // namespace velm::maintenance

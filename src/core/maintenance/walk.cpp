@@ -11,7 +11,8 @@ namespace velm::maintenance {
 namespace {
 
 template <typename E>
-E pick(const std::string& word, std::initializer_list<std::pair<const char*, E>> names, const char* what) {
+E pick(const std::string& word, std::initializer_list<std::pair<const char*, E>> names,
+       const char* what) {
   for (const auto& [n, e] : names)
     if (word == n) return e;
   throw Error(std::string(what) + ": " + word);
@@ -67,8 +68,8 @@ WalkStep parseStep(const std::vector<std::string>& w) {
     s.optional = w[7] == "optional";
     s.trash = w[7] == "trash";
   }
-  const bool needsKey = s.rows != RowRule::All || s.change == Change::SetCode ||
-                        s.change == Change::ReplacePrefix;
+  const bool needsKey =
+      s.rows != RowRule::All || s.change == Change::SetCode || s.change == Change::ReplacePrefix;
   if (needsKey && s.key.empty()) throw Error("此行需要代码字段");
   return s;
 }

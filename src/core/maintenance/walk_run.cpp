@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "core/base/error.h"
-#include "core/base/trash.h"
 #include "core/base/text.h"
+#include "core/base/trash.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
 #include "core/model/source_tables.h"
@@ -24,11 +24,16 @@ bool isRegister(const std::string& code) {
 fs::path tableFile(const model::Installation& inst, const WalkStep& step, const WalkArgs& args,
                    const std::string& code) {
   switch (step.path) {
-    case PathForm::Data: return inst.tablePath("data", code);
-    case PathForm::Print: return inst.tablePath("local", "p" + code);
-    case PathForm::Transcription: return inst.tablePath("local", "gl" + code);
-    case PathForm::Folder: return exchange::findFile(inst.io(), args.folder, code + ".dbf");
-    case PathForm::Fixed: return inst.resolve(step.fixedPath + ".dbf");
+    case PathForm::Data:
+      return inst.tablePath("data", code);
+    case PathForm::Print:
+      return inst.tablePath("local", "p" + code);
+    case PathForm::Transcription:
+      return inst.tablePath("local", "gl" + code);
+    case PathForm::Folder:
+      return exchange::findFile(inst.io(), args.folder, code + ".dbf");
+    case PathForm::Fixed:
+      return inst.resolve(step.fixedPath + ".dbf");
   }
   return {};
 }
@@ -42,13 +47,16 @@ std::vector<std::string> stepTables(const model::Installation& inst, const WalkS
                                     const WalkArgs& args) {
   std::vector<std::string> codes;
   switch (step.tables) {
-    case Tables::Catalogue: codes = catalogueTables(inst, step.catalogue, step.prefix); break;
+    case Tables::Catalogue:
+      codes = catalogueTables(inst, step.catalogue, step.prefix);
+      break;
     case Tables::Chosen:
       for (const std::string& c : args.chosen) codes.push_back(text::asciiLower(text::trim(c)));
       break;
     case Tables::Fixed: {
       const std::size_t cut = step.fixedPath.find_last_of('\\');
-      codes.push_back(text::asciiLower(step.fixedPath.substr(cut == std::string::npos ? 0 : cut + 1)));
+      codes.push_back(
+          text::asciiLower(step.fixedPath.substr(cut == std::string::npos ? 0 : cut + 1)));
       break;
     }
   }
@@ -87,25 +95,34 @@ void checkArgs(const Walk& walk, const WalkArgs& args) {
 class RowTest {
  public:
   RowTest(RowRule rule, const std::string& code, int width)
-      : rule_(rule), padded_(code.size() <= static_cast<std::size_t>(width)
-                                      ? text::padRight(code, static_cast<std::size_t>(width))
-                                      : std::string()),
+      : rule_(rule),
+        padded_(code.size() <= static_cast<std::size_t>(width)
+                    ? text::padRight(code, static_cast<std::size_t>(width))
+                    : std::string()),
         code_(code) {}
 
   bool operator()(std::string_view raw) const {
     switch (rule_) {
-      case RowRule::Equal: return equal(raw);
-      case RowRule::NotEqual: return !equal(raw);
-      case RowRule::BeginsWith: return begins(raw);
-      case RowRule::NotBeginsWith: return !begins(raw);
-      case RowRule::Blank: return text::trim(raw).empty();
-      case RowRule::All: return true;
+      case RowRule::Equal:
+        return equal(raw);
+      case RowRule::NotEqual:
+        return !equal(raw);
+      case RowRule::BeginsWith:
+        return begins(raw);
+      case RowRule::NotBeginsWith:
+        return !begins(raw);
+      case RowRule::Blank:
+        return text::trim(raw).empty();
+      case RowRule::All:
+        return true;
     }
     return false;
   }
 
  private:
-  bool equal(std::string_view raw) const { return !code_.empty() && !padded_.empty() && raw == padded_; }
+  bool equal(std::string_view raw) const {
+    return !code_.empty() && !padded_.empty() && raw == padded_;
+  }
   bool begins(std::string_view raw) const {
     return !code_.empty() && raw.size() >= code_.size() && raw.substr(0, code_.size()) == code_;
   }
@@ -120,7 +137,8 @@ struct PrefixCodes {
 
 // Every record was read with the engine's checks; each declared tag is built from its key
 // fields, which the table must have. Nothing is written: rows marked stay marked.
-void rebuildTags(const model::Installation& inst, const std::string& code, const fs::path& path, dbf::Table& t) {
+void rebuildTags(const model::Installation& inst, const std::string& code, const fs::path& path,
+                 dbf::Table& t) {
   const model::TableDecl* d = model::findTableDecl(code);
   if (!d) return;
   for (const model::TagDecl& tag : d->tags)
@@ -132,8 +150,8 @@ void rebuildTags(const model::Installation& inst, const std::string& code, const
 
 }  // namespace
 
-std::vector<std::string> catalogueTables(const model::Installation& inst, const std::string& catalogue,
-                                         const std::string& prefix) {
+std::vector<std::string> catalogueTables(const model::Installation& inst,
+                                         const std::string& catalogue, const std::string& prefix) {
   dbf::Table reg = model::openTable(inst, catalogue);
   const int tab = reg.field("tabcode"), bh = reg.field("bh");
   std::vector<std::string> out;
@@ -190,7 +208,8 @@ void planTables(model::RunContext& run, WalkPlan& plan) {
       }
       if (!seen.insert(p).second) continue;
       const auto invalid = [&] {
-        return Error("[" + inst.displayPathIn(p, plan.args.folder) + "] 不是有效的表文件，未做任何置换！");
+        return Error("[" + inst.displayPathIn(p, plan.args.folder) +
+                     "] 不是有效的表文件，未做任何置换！");
       };
       if (inFolder && fs::is_symlink(p)) throw invalid();
       WalkTable t{code, p, &step, isRegister(code), std::nullopt};
@@ -234,7 +253,8 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
         return dbf::Table::open(wt.path, std::move(lock), inst.io());
       } catch (const Error& e) {
         if (step.path == PathForm::Folder)
-          throw Error("[" + inst.displayPathIn(wt.path, args.folder) + "] 不是有效的表文件，未做任何置换！");
+          throw Error("[" + inst.displayPathIn(wt.path, args.folder) +
+                      "] 不是有效的表文件，未做任何置换！");
         throw Error(inst.shown(e), e.kind());
       }
     }();
@@ -242,7 +262,8 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
     const int width = key < 0 ? 0 : t.structure().field(key).width;
     const RowTest takes(step.rows, args.code, width);
     std::vector<int> fields;
-    for (const auto& [f, v] : args.values) fields.push_back(step.change == Change::SetFields ? t.field(f) : -1);
+    for (const auto& [f, v] : args.values)
+      fields.push_back(step.change == Change::SetFields ? t.field(f) : -1);
     const RowTest carriesNew(RowRule::Equal, args.replacement, width);
     bool changed = false;
     std::size_t taken = 0;
@@ -261,16 +282,20 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
         const std::string_view raw = key < 0 ? std::string_view() : t.raw(r, key);
         if (step.change == Change::SetCode && carriesNew(raw)) throw Error(args.existsMessage);
         if (!takes(raw)) {
-          if (step.change == Change::ReplacePrefix && raw.substr(0, args.replacement.size()) == args.replacement)
+          if (step.change == Change::ReplacePrefix &&
+              raw.substr(0, args.replacement.size()) == args.replacement)
             prefixCodes.others.insert(std::string(text::trim(raw)));
           return;
         }
         ++taken;
         before.assign(t.record(r));
         switch (step.change) {
-          case Change::SetCode: t.setText(r, key, args.replacement); break;
+          case Change::SetCode:
+            t.setText(r, key, args.replacement);
+            break;
           case Change::ReplacePrefix: {
-            std::string code = args.replacement + std::string(text::trimRight(raw.substr(args.code.size())));
+            std::string code =
+                args.replacement + std::string(text::trimRight(raw.substr(args.code.size())));
             if (args.refuseCode)
               if (auto why = args.refuseCode(code)) throw Error(*why);
             prefixCodes.produced.insert(code);
@@ -278,10 +303,14 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
             break;
           }
           case Change::SetFields:
-            for (std::size_t k = 0; k < fields.size(); ++k) t.setText(r, fields[k], args.values[k].second);
+            for (std::size_t k = 0; k < fields.size(); ++k)
+              t.setText(r, fields[k], args.values[k].second);
             break;
-          case Change::Delete: t.setDeleted(r, true); break;
-          default: break;
+          case Change::Delete:
+            t.setDeleted(r, true);
+            break;
+          default:
+            break;
         }
         changed = changed || t.record(r) != before;
       });
@@ -289,13 +318,15 @@ WalkResult applyWalk(model::RunContext& run, WalkPlan& plan) {
     }
     result.rows += taken;
     if (changed) {
-      run.writes().add(std::move(t), wt.last ? dbf::WriteSet::Order::Last : dbf::WriteSet::Order::InTurn);
+      run.writes().add(std::move(t),
+                       wt.last ? dbf::WriteSet::Order::Last : dbf::WriteSet::Order::InTurn);
       ++result.changed;
     }
   }
   if (args.code != args.replacement)
     for (const std::string& code : prefixCodes.produced)
-      if (prefixCodes.others.count(code)) throw Error("置换后的学校代码[" + code + "]已存在，请重新输入！");
+      if (prefixCodes.others.count(code))
+        throw Error("置换后的学校代码[" + code + "]已存在，请重新输入！");
   run.fraction(1.0);
   return result;
 }

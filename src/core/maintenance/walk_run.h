@@ -39,9 +39,9 @@ struct WalkArgs {
   // prefix: the refusal of a code the walk would write (its table's entry rule), or nothing;
   // unset: every code goes.
   std::function<std::optional<std::string>(std::string_view)> refuseCode;
-  FieldValues values;                // fields
-  fs::path folder;                   // path folder
-  std::vector<std::string> chosen;   // tables chosen
+  FieldValues values;               // fields
+  fs::path folder;                  // path folder
+  std::vector<std::string> chosen;  // tables chosen
   // Moves a file a trash step replaces to the desktop's trash; false when it cannot. Unset:
   // the freedesktop trash (base/trash.h).
   std::function<bool(const fs::path&)> trash;
@@ -102,7 +102,7 @@ Reindexed reindexTables(model::RunContext& run, const Walk& walk);
 
 // The family's tables a catalogue step reaches, trimmed and lower case, each once, in the
 // catalogue's stored order, before its skips.
-std::vector<std::string> catalogueTables(const model::Installation& inst, const std::string& catalogue,
-                                         const std::string& prefix);
+std::vector<std::string> catalogueTables(const model::Installation& inst,
+                                         const std::string& catalogue, const std::string& prefix);
 
 }  // namespace velm::maintenance

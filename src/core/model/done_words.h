@@ -15,6 +15,7 @@ std::string filesWrittenLine(const Installation& inst, std::size_t files, const 
 // "数据清空完成：本机数据库中的表已改写。"
 std::string tablesChangedLine(std::string_view work);
 // "代码置换完成：/media/u/接收 中的表已改写。"
-std::string folderChangedLine(const Installation& inst, std::string_view work, const fs::path& folder);
+std::string folderChangedLine(const Installation& inst, std::string_view work,
+                              const fs::path& folder);
 
 }  // namespace velm::model

@@ -27,8 +27,12 @@ std::string CodeScheme::areaOf(std::string_view code, int depth) const {
 }
 
 const CodeScheme& codeScheme(Edition e) {
-  static const CodeScheme school{Edition::School, 10, 4, "5", "flag1", "xxjdm", "xxflag1", "xxdm1", "bhzjj", 7, "bxxerr1", "zjj11", "xxflag2"};
-  static const CodeScheme training{Edition::Training, 12, 3, "6", "flagzp1", "xxjdmzp", "xxflagzp1", "xxdmzp1", "bhzjjzp", 6, "bxxerrzp1", "zpxj11", "xxflagzp2"};
+  static const CodeScheme school{Edition::School, 10,        4,        "5",     "flag1",
+                                 "xxjdm",         "xxflag1", "xxdm1",  "bhzjj", 7,
+                                 "bxxerr1",       "zjj11",   "xxflag2"};
+  static const CodeScheme training{Edition::Training, 12,          3,          "6",       "flagzp1",
+                                   "xxjdmzp",         "xxflagzp1", "xxdmzp1",  "bhzjjzp", 6,
+                                   "bxxerrzp1",       "zpxj11",    "xxflagzp2"};
   return e == Edition::Training ? training : school;
 }
 

@@ -3,16 +3,16 @@
 #include <optional>
 
 #include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/dbf/decimal.h"
 #include "core/dbf/write_set.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
 
 namespace velm::model {
 
 bool isFlagTable(std::string_view name) {
-  static const char* names[] = {"flag1",  "flagzp1", "xxflag1", "xxflagzp1", "xxdm1", "xxdmzp1",
-                                "xxflag2", "xxflagzp2", "year1", "flag2"};
+  static const char* names[] = {"flag1",   "flagzp1", "xxflag1",   "xxflagzp1", "xxdm1",
+                                "xxdmzp1", "xxflag2", "xxflagzp2", "year1",     "flag2"};
   std::string n = text::asciiLower(name);
   for (const char* k : names)
     if (n == k) return true;
@@ -30,13 +30,15 @@ bool holdable(const dbf::Field& f, std::string_view raw) {
       return dbf::Decimal::tryParse(raw, d);
     }
     case 'L':
-      return raw.size() == 1 && std::string_view(" ?TtFfYyNn").find(raw[0]) != std::string_view::npos;
+      return raw.size() == 1 &&
+             std::string_view(" ?TtFfYyNn").find(raw[0]) != std::string_view::npos;
     case 'D': {
       if (text::trim(raw).empty()) return true;
       if (raw.size() != 8) return false;
       for (char c : raw)
         if (c < '0' || c > '9') return false;
-      const int month = (raw[4] - '0') * 10 + (raw[5] - '0'), day = (raw[6] - '0') * 10 + (raw[7] - '0');
+      const int month = (raw[4] - '0') * 10 + (raw[5] - '0'),
+                day = (raw[6] - '0') * 10 + (raw[7] - '0');
       return month >= 1 && month <= 12 && day >= 1 && day <= 31;
     }
     default:
@@ -148,8 +150,9 @@ void writeFlags(const Installation& inst, std::string_view table,
   r.save();
 }
 
-void writeFlagGroup(const Installation& inst,
-                    const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& records) {
+void writeFlagGroup(
+    const Installation& inst,
+    const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& records) {
   std::vector<FlagRecord> read;
   read.reserve(records.size());
   for (const auto& [table, values] : records) {

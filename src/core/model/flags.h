@@ -23,7 +23,7 @@ struct FlagTableState {
     Outdated,    // sound, but fields are missing or hold values their type cannot hold
   };
   Verdict verdict = Verdict::Sound;
-  std::string problem;  // UTF-8, for the user; empty when sound
+  std::string problem;                     // UTF-8, for the user; empty when sound
   std::vector<std::string> missingFields;  // declared fields the file lacks
   std::vector<std::string> badFields;      // fields whose stored value their type cannot hold
 };
@@ -55,7 +55,9 @@ class FlagRecord {
   const dbf::Table& table() const { return table_; }
 
  private:
-  friend void writeFlagGroup(const Installation&, const std::vector<std::pair<std::string, std::map<std::string, std::string>>>&);
+  friend void writeFlagGroup(
+      const Installation&,
+      const std::vector<std::pair<std::string, std::map<std::string, std::string>>>&);
   dbf::Table table_;
   std::size_t row_ = 0;
   bool changed_ = false;
@@ -68,7 +70,8 @@ void writeFlags(const Installation& inst, std::string_view table,
                 const std::map<std::string, std::string>& values);
 // Writes fields of several settings records as one group save (dbf::Table::saveGroup), the
 // tables renamed in the given order; a record whose bytes would not change is not written.
-void writeFlagGroup(const Installation& inst,
-                    const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& records);
+void writeFlagGroup(
+    const Installation& inst,
+    const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& records);
 
 }  // namespace velm::model

@@ -45,8 +45,8 @@ std::pair<int, int> range(const std::string& s, const std::string& where) {
 
 ColumnRole roleOf(const std::string& s, const std::string& where) {
   static const std::map<std::string, ColumnRole> roles{
-      {"caption", ColumnRole::Caption}, {"code", ColumnRole::Code},   {"name", ColumnRole::Name},
-      {"ownname", ColumnRole::OwnName}, {"key", ColumnRole::Key},     {"text", ColumnRole::Text},
+      {"caption", ColumnRole::Caption}, {"code", ColumnRole::Code}, {"name", ColumnRole::Name},
+      {"ownname", ColumnRole::OwnName}, {"key", ColumnRole::Key},   {"text", ColumnRole::Text},
       {"value", ColumnRole::Value}};
   auto it = roles.find(s);
   if (it == roles.end()) throw Error(where + ": 未知的栏目类别 " + s);
@@ -77,7 +77,8 @@ std::vector<BandCell> bandCells(const FormDescription& f) {
     const auto& y = f.columns[static_cast<std::size_t>(b)].band;
     if (static_cast<int>(x.size()) <= row || static_cast<int>(y.size()) <= row) return false;
     // Both end at this row or both go on below it.
-    bool xEnds = static_cast<int>(x.size()) == row + 1, yEnds = static_cast<int>(y.size()) == row + 1;
+    bool xEnds = static_cast<int>(x.size()) == row + 1,
+         yEnds = static_cast<int>(y.size()) == row + 1;
     if (xEnds != yEnds) return false;
     const auto& xo = f.columns[static_cast<std::size_t>(a)].bandOwn;
     const auto& yo = f.columns[static_cast<std::size_t>(b)].bandOwn;
@@ -98,7 +99,8 @@ std::vector<BandCell> bandCells(const FormDescription& f) {
       int last = c;
       while (last + 1 < n && agree(c, last + 1, row)) ++last;
       const bool ends = static_cast<int>(band.size()) == row + 1;
-      out.push_back({row, ends ? depth - row : 1, c, last - c + 1, band[static_cast<std::size_t>(row)]});
+      out.push_back(
+          {row, ends ? depth - row : 1, c, last - c + 1, band[static_cast<std::size_t>(row)]});
       c = last + 1;
     }
   }
@@ -113,7 +115,8 @@ void complete(FormDescription& f, const std::string& name) {
   if (f.rowModel == RowModel::Catalogue) {
     const std::size_t width = f.scheme().catalogueWidth;
     if (f.catalogueCode.empty()) f.catalogueCode = f.table;
-    if (f.catalogueCode.size() > width) throw Error(name + ": 表代码超过 " + std::to_string(width) + " 个字符");
+    if (f.catalogueCode.size() > width)
+      throw Error(name + ": 表代码超过 " + std::to_string(width) + " 个字符");
     f.catalogueCode = text::padRight(f.catalogueCode, width);
   }
   if (f.browseTitle.empty()) f.browseTitle = "浏览" + f.designation;
@@ -139,17 +142,22 @@ SummaryFormFile parseFile(std::string_view text, const std::string& name) {
     if (key == "table") {
       f.table = text::asciiLower(one());
     } else if (key == "kind") {
-      if (one() == "summary") f.kind = FormKind::Summary;
-      else if (one() == "list") f.kind = FormKind::List;
-      else if (one() != "entry") throw Error(where + ": 未知的表样种类 " + one());
+      if (one() == "summary")
+        f.kind = FormKind::Summary;
+      else if (one() == "list")
+        f.kind = FormKind::List;
+      else if (one() != "entry")
+        throw Error(where + ": 未知的表样种类 " + one());
     } else if (key == "like") {
       out.like = text::asciiLower(one());
       out.likeAt = f.columns.size();
       for (std::size_t i = 2; i < cell.size(); ++i) {
         const std::string field = text::asciiLower(cell[i]);
         const std::size_t colon = field.find(':');
-        if (colon == std::string::npos) out.likeFields.emplace_back(field, field);
-        else out.likeFields.emplace_back(field.substr(0, colon), field.substr(colon + 1));
+        if (colon == std::string::npos)
+          out.likeFields.emplace_back(field, field);
+        else
+          out.likeFields.emplace_back(field.substr(0, colon), field.substr(colon + 1));
       }
     } else if (key == "member") {
       need(2);
@@ -163,8 +171,10 @@ SummaryFormFile parseFile(std::string_view text, const std::string& name) {
     } else if (key == "browse") {
       f.browseTitle = one();
     } else if (key == "edition") {
-      if (one() == "training") f.edition = Edition::Training;
-      else if (one() != "school") throw Error(where + ": 未知的版本 " + one());
+      if (one() == "training")
+        f.edition = Edition::Training;
+      else if (one() != "school")
+        throw Error(where + ": 未知的版本 " + one());
     } else if (key == "unit") {
       need(4);
       f.unitField = text::asciiLower(cell[1]);
@@ -232,9 +242,12 @@ SummaryFormFile parseFile(std::string_view text, const std::string& name) {
     } else if (key == "chooser") {
       need(1);
       for (std::size_t i = 1; i < cell.size(); ++i) {
-        if (cell[i] == "print") f.chooserPrint = true;
-        else if (cell[i] == "keys") f.chooserKeys = true;
-        else throw Error(where + ": 未知的选项 " + cell[i]);
+        if (cell[i] == "print")
+          f.chooserPrint = true;
+        else if (cell[i] == "keys")
+          f.chooserKeys = true;
+        else
+          throw Error(where + ": 未知的选项 " + cell[i]);
       }
     } else if (key == "browse-from") {
       if (one() != "top") throw Error(where + ": 未知的选项 " + one());
@@ -265,10 +278,14 @@ SummaryFormFile parseFile(std::string_view text, const std::string& name) {
         }
       for (std::size_t i = 6; i < cell.size(); ++i) {
         const std::string& opt = cell[i];
-        if (opt == "zero=shown") c.zeroBlank = false;
-        else if (opt.rfind("mask=", 0) == 0) c.maskDigits = toInt(opt.substr(5), where);
-        else if (opt.rfind("allow=", 0) == 0) c.allowed = opt.substr(6);
-        else if (!opt.empty()) throw Error(where + ": 未知的选项 " + opt);
+        if (opt == "zero=shown")
+          c.zeroBlank = false;
+        else if (opt.rfind("mask=", 0) == 0)
+          c.maskDigits = toInt(opt.substr(5), where);
+        else if (opt.rfind("allow=", 0) == 0)
+          c.allowed = opt.substr(6);
+        else if (!opt.empty())
+          throw Error(where + ": 未知的选项 " + opt);
       }
       f.columns.push_back(std::move(c));
     } else {
@@ -279,8 +296,10 @@ SummaryFormFile parseFile(std::string_view text, const std::string& name) {
   if (f.title.empty()) throw Error(name + ": 缺少 designation 或 title");
   if (f.kind == FormKind::Entry) {
     if (f.designation.empty()) throw Error(name + ": 缺少 designation 或 title");
-    if (!out.like.empty() || !out.members.empty()) throw Error(name + ": like 和 member 只用于综表");
-    if (f.header.size() < 2 || f.header[0] != f.unitField) throw Error(name + ": header 须以单位代码和名称开头");
+    if (!out.like.empty() || !out.members.empty())
+      throw Error(name + ": like 和 member 只用于综表");
+    if (f.header.size() < 2 || f.header[0] != f.unitField)
+      throw Error(name + ": header 须以单位代码和名称开头");
   } else {
     f.header.clear();
     f.boxes.clear();
@@ -298,7 +317,8 @@ std::string summaryDesignation(const std::string& table) {
 FormDescription parseForm(std::string_view text, const std::string& name) {
   SummaryFormFile file = parseFile(text, name);
   if (file.form.kind == FormKind::Summary) {
-    if (!file.like.empty() || !file.members.empty()) throw Error(name + ": like 和 member 须经 resolveSummaryForms");
+    if (!file.like.empty() || !file.members.empty())
+      throw Error(name + ": like 和 member 须经 resolveSummaryForms");
     std::vector<FormDescription> forms = resolveSummaryForms(file, nullptr);
     return std::move(forms.front());
   }
@@ -312,7 +332,8 @@ SummaryFormFile parseSummaryFormFile(std::string_view text, const std::string& n
   return file;
 }
 
-std::vector<FormDescription> resolveSummaryForms(const SummaryFormFile& file, const FormDescription* lender) {
+std::vector<FormDescription> resolveSummaryForms(const SummaryFormFile& file,
+                                                 const FormDescription* lender) {
   FormDescription base = file.form;
   const std::string name = "forms/" + base.table + ".txt";
   if (!file.like.empty()) {
@@ -335,7 +356,8 @@ std::vector<FormDescription> resolveSummaryForms(const SummaryFormFile& file, co
         lend(lender->columns[static_cast<std::size_t>(i)], as);
       }
     }
-    base.columns.insert(base.columns.begin() + static_cast<std::ptrdiff_t>(std::min(file.likeAt, base.columns.size())),
+    base.columns.insert(base.columns.begin() +
+                            static_cast<std::ptrdiff_t>(std::min(file.likeAt, base.columns.size())),
                         lent.begin(), lent.end());
   }
   std::vector<FormDescription> out;
@@ -391,7 +413,8 @@ const std::map<std::string, std::unique_ptr<FormDescription>, std::less<>>& ship
         auto it = m.find(file.like);
         if (it != m.end() && it->second->kind == FormKind::Entry) lender = it->second.get();
       }
-      for (FormDescription& f : resolveSummaryForms(file, lender)) add(std::move(f), "forms/" + file.form.table + ".txt");
+      for (FormDescription& f : resolveSummaryForms(file, lender))
+        add(std::move(f), "forms/" + file.form.table + ".txt");
     }
     return m;
   }();
@@ -440,7 +463,8 @@ std::vector<std::string> checkForms() {
     }
     auto hasField = [&](const std::string& field) { return d->structure.find(field) >= 0; };
     for (const FormColumn& c : f.columns) {
-      if (!hasField(c.field)) faults.push_back(f.table + ": 栏目 " + c.field + " 不是表中的字段");
+      if (!hasField(c.field))
+        faults.push_back(f.table + ": 栏目 " + c.field + " 不是表中的字段");
       else if (c.role == ColumnRole::Value &&
                d->structure.field(d->structure.find(c.field)).type != 'N')
         faults.push_back(f.table + ": 栏目 " + c.field + " 不是数值字段");
@@ -455,17 +479,20 @@ std::vector<std::string> checkForms() {
       continue;
     }
     if (!f.historyField.empty() &&
-        (!hasField(f.historyField) || d->structure.field(d->structure.find(f.historyField)).type != 'M'))
+        (!hasField(f.historyField) ||
+         d->structure.field(d->structure.find(f.historyField)).type != 'M'))
       faults.push_back(f.table + ": 历史栏 " + f.historyField + " 不是备注字段");
     for (const FormDescription::HeaderBox& b : f.boxes)
       if (!hasField(b.field)) faults.push_back(f.table + ": 表头框 " + b.field + " 不是表中的字段");
     for (const std::string& h : f.header)
       if (!hasField(h)) faults.push_back(f.table + ": 表头字段 " + h + " 不是表中的字段");
-    if (!hasField(f.keyField)) faults.push_back(f.table + ": 行键 " + f.keyField + " 不是表中的字段");
+    if (!hasField(f.keyField))
+      faults.push_back(f.table + ": 行键 " + f.keyField + " 不是表中的字段");
     if (!f.enterField.empty() && f.columnOf(f.enterField) < 0)
       faults.push_back(f.table + ": 回车换行栏 " + f.enterField + " 不在表格中");
     for (const CellRange& r : f.readOnlyCells)
-      if (r.col1 < 1 || r.col2 > static_cast<int>(f.columns.size()) || r.row1 < 1 || r.row2 < r.row1)
+      if (r.col1 < 1 || r.col2 > static_cast<int>(f.columns.size()) || r.row1 < 1 ||
+          r.row2 < r.row1)
         faults.push_back(f.table + ": 只读单元格超出表格");
     // Chain neighbours that have a form must name this editor back.
     auto back = [&](const std::string& screen, bool prevKey) {

@@ -82,7 +82,8 @@ struct FormDescription {
   bool current = true;
   // The header fields every row of a unit carries, as the register and the selection record
   // name them: the unit's code first, its name second.
-  std::vector<std::string> header{"xxdm", "xxmc", "xxqhm", "bxlx", "xxjbz", "xxjbzname", "xxszd", "xz"};
+  std::vector<std::string> header{"xxdm",  "xxmc",      "xxqhm", "bxlx",
+                                  "xxjbz", "xxjbzname", "xxszd", "xz"};
   // Later visits write the register's header fields anew onto the unit's rows.
   bool restamp = true;
   // The lookup's message for a code the register does not hold.
@@ -112,19 +113,19 @@ struct FormDescription {
   std::vector<CellRange> readOnlyCells;
   int splitEditor = 0;  // pixels, 0 for no split
   int splitChooser = 0;
-  std::string enterField;  // Enter in this column moves to the next row; empty: none
+  std::string enterField;    // Enter in this column moves to the next row; empty: none
   std::string historyField;  // a memo shown in a text box below the grid (zjj91 x10)
   std::string historyLabel;
 
-  std::string prev;        // F5: a screen name ("zjj232b")
-  std::string next;        // F6
-  std::string first;       // F12; empty when the key does something else
-  std::string check;       // F8: the check program's name ("chkzjj24")
-  std::string print;       // F11: the print work table ("pzjj24")
-  bool chooserPrint = false;      // the chooser shows a disabled print button
-  bool chooserKeys = false;       // the chooser forwards the function keys to its buttons
-  bool browseFromTop = false;     // F3 starts at the table's first row
-  bool gridShortMenu = true;      // a right click on the grid opens the shortcut edit menu
+  std::string prev;                // F5: a screen name ("zjj232b")
+  std::string next;                // F6
+  std::string first;               // F12; empty when the key does something else
+  std::string check;               // F8: the check program's name ("chkzjj24")
+  std::string print;               // F11: the print work table ("pzjj24")
+  bool chooserPrint = false;       // the chooser shows a disabled print button
+  bool chooserKeys = false;        // the chooser forwards the function keys to its buttons
+  bool browseFromTop = false;      // F3 starts at the table's first row
+  bool gridShortMenu = true;       // a right click on the grid opens the shortcut edit menu
   std::set<std::string> waitKeys;  // keys that first show the saving notice ("F3" ...)
 
   const CodeScheme& scheme() const { return codeScheme(edition); }
@@ -165,10 +166,11 @@ std::vector<std::string> summaryFormTables();
 // member's words in brackets.
 struct SummaryFormFile {
   FormDescription form;
-  std::string like;                                       // the base form lent from
-  std::vector<std::pair<std::string, std::string>> likeFields;  // field taken, field named; empty: all
-  std::size_t likeAt = 0;                                 // where the borrowed columns go
-  std::vector<std::pair<std::string, std::string>> members;     // table, class words
+  std::string like;  // the base form lent from
+  std::vector<std::pair<std::string, std::string>>
+      likeFields;                                            // field taken, field named; empty: all
+  std::size_t likeAt = 0;                                    // where the borrowed columns go
+  std::vector<std::pair<std::string, std::string>> members;  // table, class words
 };
 
 // Parses a summary form file (`kind summary`), its family and borrowing unresolved.

@@ -16,8 +16,8 @@ fs::path Installation::defaultRoot() {
 }
 
 const std::vector<std::string>& Installation::folders() {
-  static const std::vector<std::string> list{
-      "data", "local", "reports", "graphics", "help", "temp", "接收", "上报", "xls", "上年数据"};
+  static const std::vector<std::string> list{"data", "local", "reports", "graphics", "help",
+                                             "temp", "接收",  "上报",    "xls",      "上年数据"};
   return list;
 }
 
@@ -108,7 +108,8 @@ std::string Installation::shownText(std::string message) const {
       if (message.compare(i, 3, mark) == 0) return true;
     return false;
   };
-  for (std::size_t at = message.find(root); at != std::string::npos; at = message.find(root, at + 1)) {
+  for (std::size_t at = message.find(root); at != std::string::npos;
+       at = message.find(root, at + 1)) {
     std::size_t end = at + root.size();
     // The root itself or a path below it, not a longer folder name that begins alike.
     if (!endsAt(end) && message[end] != '/') continue;

@@ -4,18 +4,18 @@
 #include <functional>
 #include <map>
 
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/dbf/write_set.h"
-#include "core/base/error.h"
 #include "core/model/catalogue_fill.h"
 #include "core/model/edition.h"
 #include "core/model/flags.h"
 #include "core/model/picklists.h"
 #include "core/model/shipped.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/print/work_tables.h"
-#include "core/base/text.h"
-#include "core/model/source_tables.h"
 
 namespace velm::model {
 namespace {
@@ -25,7 +25,8 @@ void fillFromText(dbf::Table& t, const TextTable& src) {
   std::vector<std::pair<int, int>> map;
   for (std::size_t c = 0; c < src.columns.size(); ++c) {
     int f = t.findField(src.columns[c]);
-    if (f < 0) throw Error("数据表 " + t.path().filename().string() + " 没有字段 " + src.columns[c]);
+    if (f < 0)
+      throw Error("数据表 " + t.path().filename().string() + " 没有字段 " + src.columns[c]);
     map.push_back({f, static_cast<int>(c)});
   }
   for (const auto& row : src.rows) {
@@ -42,7 +43,8 @@ TextTable divisionTable(const TableDecl& d) {
   TextTable out;
   const bool six = d.name == "dqdm1";
   int f = d.structure.field(0).width;
-  out.columns = {d.structure.field(0).name, d.structure.fieldCount() > 1 ? d.structure.field(1).name : ""};
+  out.columns = {d.structure.field(0).name,
+                 d.structure.fieldCount() > 1 ? d.structure.field(1).name : ""};
   if (out.columns[1].empty()) out.columns.pop_back();
   if (d.name == "xxjdm" || d.name == "xxjdmzp") {
     // The country's own department, looked up by the summaries of a country installation.
@@ -51,7 +53,8 @@ TextTable divisionTable(const TableDecl& d) {
   }
   // The list holds the school edition's codes: cut to a narrower field (dqdm1 keeps the county's
   // digits), padded with zeros to the training edition's width.
-  const std::size_t listed = codeScheme(Edition::School).codeWidth, width = static_cast<std::size_t>(f);
+  const std::size_t listed = codeScheme(Edition::School).codeWidth,
+                    width = static_cast<std::size_t>(f);
   for (const auto& row : div.rows) {
     std::string c = row[static_cast<std::size_t>(code)];
     if (six || width < listed) c = c.substr(0, six ? CodeScheme::areaDigits(3) : width);
@@ -73,8 +76,11 @@ TextTable schoolTypeNames(const TableDecl&) {
 
 const std::map<std::string, std::function<TextTable(const TableDecl&)>>& derivedTables() {
   static const std::map<std::string, std::function<TextTable(const TableDecl&)>> m{
-      {"xxjdm", divisionTable}, {"xxjdmzp", divisionTable}, {"dqdm", divisionTable},
-      {"dqdm1", divisionTable}, {"bxlx", schoolTypeNames}};
+      {"xxjdm", divisionTable},
+      {"xxjdmzp", divisionTable},
+      {"dqdm", divisionTable},
+      {"dqdm1", divisionTable},
+      {"bxlx", schoolTypeNames}};
   return m;
 }
 
@@ -99,7 +105,8 @@ dbf::Table buildTable(const TableDecl& d) {
     shippedRows = true;
   }
   for (const auto& [name, bytes] : embeddedData()) {
-    if (name.rfind(stem + "-", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
+    if (name.rfind(stem + "-", 0) != 0 || name.size() < 4 ||
+        name.compare(name.size() - 4, 4, ".txt") != 0)
       continue;
     fillFromText(t, parseTextTable(bytes, name));
     shippedRows = true;
@@ -160,7 +167,8 @@ fs::path asideName(dbf::Io& io, const fs::path& p) {
 // The table brought to its declaration, values taken by field name. A settings table keeps
 // its one record of defaults for the fields the old one lacks and for the fields in `reset`;
 // other tables take every live record, new fields blank.
-dbf::Table migrated(const TableDecl& d, const dbf::Table& old, const std::vector<std::string>& reset) {
+dbf::Table migrated(const TableDecl& d, const dbf::Table& old,
+                    const std::vector<std::string>& reset) {
   const bool flag = isFlagTable(d.name);
   dbf::Table fresh = flag ? buildTable(d) : dbf::Table(d.structure);
   std::vector<std::pair<int, int>> copy;  // (fresh field, old field)
@@ -286,8 +294,10 @@ InstallReport install(const Installation& inst) {
     if (d.folder == "temp") continue;
     fs::path p = inst.tablePath(d.folder, d.name);
     if (io.exists(p)) {
-      if (isFlagTable(d.name)) repairFlagTable(inst, d, p, rep);
-      else if (hasShippedRows(d)) migrateShippedTable(inst, d, p, rep);
+      if (isFlagTable(d.name))
+        repairFlagTable(inst, d, p, rep);
+      else if (hasShippedRows(d))
+        migrateShippedTable(inst, d, p, rep);
       continue;
     }
     missing.add(missingTable(inst, d), p);

@@ -1,14 +1,14 @@
 #include "core/model/picklists.h"
 
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/dbf/ops.h"
 #include "core/dbf/table.h"
-#include "core/base/error.h"
 #include "core/model/area_filter.h"
 #include "core/model/flags.h"
+#include "core/model/source_tables.h"
 #include "core/model/structures.h"
 #include "core/model/user_scope.h"
-#include "core/base/text.h"
-#include "core/model/source_tables.h"
 
 namespace velm::model {
 

@@ -21,7 +21,8 @@ enum class PickList {
 // Rebuilds the pick list from the source table (a path of the system's form, e.g.
 // "data\zjj11"), replacing the previous file. Settings the builders do not know give an empty
 // list, so a chooser never offers a stale one. The rows are those of the user's area
-// (AreaFilter of the edition's settings); the sponsor list is not restricted. Returns the number of rows.
+// (AreaFilter of the edition's settings); the sponsor list is not restricted. Returns the number of
+// rows.
 std::size_t buildPickList(const Installation& inst, PickList list, std::string_view source);
 
 // The sponsor list local\xxjbzcode: every live record of local\xxjbz in stored order, with

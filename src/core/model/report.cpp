@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/model/source_tables.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
 
 namespace velm::model {
 
@@ -31,7 +31,8 @@ void putNumber(std::string& head, std::size_t at, std::uint64_t v) {
 }  // namespace
 
 MessageReport::Rows::Rows(std::size_t recordLength)
-    : recordLength_(recordLength), perBlock_(std::max<std::size_t>(1, kBlockBytes / recordLength)) {}
+    : recordLength_(recordLength),
+      perBlock_(std::max<std::size_t>(1, kBlockBytes / recordLength)) {}
 
 char* MessageReport::Rows::append() {
   if (size_ == blocks_.size() * perBlock_)
@@ -106,15 +107,19 @@ void MessageReport::add(std::string_view line) {
   // One finding is one row: every row counts in a viewer's verdict.
   const dbf::Field& f = structure_.field(column_);
   const std::string_view cut = text::cut(line, static_cast<std::size_t>(f.width));
-  if (table_) table_->setText(table_->appendBlank(), column_, cut);
-  else std::memcpy(added_.append() + f.offset, cut.data(), cut.size());
+  if (table_)
+    table_->setText(table_->appendBlank(), column_, cut);
+  else
+    std::memcpy(added_.append() + f.offset, cut.data(), cut.size());
 }
 
 void MessageReport::addUtf8(std::string_view line) { add(text::fromUtf8(line)); }
 
 void MessageReport::blank() {
-  if (table_) table_->appendBlank();
-  else added_.append();
+  if (table_)
+    table_->appendBlank();
+  else
+    added_.append();
 }
 
 void MessageReport::save() {
@@ -137,7 +142,8 @@ bool MessageReport::append() {
   if (head.size() < 12) return false;
   const std::uint64_t count = headerNumber(head, 4, 4), headerLength = headerNumber(head, 8, 2),
                       recordLength = headerNumber(head, 10, 2);
-  if (count != saved_ || recordLength != static_cast<std::uint64_t>(structure_.recordLength())) return false;
+  if (count != saved_ || recordLength != static_cast<std::uint64_t>(structure_.recordLength()))
+    return false;
   std::string newCount(4, '\0');
   putNumber(newCount, 0, rows);
   std::unique_ptr<dbf::OutFile> out = io_->openForUpdate(path_);
@@ -161,7 +167,8 @@ bool MessageReport::append() {
 }
 
 bool MessageReport::holds(const std::string& head) const {
-  const std::uint64_t size = head.size() + added_.size() * static_cast<std::uint64_t>(structure_.recordLength()) + 1;
+  const std::uint64_t size =
+      head.size() + added_.size() * static_cast<std::uint64_t>(structure_.recordLength()) + 1;
   if (io_->info(path_).size != size) return false;
   std::uint64_t at = 0;
   std::string old;
@@ -169,7 +176,8 @@ bool MessageReport::holds(const std::string& head) const {
   auto compare = [&](std::string_view bytes) {
     if (!same) return;
     old.resize(bytes.size());
-    same = io_->readAt(path_, at, old.data(), old.size()) == old.size() && std::string_view(old) == bytes;
+    same = io_->readAt(path_, at, old.data(), old.size()) == old.size() &&
+           std::string_view(old) == bytes;
     at += bytes.size();
   };
   compare(head);
@@ -227,7 +235,7 @@ std::vector<std::string> MessageReport::lines() {
     const dbf::Field& f = structure_.field(column_);
     for (std::size_t i = 0; i < added_.size(); ++i)
       out.emplace_back(text::trimRight(added_.record(i).substr(static_cast<std::size_t>(f.offset),
-                                                                static_cast<std::size_t>(f.width))));
+                                                               static_cast<std::size_t>(f.width))));
     return out;
   }
   const dbf::Table& t = stored();
@@ -244,8 +252,10 @@ void startReport(const Installation& inst, std::string_view titleGbk, int leadin
 void appendReport(const Installation& inst, const std::vector<std::string>& linesGbk) {
   MessageReport r(inst);
   for (const std::string& l : linesGbk) {
-    if (l.empty()) r.blank();
-    else r.add(l);
+    if (l.empty())
+      r.blank();
+    else
+      r.add(l);
   }
   r.save();
 }

@@ -90,15 +90,28 @@ std::vector<std::string> readReport(const Installation& inst);
 
 // The eleven viewers of the report and their verdict rules.
 // Sderrzjj: the report of the check before reporting upward, which goes on to sending.
-enum class Viewer { Xxerr1, Xxerr2, Xxerr3, Xxerr4, Xxerr5, Xxerr6, Xxerr7, Xxerr8, Xxerr9, Bxxerr1, Bxxerrzp1, Sderrzjj };
+enum class Viewer {
+  Xxerr1,
+  Xxerr2,
+  Xxerr3,
+  Xxerr4,
+  Xxerr5,
+  Xxerr6,
+  Xxerr7,
+  Xxerr8,
+  Xxerr9,
+  Bxxerr1,
+  Bxxerrzp1,
+  Sderrzjj
+};
 
 struct VerdictRule {
   Viewer viewer;
-  const char* name;       // "xxerr1" ...
-  bool hasVerdict;        // xxerr4 and xxerr9 add nothing
-  bool countTitle;        // xxerr7 and xxerr8 count every row; the others leave the title out
+  const char* name;  // "xxerr1" ...
+  bool hasVerdict;   // xxerr4 and xxerr9 add nothing
+  bool countTitle;   // xxerr7 and xxerr8 count every row; the others leave the title out
   int successSpaces;
-  const char* success;    // UTF-8
+  const char* success;  // UTF-8
   int failureSpaces;
   const char* failureBefore;  // UTF-8; the count goes between before and after
   const char* failureAfter;   // nullptr: the failure text shows no count

@@ -2,7 +2,8 @@
 
 namespace velm::model {
 
-RunContext::RunContext(const Installation& inst, ProgressSink* progress, const std::atomic<bool>* cancel)
+RunContext::RunContext(const Installation& inst, ProgressSink* progress,
+                       const std::atomic<bool>* cancel)
     : inst_(inst), progress_(progress), cancel_(cancel), sources_(inst) {}
 
 const UserScope& RunContext::scope(Edition edition) {

@@ -1,7 +1,8 @@
 #pragma once
 // What a batch operation receives: the installation, the user's scope read once for the run,
-// the message report opened once for the whole batch, a progress sink (step name and fraction) and a cancel flag where the screen
-// offers one. Screens and tests drive the same operations through it.
+// the message report opened once for the whole batch, a progress sink (step name and fraction) and
+// a cancel flag where the screen offers one. Screens and tests drive the same operations through
+// it.
 #include <atomic>
 #include <memory>
 #include <optional>

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/dbf/table.h"
 #include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
 #include "core/model/area_filter.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
 
 namespace velm::model {
 namespace {
@@ -20,9 +20,11 @@ bool zerosFrom(std::string_view code, std::size_t from, std::size_t width) {
 
 // Department rows of the areas of a depth (1 province, 2 prefecture, 3 county): the code lies
 // in `within`, is zero after the area's own digits but not after those of the area above.
-std::vector<Entry> areas(const Installation& inst, Edition e, int depth, const AreaFilter& within, bool sorted) {
+std::vector<Entry> areas(const Installation& inst, Edition e, int depth, const AreaFilter& within,
+                         bool sorted) {
   const CodeScheme& t = codeScheme(e);
-  const std::size_t zeroFrom = CodeScheme::areaDigits(depth), notZeroFrom = CodeScheme::areaDigits(depth - 1);
+  const std::size_t zeroFrom = CodeScheme::areaDigits(depth),
+                    notZeroFrom = CodeScheme::areaDigits(depth - 1);
   dbf::Table dept = openTable(inst, t.departments);
   int code = dept.field("distcode"), name = dept.field("distname");
   std::vector<Entry> out;
@@ -69,7 +71,12 @@ std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view
 SetupState readSetup(const Installation& inst, Edition e) {
   const CodeScheme& t = codeScheme(e);
   const UserScope scope = UserScope::read(inst, e);
-  return SetupState{scope.levelCode, scope.level, scope.kind, scope.areas[0], scope.areas[1], scope.areas[2],
+  return SetupState{scope.levelCode,
+                    scope.level,
+                    scope.kind,
+                    scope.areas[0],
+                    scope.areas[1],
+                    scope.areas[2],
                     readFlag(inst, t.scratch, "xxdm")};
 }
 
@@ -124,7 +131,8 @@ std::optional<std::string> checkAreas(const Installation& inst, Edition e, const
     return std::string("学校(机构)行政辖区选择错误！请选择省市。");
   // Levels 3 (prefecture), 4 (county) and the school level need the areas down to their own.
   const bool school = s.levelKind == Level::School || s.levelKind == Level::Institution;
-  const bool needsPrefecture = s.levelKind == Level::Prefecture || s.levelKind == Level::County || school;
+  const bool needsPrefecture =
+      s.levelKind == Level::Prefecture || s.levelKind == Level::County || school;
   const bool needsCounty = s.levelKind == Level::County || school;
   if (needsPrefecture && text::trim(s.dist2).empty())
     return std::string("学校(机构)行政辖区地级设定为空，请选择！");
@@ -142,8 +150,7 @@ std::optional<std::string> checkAreas(const Installation& inst, Edition e, const
       return std::string("请选择学校(机构)代码！");
     }
     // A code whose serial is all zeros names an area, not a school.
-    if (t.namesArea(code))
-      return std::string("学校(机构)代码不合法！");
+    if (t.namesArea(code)) return std::string("学校(机构)代码不合法！");
     if (!inside(s.school, s.dist3, 6)) return std::string("学校(机构)代码不在所选县级行政辖区内！");
   }
   return std::nullopt;
@@ -153,8 +160,7 @@ std::optional<std::string> checkAreas(const Installation& inst, Edition e, const
 
 std::optional<std::string> confirmSchoolSetup(const Installation& inst) {
   SetupState s = readSetup(inst, Edition::School);
-  if (auto refusal = checkAreas(inst, Edition::School, s, true))
-    return refusal;
+  if (auto refusal = checkAreas(inst, Edition::School, s, true)) return refusal;
   if (s.levelKind == Level::School) {
     std::string code(text::trim(s.school));
     writeFlags(inst, "xxdm1", {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
@@ -172,8 +178,7 @@ TrainingChoice confirmTrainingSetup(const Installation& inst) {
     c.refusal = "请选择基表类型！";
     return c;
   }
-  if (auto refusal =
-          checkAreas(inst, Edition::Training, s, false)) {
+  if (auto refusal = checkAreas(inst, Edition::Training, s, false)) {
     c.refusal = refusal;
     return c;
   }
@@ -191,13 +196,16 @@ TrainingChoice confirmTrainingSetup(const Installation& inst) {
 
 std::optional<std::string> missingSchoolNotice(const Installation& inst, Edition e) {
   SetupState s = readSetup(inst, e);
-  if ((s.levelKind != Level::School && s.levelKind != Level::Institution) || !text::trim(s.school).empty())
+  if ((s.levelKind != Level::School && s.levelKind != Level::Institution) ||
+      !text::trim(s.school).empty())
     return std::nullopt;
-  return std::string(e == Edition::School
-                         ? "本县的学校代码库中还没有学校。请先在“代码管理”-“学校代码管理”-“学校代码编辑”中录入本校，"
-                           "再回到系统设定中选择本校。"
-                         : "本县的学校基表代码库中还没有学校(机构)。请先在“代码管理”-“学校基表代码管理”-"
-                           "“学校基表代码编辑”中录入本校，再回到系统设定中选择本校。");
+  return std::string(
+      e == Edition::School
+          ? "本县的学校代码库中还没有学校。请先在“代码管理”-“学校代码管理”-"
+            "“学校代码编辑”中录入本校，"
+            "再回到系统设定中选择本校。"
+          : "本县的学校基表代码库中还没有学校(机构)。请先在“代码管理”-“学校基表代码管理”-"
+            "“学校基表代码编辑”中录入本校，再回到系统设定中选择本校。");
 }
 
 const char* const kSchoolNotFound = "您所设定的学校代码不存在，请在学校代码编辑中输入！";
@@ -208,7 +216,8 @@ std::optional<std::string> currentSchoolRefusal(const Installation& inst, Editio
 
 std::optional<std::string> currentSchoolRefusal(const UserScope& scope) {
   if (!scope.atSchool() || !text::trim(scope.school).empty()) return std::nullopt;
-  return std::string("尚未选择本校(机构)：请先录入本校代码，再在系统设定中选择本校后进行此项操作。");
+  return std::string(
+      "尚未选择本校(机构)：请先录入本校代码，再在系统设定中选择本校后进行此项操作。");
 }
 
 }  // namespace velm::model

@@ -29,7 +29,7 @@ std::vector<Entry> schools(const Installation& inst, Edition e, std::string_view
 struct SetupState {
   std::string level;  // level1
   Level levelKind = Level::Unknown;
-  std::string kind;   // level2 (training edition)
+  std::string kind;  // level2 (training edition)
   std::string dist1, dist2, dist3;
   std::string school;  // the school chosen at school level (scratch record)
 };

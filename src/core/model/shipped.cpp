@@ -38,7 +38,8 @@ TextTable parseTextTable(std::string_view text, const std::string& name) {
       header = false;
       continue;
     }
-    if (cells.size() > t.columns.size()) throw line.error("数据行多于字段: " + std::string(line.text));
+    if (cells.size() > t.columns.size())
+      throw line.error("数据行多于字段: " + std::string(line.text));
     cells.resize(t.columns.size());
     t.rows.push_back(std::move(cells));
     t.places.push_back(line);

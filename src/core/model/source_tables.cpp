@@ -27,10 +27,12 @@ void dropPages(const dbf::Table& t, int workers) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   if (t.size() == 0 || workers <= 1) return;
   const auto from = reinterpret_cast<std::uintptr_t>(t.record(0).data());
-  const std::uintptr_t to = from + t.size() * static_cast<std::size_t>(t.structure().recordLength());
+  const std::uintptr_t to =
+      from + t.size() * static_cast<std::size_t>(t.structure().recordLength());
   const std::uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
   if (last <= first || last - first < 2 * kStretch) return;
-  const std::size_t stretches = std::min<std::size_t>(static_cast<std::size_t>(workers), (last - first) / kStretch);
+  const std::size_t stretches =
+      std::min<std::size_t>(static_cast<std::size_t>(workers), (last - first) / kStretch);
   const std::size_t each = ((last - first) / stretches + page - 1) / page * page;
   runJobs(stretches, stretches, [&](std::size_t k) {
     const std::uintptr_t a = first + k * each, b = std::min<std::uintptr_t>(last, a + each);
@@ -54,16 +56,20 @@ SourceTables::Where SourceTables::locate(std::string_view name) const {
   Where w;
   const std::size_t cut = name.find_last_of("\\/");
   std::string file = text::asciiLower(cut == std::string_view::npos ? name : name.substr(cut + 1));
-  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dbf") == 0) file.resize(file.size() - 4);
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".dbf") == 0)
+    file.resize(file.size() - 4);
   w.decl = findTableDecl(file);
-  if (cut != std::string_view::npos) w.folder = text::asciiLower(name.substr(0, cut));
-  else w.folder = tableDecl(file).folder;  // a bare name must be a declared table
+  if (cut != std::string_view::npos)
+    w.folder = text::asciiLower(name.substr(0, cut));
+  else
+    w.folder = tableDecl(file).folder;  // a bare name must be a declared table
   w.name = file;
   w.key = w.folder + "\\" + w.name;
   return w;
 }
 
-SourceTable SourceTables::read(const Installation& inst, const Where& w, bool mapped, int workers, bool ownKey) {
+SourceTable SourceTables::read(const Installation& inst, const Where& w, bool mapped, int workers,
+                               bool ownKey) {
   SourceTable t;
   t.name = w.name;
   t.path = inst.tablePath(w.folder, w.name);
@@ -76,9 +82,11 @@ SourceTable SourceTables::read(const Installation& inst, const Where& w, bool ma
     std::optional<dbf::Table::OpenTag> key;
     if (mapped && ownKey && w.decl)
       for (const TagDecl& tag : w.decl->tags)
-        if (text::asciiLower(tag.name) == text::asciiLower(w.decl->name)) key = dbf::Table::OpenTag{tag.name, tag.fields};
-    t.table.emplace(mapped ? dbf::Table::openMapped(t.path, inst.io(), workers, key ? &*key : nullptr)
-                           : dbf::Table::open(t.path, dbf::OpenMode::Shared, inst.io()));
+        if (text::asciiLower(tag.name) == text::asciiLower(w.decl->name))
+          key = dbf::Table::OpenTag{tag.name, tag.fields};
+    t.table.emplace(mapped
+                        ? dbf::Table::openMapped(t.path, inst.io(), workers, key ? &*key : nullptr)
+                        : dbf::Table::open(t.path, dbf::OpenMode::Shared, inst.io()));
     // The declared tags the file can serve (the one built at the open kept); each other is
     // built when first used.
     if (w.decl)
@@ -126,7 +134,9 @@ std::optional<std::string> SourceTables::absent(std::string_view name, const Fai
 void SourceTables::prefetch(std::string_view name) {
   const Where w = locate(name);
   if (tables_.count(w.key) || pending_.count(w.key)) return;
-  pending_.emplace(w.key, std::async(std::launch::async, [&inst = inst_, w, m = mapped_, n = openWorkers_, k = ownKeys_] { return read(inst, w, m, n, k); }));
+  pending_.emplace(
+      w.key, std::async(std::launch::async, [&inst = inst_, w, m = mapped_, n = openWorkers_,
+                                             k = ownKeys_] { return read(inst, w, m, n, k); }));
 }
 
 void SourceTables::release(std::string_view name) {
@@ -160,9 +170,13 @@ void SourceTables::forgetChanged() {
     it = inst_.io().info(it->second.path) == it->second.stamp ? std::next(it) : tables_.erase(it);
 }
 
-std::string missingLine(const Installation& inst, const fs::path& p) { return inst.displayPath(p) + " 不存在"; }
+std::string missingLine(const Installation& inst, const fs::path& p) {
+  return inst.displayPath(p) + " 不存在";
+}
 
-std::string SourceTables::missingLine(const fs::path& p) const { return model::missingLine(inst_, p); }
+std::string SourceTables::missingLine(const fs::path& p) const {
+  return model::missingLine(inst_, p);
+}
 
 std::string SourceTables::failureLine(const SourceTable& t, const FailureWords& words) const {
   std::string line = t.problem == SourceTable::Problem::Missing ? words.missing : words.unreadable;

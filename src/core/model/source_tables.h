@@ -25,14 +25,15 @@ struct SourceTable {
   fs::path path;
   std::optional<dbf::Table> table;
   Problem problem = Problem::None;
-  std::string reason;  // UTF-8: the table engine's message when it refused the file, as shown
+  std::string reason;   // UTF-8: the table engine's message when it refused the file, as shown
   dbf::FileInfo stamp;  // the file as it was when read
 
   bool ok() const { return table.has_value(); }
 };
 
 // How a run words a table it could not read, as templates: "{path}" is the file as the users
-// know it ("\Velmarcorine\data\zjj31.dbf"), "{missing}" the line of a missing file ("<path> 不存在"),
+// know it ("\Velmarcorine\data\zjj31.dbf"), "{missing}" the line of a missing file ("<path>
+// 不存在"),
 // "{reason}" the table engine's message.
 struct FailureWords {
   std::string missing = "{missing}";
@@ -52,7 +53,9 @@ class SourceTables {
   // The table of that name, opened on first use; its record stays until released.
   const SourceTable& open(std::string_view name);
   // The table, or nullptr when it can't be read.
-  const dbf::Table* table(std::string_view name) { return open(name).ok() ? &*open(name).table : nullptr; }
+  const dbf::Table* table(std::string_view name) {
+    return open(name).ok() ? &*open(name).table : nullptr;
+  }
   // The line of a table whose file is absent, in the run's words; nothing when the file is
   // there, which is not read. For a run that opens its tables locked for writing and must know
   // every one is there before it changes any. An absent table is recorded as missing, so a
@@ -98,7 +101,8 @@ class SourceTables {
     const TableDecl* decl = nullptr;
   };
   Where locate(std::string_view name) const;
-  static SourceTable read(const Installation& inst, const Where& w, bool mapped, int workers, bool ownKey);
+  static SourceTable read(const Installation& inst, const Where& w, bool mapped, int workers,
+                          bool ownKey);
   // Lets a table this holder read go: every release, keepOnly and clear goes through it.
   void letGo(SourceTable& t) const;
 

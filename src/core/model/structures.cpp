@@ -4,8 +4,8 @@
 
 #include "core/base/error.h"
 #include "core/base/lines.h"
-#include "core/model/shipped.h"
 #include "core/base/text.h"
+#include "core/model/shipped.h"
 #include "core/model/source_tables.h"
 
 namespace velm::model {
@@ -43,7 +43,8 @@ std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<
         // A copy of an earlier table's fields; the field lines below replace or add fields.
         const std::string from = text::asciiLower(w[4]);
         const TableDecl* base = nullptr;
-        for (const std::vector<TableDecl>* list : {static_cast<const std::vector<TableDecl>*>(&out), &earlier})
+        for (const std::vector<TableDecl>* list :
+             {static_cast<const std::vector<TableDecl>*>(&out), &earlier})
           for (const TableDecl& d : *list)
             if (!base && d.name == from) base = &d;
         if (!base) fail(cur.name + ": like 的表 " + from + " 未在前面声明");
@@ -73,15 +74,19 @@ std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<
         t.fields.push_back(text::asciiLower(text::fromUtf8(f)));
       cur.tags.push_back(std::move(t));
     } else {
-      if (w.size() < 3 || w.size() > 4 || w[1].size() != 1) fail("字段行应为: <名> <类型> <宽度> [<小数>]");
+      if (w.size() < 3 || w.size() > 4 || w[1].size() != 1)
+        fail("字段行应为: <名> <类型> <宽度> [<小数>]");
       // Field names are stored in GBK, like every text of a table (the listing's "编号").
-      dbf::FieldDecl f{text::fromUtf8(w[0]), static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
+      dbf::FieldDecl f{text::fromUtf8(w[0]),
+                       static_cast<char>(std::toupper(static_cast<unsigned char>(w[1][0]))),
                        toInt(w[2], line), w.size() == 4 ? toInt(w[3], line) : 0};
       auto same = std::find_if(fields.begin(), fields.end(), [&](const dbf::FieldDecl& g) {
         return text::asciiLower(g.name) == text::asciiLower(f.name);
       });
-      if (same != fields.end()) *same = std::move(f);
-      else fields.push_back(std::move(f));
+      if (same != fields.end())
+        *same = std::move(f);
+      else
+        fields.push_back(std::move(f));
     }
   }
   if (open) throw file.error("缺少 end");
@@ -93,7 +98,8 @@ const std::vector<TableDecl>& tableDecls() {
   static const std::vector<TableDecl> decls = [] {
     std::vector<TableDecl> all;
     for (const auto& [name, bytes] : embeddedData()) {
-      if (name.rfind("model/", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
+      if (name.rfind("model/", 0) != 0 || name.size() < 4 ||
+          name.compare(name.size() - 4, 4, ".txt") != 0)
         continue;
       std::vector<TableDecl> part = parseTableDecls(bytes, all, name);
       for (TableDecl& d : part) {

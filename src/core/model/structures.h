@@ -32,7 +32,8 @@ const TableDecl* findTableDecl(std::string_view name);
 // errors). "table <name> <folder>
 // like <other>" starts from the fields of <other>, declared before it in this text or in
 // `earlier`; its field lines then replace the field of the same name in place or add one.
-std::vector<TableDecl> parseTableDecls(std::string_view text, const std::vector<TableDecl>& earlier = {},
+std::vector<TableDecl> parseTableDecls(std::string_view text,
+                                       const std::vector<TableDecl>& earlier = {},
                                        const std::string& name = "model/tables.txt");
 
 // The file of a declared table in an installation.

@@ -52,8 +52,11 @@ std::optional<Launch> findSpreadsheetProgram() {
   struct Candidate {
     const char* name;
     std::vector<std::string> args;
-  } candidates[] = {{"libreoffice", {"--calc"}}, {"localc", {}}, {"soffice", {"--calc"}},
-                    {"gnumeric", {}}, {"et", {}}};
+  } candidates[] = {{"libreoffice", {"--calc"}},
+                    {"localc", {}},
+                    {"soffice", {"--calc"}},
+                    {"gnumeric", {}},
+                    {"et", {}}};
   for (const Candidate& c : candidates)
     if (auto found = findProgram({c.name})) return Launch{*found, c.args};
   return std::nullopt;

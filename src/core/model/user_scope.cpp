@@ -42,13 +42,18 @@ UserScope UserScope::read(const Installation& inst, Edition edition) {
 
 int UserScope::depth() const {
   switch (level) {
-    case Level::Country: return 0;
-    case Level::Province: return 1;
-    case Level::Prefecture: return 2;
+    case Level::Country:
+      return 0;
+    case Level::Province:
+      return 1;
+    case Level::Prefecture:
+      return 2;
     case Level::County:
     case Level::School:
-    case Level::Institution: return 3;
-    default: return -1;
+    case Level::Institution:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -60,7 +65,8 @@ const std::string& UserScope::ownArea() const {
 
 AreaFilter UserScope::areaFilter() const {
   const int d = depth();
-  return AreaFilter(levelCode, d >= 1 ? areas[static_cast<std::size_t>(d - 1)] : std::string(), edition);
+  return AreaFilter(levelCode, d >= 1 ? areas[static_cast<std::size_t>(d - 1)] : std::string(),
+                    edition);
 }
 
 }  // namespace velm::model

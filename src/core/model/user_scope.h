@@ -24,11 +24,11 @@ Level levelOf(std::string_view code, Edition edition);
 struct UserScope {
   Edition edition = Edition::School;
   Level level = Level::Unknown;
-  std::string levelCode;               // level1, trimmed
-  std::string kind;                    // level2 of the training edition ("1" county, "2" school base)
-  std::array<std::string, 3> areas;    // dist1, dist2, dist3 (GBK, trailing blanks cut)
+  std::string levelCode;             // level1, trimmed
+  std::string kind;                  // level2 of the training edition ("1" county, "2" school base)
+  std::array<std::string, 3> areas;  // dist1, dist2, dist3 (GBK, trailing blanks cut)
   std::array<std::string, 3> areaNames;  // distna1 to distna3
-  std::string school;                  // xxdm: the current school or institution
+  std::string school;                    // xxdm: the current school or institution
 
   // Reads the settings record of the edition; throws velm::Error when it is missing or damaged.
   static UserScope read(const Installation& inst, Edition edition);

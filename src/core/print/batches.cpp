@@ -36,35 +36,47 @@ const std::map<std::string, std::pair<std::size_t, Filler>>& fillers() {
   static const std::map<std::string, std::pair<std::size_t, Filler>> all{
       {"genpremp", {2, [](model::RunContext& r, const A& a) { return genpremp(r, a[0], a[1]); }}},
       {"genpremp-training",
-       {2, [](model::RunContext& r, const A& a) { return genpremp(r, a[0], a[1], model::Edition::Training); }}},
+       {2, [](model::RunContext& r,
+              const A& a) { return genpremp(r, a[0], a[1], model::Edition::Training); }}},
       {"genprepz", {2, [](model::RunContext& r, const A& a) { return genprepz(r, a[0], a[1]); }}},
       {"genprep1", {1, [](model::RunContext& r, const A& a) { return genprep1(r, a[0]); }}},
       {"genprdax", {2, [](model::RunContext& r, const A& a) { return genprdax(r, a[0], a[1]); }}},
       {"genprdax-training",
-       {2, [](model::RunContext& r, const A& a) { return genprdax(r, a[0], a[1], model::Edition::Training); }}},
+       {2, [](model::RunContext& r,
+              const A& a) { return genprdax(r, a[0], a[1], model::Edition::Training); }}},
       {"genprdaz", {2, [](model::RunContext& r, const A& a) { return genprdaz(r, a[0], a[1]); }}},
-      {"genprdaz-cover", {2, [](model::RunContext& r, const A& a) { return genprdaz(r, a[0], a[1], true); }}},
+      {"genprdaz-cover",
+       {2, [](model::RunContext& r, const A& a) { return genprdaz(r, a[0], a[1], true); }}},
       {"blank1", {1, [](model::RunContext& r, const A& a) { return oneBlank(r, a[0]); }}},
       // The blank summary form of zjz12 with its blank cover sheet.
-      {"genpremp-cover", {2, [](model::RunContext& r, const A& a) {
-         FillResult f = genpremp(r, a[0], a[1]);
-         FillResult cover = oneBlank(r, a[0].substr(0, a[0].size() - 2) + "11");
-         f.tables.merge(cover.tables);
-         return f;
-       }}},
-      {"glprglqb", {3, [](model::RunContext& r, const A& a) { return glprglqb(r, a[0], a[1], a[2]); }}},
-      {"glprjgqb", {3, [](model::RunContext& r, const A& a) { return glprjgqb(r, a[0], a[1], a[2]); }}},
-      {"transcription", {3, [](model::RunContext& r, const A& a) { return wholeTranscription(r, a[0], a[1], a[2]); }}},
-      {"glprglqbzp", {3, [](model::RunContext& r, const A& a) {
-         return glprglqb(r, a[0], a[1], a[2], model::Edition::Training);
-       }}},
-      {"glprjgqbzp", {3, [](model::RunContext& r, const A& a) {
-         return glprjgqb(r, a[0], a[1], a[2], model::Edition::Training);
-       }}},
-      {"transcription-training", {3, [](model::RunContext& r, const A& a) {
-         return wholeTranscription(r, a[0], a[1], a[2], model::Edition::Training);
-       }}},
-      {"genprdafzp", {2, [](model::RunContext& r, const A& a) { return genprdafzp(r, a[0], a[1]); }}},
+      {"genpremp-cover",
+       {2,
+        [](model::RunContext& r, const A& a) {
+          FillResult f = genpremp(r, a[0], a[1]);
+          FillResult cover = oneBlank(r, a[0].substr(0, a[0].size() - 2) + "11");
+          f.tables.merge(cover.tables);
+          return f;
+        }}},
+      {"glprglqb",
+       {3, [](model::RunContext& r, const A& a) { return glprglqb(r, a[0], a[1], a[2]); }}},
+      {"glprjgqb",
+       {3, [](model::RunContext& r, const A& a) { return glprjgqb(r, a[0], a[1], a[2]); }}},
+      {"transcription",
+       {3,
+        [](model::RunContext& r, const A& a) { return wholeTranscription(r, a[0], a[1], a[2]); }}},
+      {"glprglqbzp",
+       {3, [](model::RunContext& r,
+              const A& a) { return glprglqb(r, a[0], a[1], a[2], model::Edition::Training); }}},
+      {"glprjgqbzp",
+       {3, [](model::RunContext& r,
+              const A& a) { return glprjgqb(r, a[0], a[1], a[2], model::Edition::Training); }}},
+      {"transcription-training",
+       {3,
+        [](model::RunContext& r, const A& a) {
+          return wholeTranscription(r, a[0], a[1], a[2], model::Edition::Training);
+        }}},
+      {"genprdafzp",
+       {2, [](model::RunContext& r, const A& a) { return genprdafzp(r, a[0], a[1]); }}},
   };
   return all;
 }
@@ -81,9 +93,12 @@ std::vector<PrintBatchDesc> parseBatches(std::string_view text, const std::strin
       PrintBatchDesc b;
       b.name = text::asciiLower(cell[1]);
       b.caption = cell[2];
-      if (cell[3] == "printer") b.output = BatchOutput::Printer;
-      else if (cell[3] == "preview") b.output = BatchOutput::Preview;
-      else throw line.error("未知的输出 " + cell[3]);
+      if (cell[3] == "printer")
+        b.output = BatchOutput::Printer;
+      else if (cell[3] == "preview")
+        b.output = BatchOutput::Preview;
+      else
+        throw line.error("未知的输出 " + cell[3]);
       out.push_back(std::move(b));
     } else if (cell[0] == "form") {
       if (out.empty()) throw line.error("form 不在 batch 之内");
@@ -125,7 +140,8 @@ const std::vector<std::string>& fillerNames() {
   return names;
 }
 
-FillResult runFiller(model::RunContext& run, std::string_view filler, const std::vector<std::string>& args) {
+FillResult runFiller(model::RunContext& run, std::string_view filler,
+                     const std::vector<std::string>& args) {
   const auto it = fillers().find(std::string(filler));
   if (it == fillers().end()) throw Error("未知的填表程序 " + std::string(filler));
   if (args.size() != it->second.first) throw Error(std::string(filler) + " 的参数个数不对");

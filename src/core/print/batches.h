@@ -39,7 +39,8 @@ const PrintBatchDesc* findPrintBatch(std::string_view name);
 const std::vector<std::string>& fillerNames();
 // Runs a filler by name with a row's arguments. Throws velm::Error for an unknown name or
 // arguments it cannot take.
-FillResult runFiller(model::RunContext& run, std::string_view filler, const std::vector<std::string>& args);
+FillResult runFiller(model::RunContext& run, std::string_view filler,
+                     const std::vector<std::string>& args);
 
 // Checks the shipped batches: every filler known, every layout shipped. The faults, empty when
 // sound.

@@ -14,7 +14,8 @@ constexpr double kLinePt = kFontPt * 1.5;
 
 }  // namespace
 
-std::vector<CardField> cardFields(const Layout& layout, const model::FormDescription* form, const dbf::Table& work) {
+std::vector<CardField> cardFields(const Layout& layout, const model::FormDescription* form,
+                                  const dbf::Table& work) {
   std::vector<CardField> out;
   auto add = [&](const std::string& field, const std::string& caption) {
     const int f = work.findField(field);
@@ -48,10 +49,12 @@ std::vector<std::string> wrapText(std::string_view s, std::size_t width) {
   return lines;
 }
 
-Document layoutCards(const Layout& layout, const model::FormDescription* form, const dbf::Table& work,
-                     const std::string& year) {
+Document layoutCards(const Layout& layout, const model::FormDescription* form,
+                     const dbf::Table& work, const std::string& year) {
   Document doc;
-  const std::string titleUtf8 = !layout.title.empty() ? layout.title : form ? form->title : layout.name;
+  const std::string titleUtf8 = !layout.title.empty() ? layout.title
+                                : form                ? form->title
+                                                      : layout.name;
   doc.title = (form ? form->designation + " " : std::string()) + titleUtf8;
   doc.orientation = Orientation::Portrait;
   const PaperSize paper = a4(doc.orientation);
@@ -76,9 +79,11 @@ Document layoutCards(const Layout& layout, const model::FormDescription* form, c
     p.orientation = doc.orientation;
     y = kMarginPt;
     if (!designation.empty()) p.texts.push_back({left, y + 3, kFontPt, designation, false});
-    p.texts.push_back({(paper.widthPt - textWidth(title.size(), kTitlePt)) / 2, y, kTitlePt, title, true});
+    p.texts.push_back(
+        {(paper.widthPt - textWidth(title.size(), kTitlePt)) / 2, y, kTitlePt, title, true});
     if (!yearText.empty())
-      p.texts.push_back({right - textWidth(yearText.size(), kFontPt), y + 3, kFontPt, yearText, false});
+      p.texts.push_back(
+          {right - textWidth(yearText.size(), kFontPt), y + 3, kFontPt, yearText, false});
     y += kTitlePt * 1.5 + kLinePt;
   };
   newPage();
@@ -92,9 +97,12 @@ Document layoutCards(const Layout& layout, const model::FormDescription* form, c
       const dbf::Field& decl = work.structure().field(f.field);
       std::string value = layout.blank       ? std::string()
                           : decl.type == 'M' ? work.memo(r, f.field)
-                                                : std::string(text::trim(work.raw(r, f.field)));
+                                             : std::string(text::trim(work.raw(r, f.field)));
       lines.push_back({wrapText(f.caption, captionWidth), wrapText(value, valueWidth)});
-      height += static_cast<double>(std::max(lines.back().first.size(), lines.back().second.size())) * kLinePt + 3;
+      height +=
+          static_cast<double>(std::max(lines.back().first.size(), lines.back().second.size())) *
+              kLinePt +
+          3;
     }
     if (n > 0) y += kLinePt;
     if (y + height > bottom && y > kMarginPt + kTitlePt * 2 + kLinePt) newPage();
@@ -113,9 +121,13 @@ Document layoutCards(const Layout& layout, const model::FormDescription* form, c
         top = y;
       }
       for (std::size_t i = 0; i < caption.size(); ++i)
-        if (!caption[i].empty()) page->texts.push_back({left + em2, y + 1.5 + static_cast<double>(i) * kLinePt, kFontPt, caption[i], false});
+        if (!caption[i].empty())
+          page->texts.push_back(
+              {left + em2, y + 1.5 + static_cast<double>(i) * kLinePt, kFontPt, caption[i], false});
       for (std::size_t i = 0; i < value.size(); ++i)
-        if (!value[i].empty()) page->texts.push_back({split + em2, y + 1.5 + static_cast<double>(i) * kLinePt, kFontPt, value[i], false});
+        if (!value[i].empty())
+          page->texts.push_back(
+              {split + em2, y + 1.5 + static_cast<double>(i) * kLinePt, kFontPt, value[i], false});
       y += h;
       page->rules.push_back({left, y, right, y, 0.5});
     }

@@ -19,13 +19,14 @@ struct CardField {
 };
 
 // The fields a card shows: the layout's columns, else the form's columns and its history.
-std::vector<CardField> cardFields(const Layout& layout, const model::FormDescription* form, const dbf::Table& work);
+std::vector<CardField> cardFields(const Layout& layout, const model::FormDescription* form,
+                                  const dbf::Table& work);
 
 // Cuts a value into lines of at most `width` bytes at character boundaries (and at its own line
 // breaks).
 std::vector<std::string> wrapText(std::string_view gbk, std::size_t width);
 
-Document layoutCards(const Layout& layout, const model::FormDescription* form, const dbf::Table& work,
-                     const std::string& year);
+Document layoutCards(const Layout& layout, const model::FormDescription* form,
+                     const dbf::Table& work, const std::string& year);
 
 }  // namespace velm::print

@@ -6,9 +6,9 @@
 #include "core/base/error.h"
 #include "core/base/text.h"
 #include "core/dbf/table.h"
-#include "core/model/user_scope.h"
 #include "core/model/source_tables.h"
 #include "core/model/structures.h"
+#include "core/model/user_scope.h"
 #include "core/print/work_tables.h"
 
 namespace velm::print {
@@ -31,16 +31,19 @@ std::vector<CodeListDesc> build() {
   trainingDepartments.push_back({"dwfzr", "xxxz", 0, 0});
   trainingDepartments.push_back({"tbr", "", 0, 0});
   return {
-      {"genpxxdm", "zjj11", Edition::School, "pxdm", "pxxjdm", "xxdm", AtSchoolLevel::OwnSchool, one},
+      {"genpxxdm", "zjj11", Edition::School, "pxdm", "pxxjdm", "xxdm", AtSchoolLevel::OwnSchool,
+       one},
       {"genpxxdm1", "zjj11", Edition::School, "pxdm", "pxxjdm1", "xxdm", AtSchoolLevel::OwnSchool,
        plain({"xxdm", "xxmc", "yzbm", "lxdh", "czdh", "dzxx", "tbrdzxx", "tbr"})},
       {"genprxxj", "xxjdm", Edition::School, "pfdm", "pzgxxjdm", "distcode", AtSchoolLevel::Every,
        plain({"distcode", "distname", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr", "xz"})},
-      {"genpxxdmzp", "zpxj11", Edition::Training, "pxdmzp", "pxxjdmzp", "xxdm", AtSchoolLevel::OwnSchool,
+      {"genpxxdmzp", "zpxj11", Edition::Training, "pxdmzp", "pxxjdmzp", "xxdm",
+       AtSchoolLevel::OwnSchool,
        plain({"xxdm", "xxmc", "xz", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr"})},
-      {"genprxxjzp", "xxjdmzp", Edition::Training, "pfdmzp", "pzgxxjdmzp", "distcode", AtSchoolLevel::Every,
-       trainingDepartments},
-      {"genprzpfjdm", "zpfj11", Edition::Training, "pfdmzp", "pxfjdmzp", "distcode", AtSchoolLevel::None,
+      {"genprxxjzp", "xxjdmzp", Edition::Training, "pfdmzp", "pzgxxjdmzp", "distcode",
+       AtSchoolLevel::Every, trainingDepartments},
+      {"genprzpfjdm", "zpfj11", Edition::Training, "pfdmzp", "pxfjdmzp", "distcode",
+       AtSchoolLevel::None,
        plain({"distcode", "distname", "sxcode", "yzbm", "xxdz", "lxdh", "dzxx", "dwfzr", "tbr"})},
   };
 }
@@ -52,9 +55,12 @@ struct AreaRule {
   std::string prefix;
   bool keeps(std::string_view code) const {
     switch (kind) {
-      case Kind::All: return true;
-      case Kind::None: return false;
-      case Kind::Prefix: return text::prefixEquals(text::trim(code), prefix);
+      case Kind::All:
+        return true;
+      case Kind::None:
+        return false;
+      case Kind::Prefix:
+        return text::prefixEquals(text::trim(code), prefix);
     }
     return false;
   }
@@ -143,8 +149,10 @@ FillResult fillCodeList(model::RunContext& run, const CodeListDesc& list) {
     const std::size_t row = out.appendBlank();
     out.setNumber(row, xh, dbf::Decimal::fromInt(++n));
     for (const Copy& c : copies) {
-      if (c.first == 0) out.setFrom(row, c.to, src, r, c.from);
-      else out.setText(row, c.to, text::byteRange(src.raw(r, c.from), c.first, c.last));
+      if (c.first == 0)
+        out.setFrom(row, c.to, src, r, c.from);
+      else
+        out.setText(row, c.to, text::byteRange(src.raw(r, c.from), c.first, c.last));
     }
   }
   result.rows = rows.size();

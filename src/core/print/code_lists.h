@@ -19,8 +19,8 @@ enum class AtSchoolLevel {
 };
 
 struct CodeListField {
-  std::string field;   // in the print table
-  std::string from;    // in the code table (the same name when empty)
+  std::string field;                // in the print table
+  std::string from;                 // in the code table (the same name when empty)
   std::size_t first = 0, last = 0;  // bytes first..last of the value (from 1); 0: whole
 };
 

@@ -22,7 +22,9 @@ struct PaperSize {
 PaperSize a4(Orientation o);
 
 // The width in points of `bytes` bytes of text at a font size: half an em each.
-inline double textWidth(std::size_t bytes, double sizePt) { return static_cast<double>(bytes) * sizePt / 2; }
+inline double textWidth(std::size_t bytes, double sizePt) {
+  return static_cast<double>(bytes) * sizePt / 2;
+}
 
 struct TextRun {
   double xPt = 0;  // left edge

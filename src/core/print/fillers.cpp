@@ -21,7 +21,8 @@ dbf::Table emptyWorkTable(std::string_view name) {
 }
 
 // Opens a declared source, or names why it cannot be read.
-std::optional<dbf::Table> openSource(const model::Installation& inst, std::string_view name, FillResult& result) {
+std::optional<dbf::Table> openSource(const model::Installation& inst, std::string_view name,
+                                     FillResult& result) {
   const std::filesystem::path p = model::tableFile(inst, name);
   if (!inst.io().exists(p)) {
     result.missed.push_back(model::missingLine(inst, p));
@@ -35,7 +36,8 @@ std::optional<dbf::Table> openSource(const model::Installation& inst, std::strin
   }
 }
 
-void saveWork(const model::Installation& inst, dbf::Table& t, std::string_view name, FillResult& result) {
+void saveWork(const model::Installation& inst, dbf::Table& t, std::string_view name,
+              FillResult& result) {
   result.rows = t.liveCount();
   writeWorkTable(inst, name, std::move(t), result);
 }
@@ -62,7 +64,8 @@ FillResult genpremp(model::RunContext& run, std::string_view workTable, std::str
   return result;
 }
 
-FillResult genprepz(model::RunContext& run, std::string_view workTable, std::string_view tableCode) {
+FillResult genprepz(model::RunContext& run, std::string_view workTable,
+                    std::string_view tableCode) {
   const model::Installation& inst = run.installation();
   FillResult result;
   dbf::Table out = emptyWorkTable(workTable);
@@ -70,7 +73,8 @@ FillResult genprepz(model::RunContext& run, std::string_view workTable, std::str
     const int tab = cat->field("tabcode"), code = cat->field("zydm"), name = cat->field("zydmname");
     const int toCode = out.findField("zydm"), toName = out.findField("zydmname2");
     cat->forEachLive([&](std::size_t r) {
-      if (text::trim(cat->raw(r, tab)) != tableCode || text::trim(cat->raw(r, code)).empty()) return;
+      if (text::trim(cat->raw(r, tab)) != tableCode || text::trim(cat->raw(r, code)).empty())
+        return;
       const std::size_t row = out.appendBlank();
       if (toCode >= 0) out.setFrom(row, toCode, *cat, r, code);
       if (toName >= 0) out.setFrom(row, toName, *cat, r, name);
@@ -99,8 +103,10 @@ FillResult unitRows(model::RunContext& run, std::string_view source, std::string
   if (src) {
     const int code = src->findField(unitField);
     if (code >= 0) {
-      const std::string key = text::padRight(unitCode, static_cast<std::size_t>(src->structure().field(code).width));
-      dbf::appendFrom(out, *src, [&](const dbf::Table& t, std::size_t r) { return t.raw(r, code) == key; });
+      const std::string key =
+          text::padRight(unitCode, static_cast<std::size_t>(src->structure().field(code).width));
+      dbf::appendFrom(out, *src,
+                      [&](const dbf::Table& t, std::size_t r) { return t.raw(r, code) == key; });
     }
   }
   saveWork(inst, out, workTable, result);
@@ -109,22 +115,27 @@ FillResult unitRows(model::RunContext& run, std::string_view source, std::string
 
 FillResult genprdax(model::RunContext& run, std::string_view source, std::string_view workTable,
                     model::Edition edition) {
-  const std::string unit = model::readFlag(run.installation(), model::codeScheme(edition).unitRecord, "xxdm");
+  const std::string unit =
+      model::readFlag(run.installation(), model::codeScheme(edition).unitRecord, "xxdm");
   return unitRows(run, source, workTable, "xxdm", unit);
 }
 
 FillResult genprdafzp(model::RunContext& run, std::string_view source, std::string_view workTable) {
-  const std::string unit = model::readFlag(run.installation(), model::codeScheme(model::Edition::Training).unitRecord, "distcode");
+  const std::string unit = model::readFlag(
+      run.installation(), model::codeScheme(model::Edition::Training).unitRecord, "distcode");
   return unitRows(run, source, workTable, "distcode", unit);
 }
 
-FillResult genprdaz(model::RunContext& run, std::string_view source, std::string_view workTable, bool cover) {
+FillResult genprdaz(model::RunContext& run, std::string_view source, std::string_view workTable,
+                    bool cover) {
   const model::Installation& inst = run.installation();
   FillResult result;
   auto copyAll = [&](std::string_view from, std::string_view to) {
     dbf::Table out = emptyWorkTable(to);
-    if (auto src = openSource(inst, from, result)) dbf::appendFrom(out, *src);
-    else result.skip = true;
+    if (auto src = openSource(inst, from, result))
+      dbf::appendFrom(out, *src);
+    else
+      result.skip = true;
     const std::size_t rows = out.liveCount();
     writeWorkTable(inst, to, std::move(out), result);
     return rows;

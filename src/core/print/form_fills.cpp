@@ -6,7 +6,8 @@
 
 namespace velm::print {
 
-FormFills::FormFills(const model::Installation& inst, const std::vector<BatchForm>& forms, std::size_t workers)
+FormFills::FormFills(const model::Installation& inst, const std::vector<BatchForm>& forms,
+                     std::size_t workers)
     : inst_(inst),
       forms_(forms),
       results_(forms.size()),

@@ -20,7 +20,8 @@ namespace velm::print {
 class FormFills {
  public:
   // Starts filling `forms` (kept by reference: they outlive this object) on `workers` threads.
-  FormFills(const model::Installation& inst, const std::vector<BatchForm>& forms, std::size_t workers = 4);
+  FormFills(const model::Installation& inst, const std::vector<BatchForm>& forms,
+            std::size_t workers = 4);
   // Starts no further fill and waits for those running.
   ~FormFills();
   FormFills(const FormFills&) = delete;

@@ -11,7 +11,8 @@ namespace {
 constexpr double kMarginPt = 36;
 constexpr double kTitlePt = 14;
 constexpr double kSizes[] = {9, 8.5, 8, 7.5};
-constexpr std::size_t kValueRoom = 8;  // bytes a value column keeps however few its figures  // 7.5 points is the smallest that stays legible
+constexpr std::size_t kValueRoom = 8;  // bytes a value column keeps however few its figures  // 7.5
+                                       // points is the smallest that stays legible
 
 double halfEm(double fontPt) { return fontPt / 2; }
 double lineHeight(double fontPt) { return fontPt * 1.5; }
@@ -20,7 +21,8 @@ double rowHeight(double fontPt) { return lineHeight(fontPt) + 3; }
 std::vector<std::string> labelLines(const std::string& utf8) {
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\n') lines.emplace_back();
+    if (utf8[i] == '\n')
+      lines.emplace_back();
     else if (utf8[i] == '\\' && i + 1 < utf8.size() && utf8[i + 1] == 'n') {
       lines.emplace_back();
       ++i;
@@ -52,21 +54,26 @@ std::vector<GridColumn> measure(const model::FormDescription& form, const dbf::T
     GridColumn g;
     g.column = static_cast<int>(i);
     g.field = work.findField(c.field);
-    const std::size_t fieldWidth = g.field >= 0 ? static_cast<std::size_t>(work.structure().field(g.field).width) : 4;
+    const std::size_t fieldWidth =
+        g.field >= 0 ? static_cast<std::size_t>(work.structure().field(g.field).width) : 4;
     std::size_t w = text::fromUtf8(c.header).size();
     if (c.role == model::ColumnRole::Caption || c.role == model::ColumnRole::Name ||
         c.role == model::ColumnRole::OwnName) {
       // As wide as the longest text the rows hold, within the field and a sensible bound.
       std::size_t longest = 8;
       if (g.field >= 0)
-        work.forEachLive([&](std::size_t r) { longest = std::max(longest, text::trimRight(work.raw(r, g.field)).size()); });
+        work.forEachLive([&](std::size_t r) {
+          longest = std::max(longest, text::trimRight(work.raw(r, g.field)).size());
+        });
       w = std::max(w, std::min({fieldWidth, longest, std::size_t{44}}));
     } else if (c.role == model::ColumnRole::Value && fieldWidth > kValueRoom) {
       // Wide totals (a summary's 14 digits) take the room their figures need, and at least a
       // hand-written figure's on a blank form.
       std::size_t longest = kValueRoom;
       if (g.field >= 0)
-        work.forEachLive([&](std::size_t r) { longest = std::max(longest, text::trim(work.raw(r, g.field)).size()); });
+        work.forEachLive([&](std::size_t r) {
+          longest = std::max(longest, text::trim(work.raw(r, g.field)).size());
+        });
       w = std::max(w, std::min(fieldWidth, longest));
     } else {
       w = std::max(w, fieldWidth);
@@ -78,21 +85,24 @@ std::vector<GridColumn> measure(const model::FormDescription& form, const dbf::T
   for (const model::BandCell& b : cells) {
     const std::size_t need = widest(labelLines(b.text));
     std::size_t have = 0;
-    for (int c = b.col; c < b.col + b.colSpan; ++c) have += cols[static_cast<std::size_t>(c)].width + 2;
+    for (int c = b.col; c < b.col + b.colSpan; ++c)
+      have += cols[static_cast<std::size_t>(c)].width + 2;
     have -= 2;
     if (need > have) cols[static_cast<std::size_t>(b.col + b.colSpan - 1)].width += need - have;
   }
   return cols;
 }
 
-double widthOf(const std::vector<GridColumn>& cols, const std::vector<std::size_t>& shown, double fontPt) {
+double widthOf(const std::vector<GridColumn>& cols, const std::vector<std::size_t>& shown,
+               double fontPt) {
   double w = 0;
   for (std::size_t i : shown) w += static_cast<double>(cols[i].width + 2) * halfEm(fontPt);
   return w;
 }
 
 // The heights of the band's label rows: each as tall as its tallest label that ends in it.
-std::vector<double> bandRowHeights(const std::vector<model::BandCell>& cells, int depth, double fontPt) {
+std::vector<double> bandRowHeights(const std::vector<model::BandCell>& cells, int depth,
+                                   double fontPt) {
   std::vector<double> h(static_cast<std::size_t>(depth), rowHeight(fontPt));
   for (const model::BandCell& b : cells) {
     const double need = static_cast<double>(labelLines(b.text).size()) * lineHeight(fontPt) + 3;
@@ -131,7 +141,8 @@ std::vector<std::size_t> groupHeads(const model::FormDescription& form, const db
 
 }  // namespace
 
-GridPlan planGrid(const Layout& layout, const model::FormDescription& form, const dbf::Table& work) {
+GridPlan planGrid(const Layout& layout, const model::FormDescription& form,
+                  const dbf::Table& work) {
   GridPlan plan;
   const std::vector<model::BandCell> cells = model::bandCells(form);
   plan.columns = measure(form, work, cells);
@@ -184,8 +195,10 @@ GridPlan planGrid(const Layout& layout, const model::FormDescription& form, cons
   double used = 2 * kMarginPt + titleHeight(f) + rowHeight(f) + 2 * lineHeight(f);
   for (double h : band) used += h;
   const double room = a4(plan.orientation).heightPt - used;
-  plan.rowsPerPage = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(room / rowHeight(f))));
-  if (layout.rowsPerPage > 0) plan.rowsPerPage = std::min(plan.rowsPerPage, static_cast<std::size_t>(layout.rowsPerPage));
+  plan.rowsPerPage =
+      std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(room / rowHeight(f))));
+  if (layout.rowsPerPage > 0)
+    plan.rowsPerPage = std::min(plan.rowsPerPage, static_cast<std::size_t>(layout.rowsPerPage));
 
   const std::vector<std::size_t> live = work.live();
   const std::vector<std::size_t> heads = groupHeads(form, work, live);
@@ -194,10 +207,12 @@ GridPlan planGrid(const Layout& layout, const model::FormDescription& form, cons
   do {
     // A page that starts inside a group gives its first line to the group's caption.
     std::size_t carried = GridPage::kNone;
-    if (first > 0 && first < rows && plan.rowsPerPage > 1 && heads[first] != GridPage::kNone) carried = heads[first];
+    if (first > 0 && first < rows && plan.rowsPerPage > 1 && heads[first] != GridPage::kNone)
+      carried = heads[first];
     const std::size_t room = plan.rowsPerPage - (carried == GridPage::kNone ? 0 : 1);
     const std::size_t count = std::min(room, rows - first);
-    for (std::size_t g = 0; g < plan.groups.size(); ++g) plan.pages.push_back({first, count, g, carried});
+    for (std::size_t g = 0; g < plan.groups.size(); ++g)
+      plan.pages.push_back({first, count, g, carried});
     first += count;
   } while (first < rows);
   return plan;
@@ -206,7 +221,8 @@ GridPlan planGrid(const Layout& layout, const model::FormDescription& form, cons
 std::string cellText(const Layout& layout, const model::FormColumn& column, const dbf::Table& work,
                      std::size_t row, int field) {
   if (field < 0) return {};
-  const bool label = column.role == model::ColumnRole::Caption || column.role == model::ColumnRole::Code ||
+  const bool label = column.role == model::ColumnRole::Caption ||
+                     column.role == model::ColumnRole::Code ||
                      column.role == model::ColumnRole::Name;
   if (layout.blank && !label) return {};
   const dbf::Field& f = work.structure().field(field);
@@ -219,8 +235,8 @@ std::string cellText(const Layout& layout, const model::FormColumn& column, cons
   return std::string(text::trimRight(work.raw(row, field)));
 }
 
-Document layoutGrid(const Layout& layout, const model::FormDescription& form, const dbf::Table& work,
-                    const TitleBand& titleBand, const GridPlan& plan) {
+Document layoutGrid(const Layout& layout, const model::FormDescription& form,
+                    const dbf::Table& work, const TitleBand& titleBand, const GridPlan& plan) {
   Document doc;
   doc.title = form.designation + " " + (layout.title.empty() ? form.title : layout.title);
   doc.orientation = plan.orientation;
@@ -231,8 +247,10 @@ Document layoutGrid(const Layout& layout, const model::FormDescription& form, co
   const std::vector<std::size_t> live = work.live();
   const std::string designation = text::fromUtf8(form.designation);
   const std::string title = text::fromUtf8(layout.title.empty() ? form.title : layout.title);
-  const std::string year = titleBand.year.empty() ? std::string() : titleBand.year + text::fromUtf8("年");
-  const std::string unit = titleBand.unit.empty() ? std::string() : text::fromUtf8("填报单位：") + titleBand.unit;
+  const std::string year =
+      titleBand.year.empty() ? std::string() : titleBand.year + text::fromUtf8("年");
+  const std::string unit =
+      titleBand.unit.empty() ? std::string() : text::fromUtf8("填报单位：") + titleBand.unit;
 
   for (std::size_t p = 0; p < plan.pages.size(); ++p) {
     const GridPage& gp = plan.pages[p];
@@ -242,13 +260,16 @@ Document layoutGrid(const Layout& layout, const model::FormDescription& form, co
     auto text = [&](double x, double y, double size, const std::string& s, bool bold = false) {
       if (!s.empty()) page.texts.push_back({x, y, size, s, bold});
     };
-    auto rule = [&](double x1, double y1, double x2, double y2) { page.rules.push_back({x1, y1, x2, y2, 0.5}); };
+    auto rule = [&](double x1, double y1, double x2, double y2) {
+      page.rules.push_back({x1, y1, x2, y2, 0.5});
+    };
 
     // Title band.
     double y = kMarginPt;
     text(kMarginPt, y + (lineHeight(kTitlePt) - lineHeight(f)) / 2, f, designation);
     text((paper.widthPt - textWidth(title.size(), kTitlePt)) / 2, y, kTitlePt, title, true);
-    text(paper.widthPt - kMarginPt - textWidth(year.size(), f), y + (lineHeight(kTitlePt) - lineHeight(f)) / 2, f, year);
+    text(paper.widthPt - kMarginPt - textWidth(year.size(), f),
+         y + (lineHeight(kTitlePt) - lineHeight(f)) / 2, f, year);
     y += lineHeight(kTitlePt);
     text(kMarginPt, y, f, unit);
     y += 2 * lineHeight(f);
@@ -291,7 +312,8 @@ Document layoutGrid(const Layout& layout, const model::FormDescription& form, co
 
     // Headings.
     for (std::size_t i : shown) {
-      const std::string h = text::fromUtf8(form.columns[static_cast<std::size_t>(plan.columns[i].column)].header);
+      const std::string h =
+          text::fromUtf8(form.columns[static_cast<std::size_t>(plan.columns[i].column)].header);
       text(x[i] + (w[i] - textWidth(h.size(), f)) / 2, y + 1.5, f, h);
     }
     y += rowHeight(f);
@@ -310,8 +332,10 @@ Document layoutGrid(const Layout& layout, const model::FormDescription& form, co
         if (s.empty()) continue;
         const std::string_view cut = text::cut(s, g.width);
         double tx = x[i] + em2;
-        if (c.role == model::ColumnRole::Value) tx = x[i] + w[i] - em2 - textWidth(cut.size(), f);
-        else if (c.role == model::ColumnRole::Code) tx = x[i] + (w[i] - textWidth(cut.size(), f)) / 2;
+        if (c.role == model::ColumnRole::Value)
+          tx = x[i] + w[i] - em2 - textWidth(cut.size(), f);
+        else if (c.role == model::ColumnRole::Code)
+          tx = x[i] + (w[i] - textWidth(cut.size(), f)) / 2;
         text(tx, y + 1.5, f, std::string(cut));
       }
       y += rowHeight(f);
@@ -324,7 +348,8 @@ Document layoutGrid(const Layout& layout, const model::FormDescription& form, co
     for (std::size_t i : shown) rule(x[i] + w[i], rowTop.back(), x[i] + w[i], y);
 
     const std::string footer = pageFooter(p + 1, plan.pages.size());
-    text((paper.widthPt - textWidth(footer.size(), f)) / 2, paper.heightPt - kMarginPt - lineHeight(f), f, footer);
+    text((paper.widthPt - textWidth(footer.size(), f)) / 2,
+         paper.heightPt - kMarginPt - lineHeight(f), f, footer);
     doc.pages.push_back(std::move(page));
   }
   return doc;

@@ -24,15 +24,15 @@ struct TitleBand {
 };
 
 struct GridColumn {
-  int column = 0;          // in the form description
-  int field = -1;          // in the work table; -1 when it lacks the field
-  std::size_t width = 0;   // bytes
+  int column = 0;         // in the form description
+  int field = -1;         // in the work table; -1 when it lacks the field
+  std::size_t width = 0;  // bytes
 };
 
 struct GridPage {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t firstRow = 0, rowCount = 0;
-  std::size_t group = 0;  // index into GridPlan::groups
+  std::size_t group = 0;        // index into GridPlan::groups
   std::size_t carried = kNone;  // the live row whose caption the page repeats first
 };
 
@@ -40,15 +40,16 @@ struct GridPlan {
   Orientation orientation = Orientation::Portrait;
   double fontPt = 9;
   std::size_t rowsPerPage = 0;
-  std::vector<GridColumn> columns;          // every column of the form
-  std::vector<std::vector<std::size_t>> groups;  // the columns (indices into columns) of each page across
-  std::vector<GridPage> pages;              // across, then down
+  std::vector<GridColumn> columns;  // every column of the form
+  std::vector<std::vector<std::size_t>>
+      groups;                   // the columns (indices into columns) of each page across
+  std::vector<GridPage> pages;  // across, then down
 };
 
 GridPlan planGrid(const Layout& layout, const model::FormDescription& form, const dbf::Table& work);
 
-Document layoutGrid(const Layout& layout, const model::FormDescription& form, const dbf::Table& work,
-                    const TitleBand& band, const GridPlan& plan);
+Document layoutGrid(const Layout& layout, const model::FormDescription& form,
+                    const dbf::Table& work, const TitleBand& band, const GridPlan& plan);
 
 // The text a cell prints (GBK): values right-aligned by the caller, zeros blank unless shown,
 // nothing in blank mode but codes and captions.

@@ -14,7 +14,8 @@ namespace velm::print {
 namespace {
 
 int toInt(const std::string& s, const text::Place& at) {
-  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) || s.size() > 4)
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      s.size() > 4)
     throw at.error("不是数字: " + s);
   return std::stoi(s);
 }
@@ -35,10 +36,14 @@ Layout parseLayout(std::string_view text, const std::string& name) {
       l.name = text::asciiLower(cell[1]);
     } else if (key == "kind") {
       need(1);
-      if (cell[1] == "grid") l.kind = LayoutKind::Grid;
-      else if (cell[1] == "card") l.kind = LayoutKind::Card;
-      else if (cell[1] == "list") l.kind = LayoutKind::List;
-      else throw line.error("未知的格式种类 " + cell[1]);
+      if (cell[1] == "grid")
+        l.kind = LayoutKind::Grid;
+      else if (cell[1] == "card")
+        l.kind = LayoutKind::Card;
+      else if (cell[1] == "list")
+        l.kind = LayoutKind::List;
+      else
+        throw line.error("未知的格式种类 " + cell[1]);
     } else if (key == "table") {
       need(1);
       l.workTable = text::asciiLower(cell[1]);
@@ -50,10 +55,14 @@ Layout parseLayout(std::string_view text, const std::string& name) {
       l.title = cell[1];
     } else if (key == "page") {
       need(1);
-      if (cell[1] == "portrait") l.page = PageChoice::Portrait;
-      else if (cell[1] == "landscape") l.page = PageChoice::Landscape;
-      else if (cell[1] == "auto") l.page = PageChoice::Auto;
-      else throw line.error("未知的纸张方向 " + cell[1]);
+      if (cell[1] == "portrait")
+        l.page = PageChoice::Portrait;
+      else if (cell[1] == "landscape")
+        l.page = PageChoice::Landscape;
+      else if (cell[1] == "auto")
+        l.page = PageChoice::Auto;
+      else
+        throw line.error("未知的纸张方向 " + cell[1]);
     } else if (key == "rows") {
       need(1);
       l.rowsPerPage = toInt(cell[1], line);
@@ -80,8 +89,10 @@ Layout parseLayout(std::string_view text, const std::string& name) {
   if (l.name.empty()) throw file.error("缺少 layout");
   if (l.workTable.empty()) throw file.error("缺少 table");
   if (l.kind == LayoutKind::Grid && l.form.empty()) throw file.error("缺少 form");
-  if (l.kind == LayoutKind::Card && l.form.empty() && l.columns.empty()) throw file.error("缺少 form 或 column");
-  if (l.kind == LayoutKind::List && l.columns.empty() && !l.allFields) throw file.error("缺少 column");
+  if (l.kind == LayoutKind::Card && l.form.empty() && l.columns.empty())
+    throw file.error("缺少 form 或 column");
+  if (l.kind == LayoutKind::List && l.columns.empty() && !l.allFields)
+    throw file.error("缺少 column");
   return l;
 }
 
@@ -89,8 +100,8 @@ const std::vector<Layout>& layouts() {
   static const std::vector<Layout> all = [] {
     std::vector<Layout> out;
     for (const auto& [file, bytes] : model::embeddedData()) {
-      if (file.rfind("layouts/", 0) != 0 || file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0 ||
-          file == "layouts/batches.txt")
+      if (file.rfind("layouts/", 0) != 0 || file.size() < 4 ||
+          file.compare(file.size() - 4, 4, ".txt") != 0 || file == "layouts/batches.txt")
         continue;
       out.push_back(parseLayout(bytes, file));
     }
@@ -132,7 +143,8 @@ std::vector<std::string> checkLayouts() {
     }
     const model::TableDecl* w = decl;
     for (const LayoutColumn& c : l.columns)
-      if (w->structure.find(c.field) < 0) faults.push_back(l.name + ": " + l.workTable + " 没有字段 " + c.field);
+      if (w->structure.find(c.field) < 0)
+        faults.push_back(l.name + ": " + l.workTable + " 没有字段 " + c.field);
     if (!l.coverTable.empty() && !findWorkTable(l.coverTable))
       faults.push_back(l.name + ": 打印工作表 " + l.coverTable + " 不存在");
     if (!l.coverForm.empty() && !model::findForm(l.coverForm))
@@ -145,7 +157,8 @@ std::vector<std::string> checkLayouts() {
       }
       for (const model::FormColumn& c : f->columns)
         if (w->structure.find(c.field) < 0)
-          faults.push_back(l.name + ": " + l.workTable + " 没有表样 " + l.form + " 的字段 " + c.field);
+          faults.push_back(l.name + ": " + l.workTable + " 没有表样 " + l.form + " 的字段 " +
+                           c.field);
     }
   }
   return faults;

@@ -21,15 +21,15 @@ struct LayoutColumn {
 };
 
 struct Layout {
-  std::string name;       // "pzjj22", "epzjj22", "pxxjdm"
+  std::string name;  // "pzjj22", "epzjj22", "pxxjdm"
   LayoutKind kind = LayoutKind::Grid;
   std::string workTable;  // the print work table it runs over
   std::string form;       // grid and card: the form description whose columns it prints
   std::string title;      // list: the heading line; grid: in place of the form's title
   PageChoice page = PageChoice::Auto;
-  int rowsPerPage = 0;    // 0: as many as the page holds
-  bool blank = false;     // a blank form: codes and captions only, no values
-  bool zerosShown = false;  // a zero prints as "0" (summary forms), else blank
+  int rowsPerPage = 0;                // 0: as many as the page holds
+  bool blank = false;                 // a blank form: codes and captions only, no values
+  bool zerosShown = false;            // a zero prints as "0" (summary forms), else blank
   std::vector<LayoutColumn> columns;  // list: the columns, in order
   std::string coverTable;  // grid: a cover sheet printed first, one card a record of this table
   std::string coverForm;   // and the form whose columns caption it

@@ -36,7 +36,8 @@ Listing fieldListing(const dbf::Table& table, const std::string& title) {
 }  // namespace
 
 Listing listingOf(const Layout& layout, const dbf::Table& work) {
-  if (layout.allFields) return fieldListing(work, layout.title.empty() ? layout.name : layout.title);
+  if (layout.allFields)
+    return fieldListing(work, layout.title.empty() ? layout.name : layout.title);
   Listing l;
   l.title = layout.title.empty() ? layout.name : layout.title;
   l.caption = text::fromUtf8(layout.title);
@@ -45,7 +46,8 @@ Listing listingOf(const Layout& layout, const dbf::Table& work) {
     const int f = work.findField(c.field);
     if (f < 0) continue;
     fields.push_back(f);
-    l.columns.push_back({text::fromUtf8(c.heading), static_cast<std::size_t>(work.structure().field(f).width)});
+    l.columns.push_back(
+        {text::fromUtf8(c.heading), static_cast<std::size_t>(work.structure().field(f).width)});
   }
   l.keyColumn = 0;
   addRows(l, work, fields);

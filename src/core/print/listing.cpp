@@ -47,7 +47,8 @@ std::vector<std::vector<PageColumn>> groupColumns(const Listing& l, std::size_t 
   if (key >= 0 && (key >= static_cast<int>(l.columns.size()) ||
                    columnWidth(l.columns[static_cast<std::size_t>(key)]) + 1 > width / 2))
     key = -1;  // a key column taking half the page is not worth repeating
-  const std::size_t prefix = key >= 0 ? columnWidth(l.columns[static_cast<std::size_t>(key)]) + 1 : 0;
+  const std::size_t prefix =
+      key >= 0 ? columnWidth(l.columns[static_cast<std::size_t>(key)]) + 1 : 0;
 
   std::vector<std::vector<PageColumn>> groups(1);
   std::size_t x = 0;
@@ -62,7 +63,9 @@ std::vector<std::vector<PageColumn>> groupColumns(const Listing& l, std::size_t 
       keyPlaced = true;
     }
   };
-  auto onlyPrefix = [&] { return groups.back().size() == (groups.size() > 1 && key >= 0 ? 1u : 0u); };
+  auto onlyPrefix = [&] {
+    return groups.back().size() == (groups.size() > 1 && key >= 0 ? 1u : 0u);
+  };
 
   for (int c = 0; c < static_cast<int>(l.columns.size()); ++c) {
     if (c == key && keyPlaced) continue;
@@ -101,17 +104,19 @@ ListingPlan planListing(const Listing& l, const ListingGeometry& g) {
   std::size_t total = 0;
   for (const ListingColumn& c : l.columns) total += columnWidth(c) + 1;
   if (total > 0) --total;
-  plan.orientation =
-      total <= bytesPerLine(Orientation::Portrait, g) ? Orientation::Portrait : Orientation::Landscape;
+  plan.orientation = total <= bytesPerLine(Orientation::Portrait, g) ? Orientation::Portrait
+                                                                     : Orientation::Landscape;
   plan.bytesPerLine = bytesPerLine(plan.orientation, g);
   plan.rowsPerPage = rowsPerPage(l, plan.orientation, g);
 
   const std::vector<std::vector<PageColumn>> groups = groupColumns(l, plan.bytesPerLine);
   plan.across = groups.size();
-  const std::size_t bands = std::max<std::size_t>(1, (l.rows.size() + plan.rowsPerPage - 1) / plan.rowsPerPage);
+  const std::size_t bands =
+      std::max<std::size_t>(1, (l.rows.size() + plan.rowsPerPage - 1) / plan.rowsPerPage);
   for (std::size_t b = 0; b < bands; ++b) {
     const std::size_t first = b * plan.rowsPerPage;
-    const std::size_t count = std::min(plan.rowsPerPage, l.rows.size() - std::min(first, l.rows.size()));
+    const std::size_t count =
+        std::min(plan.rowsPerPage, l.rows.size() - std::min(first, l.rows.size()));
     for (const std::vector<PageColumn>& cols : groups) plan.pages.push_back({first, count, cols});
   }
   return plan;
@@ -143,20 +148,23 @@ Document layoutListing(const Listing& l, const ListingPlan& plan, const ListingG
     page.orientation = plan.orientation;
     double y = g.marginPt;
     if (!l.caption.empty()) {
-      page.texts.push_back({(paper.widthPt - textWidth(l.caption.size(), g.fontPt)) / 2, y, g.fontPt,
-                            l.caption, true});
+      page.texts.push_back({(paper.widthPt - textWidth(l.caption.size(), g.fontPt)) / 2, y,
+                            g.fontPt, l.caption, true});
       y += 2 * g.linePt;
     }
     auto put = [&](const PageColumn& c, const std::string& cell) {
       const std::string segment = cellSegment(cell, c);
       const std::string_view shown = text::trimRight(segment);
       if (shown.empty()) return;
-      page.texts.push_back({g.marginPt + static_cast<double>(c.x) * em2, y, g.fontPt, std::string(shown), false});
+      page.texts.push_back(
+          {g.marginPt + static_cast<double>(c.x) * em2, y, g.fontPt, std::string(shown), false});
     };
     if (heading) {
       for (const PageColumn& c : lp.columns) {
         const std::string& h = l.columns[static_cast<std::size_t>(c.column)].heading;
-        if (!h.empty()) page.texts.push_back({g.marginPt + static_cast<double>(c.x) * em2, y, g.fontPt, h, false});
+        if (!h.empty())
+          page.texts.push_back(
+              {g.marginPt + static_cast<double>(c.x) * em2, y, g.fontPt, h, false});
       }
       const double under = y + g.linePt - 1;
       page.rules.push_back({g.marginPt, under, paper.widthPt - g.marginPt, under, 0.5});
@@ -165,7 +173,8 @@ Document layoutListing(const Listing& l, const ListingPlan& plan, const ListingG
     for (std::size_t r = lp.firstRow; r < lp.firstRow + lp.rowCount; ++r) {
       const std::vector<std::string>& row = l.rows[r];
       for (const PageColumn& c : lp.columns)
-        if (static_cast<std::size_t>(c.column) < row.size()) put(c, row[static_cast<std::size_t>(c.column)]);
+        if (static_cast<std::size_t>(c.column) < row.size())
+          put(c, row[static_cast<std::size_t>(c.column)]);
       y += g.linePt;
     }
     const std::string footer = pageFooter(p + 1, pages);

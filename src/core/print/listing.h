@@ -12,12 +12,12 @@
 namespace velm::print {
 
 struct ListingColumn {
-  std::string heading;  // GBK; may be empty
+  std::string heading;    // GBK; may be empty
   std::size_t width = 0;  // bytes of the values; the column is at least as wide as its heading
 };
 
 struct Listing {
-  std::string title;  // UTF-8, the document's title
+  std::string title;    // UTF-8, the document's title
   std::string caption;  // GBK: a line centred over the heading of every page; may be empty
   std::vector<ListingColumn> columns;
   std::vector<std::vector<std::string>> rows;  // GBK cells, one per column
@@ -39,8 +39,8 @@ struct ListingGeometry {
 struct PageColumn {
   int column = 0;
   std::size_t segment = 0;  // 0 for a whole column
-  std::size_t width = 0;  // bytes
-  std::size_t x = 0;      // bytes from the left margin
+  std::size_t width = 0;    // bytes
+  std::size_t x = 0;        // bytes from the left margin
   bool whole = true;
 };
 
@@ -54,7 +54,7 @@ struct ListingPlan {
   Orientation orientation = Orientation::Portrait;
   std::size_t bytesPerLine = 0;
   std::size_t rowsPerPage = 0;
-  std::size_t across = 1;  // pages side by side for one band of rows
+  std::size_t across = 1;          // pages side by side for one band of rows
   std::vector<ListingPage> pages;  // in print order: across, then down
 };
 

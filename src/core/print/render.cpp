@@ -19,8 +19,9 @@ namespace velm::print {
 namespace {
 
 // The work table as the fill wrote it, else as its file holds it (`opened` keeps that one).
-const dbf::Table& workOf(const model::Installation& inst, const std::string& table, const std::filesystem::path& file,
-                         const FillResult* filled, std::optional<dbf::Table>& opened) {
+const dbf::Table& workOf(const model::Installation& inst, const std::string& table,
+                         const std::filesystem::path& file, const FillResult* filled,
+                         std::optional<dbf::Table>& opened) {
   if (filled)
     if (const dbf::Table* t = filled->table(table)) return *t;
   opened = dbf::Table::open(file, dbf::OpenMode::Shared, inst.io());
@@ -29,13 +30,16 @@ const dbf::Table& workOf(const model::Installation& inst, const std::string& tab
 
 }  // namespace
 
-Document layoutDocument(const model::Installation& inst, const std::string& name, const FillResult* filled) {
+Document layoutDocument(const model::Installation& inst, const std::string& name,
+                        const FillResult* filled) {
   const Layout* layout = findLayout(name);
   if (!layout) throw Error("报表格式 " + name + " 不存在");
-  const model::FormDescription* form = layout->form.empty() ? nullptr : model::findForm(layout->form);
+  const model::FormDescription* form =
+      layout->form.empty() ? nullptr : model::findForm(layout->form);
   if (!layout->form.empty() && !form) throw Error("表样 " + layout->form + " 不存在");
   std::optional<dbf::Table> opened, coverOpened;
-  const dbf::Table& work = workOf(inst, layout->workTable, layoutTablePath(inst, *layout), filled, opened);
+  const dbf::Table& work =
+      workOf(inst, layout->workTable, layoutTablePath(inst, *layout), filled, opened);
   const std::string year(text::trim(model::readFlag(inst, "year1", "year1")));
   switch (layout->kind) {
     case LayoutKind::List: {
@@ -70,8 +74,8 @@ Document layoutDocument(const model::Installation& inst, const std::string& name
   cover.form = layout->coverForm;
   const model::FormDescription* coverForm = model::findForm(layout->coverForm);
   if (!coverForm) throw Error("表样 " + layout->coverForm + " 不存在");
-  const dbf::Table& coverWork =
-      workOf(inst, layout->coverTable, workTablePath(inst, layout->coverTable), filled, coverOpened);
+  const dbf::Table& coverWork = workOf(
+      inst, layout->coverTable, workTablePath(inst, layout->coverTable), filled, coverOpened);
   Document pages = layoutCards(cover, coverForm, coverWork, year);
   for (Page& p : doc.pages) pages.pages.push_back(std::move(p));
   pages.title = doc.title;

@@ -14,10 +14,13 @@ namespace velm::print {
 namespace {
 
 bool twoDigits(std::string_view n) {
-  return n.size() == 2 && std::isdigit(static_cast<unsigned char>(n[0])) && std::isdigit(static_cast<unsigned char>(n[1]));
+  return n.size() == 2 && std::isdigit(static_cast<unsigned char>(n[0])) &&
+         std::isdigit(static_cast<unsigned char>(n[1]));
 }
 
-std::string twoDigitsOf(std::size_t n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+std::string twoDigitsOf(std::size_t n) {
+  return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+}
 
 struct ChoiceFields {
   const char* number;
@@ -25,7 +28,8 @@ struct ChoiceFields {
 };
 
 ChoiceFields choiceFields(TranscriptionKind kind) {
-  return kind == TranscriptionKind::Summary ? ChoiceFields{"glbh1", "glzero1"} : ChoiceFields{"glbh", "glzero"};
+  return kind == TranscriptionKind::Summary ? ChoiceFields{"glbh1", "glzero1"}
+                                            : ChoiceFields{"glbh", "glzero"};
 }
 
 // zjz91's lines print whatever they hold.
@@ -34,7 +38,8 @@ bool leavesOutZeros(const TranscriptionChoice& choice, std::string_view code) {
 }
 
 FillResult byNumber(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                    std::string_view code, TranscriptionKind kind, bool specialty, model::Edition edition) {
+                    std::string_view code, TranscriptionKind kind, bool specialty,
+                    model::Edition edition) {
   const model::Installation& inst = run.installation();
   const TranscriptionChoice choice = readTranscriptionChoice(inst, edition, kind);
   const std::string& number = choice.number;
@@ -69,11 +74,12 @@ TranscriptionChoice readTranscriptionChoice(const model::Installation& inst, mod
   return {printNumber(unit.text(f.number)), text::trim(unit.text(f.zero)) == "2"};
 }
 
-void writeTranscriptionChoice(const model::Installation& inst, model::Edition edition, TranscriptionKind kind,
-                              const TranscriptionChoice& choice) {
+void writeTranscriptionChoice(const model::Installation& inst, model::Edition edition,
+                              TranscriptionKind kind, const TranscriptionChoice& choice) {
   const ChoiceFields f = choiceFields(kind);
-  model::writeFlags(inst, model::codeScheme(edition).unitRecord,
-                    {{f.number, printNumber(choice.number)}, {f.zero, choice.keepZeros ? "2" : "1"}});
+  model::writeFlags(
+      inst, model::codeScheme(edition).unitRecord,
+      {{f.number, printNumber(choice.number)}, {f.zero, choice.keepZeros ? "2" : "1"}});
 }
 
 std::string printNumber(std::string_view stored) {
@@ -86,7 +92,8 @@ std::string printNumber(std::string_view stored) {
 
 NumberRule lineRule(std::string_view number, std::size_t lines) {
   if (number == "99") return {NumberRule::Kind::All, {}};
-  if (twoDigits(number) && number >= std::string_view("01") && number <= std::string_view(twoDigitsOf(lines)))
+  if (twoDigits(number) && number >= std::string_view("01") &&
+      number <= std::string_view(twoDigitsOf(lines)))
     return {NumberRule::Kind::Line, std::string(number)};
   return {};
 }
@@ -127,7 +134,8 @@ std::vector<int> valueFields(const dbf::Structure& s) {
     if (f.type != 'N' && f.type != 'F') continue;
     if (f.name.size() < 2 || f.name[0] != 'x') continue;
     bool digits = true;
-    for (std::size_t k = 1; k < f.name.size(); ++k) digits = digits && std::isdigit(static_cast<unsigned char>(f.name[k]));
+    for (std::size_t k = 1; k < f.name.size(); ++k)
+      digits = digits && std::isdigit(static_cast<unsigned char>(f.name[k]));
     if (digits) out.push_back(i);
   }
   return out;
@@ -170,8 +178,9 @@ FillResult chosenRows(model::RunContext& run, std::string_view glTable, std::str
     return result;
   }
   // A transcription table not declared yet (built by a later run) is looked for in local\.
-  const std::filesystem::path p = model::findTableDecl(glTable) ? model::tableFile(inst, glTable)
-                                                                : inst.tablePath("local", std::string(glTable));
+  const std::filesystem::path p = model::findTableDecl(glTable)
+                                      ? model::tableFile(inst, glTable)
+                                      : inst.tablePath("local", std::string(glTable));
   std::optional<dbf::Table> src;
   if (!inst.io().exists(p)) {
     result.missed.push_back(model::missingLine(inst, p));
@@ -209,11 +218,14 @@ FillResult glprjgqb(model::RunContext& run, std::string_view glTable, std::strin
                   edition == model::Edition::School && code == "zjj21", edition);
 }
 
-FillResult wholeTranscription(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                              std::string_view code, model::Edition edition) {
+FillResult wholeTranscription(model::RunContext& run, std::string_view glTable,
+                              std::string_view workTable, std::string_view code,
+                              model::Edition edition) {
   // The overlay tables are base tables: the base transcriptions' choice holds for them.
-  const TranscriptionChoice choice = readTranscriptionChoice(run.installation(), edition, TranscriptionKind::Base);
-  FillResult whole = chosenRows(run, glTable, workTable, {NumberRule::Kind::All, {}}, leavesOutZeros(choice, code));
+  const TranscriptionChoice choice =
+      readTranscriptionChoice(run.installation(), edition, TranscriptionKind::Base);
+  FillResult whole = chosenRows(run, glTable, workTable, {NumberRule::Kind::All, {}},
+                                leavesOutZeros(choice, code));
   whole.titleSuffix = "迭加表";
   return whole;
 }

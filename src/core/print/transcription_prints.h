@@ -27,8 +27,8 @@ struct TranscriptionChoice {
 };
 TranscriptionChoice readTranscriptionChoice(const model::Installation& inst, model::Edition edition,
                                             TranscriptionKind kind);
-void writeTranscriptionChoice(const model::Installation& inst, model::Edition edition, TranscriptionKind kind,
-                              const TranscriptionChoice& choice);
+void writeTranscriptionChoice(const model::Installation& inst, model::Edition edition,
+                              TranscriptionKind kind, const TranscriptionChoice& choice);
 
 // How a number chooses the records of one table.
 struct NumberRule {
@@ -68,7 +68,8 @@ FillResult glprjgqb(model::RunContext& run, std::string_view glTable, std::strin
                     std::string_view code, model::Edition edition = model::Edition::School);
 // A whole transcription or overlay table, less its all-zero records by the zero choice (the
 // overlay batch; summary code zjz91 is never filtered).
-FillResult wholeTranscription(model::RunContext& run, std::string_view glTable, std::string_view workTable,
-                              std::string_view code, model::Edition edition = model::Edition::School);
+FillResult wholeTranscription(model::RunContext& run, std::string_view glTable,
+                              std::string_view workTable, std::string_view code,
+                              model::Edition edition = model::Edition::School);
 
 }  // namespace velm::print

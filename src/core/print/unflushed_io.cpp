@@ -7,7 +7,9 @@ class UnflushedFile : public dbf::OutFile {
  public:
   explicit UnflushedFile(std::unique_ptr<dbf::OutFile> to) : to_(std::move(to)) {}
   void write(std::string_view bytes) override { to_->write(bytes); }
-  void writeAt(std::uint64_t offset, std::string_view bytes) override { to_->writeAt(offset, bytes); }
+  void writeAt(std::uint64_t offset, std::string_view bytes) override {
+    to_->writeAt(offset, bytes);
+  }
   void flush() override {}
   std::uint64_t size() const override { return to_->size(); }
 

@@ -12,9 +12,14 @@ class UnflushedIo : public dbf::Io {
 
   bool exists(const dbf::fs::path& p) override { return to_.exists(p); }
   std::string readAll(const dbf::fs::path& p) override { return to_.readAll(p); }
-  std::string readPrefix(const dbf::fs::path& p, std::size_t n) override { return to_.readPrefix(p, n); }
-  std::size_t readInto(const dbf::fs::path& p, char* dst, std::size_t n) override { return to_.readInto(p, dst, n); }
-  std::size_t readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst, std::size_t n) override {
+  std::string readPrefix(const dbf::fs::path& p, std::size_t n) override {
+    return to_.readPrefix(p, n);
+  }
+  std::size_t readInto(const dbf::fs::path& p, char* dst, std::size_t n) override {
+    return to_.readInto(p, dst, n);
+  }
+  std::size_t readAt(const dbf::fs::path& p, std::uint64_t offset, char* dst,
+                     std::size_t n) override {
     return to_.readAt(p, offset, dst, n);
   }
   std::unique_ptr<dbf::OutFile> create(const dbf::fs::path& p) override;
@@ -24,7 +29,8 @@ class UnflushedIo : public dbf::Io {
   void removeLater(const dbf::fs::path& p) override { to_.removeLater(p); }
   void syncDir(const dbf::fs::path&) override {}
   std::vector<std::string> list(const dbf::fs::path& dir) override { return to_.list(dir); }
-  std::unique_ptr<dbf::FileLock> tryLock(const dbf::fs::path& lockFile, std::string& whyNot) override {
+  std::unique_ptr<dbf::FileLock> tryLock(const dbf::fs::path& lockFile,
+                                         std::string& whyNot) override {
     return to_.tryLock(lockFile, whyNot);
   }
   dbf::FileInfo info(const dbf::fs::path& p) override { return to_.info(p); }

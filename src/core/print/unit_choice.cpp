@@ -11,9 +11,10 @@ bool recordPrintUnit(const model::Installation& inst, PrintUnit unit, std::strin
   const std::string key(text::trim(code));
   if (key.empty()) return false;
   const bool county = unit == PrintUnit::County;
-  const model::CodeScheme& scheme = model::codeScheme(unit == PrintUnit::School ? model::Edition::School
-                                                                                : model::Edition::Training);
-  const dbf::Table reg = model::openTable(inst, county ? std::string_view("zpfj11") : scheme.registry);
+  const model::CodeScheme& scheme = model::codeScheme(
+      unit == PrintUnit::School ? model::Edition::School : model::Edition::Training);
+  const dbf::Table reg =
+      model::openTable(inst, county ? std::string_view("zpfj11") : scheme.registry);
   const int field = reg.field(county ? "distcode" : "xxdm");
   std::optional<std::size_t> found;
   reg.forEachLive([&](std::size_t r) {
@@ -21,10 +22,16 @@ bool recordPrintUnit(const model::Installation& inst, PrintUnit unit, std::strin
   });
   if (!found) return false;
   if (county) {
-    auto value = [&](const char* f) { return std::string(text::trimRight(reg.raw(*found, reg.field(f)))); };
+    auto value = [&](const char* f) {
+      return std::string(text::trimRight(reg.raw(*found, reg.field(f))));
+    };
     model::writeFlags(inst, scheme.selection,
-                      {{"distcode", key}, {"distname", value("distname")}, {"sxcode", value("sxcode")}, {"combdist", key}});
-    model::writeFlags(inst, scheme.unitRecord, {{"distcode", key}, {"chkdist", key}, {"deldist", key}});
+                      {{"distcode", key},
+                       {"distname", value("distname")},
+                       {"sxcode", value("sxcode")},
+                       {"combdist", key}});
+    model::writeFlags(inst, scheme.unitRecord,
+                      {{"distcode", key}, {"chkdist", key}, {"deldist", key}});
     return true;
   }
   model::writeFlags(inst, scheme.unitRecord, {{"xxdm", key}, {"chkxxdm", key}, {"delxxdm", key}});

@@ -9,9 +9,10 @@
 namespace velm::print {
 
 enum class PrintUnit {
-  School,      // school edition: xxdm1 (xxdm, chkxxdm, delxxdm) and flag1.xxdm
-  Institution, // training, school base: xxdmzp1 (xxdm, chkxxdm, delxxdm), flagzp1.xxdm, xxflagzp2.xxdm
-  County,      // training, county base: xxdmzp1 (distcode, chkdist, deldist) and xxflagzp1's unit
+  School,       // school edition: xxdm1 (xxdm, chkxxdm, delxxdm) and flag1.xxdm
+  Institution,  // training, school base: xxdmzp1 (xxdm, chkxxdm, delxxdm), flagzp1.xxdm,
+                // xxflagzp2.xxdm
+  County,       // training, county base: xxdmzp1 (distcode, chkdist, deldist) and xxflagzp1's unit
 };
 
 // False, recording nothing, when the register lacks the code (or no code is given).

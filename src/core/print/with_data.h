@@ -10,8 +10,9 @@
 namespace velm::print {
 
 struct FormsWithData {
-  std::vector<BatchForm> forms;     // in the batch's order
-  std::vector<std::string> missed;  // "<path> 不存在" or the engine's reason, a table a line (UTF-8)
+  std::vector<BatchForm> forms;  // in the batch's order
+  std::vector<std::string>
+      missed;  // "<path> 不存在" or the engine's reason, a table a line (UTF-8)
 };
 
 // Whether a table holds a non-zero value in any of its value columns x1..xK.

@@ -37,9 +37,10 @@ WorkTableDecl unionTable(const std::string& name, const std::vector<std::string>
 
 // A code-list print table: the running number xh, then the listed fields of its code tables,
 // at the widths the lists print (the cut type and sponsor names).
-WorkTableDecl codeListTable(const std::string& name,
-                            const std::vector<std::pair<std::string, std::vector<std::string>>>& lists,
-                            const std::map<std::string, dbf::FieldDecl>& overrides) {
+WorkTableDecl codeListTable(
+    const std::string& name,
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& lists,
+    const std::map<std::string, dbf::FieldDecl>& overrides) {
   WorkTableDecl w;
   w.decl.name = name;
   w.decl.folder = "local";
@@ -47,8 +48,10 @@ WorkTableDecl codeListTable(const std::string& name,
   auto add = [&](const dbf::FieldDecl& f) {
     auto same = [&](const dbf::FieldDecl& g) { return g.name == f.name; };
     auto it = std::find_if(fields.begin(), fields.end(), same);
-    if (it == fields.end()) fields.push_back(f);
-    else it->width = std::max(it->width, f.width);
+    if (it == fields.end())
+      fields.push_back(f);
+    else
+      it->width = std::max(it->width, f.width);
   };
   for (const auto& [table, names] : lists) {
     const model::TableDecl* d = model::findTableDecl(table);
@@ -82,33 +85,42 @@ std::vector<WorkTableDecl> build() {
   }
   for (const std::string& t : base) {
     // The register and zjj91 have no transcription twin.
-    if (t == "zjj11" || t == "zjj91") out.push_back(unionTable("p" + t, {t}));
-    else out.push_back(unionTable("p" + t, {t, "gl" + t}));
+    if (t == "zjj11" || t == "zjj91")
+      out.push_back(unionTable("p" + t, {t}));
+    else
+      out.push_back(unionTable("p" + t, {t, "gl" + t}));
   }
   for (const std::string& t : summary) {
-    if (t == "zjz11") out.push_back(unionTable("p" + t, {t}));
-    else out.push_back(unionTable("p" + t, {t, "gl" + t}));
+    if (t == "zjz11")
+      out.push_back(unionTable("p" + t, {t}));
+    else
+      out.push_back(unionTable("p" + t, {t, "gl" + t}));
   }
   out.push_back(unionTable("pzpxj11", {"zpxj11"}));
   for (const char* n : {"21", "31"})
-    out.push_back(unionTable(std::string("pzpxj") + n, {std::string("zpxj") + n, std::string("glzpxj") + n}));
+    out.push_back(
+        unionTable(std::string("pzpxj") + n, {std::string("zpxj") + n, std::string("glzpxj") + n}));
   out.push_back(unionTable("pzpfj11", {"zpfj11", "zpz11"}));
   for (const char* n : {"21", "31"})
-    out.push_back(unionTable(std::string("pzpfj") + n, {std::string("zpfj") + n, std::string("zpz") + n,
-                                                          std::string("glzpz") + n}));
+    out.push_back(
+        unionTable(std::string("pzpfj") + n,
+                   {std::string("zpfj") + n, std::string("zpz") + n, std::string("glzpz") + n}));
 
   const std::map<std::string, dbf::FieldDecl> cut{{"bxlxname", {"bxlxname", 'C', 40, 0}},
-                                                   {"xxjbzname", {"xxjbzname", 'C', 26, 0}}};
+                                                  {"xxjbzname", {"xxjbzname", 'C', 26, 0}}};
   const std::map<std::string, dbf::FieldDecl> none;
+  out.push_back(
+      codeListTable("pxdm",
+                    {{"zjj11", {"xxdm", "xxmc", "lxdh", "xz", "xxszd", "bxlxname", "xxjbzname"}},
+                     {"zjj11", {"xxdm", "xxmc", "yzbm", "lxdh", "czdh", "dzxx", "tbrdzxx", "tbr"}}},
+                    cut));
   out.push_back(codeListTable(
-      "pxdm",
-      {{"zjj11", {"xxdm", "xxmc", "lxdh", "xz", "xxszd", "bxlxname", "xxjbzname"}},
-       {"zjj11", {"xxdm", "xxmc", "yzbm", "lxdh", "czdh", "dzxx", "tbrdzxx", "tbr"}}},
-      cut));
+      "pfdm",
+      {{"xxjdm", {"distcode", "distname", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr", "xz"}}},
+      none));
   out.push_back(codeListTable(
-      "pfdm", {{"xxjdm", {"distcode", "distname", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr", "xz"}}}, none));
-  out.push_back(codeListTable(
-      "pxdmzp", {{"zpxj11", {"xxdm", "xxmc", "xz", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr"}}}, none));
+      "pxdmzp", {{"zpxj11", {"xxdm", "xxmc", "xz", "yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr"}}},
+      none));
   // The training department list carries the authority's head in dwfzr, as wide as xxxz.
   const model::TableDecl* dept = model::findTableDecl("xxjdmzp");
   std::map<std::string, dbf::FieldDecl> head;
@@ -116,8 +128,10 @@ std::vector<WorkTableDecl> build() {
     head["dwfzr"] = {"dwfzr", 'C', dept->structure.field(dept->structure.find("xxxz")).width, 0};
   out.push_back(codeListTable(
       "pfdmzp",
-      {{"xxjdmzp", {"distcode", "distname", "sxcode", "yzbm", "xxdz", "lxdh", "dzxx", "dwfzr", "tbr"}},
-       {"zpfj11", {"distcode", "distname", "sxcode", "yzbm", "xxdz", "lxdh", "dzxx", "dwfzr", "tbr"}}},
+      {{"xxjdmzp",
+        {"distcode", "distname", "sxcode", "yzbm", "xxdz", "lxdh", "dzxx", "dwfzr", "tbr"}},
+       {"zpfj11",
+        {"distcode", "distname", "sxcode", "yzbm", "xxdz", "lxdh", "dzxx", "dwfzr", "tbr"}}},
       head));
   return out;
 }
@@ -170,7 +184,8 @@ void writeWorkTable(const model::Installation& inst, std::string_view name, dbf:
     table.save(path, io);
   } catch (const Error& e) {
     // A failure on the new file beside the table is told as one on the work table.
-    if (e.hasPath() && e.path().parent_path() == path.parent_path() && e.path() != path) throw e.naming(path);
+    if (e.hasPath() && e.path().parent_path() == path.parent_path() && e.path() != path)
+      throw e.naming(path);
     throw;
   }
   result.tables[w->decl.name] = std::make_shared<const dbf::Table>(std::move(table));

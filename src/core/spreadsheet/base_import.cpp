@@ -7,8 +7,8 @@
 
 #include "core/base/error.h"
 #include "core/base/jobs.h"
-#include "core/base/workers.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/dbf/table.h"
 #include "core/model/shipped.h"
 #include "core/model/structures.h"
@@ -27,16 +27,19 @@ std::vector<BaseImport> parse(std::string_view bytes, const std::string& name) {
     BaseImport b;
     b.name = line.words[0];
     for (const DescriptorOption& o : line.options) {
-      if (o.key == "settings") b.settings = o.value;
-      else if (o.key == "key") b.key = o.value;
-      else if (o.key == "tables") b.tables = splitOn(o.value, ',');
+      if (o.key == "settings")
+        b.settings = o.value;
+      else if (o.key == "key")
+        b.key = o.value;
+      else if (o.key == "tables")
+        b.tables = splitOn(o.value, ',');
       else if (o.key == "screens") {
         std::vector<std::string> s = splitOn(o.value, ',');
         if (s.size() != 2) throw line.place.error("screens= 应为两个名字");
         b.allScreen = s[0];
         b.chosenScreen = s[1];
-      }
-      else throw line.unknown(o);
+      } else
+        throw line.unknown(o);
     }
     out.push_back(std::move(b));
   }
@@ -79,9 +82,11 @@ LevelRows levelRows(const model::UserScope& scope) {
   LevelRows r;
   r.level = scope.levelCode;
   const int depth = scope.depth();
-  if (scope.atSchool()) r.prefix = text::trim(scope.school);
+  if (scope.atSchool())
+    r.prefix = text::trim(scope.school);
   else if (depth >= 1)
-    r.prefix = std::string(text::trim(scope.areas[static_cast<std::size_t>(depth - 1)])).substr(0, static_cast<std::size_t>(depth) * 2);
+    r.prefix = std::string(text::trim(scope.areas[static_cast<std::size_t>(depth - 1)]))
+                   .substr(0, static_cast<std::size_t>(depth) * 2);
   return r;
 }
 
@@ -90,7 +95,8 @@ const model::FailureWords kTargetMissing{"{path}  不存在  无法装入", "{re
 
 std::string columnName(std::size_t c) {
   std::string s;
-  for (std::size_t n = c + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (std::size_t n = c + 1; n > 0; n = (n - 1) / 26)
+    s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
   return s;
 }
 
@@ -111,27 +117,34 @@ std::string putCell(dbf::Table& t, std::size_t r, int f, const Cell& cell, GbkMe
     if (fd.type == 'N' || fd.type == 'F') {
       dbf::Decimal d;
       if (cell.kind == Cell::Kind::Number) {
-        if (!dbf::Decimal::tryParse(cell.text, d) || d.scale() > fd.decimals) d = dbf::Decimal::fromDouble(cell.number, fd.decimals);
+        if (!dbf::Decimal::tryParse(cell.text, d) || d.scale() > fd.decimals)
+          d = dbf::Decimal::fromDouble(cell.number, fd.decimals);
       } else if (!dbf::Decimal::tryParse(text::trim(cell.text), d)) {
         return "不是数值";
       }
-      t.setNumber(r, f, d.scale() > fd.decimals ? dbf::Decimal::fromDouble(d.toDouble(), fd.decimals) : d);
+      t.setNumber(
+          r, f, d.scale() > fd.decimals ? dbf::Decimal::fromDouble(d.toDouble(), fd.decimals) : d);
       return {};
     }
     std::string_view value = cell.text;
     std::string code;
     if (cell.kind == Cell::Kind::Number && codeField(fd.name)) {
-      if (cell.number != std::floor(cell.number) || cell.number < 0 || cell.number > 1e15) return "不是代码";
+      if (cell.number != std::floor(cell.number) || cell.number < 0 || cell.number > 1e15)
+        return "不是代码";
       code = std::to_string(static_cast<long long>(cell.number));
-      if (code.size() < static_cast<std::size_t>(fd.width)) code.insert(0, static_cast<std::size_t>(fd.width) - code.size(), '0');
+      if (code.size() < static_cast<std::size_t>(fd.width))
+        code.insert(0, static_cast<std::size_t>(fd.width) - code.size(), '0');
       value = code;
     }
-    const std::optional<std::string>* converted = asciiOnly(value) ? nullptr : &memo.get(value, gbkOf);
+    const std::optional<std::string>* converted =
+        asciiOnly(value) ? nullptr : &memo.get(value, gbkOf);
     if (converted && !*converted) return "含有GBK不能表示的字符";
     const std::string_view gbk = converted ? std::string_view(**converted) : value;
-    if (fd.type == 'M') t.setMemo(r, f, gbk);
+    if (fd.type == 'M')
+      t.setMemo(r, f, gbk);
     else if (fd.type == 'C') {
-      if (gbk.size() > static_cast<std::size_t>(fd.width) && text::trimRight(gbk).size() > static_cast<std::size_t>(fd.width))
+      if (gbk.size() > static_cast<std::size_t>(fd.width) &&
+          text::trimRight(gbk).size() > static_cast<std::size_t>(fd.width))
         return "超过字段宽度";
       t.setText(r, f, gbk);
     } else {
@@ -220,15 +233,18 @@ void loadTable(dbf::Table& t, const std::string& code, const ImportJob& job, Tab
       }
       for (std::size_t f = 0; f < seen.size() && fault.empty(); ++f)
         if (!seen[f]) fault = "缺少字段 " + t.structure().field(static_cast<int>(f)).name;
-      const std::size_t keyCol = static_cast<std::size_t>(std::find(fieldOf.begin(), fieldOf.end(), key) - fieldOf.begin());
+      const std::size_t keyCol = static_cast<std::size_t>(
+          std::find(fieldOf.begin(), fieldOf.end(), key) - fieldOf.begin());
       while (fault.empty() && reader->nextRow(row)) {
         static const Cell kNoCell;
-      const Cell& keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : kNoCell;
+        const Cell& keyCell = keyCol < row.cells.size() ? row.cells[keyCol] : kNoCell;
         // The code as it will be stored, for the filters.
         std::size_t r = t.appendBlank();
-        if (std::string why = key >= 0 ? putCell(t, r, key, keyCell, memos[static_cast<std::size_t>(key)]) : "";
+        if (std::string why =
+                key >= 0 ? putCell(t, r, key, keyCell, memos[static_cast<std::size_t>(key)]) : "";
             !why.empty()) {
-          fault = "第" + std::to_string(row.index + 1) + "行" + columnName(keyCol) + "列(" + imp.key + ")：" + why;
+          fault = "第" + std::to_string(row.index + 1) + "行" + columnName(keyCol) + "列(" +
+                  imp.key + ")：" + why;
           break;
         }
         const std::string codeValue(key >= 0 ? text::trimRight(t.raw(r, key)) : "");
@@ -242,19 +258,23 @@ void loadTable(dbf::Table& t, const std::string& code, const ImportJob& job, Tab
           continue;
         }
         if (t.fileBytes() > limit) {
-          fault = "第" + std::to_string(row.index + 1) + "行起该表将大于 2 GB，超出 dBASE 表的大小上限";
+          fault =
+              "第" + std::to_string(row.index + 1) + "行起该表将大于 2 GB，超出 dBASE 表的大小上限";
           tooLarge = true;
           break;
         }
         for (std::size_t c = 0; c < row.cells.size() && c < fieldOf.size(); ++c) {
           if (fieldOf[c] < 0 || fieldOf[c] == key) continue;
-          if (t.structure().field(fieldOf[c]).type == 'M' && row.cells[c].kind != Cell::Kind::Empty &&
+          if (t.structure().field(fieldOf[c]).type == 'M' &&
+              row.cells[c].kind != Cell::Kind::Empty &&
               (memoBytes += (8 + row.cells[c].text.size() + 63) / 64 * 64) > limit) {
-            fault = "第" + std::to_string(row.index + 1) + "行起该表的备注文件将大于 2 GB，超出 dBASE 表的大小上限";
+            fault = "第" + std::to_string(row.index + 1) +
+                    "行起该表的备注文件将大于 2 GB，超出 dBASE 表的大小上限";
             tooLarge = true;
             break;
           }
-          if (std::string why = putCell(t, r, fieldOf[c], row.cells[c], memos[static_cast<std::size_t>(fieldOf[c])]);
+          if (std::string why = putCell(t, r, fieldOf[c], row.cells[c],
+                                        memos[static_cast<std::size_t>(fieldOf[c])]);
               !why.empty()) {
             fault = "第" + std::to_string(row.index + 1) + "行" + columnName(c) + "列(" +
                     t.structure().field(fieldOf[c]).name + ")：" + why;
@@ -271,7 +291,8 @@ void loadTable(dbf::Table& t, const std::string& code, const ImportJob& job, Tab
   const std::string shown = shownFolder + book->filename().string();
   if (!fault.empty()) {
     t.truncate(before);
-    line("??[" + shown + (tooLarge ? "] 超出该表的大小上限  无法装入??" : "] 与本机的该表结构不匹配  无法装入??"));
+    line("??[" + shown +
+         (tooLarge ? "] 超出该表的大小上限  无法装入??" : "] 与本机的该表结构不匹配  无法装入??"));
     line("    原因：" + fault);
     out.failed = true;
     return;
@@ -286,7 +307,8 @@ void loadTable(dbf::Table& t, const std::string& code, const ImportJob& job, Tab
 }  // namespace
 
 const std::vector<BaseImport>& baseImports() {
-  static const std::vector<BaseImport> all = parse(model::shippedFile("spreadsheet/import.txt"), "spreadsheet/import.txt");
+  static const std::vector<BaseImport> all =
+      parse(model::shippedFile("spreadsheet/import.txt"), "spreadsheet/import.txt");
   return all;
 }
 
@@ -304,8 +326,10 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
   auto line = [&](const std::string& utf8) {
     res.lines.push_back(utf8);
     if (!options.toReport) return;
-    if (utf8.empty()) run.report().blank();
-    else run.report().addUtf8(utf8);
+    if (utf8.empty())
+      run.report().blank();
+    else
+      run.report().addUtf8(utf8);
   };
   // Every target first: each must exist and be lockable.
   std::vector<dbf::Table> targets;
@@ -362,7 +386,8 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
     const std::uintmax_t bytes = book ? fs::file_size(*book, ec) : 0;
     bySize.emplace_back(ec ? 0 : bytes, i);
   }
-  std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(bySize.begin(), bySize.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   runJobs(bySize.size(), static_cast<std::size_t>(workerCount(options.workers)),
           [&](std::size_t k) { readTable(bySize[k].second); });
   for (std::size_t i = 0; i < tables.size(); ++i) takeTable(i);
@@ -376,18 +401,28 @@ ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, con
 }
 
 std::string importLine(const model::Installation& inst, const BaseImport& imp, bool chosen) {
-  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(imp.settings));
+  const model::UserScope scope =
+      model::UserScope::read(inst, model::UserScope::editionOfSettings(imp.settings));
   auto u = [](const std::string& gbk) { return std::string(text::trim(text::toUtf8(gbk))); };
-  const std::string ending = chosen ? "的EXCEL文件(不带表头)格式基表的选定表" : "的全部EXCEL文件(不带表头)格式基表";
-  auto area = [&](int d) { return u(scope.areas[static_cast<std::size_t>(d)]) + u(scope.areaNames[static_cast<std::size_t>(d)]) + ending; };
+  const std::string ending =
+      chosen ? "的EXCEL文件(不带表头)格式基表的选定表" : "的全部EXCEL文件(不带表头)格式基表";
+  auto area = [&](int d) {
+    return u(scope.areas[static_cast<std::size_t>(d)]) +
+           u(scope.areaNames[static_cast<std::size_t>(d)]) + ending;
+  };
   if (scope.atSchool()) return "学校级装入：装入" + u(scope.school) + ending;
   switch (scope.level) {
-    case model::Level::County: return "县级装入：装入" + area(2);
-    case model::Level::Prefecture: return "地级装入：装入" + area(1);
-    case model::Level::Province: return "省级装入：装入" + area(0);
+    case model::Level::County:
+      return "县级装入：装入" + area(2);
+    case model::Level::Prefecture:
+      return "地级装入：装入" + area(1);
+    case model::Level::Province:
+      return "省级装入：装入" + area(0);
     case model::Level::Country:
-      return chosen ? "国家级装入：装入EXCEL文件(不带表头)格式基表的选定表" : "国家级装入：装入全部EXCEL文件(不带表头)格式基表";
-    default: return chosen ? "" : "将全部基表的EXCEL文件(不带表头)装入数据库";
+      return chosen ? "国家级装入：装入EXCEL文件(不带表头)格式基表的选定表"
+                    : "国家级装入：装入全部EXCEL文件(不带表头)格式基表";
+    default:
+      return chosen ? "" : "将全部基表的EXCEL文件(不带表头)装入数据库";
   }
 }
 

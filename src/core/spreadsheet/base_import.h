@@ -31,12 +31,12 @@ const std::vector<BaseImport>& baseImports();
 const BaseImport& baseImport(std::string_view name);
 
 struct ImportResult {
-  bool refused = false;  // a target table missing or locked: nothing loaded
-  std::vector<std::string> loaded;    // tables that received their rows
-  std::vector<std::string> failed;    // tables refused (workbook missing, damaged, foreign)
-  std::vector<std::string> missing;   // of those, the tables without a workbook
-  std::size_t duplicates = 0;         // (table, school) pairs skipped
-  std::vector<std::string> lines;     // the report lines (UTF-8; "" a blank line), in order
+  bool refused = false;              // a target table missing or locked: nothing loaded
+  std::vector<std::string> loaded;   // tables that received their rows
+  std::vector<std::string> failed;   // tables refused (workbook missing, damaged, foreign)
+  std::vector<std::string> missing;  // of those, the tables without a workbook
+  std::size_t duplicates = 0;        // (table, school) pairs skipped
+  std::vector<std::string> lines;    // the report lines (UTF-8; "" a blank line), in order
 };
 
 struct ImportOptions {
@@ -52,7 +52,8 @@ struct ImportOptions {
 // run's report (which the caller has emptied). Throws velm::Error when the commit fails; nothing
 // is then loaded.
 ImportResult importBaseTables(model::RunContext& run, const BaseImport& imp, const fs::path& folder,
-                              const std::vector<std::string>& tables = {}, ImportOptions options = {});
+                              const std::vector<std::string>& tables = {},
+                              ImportOptions options = {});
 
 // The operation line of an import screen, by the level of the import's settings record; the
 // chosen tables' screen (`chosen`) names its selection.

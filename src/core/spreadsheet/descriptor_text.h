@@ -27,7 +27,7 @@ struct DescriptorLine {
 
 // The lines of a descriptor file, each starting with `kind` and `words` fixed words. Throws
 // velm::Error naming the line that does not.
-std::vector<DescriptorLine> descriptorLines(std::string_view bytes, const std::string& file, std::string_view kind,
-                                            std::size_t words);
+std::vector<DescriptorLine> descriptorLines(std::string_view bytes, const std::string& file,
+                                            std::string_view kind, std::size_t words);
 
 }  // namespace velm::spreadsheet

@@ -33,36 +33,60 @@ std::vector<HeaderExport> parse(std::string_view bytes, const std::string& name)
     for (const DescriptorOption& o : line.options) {
       const std::string& key = o.key;
       const std::string& value = o.value;
-      if (key == "settings") e.settings = value;
-      else if (key == "register") e.registerTable = value;
-      else if (key == "prefix") e.prefix = value;
-      else if (key == "first") e.first = splitOn(value, ',');
-      else if (key == "last") e.last = splitOn(value, ',');
-      else if (key == "exclude") e.exclude = splitOn(value, ',');
-      else if (key == "keep") e.keep = splitOn(value, ',');
-      else if (key == "source" && value == "gl") e.transcription = true;
-      else if (key == "filter" && value == "school") e.filter = HeaderExport::Filter::School;
-      else if (key == "filter" && value == "county") e.filter = HeaderExport::Filter::County;
-      else if (key == "runs") e.runs = value;
-      else if (key == "refused") e.refused = splitOn(value, ',');
-      else if (key == "test") e.test = value;
-      else if (key == "question") e.question = value;
-      else if (key == "line") e.line = value;
-      else if (key == "single") e.single = value;
-      else if (key == "prompt") e.prompt = value;
-      else if (key == "print") e.printBatch = value;
-      else if (key == "pdf") e.pdf = value;
-      else if (key == "withdata" && o.bare) e.withData = true;
-      else throw line.unknown(o);
+      if (key == "settings")
+        e.settings = value;
+      else if (key == "register")
+        e.registerTable = value;
+      else if (key == "prefix")
+        e.prefix = value;
+      else if (key == "first")
+        e.first = splitOn(value, ',');
+      else if (key == "last")
+        e.last = splitOn(value, ',');
+      else if (key == "exclude")
+        e.exclude = splitOn(value, ',');
+      else if (key == "keep")
+        e.keep = splitOn(value, ',');
+      else if (key == "source" && value == "gl")
+        e.transcription = true;
+      else if (key == "filter" && value == "school")
+        e.filter = HeaderExport::Filter::School;
+      else if (key == "filter" && value == "county")
+        e.filter = HeaderExport::Filter::County;
+      else if (key == "runs")
+        e.runs = value;
+      else if (key == "refused")
+        e.refused = splitOn(value, ',');
+      else if (key == "test")
+        e.test = value;
+      else if (key == "question")
+        e.question = value;
+      else if (key == "line")
+        e.line = value;
+      else if (key == "single")
+        e.single = value;
+      else if (key == "prompt")
+        e.prompt = value;
+      else if (key == "print")
+        e.printBatch = value;
+      else if (key == "pdf")
+        e.pdf = value;
+      else if (key == "withdata" && o.bare)
+        e.withData = true;
+      else
+        throw line.unknown(o);
     }
-    if (e.settings.empty() || (e.single.empty() && (e.registerTable.empty() || e.prefix.empty() || e.test.empty())))
+    if (e.settings.empty() ||
+        (e.single.empty() && (e.registerTable.empty() || e.prefix.empty() || e.test.empty())))
       throw line.place.error("缺少 settings=、register=、prefix= 或 test=");
     out.push_back(std::move(e));
   }
   return out;
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 std::string levelWord(const std::string& level) {
   if (level == "1") return "国家级";
@@ -131,7 +155,8 @@ FillCell emptyCell(const dbf::Field& fd, std::uint16_t col) {
 }  // namespace
 
 const std::vector<HeaderExport>& headerExports() {
-  static const std::vector<HeaderExport> all = parse(model::shippedFile("spreadsheet/header.txt"), "spreadsheet/header.txt");
+  static const std::vector<HeaderExport> all =
+      parse(model::shippedFile("spreadsheet/header.txt"), "spreadsheet/header.txt");
   return all;
 }
 
@@ -143,10 +168,12 @@ const HeaderExport& headerExport(std::string_view name) {
 
 std::optional<std::string> headerGate(const model::Installation& inst, const HeaderExport& e) {
   if (e.runs.empty() && e.refused.empty()) return std::nullopt;  // every level runs
-  const std::string level = model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings)).levelCode;
+  const std::string level =
+      model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings)).levelCode;
   if (!e.runs.empty() && level == e.runs) return std::nullopt;
   if (has(e.refused, level)) return levelWord(level) + "没有此功能！";
-  if (e.runs.empty() && level.size() == 1 && level[0] >= '1' && level[0] <= '4') return std::nullopt;
+  if (e.runs.empty() && level.size() == 1 && level[0] >= '1' && level[0] <= '4')
+    return std::nullopt;
   return std::string("级别错误！");
 }
 
@@ -159,7 +186,8 @@ std::vector<std::string> headerTables(const model::Installation& inst, const Hea
 }
 
 std::string missingTemplateNotice(const model::Installation& inst, const fs::path& templ) {
-  return inst.locationPath(templ) + " 不存在，请将其拷贝到 " + inst.location("help") + " 文件夹后再做传送。";
+  return inst.locationPath(templ) + " 不存在，请将其拷贝到 " + inst.location("help") +
+         " 文件夹后再做传送。";
 }
 
 std::string HeaderResult::closing() const { return notWrittenNotice(skipped, reasons); }
@@ -178,8 +206,8 @@ struct TableOutcome {
 
 // One table's workbook at fresh(target), its outcome in `o`.
 void writeTable(const model::Installation& inst, const HeaderExport& e, const std::string& code,
-                const fs::path& target, std::uint32_t sheetRows, const std::string& school, const std::string& county,
-                dbf::Io& beside, TableOutcome& o) {
+                const fs::path& target, std::uint32_t sheetRows, const std::string& school,
+                const std::string& county, dbf::Io& beside, TableOutcome& o) {
   dbf::Io& io = inst.io();
   const std::string table = e.transcription ? "gl" + code : code;
   model::SourceTables sources(inst);
@@ -223,11 +251,16 @@ void writeTable(const model::Installation& inst, const HeaderExport& e, const st
   std::vector<std::size_t> records;
   const int unit = t.findField(e.filter == HeaderExport::Filter::County ? "distcode" : "xxdm");
   t.forEachLive([&](std::size_t r) {
-    if (e.filter == HeaderExport::Filter::School && (unit < 0 || text::trimRight(t.raw(r, unit)) != school)) return;
-    if (e.filter == HeaderExport::Filter::County && (unit < 0 || t.raw(r, unit).substr(0, 6) != county)) return;
+    if (e.filter == HeaderExport::Filter::School &&
+        (unit < 0 || text::trimRight(t.raw(r, unit)) != school))
+      return;
+    if (e.filter == HeaderExport::Filter::County &&
+        (unit < 0 || t.raw(r, unit).substr(0, 6) != county))
+      return;
     records.push_back(r);
   });
-  const int start = layout->firstOnly ? 0 : (layout->startRow > 0 ? layout->startRow : excelhRow(inst, code));
+  const int start =
+      layout->firstOnly ? 0 : (layout->startRow > 0 ? layout->startRow : excelhRow(inst, code));
   if (!layout->firstOnly && static_cast<std::uint64_t>(start) - 1 + records.size() > sheetRows) {
     o.reason = "行数超过工作表的上限";
     return;
@@ -239,7 +272,8 @@ void writeTable(const model::Installation& inst, const HeaderExport& e, const st
     for (std::size_t i = 0; i < fields.size(); ++i) {
       auto [row, col] = layout->blockCell(i);
       const auto c = static_cast<std::uint16_t>(col);
-      FillCell cell = records.empty() ? emptyCell(t.structure().field(fields[i]), c) : cellOf(t, records[0], fields[i], c);
+      FillCell cell = records.empty() ? emptyCell(t.structure().field(fields[i]), c)
+                                      : cellOf(t, records[0], fields[i], c);
       const auto r = static_cast<std::uint32_t>(row - 1);
       if (oneRecord.empty() || oneRecord.back().first != r) oneRecord.push_back({r, {}});
       oneRecord.back().second.push_back(std::move(cell));
@@ -273,8 +307,9 @@ void writeTable(const model::Installation& inst, const HeaderExport& e, const st
 
 // The run over the given tables, once the question has been answered: the output's earlier
 // workbooks are already out of the way.
-void writeTables(const model::Installation& inst, const HeaderExport& e, const std::vector<std::string>& tables,
-                 const fs::path& folder, exchange::Host& host, WorkbookOutput& output, std::uint32_t maxRows,
+void writeTables(const model::Installation& inst, const HeaderExport& e,
+                 const std::vector<std::string>& tables, const fs::path& folder,
+                 exchange::Host& host, WorkbookOutput& output, std::uint32_t maxRows,
                  const Written& written, HeaderResult& res) {
   dbf::Io& io = inst.io();
   const std::string out = e.transcription ? "dgl" : "d";
@@ -282,9 +317,12 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
   // The scope of the filters, read once.
   std::string school, county;
   if (e.filter != HeaderExport::Filter::None) {
-    const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings));
-    if (e.filter == HeaderExport::Filter::School) school = text::trim(scope.school);
-    else county = std::string(text::trim(scope.areas[2])).substr(0, 6);
+    const model::UserScope scope =
+        model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings));
+    if (e.filter == HeaderExport::Filter::School)
+      school = text::trim(scope.school);
+    else
+      county = std::string(text::trim(scope.areas[2])).substr(0, 6);
   }
   // Each table's workbook is written on the workers, from its table read for it alone; the
   // notices, the results and the order of the tables are then taken in the tables' order.
@@ -293,7 +331,8 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
   runJobs(tables.size(), static_cast<std::size_t>(workerCount(0)), [&](std::size_t job) {
     TableOutcome& o = outcomes[job];
     try {
-      writeTable(inst, e, tables[job], targetOf(tables[job]), sheetRows, school, county, output.io(), o);
+      writeTable(inst, e, tables[job], targetOf(tables[job]), sheetRows, school, county,
+                 output.io(), o);
     } catch (...) {
       o.error = std::current_exception();
     }
@@ -330,12 +369,14 @@ void writeTables(const model::Installation& inst, const HeaderExport& e, const s
   for (const std::string& c : res.deletion) {
     const fs::path p = folder / (out + c + ".xlsx");
     const std::string table = e.transcription ? "gl" + c : c;
-    if (has(res.written, p.filename().string()) || has(res.skipped, table) || !io.exists(p)) continue;
+    if (has(res.written, p.filename().string()) || has(res.skipped, table) || !io.exists(p))
+      continue;
     output.discard(p);
   }
   // Page 1 of each workbook in place goes to the printer.
   if (written)
-    for (const std::string& name : res.written) written(name.substr(out.size(), name.size() - out.size() - 5));
+    for (const std::string& name : res.written)
+      written(name.substr(out.size(), name.size() - out.size() - 5));
 }
 
 // The wait text while the workbooks are written.
@@ -343,8 +384,9 @@ constexpr const char* kStarting = "正在启动后台EXCEL，请稍候。。。"
 
 }  // namespace
 
-HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e, const fs::path& folder,
-                             exchange::Host& host, std::uint32_t maxRows, const Written& written) {
+HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e,
+                             const fs::path& folder, exchange::Host& host, std::uint32_t maxRows,
+                             const Written& written) {
   HeaderResult res;
   dbf::Io& io = inst.io();
   const std::string out = e.transcription ? "dgl" : "d";
@@ -362,9 +404,9 @@ HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport
   return res;
 }
 
-HeaderResult runHeaderTable(const model::Installation& inst, const HeaderExport& e, const std::string& code,
-                            const fs::path& folder, exchange::Host& host, std::uint32_t maxRows,
-                            const Written& written) {
+HeaderResult runHeaderTable(const model::Installation& inst, const HeaderExport& e,
+                            const std::string& code, const fs::path& folder, exchange::Host& host,
+                            std::uint32_t maxRows, const Written& written) {
   HeaderResult res;
   WorkbookOutput output(inst, folder, host);
   const fs::path target = folder / ((e.transcription ? "dgl" : "d") + code + ".xlsx");

@@ -21,7 +21,7 @@ struct HeaderExport {
   std::vector<std::string> first, last, exclude, keep;
   bool transcription = false;
   enum class Filter { None, School, County } filter = Filter::None;
-  std::string runs;                 // the one level that runs; empty: 1 to 4
+  std::string runs;                  // the one level that runs; empty: 1 to 4
   std::vector<std::string> refused;  // levels refused with their own message
   std::string test, question, line;  // UTF-8
   // One table chosen from the screen's list (base, basegl, summary, summarygl) instead of a
@@ -44,9 +44,9 @@ std::vector<std::string> headerTables(const model::Installation& inst, const Hea
 
 struct HeaderResult {
   bool cancelled = false;
-  std::vector<std::string> written;  // file names
-  std::vector<std::string> skipped;  // tables not written: source missing, too many rows, failure
-  std::vector<std::string> reasons;  // why, one a skipped table (the engine's words; may be empty)
+  std::vector<std::string> written;   // file names
+  std::vector<std::string> skipped;   // tables not written: source missing, too many rows, failure
+  std::vector<std::string> reasons;   // why, one a skipped table (the engine's words; may be empty)
   std::vector<std::string> deletion;  // codes whose earlier workbooks the user allowed to replace
   // The closing notice: "完成！", or the tables not written with their reasons.
   std::string closing() const;
@@ -61,15 +61,16 @@ using Written = std::function<void(const std::string& code)>;
 
 // The run after the folder checks and the gate: the question when the test file exists (OK: the
 // deletion set goes to the trash, each workbook once its new one is complete, the rest at the
-// end but those of tables that failed; Cancel: nothing), then every table. A missing template is told
-// through host.notice and its table skipped. `maxRows` lowers a sheet's size for tests.
-HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e, const fs::path& folder,
-                             exchange::Host& host, std::uint32_t maxRows = 0, const Written& written = {});
+// end but those of tables that failed; Cancel: nothing), then every table. A missing template is
+// told through host.notice and its table skipped. `maxRows` lowers a sheet's size for tests.
+HeaderResult runHeaderExport(const model::Installation& inst, const HeaderExport& e,
+                             const fs::path& folder, exchange::Host& host,
+                             std::uint32_t maxRows = 0, const Written& written = {});
 
 // A single-table export of the chosen code: the question when its workbook exists (OK: that one
 // file to the trash), then the table.
-HeaderResult runHeaderTable(const model::Installation& inst, const HeaderExport& e, const std::string& code,
-                            const fs::path& folder, exchange::Host& host, std::uint32_t maxRows = 0,
-                            const Written& written = {});
+HeaderResult runHeaderTable(const model::Installation& inst, const HeaderExport& e,
+                            const std::string& code, const fs::path& folder, exchange::Host& host,
+                            std::uint32_t maxRows = 0, const Written& written = {});
 
 }  // namespace velm::spreadsheet

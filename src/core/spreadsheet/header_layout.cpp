@@ -39,13 +39,15 @@ std::vector<HeaderLayout> parseHeaderLayouts(std::string_view text, const std::s
         for (const std::string& part : splitOn(value, ',')) {
           std::size_t dash = part.find('-');
           std::uint16_t a = column(part.substr(0, dash), line.place);
-          std::uint16_t b = dash == std::string::npos ? a : column(part.substr(dash + 1), line.place);
+          std::uint16_t b =
+              dash == std::string::npos ? a : column(part.substr(dash + 1), line.place);
           for (std::uint16_t c = a; c <= b; ++c) l.textColumns.push_back(c);
         }
       } else if (key == "start") {
         l.startRow = value == "excelh" ? 0 : number(value, line.place);
       } else if (key == "rows") {
-        for (const std::string& r : splitOn(value, ',')) l.blockRows.push_back(number(r, line.place));
+        for (const std::string& r : splitOn(value, ','))
+          l.blockRows.push_back(number(r, line.place));
         l.firstOnly = true;
       } else if (key == "per-row") {
         l.perRow = number(value, line.place);
@@ -61,7 +63,8 @@ std::vector<HeaderLayout> parseHeaderLayouts(std::string_view text, const std::s
     }
     if (l.fieldItems.empty()) throw line.place.error("缺少 fields=");
     if (!l.blockRows.empty() && l.perRow <= 0) throw line.place.error("rows= 需要 per-row=");
-    if (l.blockRows.empty() && l.startRow == 0 && l.firstOnly) throw line.place.error("first 需要固定的 start=");
+    if (l.blockRows.empty() && l.startRow == 0 && l.firstOnly)
+      throw line.place.error("first 需要固定的 start=");
     out.push_back(std::move(l));
   }
   return out;
@@ -108,7 +111,8 @@ const HeaderLayout* headerLayout(std::string_view family, std::string_view table
 }
 
 std::string familyOf(std::string_view table) {
-  for (const char* f : {"glzpxj", "glzjj", "glzjz", "glzpz", "zpxj", "zpfj", "zjj", "zjz", "zpz", "jbqk"})
+  for (const char* f :
+       {"glzpxj", "glzjj", "glzjz", "glzpz", "zpxj", "zpfj", "zjj", "zjz", "zpz", "jbqk"})
     if (table.substr(0, std::char_traits<char>::length(f)) == f) return f;
   return {};
 }

@@ -11,10 +11,10 @@
 namespace velm::spreadsheet {
 
 struct HeaderLayout {
-  std::string family;  // "zjj", "zjz", "glzjj" ...
-  std::string table;   // "zjj21", or "*" for the family's other tables
+  std::string family;                      // "zjj", "zjz", "glzjj" ...
+  std::string table;                       // "zjj21", or "*" for the family's other tables
   std::vector<std::uint16_t> textColumns;  // from 0 (A)
-  int startRow = 0;          // from 1; 0: excelh's row for the table, 8 when it has none
+  int startRow = 0;            // from 1; 0: excelh's row for the table, 8 when it has none
   std::vector<int> blockRows;  // first record in blocks: the rows, from 1
   int perRow = 0;              // fields a block row
   bool firstOnly = false;      // first record only (blocks imply it)

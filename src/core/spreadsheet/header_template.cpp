@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstdio>
+#include <map>
 
 #include "core/aggregate/definition.h"
 #include "core/base/error.h"
@@ -25,7 +25,8 @@ const HeaderLayout& layoutOf(std::string_view table) {
   return *l;
 }
 
-std::string titleOf(std::string_view table, const model::FormDescription* form, const print::Layout* card) {
+std::string titleOf(std::string_view table, const model::FormDescription* form,
+                    const print::Layout* card) {
   if (form) return form->designation.empty() ? form->title : form->caption();
   if (card && !card->title.empty()) return card->title;
   if (const aggregate::Definition* d = aggregate::findDefinition(table)) return d->title;
@@ -47,17 +48,21 @@ model::FormDescription columnsOf(const dbf::Structure& s, const std::vector<int>
     }
     model::FormColumn c;
     c.field = name;
-    if (s.field(f).type == 'N' || s.field(f).type == 'F') c.header = std::to_string(++numbers);
-    else c.header = texts < 10 ? kDesignations[texts++] : "";
+    if (s.field(f).type == 'N' || s.field(f).type == 'F')
+      c.header = std::to_string(++numbers);
+    else
+      c.header = texts < 10 ? kDesignations[texts++] : "";
     c.width = s.field(f).type == 'C' ? 160 : 70;
     out.columns.push_back(c);
   }
   return out;
 }
 
-std::string captionOf(const std::string& field, const model::FormDescription* form, const print::Layout* card) {
+std::string captionOf(const std::string& field, const model::FormDescription* form,
+                      const print::Layout* card) {
   if (form)
-    if (int at = form->columnOf(field); at >= 0) return form->columns[static_cast<std::size_t>(at)].header;
+    if (int at = form->columnOf(field); at >= 0)
+      return form->columns[static_cast<std::size_t>(at)].header;
   if (card)
     for (const print::LayoutColumn& c : card->columns)
       if (c.field == field) return c.heading;
@@ -71,8 +76,10 @@ constexpr double kLinePoints = 14.5, kTitlePoints = 24;
 double textUnits(std::string_view utf8) {
   double units = 0;
   for (unsigned char c : utf8)
-    if (c < 0x80) units += 1;
-    else if (c >= 0xC0) units += 2;
+    if (c < 0x80)
+      units += 1;
+    else if (c >= 0xC0)
+      units += 2;
   return units;
 }
 
@@ -89,7 +96,8 @@ std::vector<std::pair<std::uint32_t, double>> rowHeightsOf(const TemplateDesign&
     for (std::uint16_t c = h.c1; c <= h.c2 && c < d.widths.size(); ++c) width += d.widths[c];
     const double lines = std::max(1.0, std::ceil(textUnits(h.text) / std::max(1.0, width - 1)));
     const double perRow = lines * kLinePoints / static_cast<double>(h.r2 - h.r1 + 1);
-    for (std::uint32_t r = h.r1; r <= h.r2; ++r) need[r] = std::max(need[r], std::max(perRow, 15.0));
+    for (std::uint32_t r = h.r1; r <= h.r2; ++r)
+      need[r] = std::max(need[r], std::max(perRow, 15.0));
   }
   std::vector<std::pair<std::uint32_t, double>> out;
   for (const auto& [row, points] : need)
@@ -132,13 +140,14 @@ TemplateDesign designTemplate(std::string_view table) {
       if (r1 < 1) r1 = 1;
       if (r2 < r1) continue;
       d.headings.push_back({static_cast<std::uint32_t>(r1), static_cast<std::uint32_t>(r2),
-                            static_cast<std::uint16_t>(b.col), static_cast<std::uint16_t>(b.col + b.colSpan - 1),
-                            b.text, false});
+                            static_cast<std::uint16_t>(b.col),
+                            static_cast<std::uint16_t>(b.col + b.colSpan - 1), b.text, false});
     }
     for (std::size_t c = 0; c < cols.columns.size(); ++c) {
       const std::uint16_t cc = static_cast<std::uint16_t>(c);
-      d.headings.push_back({static_cast<std::uint32_t>(designRow), static_cast<std::uint32_t>(designRow), cc, cc,
-                            cols.columns[c].header, false});
+      d.headings.push_back({static_cast<std::uint32_t>(designRow),
+                            static_cast<std::uint32_t>(designRow), cc, cc, cols.columns[c].header,
+                            false});
       d.widths.push_back(std::max(4.0, cols.columns[c].width / 7.0));
     }
     lastCol = static_cast<std::uint16_t>(cols.columns.empty() ? 0 : cols.columns.size() - 1);
@@ -163,14 +172,16 @@ std::string templateMark(const TemplateDesign& d) {
   add(d.table);
   add(std::to_string(d.startRow));
   for (const TemplateHeading& x : d.headings)
-    add(std::to_string(x.r1) + "," + std::to_string(x.r2) + "," + std::to_string(x.c1) + "," + std::to_string(x.c2) +
-        (x.title ? "t" : "h") + x.text);
+    add(std::to_string(x.r1) + "," + std::to_string(x.r2) + "," + std::to_string(x.c1) + "," +
+        std::to_string(x.c2) + (x.title ? "t" : "h") + x.text);
   for (double w : d.widths) add(std::to_string(w));
-  for (const auto& [row, points] : d.rowHeights) add(std::to_string(row) + ":" + std::to_string(points));
+  for (const auto& [row, points] : d.rowHeights)
+    add(std::to_string(row) + ":" + std::to_string(points));
   add(std::to_string(d.headingRows));
   for (std::uint16_t c : d.textColumns) add(std::to_string(c));
   char buf[40];
-  std::snprintf(buf, sizeof buf, "velmarcorine-template %016llx", static_cast<unsigned long long>(h));
+  std::snprintf(buf, sizeof buf, "velmarcorine-template %016llx",
+                static_cast<unsigned long long>(h));
   return buf;
 }
 
@@ -180,10 +191,13 @@ void writeTemplate(const fs::path& target, const TemplateDesign& d, dbf::Io& io)
   w.landscapeA4();
   for (std::size_t c = 0; c < d.widths.size(); ++c) {
     const auto col = static_cast<std::uint16_t>(c);
-    w.columnWidth(col, d.widths[c], std::find(d.textColumns.begin(), d.textColumns.end(), col) != d.textColumns.end());
+    w.columnWidth(
+        col, d.widths[c],
+        std::find(d.textColumns.begin(), d.textColumns.end(), col) != d.textColumns.end());
   }
   for (const TemplateHeading& x : d.headings)
-    w.heading(x.r1, x.c1, x.r2, x.c2, x.text, x.title ? XlsxWriter::Style::Title : XlsxWriter::Style::Heading);
+    w.heading(x.r1, x.c1, x.r2, x.c2, x.text,
+              x.title ? XlsxWriter::Style::Title : XlsxWriter::Style::Heading);
   for (const auto& [row, points] : d.rowHeights) w.rowHeight(row, points);
   w.printFit(d.headingRows);
   w.setComment(templateMark(d));

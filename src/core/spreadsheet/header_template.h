@@ -28,7 +28,8 @@ struct TemplateDesign {
   std::vector<TemplateHeading> headings;
   std::vector<double> widths;  // per column, in characters
   std::vector<std::uint16_t> textColumns;
-  int startRow = 8;  // from 1: the row of the first record (one-record layouts: the first filled row)
+  int startRow =
+      8;  // from 1: the row of the first record (one-record layouts: the first filled row)
   // Row heights in points (rows from 0) where a heading needs more than one line, so that a
   // wrapped heading shows whole in print; the heading rows repeat on every printed page.
   std::vector<std::pair<std::uint32_t, double>> rowHeights;

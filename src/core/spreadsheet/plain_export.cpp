@@ -30,17 +30,28 @@ std::vector<PlainExport> parse(std::string_view bytes, const std::string& name) 
     for (const DescriptorOption& o : line.options) {
       const std::string& key = o.key;
       const std::string& value = o.value;
-      if (key == "register") e.registerTable = value;
-      else if (key == "prefix") e.prefix = value;
-      else if (key == "exclude") e.exclude = splitOn(value, ',');
-      else if (key == "stop") e.stop = value;
-      else if (key == "source" && value == "gl") e.transcription = true;
-      else if (key == "key") e.key = value;
-      else if (key == "settings") e.settings = value;
-      else if (key == "selection") e.selection = value;
-      else if (key == "question") e.question = value;
-      else if (key == "line") e.line = value;
-      else throw line.unknown(o);
+      if (key == "register")
+        e.registerTable = value;
+      else if (key == "prefix")
+        e.prefix = value;
+      else if (key == "exclude")
+        e.exclude = splitOn(value, ',');
+      else if (key == "stop")
+        e.stop = value;
+      else if (key == "source" && value == "gl")
+        e.transcription = true;
+      else if (key == "key")
+        e.key = value;
+      else if (key == "settings")
+        e.settings = value;
+      else if (key == "selection")
+        e.selection = value;
+      else if (key == "question")
+        e.question = value;
+      else if (key == "line")
+        e.line = value;
+      else
+        throw line.unknown(o);
     }
     if (e.registerTable.empty() || e.prefix.empty() || e.settings.empty() || e.selection.empty())
       throw line.place.error("缺少 register=、prefix=、settings= 或 selection=");
@@ -54,7 +65,8 @@ std::string u(std::string_view gbk) { return std::string(text::trim(text::toUtf8
 // Whether a record's key lies in the export's scope (sendbs, sendname as the screen stored them).
 class ScopeFilter {
  public:
-  ScopeFilter(std::string level, std::string name) : level_(std::move(level)), name_(std::move(name)) {}
+  ScopeFilter(std::string level, std::string name)
+      : level_(std::move(level)), name_(std::move(name)) {}
   bool keeps(std::string_view key) const {
     key = text::trimRight(key);
     if (level_ == "1") return true;
@@ -70,7 +82,8 @@ class ScopeFilter {
 }  // namespace
 
 const std::vector<PlainExport>& plainExports() {
-  static const std::vector<PlainExport> all = parse(model::shippedFile("spreadsheet/plain.txt"), "spreadsheet/plain.txt");
+  static const std::vector<PlainExport> all =
+      parse(model::shippedFile("spreadsheet/plain.txt"), "spreadsheet/plain.txt");
   return all;
 }
 
@@ -82,9 +95,15 @@ const PlainExport& plainExport(std::string_view name) {
 
 std::string openPlainExport(const model::Installation& inst, const PlainExport& e) {
   if (e.key.empty()) return e.line;
-  const model::UserScope scope = model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings));
-  auto area = [&](int depth) { return u(scope.areas[static_cast<std::size_t>(depth)]).substr(0, static_cast<std::size_t>(depth + 1) * 2); };
-  auto padded = [](std::string code) { return code + std::string(code.size() < 10 ? 10 - code.size() : 0, '0'); };
+  const model::UserScope scope =
+      model::UserScope::read(inst, model::UserScope::editionOfSettings(e.settings));
+  auto area = [&](int depth) {
+    return u(scope.areas[static_cast<std::size_t>(depth)])
+        .substr(0, static_cast<std::size_t>(depth + 1) * 2);
+  };
+  auto padded = [](std::string code) {
+    return code + std::string(code.size() < 10 ? 10 - code.size() : 0, '0');
+  };
   std::string line, name;
   if (scope.atSchool()) {
     name = u(scope.school);
@@ -128,8 +147,9 @@ std::vector<std::string> plainTables(const model::Installation& inst, const Plai
   return out;
 }
 
-void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::function<bool(std::size_t)>& keep,
-                        std::uint32_t rowsPerSheet, dbf::Io& io) {
+void writePlainWorkbook(const dbf::Table& t, const fs::path& target,
+                        const std::function<bool(std::size_t)>& keep, std::uint32_t rowsPerSheet,
+                        dbf::Io& io) {
   const dbf::Structure& s = t.structure();
   std::vector<std::string> names;
   for (const dbf::Field& f : s.fields()) names.push_back(f.name);
@@ -154,7 +174,9 @@ void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::
           break;
         default:
           if (std::string_view v = t.text(r, f); !v.empty())
-            w.text(col, asciiOnly(v) ? v : std::string_view(columns[static_cast<std::size_t>(f)].get(v, utf8)));
+            w.text(col, asciiOnly(v)
+                            ? v
+                            : std::string_view(columns[static_cast<std::size_t>(f)].get(v, utf8)));
           break;
       }
     }
@@ -164,8 +186,9 @@ void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::
 
 std::string PlainResult::closing() const { return notWrittenNotice(skipped, reasons); }
 
-PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e, const fs::path& folder,
-                           exchange::Host& host, std::uint32_t rowsPerSheet) {
+PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e,
+                           const fs::path& folder, exchange::Host& host,
+                           std::uint32_t rowsPerSheet) {
   PlainResult res;
   const std::vector<std::string> tables = plainTables(inst, e);
   if (tables.empty()) return res;
@@ -184,7 +207,8 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
         break;
     }
   }
-  // "Yes" replaces each workbook once the new ones are complete; a table that fails keeps its old one.
+  // "Yes" replaces each workbook once the new ones are complete; a table that fails keeps its old
+  // one.
   WorkbookOutput output(inst, folder, host);
   // The scope the screen stored when it opened.
   std::optional<ScopeFilter> scope;
@@ -194,7 +218,8 @@ PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e
   // The questions first, in the walk's order.
   std::vector<std::string> chosen;
   for (const std::string& table : tables)
-    if (!confirmEach || !io.exists(fileOf(table)) || host.askYesNo(exchange::replaceQuestion(inst, fileOf(table))))
+    if (!confirmEach || !io.exists(fileOf(table)) ||
+        host.askYesNo(exchange::replaceQuestion(inst, fileOf(table))))
       chosen.push_back(table);
   // Then the workbooks side by side, each written complete beside its old one from its table,
   // read for it alone and freed once written.

@@ -18,16 +18,16 @@ namespace velm::spreadsheet {
 namespace fs = std::filesystem;
 
 struct PlainExport {
-  std::string name;          // excelallj
+  std::string name;           // excelallj
   std::string registerTable;  // bhzjj1
-  std::string prefix;        // zjj
+  std::string prefix;         // zjj
   std::vector<std::string> exclude;
-  std::string stop;          // the walk ends at this code's record
+  std::string stop;            // the walk ends at this code's record
   bool transcription = false;  // gl + code in local\ .
-  std::string key;           // the area's key field; empty: every record
+  std::string key;             // the area's key field; empty: every record
   std::string settings, selection;
-  std::string question;      // UTF-8
-  std::string line;          // the fixed operation line; empty: built from the level
+  std::string question;  // UTF-8
+  std::string line;      // the fixed operation line; empty: built from the level
 };
 
 const std::vector<PlainExport>& plainExports();
@@ -52,11 +52,13 @@ struct PlainResult {
 // The run after the folder checks: the overwrite question when the first workbook exists
 // (Yes: the family's workbooks to the trash first; No: each existing one confirmed; Cancel:
 // nothing), then every workbook. `rowsPerSheet` lowers a sheet's size for tests.
-PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e, const fs::path& folder,
-                           exchange::Host& host, std::uint32_t rowsPerSheet = 0);
+PlainResult runPlainExport(const model::Installation& inst, const PlainExport& e,
+                           const fs::path& folder, exchange::Host& host,
+                           std::uint32_t rowsPerSheet = 0);
 
 // Writes one table's records to a plain workbook; `keep` chooses the records (all when empty).
-void writePlainWorkbook(const dbf::Table& t, const fs::path& target, const std::function<bool(std::size_t)>& keep,
+void writePlainWorkbook(const dbf::Table& t, const fs::path& target,
+                        const std::function<bool(std::size_t)>& keep,
                         std::uint32_t rowsPerSheet = 0, dbf::Io& io = dbf::systemIo());
 
 }  // namespace velm::spreadsheet

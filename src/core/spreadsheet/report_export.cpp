@@ -6,7 +6,8 @@
 
 namespace velm::spreadsheet {
 
-bool exportCheckMessages(const model::Installation& inst, const std::filesystem::path& folder, exchange::Host& host) {
+bool exportCheckMessages(const model::Installation& inst, const std::filesystem::path& folder,
+                         exchange::Host& host) {
   const std::filesystem::path target = checks::reportWorkbook(folder);
   if (inst.io().exists(target)) {
     switch (host.askYesNoCancel("数据校验信息的EXCEL文件已存在！是否覆盖？")) {
@@ -27,7 +28,8 @@ bool exportCheckMessages(const model::Installation& inst, const std::filesystem:
     output.drop(target);
     throw;
   }
-  if (!output.finish().empty()) throw Error::atPath(target, " 写入失败：" + output.reason(target), Error::Kind::Io);
+  if (!output.finish().empty())
+    throw Error::atPath(target, " 写入失败：" + output.reason(target), Error::Kind::Io);
   return true;
 }
 

@@ -11,6 +11,7 @@ namespace velm::spreadsheet {
 
 // True when the workbook was written; false when the user kept the old one. Throws velm::Error
 // when it cannot be written (the old one then stays).
-bool exportCheckMessages(const model::Installation& inst, const std::filesystem::path& folder, exchange::Host& host);
+bool exportCheckMessages(const model::Installation& inst, const std::filesystem::path& folder,
+                         exchange::Host& host);
 
 }  // namespace velm::spreadsheet

@@ -25,7 +25,8 @@ constexpr std::size_t kMaxPart = 64u << 20;
 
 std::string readPart(zip_t* z, const std::string& name, const fs::path& templ) {
   zip_stat_t st;
-  if (zip_stat(z, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPart) badTemplate(templ);
+  if (zip_stat(z, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPart)
+    badTemplate(templ);
   zip_file_t* f = zip_fopen(z, name.c_str(), 0);
   if (!f) badTemplate(templ);
   std::string out(static_cast<std::size_t>(st.size), '\0');
@@ -38,10 +39,18 @@ std::string readPart(zip_t* z, const std::string& name, const fs::path& templ) {
 void escape(std::string& out, std::string_view s) {
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // Control characters other than tab and line breaks are not allowed in XML.
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
@@ -52,7 +61,8 @@ void escape(std::string& out, std::string_view s) {
 
 std::string cellRef(std::uint16_t col, std::uint32_t row) {
   std::string letters;
-  for (unsigned c = col + 1u; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  for (unsigned c = col + 1u; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
   return letters + std::to_string(row + 1);
 }
 
@@ -81,7 +91,9 @@ int addTextStyle(std::string& styles) {
     char next = styles[p + 1 + prefix.size() + 2];
     if (next == ' ' || next == '>' || next == '/') ++count;
   }
-  styles.insert(end, "<" + prefix + "xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>");
+  styles.insert(end, "<" + prefix +
+                         "xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                         "applyNumberFormat=\"1\"/>");
   // The count attribute, when there is one, follows.
   std::size_t gt = styles.find('>', open);
   std::size_t c = styles.find("count=\"", open);
@@ -94,7 +106,8 @@ int addTextStyle(std::string& styles) {
 
 class SheetWriter {
  public:
-  SheetWriter(std::FILE* out, std::string prefix, std::vector<std::uint16_t> textColumns, int textStyle)
+  SheetWriter(std::FILE* out, std::string prefix, std::vector<std::uint16_t> textColumns,
+              int textStyle)
       : out_(out), p_(std::move(prefix)), text_(std::move(textColumns)), style_(textStyle) {}
 
   void put(std::string_view s) {
@@ -121,13 +134,15 @@ class SheetWriter {
       for (pugi::xml_node c : templ->children()) {
         if (c.type() != pugi::node_element) continue;
         std::uint16_t col = columnOfRef(c.attribute("r").value());
-        if (std::any_of(out.begin(), out.end(), [&](const auto& x) { return x.first == col; })) continue;
+        if (std::any_of(out.begin(), out.end(), [&](const auto& x) { return x.first == col; }))
+          continue;
         std::ostringstream os;
         c.print(os, "", pugi::format_raw);
         out.emplace_back(col, os.str());
       }
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [col, xml] : out) s += xml;
     s += "</" + p_ + "row>";
     put(s);
@@ -161,8 +176,9 @@ class SheetWriter {
 
 }  // namespace
 
-void fillTemplate(const fs::path& templ, const fs::path& target, const std::vector<std::uint16_t>& textColumns,
-                  const FillRows& rows, dbf::Io& io) {
+void fillTemplate(const fs::path& templ, const fs::path& target,
+                  const std::vector<std::uint16_t>& textColumns, const FillRows& rows,
+                  dbf::Io& io) {
   const XlsxParts parts = xlsxParts(templ);
   if (parts.sheets.empty()) badTemplate(templ);
   int err = 0;
@@ -203,7 +219,8 @@ void fillTemplate(const fs::path& templ, const fs::path& target, const std::vect
   pugi::xml_document doc;
   const std::string wrapped = "<d>" + inner + "</d>";
   // Texts of blanks alone stay as they stand.
-  if (!doc.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata)) badTemplate(templ);
+  if (!doc.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata))
+    badTemplate(templ);
   std::vector<std::pair<std::uint32_t, pugi::xml_node>> templRows;
   std::uint32_t last = 0;
   for (pugi::xml_node r : doc.document_element().children()) {
@@ -269,9 +286,12 @@ void fillTemplate(const fs::path& templ, const fs::path& target, const std::vect
       break;
     }
     zip_source_t* s = nullptr;
-    if (name == sheetName) s = zip_source_file(dst, scratchSheet.c_str(), 0, -1);
-    else if (!styles.empty() && name == parts.styles) s = zip_source_buffer(dst, styles.data(), styles.size(), 0);
-    else s = zip_source_zip(dst, src, static_cast<zip_uint64_t>(i), 0, 0, -1);
+    if (name == sheetName)
+      s = zip_source_file(dst, scratchSheet.c_str(), 0, -1);
+    else if (!styles.empty() && name == parts.styles)
+      s = zip_source_buffer(dst, styles.data(), styles.size(), 0);
+    else
+      s = zip_source_zip(dst, src, static_cast<zip_uint64_t>(i), 0, 0, -1);
     if (!s || zip_file_add(dst, name, s, ZIP_FL_ENC_UTF_8) < 0) {
       if (s) zip_source_free(s);
       ok = false;

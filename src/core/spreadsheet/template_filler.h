@@ -28,7 +28,8 @@ using FillRows = std::function<bool(std::uint32_t& row, std::vector<FillCell>& c
 
 // Writes `target` from `templ`. Throws velm::Error naming the template when it cannot be read as
 // a workbook, or the target when it cannot be written (the target is then unchanged).
-void fillTemplate(const fs::path& templ, const fs::path& target, const std::vector<std::uint16_t>& textColumns,
-                  const FillRows& rows, dbf::Io& io = dbf::systemIo());
+void fillTemplate(const fs::path& templ, const fs::path& target,
+                  const std::vector<std::uint16_t>& textColumns, const FillRows& rows,
+                  dbf::Io& io = dbf::systemIo());
 
 }  // namespace velm::spreadsheet

@@ -13,7 +13,8 @@ std::vector<std::string> templateTables() {
     model::TextTable t = model::parseTextTable(model::shippedFile(reg), reg);
     const int code = t.needColumn("tabcode"), bh = t.needColumn("bh");
     for (const auto& row : t.rows)
-      if (row[static_cast<std::size_t>(bh)] == "01") out.push_back(row[static_cast<std::size_t>(code)]);
+      if (row[static_cast<std::size_t>(bh)] == "01")
+        out.push_back(row[static_cast<std::size_t>(code)]);
   }
   return out;
 }
@@ -29,8 +30,9 @@ namespace {
 std::string inputsStamp() {
   std::uint64_t h = 1469598103934665603ull;
   for (const auto& [name, bytes] : model::embeddedData()) {
-    if (name.rfind("forms/", 0) != 0 && name.rfind("layouts/", 0) != 0 && name.rfind("spreadsheet/", 0) != 0 &&
-        name != "aggregate/summaries.txt" && name.rfind("model/", 0) != 0 && name.rfind("tables/bhzjj", 0) != 0)
+    if (name.rfind("forms/", 0) != 0 && name.rfind("layouts/", 0) != 0 &&
+        name.rfind("spreadsheet/", 0) != 0 && name != "aggregate/summaries.txt" &&
+        name.rfind("model/", 0) != 0 && name.rfind("tables/bhzjj", 0) != 0)
       continue;
     for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
     for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
@@ -50,7 +52,8 @@ bool installTemplate(const fs::path& p, const TemplateDesign& d, dbf::Io& io) {
   return true;
 }
 
-std::vector<std::string> installTemplates(const model::Installation& inst, const std::vector<PlacedTemplate>& more) {
+std::vector<std::string> installTemplates(const model::Installation& inst,
+                                          const std::vector<PlacedTemplate>& more) {
   std::vector<std::string> written;
   dbf::Io& io = inst.io();
   const fs::path stampFile = inst.resolve("help\\bttemplates.txt");
@@ -61,7 +64,8 @@ std::vector<std::string> installTemplates(const model::Installation& inst, const
   for (const std::string& table : templateTables()) {
     const fs::path p = templateFile(inst, table);
     if (same && io.exists(p)) continue;
-    if (installTemplate(p, designTemplate(table), io)) written.push_back("help/bt" + table + ".xlsx");
+    if (installTemplate(p, designTemplate(table), io))
+      written.push_back("help/bt" + table + ".xlsx");
   }
   for (const PlacedTemplate& t : more) {
     if (same && io.exists(t.file)) continue;

@@ -25,12 +25,16 @@ bool endsWith(const std::string& s, const std::string& tail) {
 // written in place, and the writer's .part-<pid>, unless that process is still running
 // (another program writing there now).
 bool scratchFile(const std::string& name) {
-  if (endsWith(name, ".xlsx.new") || endsWith(name, ".xlsx.tmp") || endsWith(name, ".xlsx.new.tmp")) return true;
+  if (endsWith(name, ".xlsx.new") || endsWith(name, ".xlsx.tmp") || endsWith(name, ".xlsx.new.tmp"))
+    return true;
   const std::size_t part = name.rfind(".part-");
-  if (part == std::string::npos || !(endsWith(name.substr(0, part), ".xlsx") || endsWith(name.substr(0, part), ".xlsx.new")))
+  if (part == std::string::npos ||
+      !(endsWith(name.substr(0, part), ".xlsx") || endsWith(name.substr(0, part), ".xlsx.new")))
     return false;
   const std::string digits = name.substr(part + 6);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   const pid_t pid = static_cast<pid_t>(std::stol(digits));
   return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
 }
@@ -40,7 +44,8 @@ bool scratchFile(const std::string& name) {
 std::string writeFailure(const Error& e) {
   const std::string words = e.shown("");
   const std::size_t colon = words.rfind("：");
-  std::string reason = colon == std::string::npos ? words : words.substr(colon + std::string("：").size());
+  std::string reason =
+      colon == std::string::npos ? words : words.substr(colon + std::string("：").size());
   while (!reason.empty() && reason.front() == ' ') reason.erase(0, 1);
   return reason.empty() ? words : reason;
 }
@@ -50,8 +55,11 @@ void sortNotWritten(const std::vector<std::string>& tables, std::vector<std::str
   reasons.resize(skipped.size());
   std::vector<std::size_t> at(skipped.size());
   for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
-  auto place = [&](std::size_t i) { return std::find(tables.begin(), tables.end(), skipped[i]) - tables.begin(); };
-  std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
+  auto place = [&](std::size_t i) {
+    return std::find(tables.begin(), tables.end(), skipped[i]) - tables.begin();
+  };
+  std::stable_sort(at.begin(), at.end(),
+                   [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
   std::vector<std::string> s, r;
   for (std::size_t i : at) {
     s.push_back(std::move(skipped[i]));
@@ -61,19 +69,22 @@ void sortNotWritten(const std::vector<std::string>& tables, std::vector<std::str
   reasons = std::move(r);
 }
 
-std::string notWrittenNotice(const std::vector<std::string>& tables, const std::vector<std::string>& reasons) {
+std::string notWrittenNotice(const std::vector<std::string>& tables,
+                             const std::vector<std::string>& reasons) {
   if (tables.empty()) return "完成！";
   std::string out = "下列表未传送：";
   for (std::size_t i = 0; i < tables.size(); ++i) {
     out += (i ? " " : "") + tables[i];
     const std::string& why = i < reasons.size() ? reasons[i] : std::string();
-    const bool last = i + 1 == tables.size() || (i + 1 < reasons.size() ? reasons[i + 1] : std::string()) != why;
+    const bool last =
+        i + 1 == tables.size() || (i + 1 < reasons.size() ? reasons[i + 1] : std::string()) != why;
     if (last && !why.empty()) out += "（" + why + "）";
   }
   return out;
 }
 
-WorkbookOutput::WorkbookOutput(const model::Installation& inst, const fs::path& folder, exchange::Host& host)
+WorkbookOutput::WorkbookOutput(const model::Installation& inst, const fs::path& folder,
+                               exchange::Host& host)
     : io_(inst.io()),
       deferred_(std::make_unique<print::UnflushedIo>(inst.io())),
       folder_(folder),

@@ -71,12 +71,13 @@ void removeScratchFiles(dbf::Io& io, const fs::path& folder);
 std::string writeFailure(const Error& e);
 
 // The closing notice of an export: "完成！", or "下列表未传送：" and the tables not written,
-// each run of tables that failed for one reason followed by it in brackets ("zjj21 zjj22（磁盘已满）").
-// `reasons` goes with `tables`, one each; an empty one gives no brackets.
-// Puts the tables not written (and their reasons with them) into the order of `tables`.
+// each run of tables that failed for one reason followed by it in brackets ("zjj21
+// zjj22（磁盘已满）"). `reasons` goes with `tables`, one each; an empty one gives no brackets. Puts
+// the tables not written (and their reasons with them) into the order of `tables`.
 void sortNotWritten(const std::vector<std::string>& tables, std::vector<std::string>& skipped,
                     std::vector<std::string>& reasons);
 
-std::string notWrittenNotice(const std::vector<std::string>& tables, const std::vector<std::string>& reasons);
+std::string notWrittenNotice(const std::vector<std::string>& tables,
+                             const std::vector<std::string>& reasons);
 
 }  // namespace velm::spreadsheet

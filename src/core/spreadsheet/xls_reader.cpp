@@ -27,13 +27,16 @@ constexpr std::uint32_t kMaxSheetRows = 65536;
 constexpr std::uint16_t kMaxSheetColumns = 256;
 
 std::uint16_t le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
 }
 std::uint32_t le32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(le16(b, at)) | static_cast<std::uint32_t>(le16(b, at + 2)) << 16;
+  return static_cast<std::uint32_t>(le16(b, at)) | static_cast<std::uint32_t>(le16(b, at + 2))
+                                                       << 16;
 }
 double leDouble(std::string_view b, std::size_t at) {
-  std::uint64_t bits = static_cast<std::uint64_t>(le32(b, at)) | static_cast<std::uint64_t>(le32(b, at + 4)) << 32;
+  std::uint64_t bits =
+      static_cast<std::uint64_t>(le32(b, at)) | static_cast<std::uint64_t>(le32(b, at + 4)) << 32;
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -61,7 +64,8 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
 void utf16ToUtf8(const std::vector<std::uint16_t>& units, std::string& out) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     std::uint32_t u = units[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
       u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
     } else if (u >= 0xD800 && u < 0xE000) {
       u = 0xFFFD;
@@ -87,17 +91,21 @@ class CompoundFile {
     // The header takes the first sector's place: sector i starts at (i + 1) sectors.
     sector_ = std::size_t{1} << shift;
     sectors_ = file.size() > sector_ ? (file.size() - 1) / sector_ : 0;
-    const std::uint32_t fatSectors = le32(file, 44), dirStart = le32(file, 48), miniCutoff = le32(file, 56);
-    const std::uint32_t miniFatStart = le32(file, 60), difatStart = le32(file, 68), difatSectors = le32(file, 72);
+    const std::uint32_t fatSectors = le32(file, 44), dirStart = le32(file, 48),
+                        miniCutoff = le32(file, 56);
+    const std::uint32_t miniFatStart = le32(file, 60), difatStart = le32(file, 68),
+                        difatSectors = le32(file, 72);
     if (miniCutoff != 4096 || fatSectors > sectors_ || difatSectors > sectors_) bad_();
     // The sector numbers of the sector table: 109 in the header, the rest in a chain of their own.
     std::vector<std::uint32_t> fatAt;
-    for (std::size_t i = 0; i < 109 && fatAt.size() < fatSectors; ++i) fatAt.push_back(le32(file, 76 + 4 * i));
+    for (std::size_t i = 0; i < 109 && fatAt.size() < fatSectors; ++i)
+      fatAt.push_back(le32(file, 76 + 4 * i));
     std::uint32_t next = difatStart;
     for (std::uint32_t n = 0; fatAt.size() < fatSectors; ++n) {
       if (n >= difatSectors || next >= sectors_) bad_();
       std::string_view s = sectorAt(next);
-      for (std::size_t i = 0; i + 1 < sector_ / 4 && fatAt.size() < fatSectors; ++i) fatAt.push_back(le32(s, 4 * i));
+      for (std::size_t i = 0; i + 1 < sector_ / 4 && fatAt.size() < fatSectors; ++i)
+        fatAt.push_back(le32(s, 4 * i));
       next = le32(s, sector_ - 4);
     }
     for (std::uint32_t at : fatAt) {
@@ -105,14 +113,18 @@ class CompoundFile {
       std::string_view s = sectorAt(at);
       for (std::size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(le32(s, 4 * i));
     }
-    const std::string dir = chain(fat_, dirStart, sector_, std::nullopt, [&](std::uint32_t i) { return sectorAt(i); });
-    if (dir.size() < 128 || static_cast<unsigned char>(dir[66]) != 5) bad_();  // the root entry first
+    const std::string dir =
+        chain(fat_, dirStart, sector_, std::nullopt, [&](std::uint32_t i) { return sectorAt(i); });
+    if (dir.size() < 128 || static_cast<unsigned char>(dir[66]) != 5)
+      bad_();  // the root entry first
     rootStart_ = le32(dir, 116);
     rootSize_ = le32(dir, 120);
     for (std::size_t at = 128; at + 128 <= dir.size(); at += 128) {
       std::string_view e(dir.data() + at, 128);
       const std::uint16_t nameBytes = le16(e, 64);
-      if (static_cast<unsigned char>(e[66]) != 2 || nameBytes < 2 || nameBytes > 64 || nameBytes % 2) continue;
+      if (static_cast<unsigned char>(e[66]) != 2 || nameBytes < 2 || nameBytes > 64 ||
+          nameBytes % 2)
+        continue;
       std::string name;
       for (std::size_t i = 0; i + 2 < nameBytes; i += 2) {
         const std::uint16_t u = le16(e, i);
@@ -126,14 +138,18 @@ class CompoundFile {
     }
     if (bookStart_ == kFreeSector) bad_();
     if (bookSize_ >= miniCutoff) {
-      book_ = chain(fat_, bookStart_, sector_, bookSize_, [&](std::uint32_t i) { return sectorAt(i); });
+      book_ =
+          chain(fat_, bookStart_, sector_, bookSize_, [&](std::uint32_t i) { return sectorAt(i); });
       return;
     }
     // A small stream lives in 64-byte sectors inside the root entry's stream.
-    const std::string mini = chain(fat_, rootStart_, sector_, rootSize_, [&](std::uint32_t i) { return sectorAt(i); });
-    const std::string miniFatBytes = chain(fat_, miniFatStart, sector_, std::nullopt, [&](std::uint32_t i) { return sectorAt(i); });
+    const std::string mini =
+        chain(fat_, rootStart_, sector_, rootSize_, [&](std::uint32_t i) { return sectorAt(i); });
+    const std::string miniFatBytes = chain(fat_, miniFatStart, sector_, std::nullopt,
+                                           [&](std::uint32_t i) { return sectorAt(i); });
     std::vector<std::uint32_t> miniFat;
-    for (std::size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4) miniFat.push_back(le32(miniFatBytes, i));
+    for (std::size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+      miniFat.push_back(le32(miniFatBytes, i));
     const std::size_t miniSectors = mini.size() / 64;
     book_ = chain(miniFat, bookStart_, 64, bookSize_, [&](std::uint32_t i) {
       if (i >= miniSectors) bad_();
@@ -155,8 +171,8 @@ class CompoundFile {
 
   // The bytes of a chain of sectors, each visited once; `size`, when known, must be covered.
   template <class SectorOf>
-  std::string chain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::size_t sector,
-                    std::optional<std::uint32_t> size, SectorOf sectorOf) {
+  std::string chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
+                    std::size_t sector, std::optional<std::uint32_t> size, SectorOf sectorOf) {
     std::string out;
     std::unordered_set<std::uint32_t> seen;
     for (std::uint32_t s = start; s != kEndOfChain; s = table[s]) {
@@ -191,7 +207,8 @@ class XlsReader : public WorkbookReader {
  public:
   XlsReader(const fs::path& path, const ReadLimits& limits) : path_(path), limits_(limits) {
     dbf::Io& io = dbf::systemIo();
-    if (io.info(path).size > limits.bytes) throw Error::atPath(path, kTooLargeWords, Error::Kind::Malformed);
+    if (io.info(path).size > limits.bytes)
+      throw Error::atPath(path, kTooLargeWords, Error::Kind::Malformed);
     {
       const std::string file = io.readAll(path);
       book_ = CompoundFile(file, [this] { bad(); }).takeBook();
@@ -200,15 +217,20 @@ class XlsReader : public WorkbookReader {
     Record r;
     if (!record(at, r) || r.type != 0x0809 || r.data.size() < 4) bad();
     const std::uint16_t version = le16(r.data, 0);
-    if (version == 0x0600) biff8_ = true;
-    else if (version != 0x0500) bad();
+    if (version == 0x0600)
+      biff8_ = true;
+    else if (version != 0x0500)
+      bad();
     if (le16(r.data, 2) != 0x0005) bad();  // the workbook globals come first
     // The globals: code page, the sheets, the shared strings (BIFF8).
     while (record(at, r)) {
       if (r.type == 0x000A) break;  // EOF of the globals
-      if (r.type == 0x0042 && r.data.size() >= 2) codePage_ = le16(r.data, 0);
-      else if (r.type == 0x0085) sheet(r.data);
-      else if (r.type == 0x00FC && biff8_) sharedStrings(at, r);
+      if (r.type == 0x0042 && r.data.size() >= 2)
+        codePage_ = le16(r.data, 0);
+      else if (r.type == 0x0085)
+        sheet(r.data);
+      else if (r.type == 0x00FC && biff8_)
+        sharedStrings(at, r);
     }
   }
 
@@ -241,10 +263,12 @@ class XlsReader : public WorkbookReader {
           need(d, 6);
           const std::size_t n = (d.size() - 6) / 6;
           if (d.size() != 6 + 6 * n) bad();
-          for (std::size_t i = 0; i < n; ++i) number(le16(d, 0), static_cast<std::uint16_t>(le16(d, 2) + i), rk(le32(d, 4 + 6 * i + 2)));
+          for (std::size_t i = 0; i < n; ++i)
+            number(le16(d, 0), static_cast<std::uint16_t>(le16(d, 2) + i),
+                   rk(le32(d, 4 + 6 * i + 2)));
           break;
         }
-        case 0x0204:  // LABEL
+        case 0x0204:    // LABEL
         case 0x00D6: {  // RSTRING
           need(d, 8);
           std::size_t pos = 6;
@@ -266,9 +290,12 @@ class XlsReader : public WorkbookReader {
           need(d, 20);
           const std::uint32_t row = le16(d, 0);
           const std::uint16_t col = le16(d, 2);
-          if (le16(d, 12) != 0xFFFF) number(row, col, leDouble(d, 6));
-          else if (d[6] == 0) formulaText = true, formulaRow = row, formulaCol = col;
-          else if (d[6] == 1) number(row, col, d[8] ? 1 : 0);
+          if (le16(d, 12) != 0xFFFF)
+            number(row, col, leDouble(d, 6));
+          else if (d[6] == 0)
+            formulaText = true, formulaRow = row, formulaCol = col;
+          else if (d[6] == 1)
+            number(row, col, d[8] ? 1 : 0);
           break;
         }
         case 0x0207:  // STRING
@@ -297,7 +324,9 @@ class XlsReader : public WorkbookReader {
   }
 
  private:
-  [[noreturn]] void bad() const { throw Error::atPath(path_, " 不是可读的工作簿文件", Error::Kind::Malformed); }
+  [[noreturn]] void bad() const {
+    throw Error::atPath(path_, " 不是可读的工作簿文件", Error::Kind::Malformed);
+  }
   void need(std::string_view d, std::size_t n) const {
     if (d.size() < n) bad();
   }
@@ -387,7 +416,8 @@ class XlsReader : public WorkbookReader {
     const std::uint32_t offset = le32(d, 0);
     const unsigned char type = static_cast<unsigned char>(d[5]);
     std::size_t pos = 7;
-    std::string name = biff8_ ? unicode(d, pos, static_cast<unsigned char>(d[6])) : bytesOf(d, pos, static_cast<unsigned char>(d[6]));
+    std::string name = biff8_ ? unicode(d, pos, static_cast<unsigned char>(d[6]))
+                              : bytesOf(d, pos, static_cast<unsigned char>(d[6]));
     if (offset >= book_.size()) bad();
     if (type == 0) sheets_.push_back({std::move(name), offset});
   }
@@ -445,7 +475,8 @@ class XlsReader : public WorkbookReader {
         const std::size_t k = std::min(count - units.size(), left() / unit);
         if (k == 0) bad();
         for (std::size_t j = 0; j < k; ++j)
-          units.push_back(unit == 2 ? le16(parts[part], pos + 2 * j) : static_cast<unsigned char>(parts[part][pos + j]));
+          units.push_back(unit == 2 ? le16(parts[part], pos + 2 * j)
+                                    : static_cast<unsigned char>(parts[part][pos + j]));
         pos += k * unit;
       }
       take(4 * runs + ext, nullptr);

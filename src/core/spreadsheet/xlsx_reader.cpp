@@ -5,12 +5,12 @@
 // workbook, its relationships) go through pugixml.
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <pugixml.hpp>
 #include <string_view>
-#include <algorithm>
-#include <optional>
 
 #include "core/base/error.h"
 #include "core/spreadsheet/workbook_reader.h"
@@ -33,7 +33,8 @@ std::string_view localName(std::string_view name) {
 // Only the five entities of XML itself and character references: anything else (a reference
 // to an entity a document type declares) is no text a workbook writes.
 bool knownEntities(std::string_view xml) {
-  for (std::size_t amp = xml.find('&'); amp != std::string_view::npos; amp = xml.find('&', amp + 1)) {
+  for (std::size_t amp = xml.find('&'); amp != std::string_view::npos;
+       amp = xml.find('&', amp + 1)) {
     const std::size_t semi = xml.find(';', amp);
     if (semi == std::string_view::npos) return false;
     const std::string_view name = xml.substr(amp + 1, semi - amp - 1);
@@ -42,7 +43,8 @@ bool knownEntities(std::string_view xml) {
     const bool hex = name[1] == 'x';
     if (hex && name.size() < 3) return false;
     for (char c : name.substr(hex ? 2 : 1))
-      if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) return false;
+      if (!(c >= '0' && c <= '9') && !(hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))))
+        return false;
   }
   return true;
 }
@@ -82,7 +84,8 @@ class XlsxReader : public WorkbookReader {
       for (pugi::xml_attribute a : s.attributes())
         if (localName(a.name()) == "id") id = a.value();
       for (const Relationship& r : rels)
-        if (r.id == id && endsWith(r.type, "/worksheet")) sheets_.push_back({s.attribute("name").value(), r.target});
+        if (r.id == id && endsWith(r.type, "/worksheet"))
+          sheets_.push_back({s.attribute("name").value(), r.target});
     }
     for (const Relationship& r : rels) {
       if (endsWith(r.type, "/sharedStrings")) readSharedStrings(r.target);
@@ -114,7 +117,8 @@ class XlsxReader : public WorkbookReader {
       const std::string_view rowName = sc.open();
       const Tag tag = sc.attributes();
       std::int64_t index = lastRow_ + 1;
-      if (tag.has(Attr::R)) index = static_cast<std::int64_t>(digitsOf(sc.value(tag.r, scratch_))) - 1;
+      if (tag.has(Attr::R))
+        index = static_cast<std::int64_t>(digitsOf(sc.value(tag.r, scratch_))) - 1;
       if (index <= lastRow_ || index >= kMaxRows) bad();
       lastRow_ = index;
       row.index = static_cast<std::uint32_t>(index);
@@ -225,7 +229,9 @@ class XlsxReader : public WorkbookReader {
         const std::string_view value = s.substr(p + 1, close - p - 1);
         if (holdsAny(value, "<")) bad();
         p = close + 1;
-        const unsigned bit = key == "r" ? static_cast<unsigned>(Attr::R) : key == "t" ? static_cast<unsigned>(Attr::T) : 0;
+        const unsigned bit = key == "r"   ? static_cast<unsigned>(Attr::R)
+                             : key == "t" ? static_cast<unsigned>(Attr::T)
+                                          : 0;
         if (bit != 0 && (tag.seen & bit) == 0) {
           (bit == static_cast<unsigned>(Attr::R) ? tag.r : tag.t) = value;
           tag.seen |= bit;
@@ -294,9 +300,12 @@ class XlsxReader : public WorkbookReader {
       std::string_view child;
       while (nextChild(element, child)) {
         const std::string_view local = localName(child);
-        if (local == "t") textOf(child, out);
-        else if (local == "r") runsOf(child, out);
-        else skipElement(child);
+        if (local == "t")
+          textOf(child, out);
+        else if (local == "r")
+          runsOf(child, out);
+        else
+          skipElement(child);
       }
     }
     // An attribute's value with its entities replaced (in `scratch` when it has any).
@@ -330,17 +339,25 @@ class XlsxReader : public WorkbookReader {
         if (semi == std::string_view::npos) bad();
         const std::string_view ent = raw.substr(i + 1, semi - i - 1);
         i = semi;
-        if (ent == "amp") out += '&';
-        else if (ent == "lt") out += '<';
-        else if (ent == "gt") out += '>';
-        else if (ent == "quot") out += '"';
-        else if (ent == "apos") out += '\'';
+        if (ent == "amp")
+          out += '&';
+        else if (ent == "lt")
+          out += '<';
+        else if (ent == "gt")
+          out += '>';
+        else if (ent == "quot")
+          out += '"';
+        else if (ent == "apos")
+          out += '\'';
         else if (ent.size() >= 2 && ent[0] == '#') {
           const bool hex = ent[1] == 'x';
           std::uint32_t code = 0;
           const std::string_view digits = ent.substr(hex ? 2 : 1);
-          auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-          if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || code > 0x10FFFF) bad();
+          auto r =
+              std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+          if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
+              code > 0x10FFFF)
+            bad();
           appendUtf8(code, out);
         } else {
           bad();
@@ -373,7 +390,9 @@ class XlsxReader : public WorkbookReader {
     while (i < v.size() && Scanner::space(v[i])) ++i;
     std::uint64_t n = 0;
     for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
-      if ((n = n * 10 + static_cast<std::uint64_t>(v[i] - '0')) > static_cast<std::uint64_t>(kMaxRows)) return kMaxRows + 1;
+      if ((n = n * 10 + static_cast<std::uint64_t>(v[i] - '0')) >
+          static_cast<std::uint64_t>(kMaxRows))
+        return kMaxRows + 1;
     return n;
   }
 
@@ -388,8 +407,12 @@ class XlsxReader : public WorkbookReader {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
   }
 
-  [[noreturn]] void bad() const { throw Error::atPath(path_, " 不是可读的工作簿文件", Error::Kind::Malformed); }
-  [[noreturn]] void tooLarge() const { throw Error::atPath(path_, kTooLargeWords, Error::Kind::Malformed); }
+  [[noreturn]] void bad() const {
+    throw Error::atPath(path_, " 不是可读的工作簿文件", Error::Kind::Malformed);
+  }
+  [[noreturn]] void tooLarge() const {
+    throw Error::atPath(path_, kTooLargeWords, Error::Kind::Malformed);
+  }
 
   // Parses one element of a part; entities beyond XML's own refuse the file.
   void parse(pugi::xml_document& doc, const std::string& xml, unsigned options) const {
@@ -454,7 +477,8 @@ class XlsxReader : public WorkbookReader {
 
   // A cell whose start tag was just read: its value (<v>) or inline text (<is>) by its type.
   void readCell(Scanner& sc, const Tag& tag, std::string_view element, Cell& cell) {
-    const std::string_view type = tag.has(Attr::T) ? sc.value(tag.t, typeScratch_) : std::string_view();
+    const std::string_view type =
+        tag.has(Attr::T) ? sc.value(tag.t, typeScratch_) : std::string_view();
     bool hasV = false;
     inline_.clear();
     if (!tag.empty) {
@@ -493,12 +517,14 @@ class XlsxReader : public WorkbookReader {
     } else {
       // "n", "b" or none: a number as stored.
       std::string_view value = cell.text;
-      while (!value.empty() && (value.front() == ' ' || value.front() == '+')) value.remove_prefix(1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '+'))
+        value.remove_prefix(1);
       while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
       double d = 0;
       auto r = std::from_chars(value.data(), value.data() + value.size(), d);
       // A text or an overflowing number where a number belongs is that cell's fault alone.
-      cell.kind = r.ec != std::errc() || r.ptr != value.data() + value.size() ? Cell::Kind::Invalid : Cell::Kind::Number;
+      cell.kind = r.ec != std::errc() || r.ptr != value.data() + value.size() ? Cell::Kind::Invalid
+                                                                              : Cell::Kind::Number;
       cell.number = cell.kind == Cell::Kind::Number ? d : 0;
       if (value.size() != cell.text.size()) cell.text = std::string(value);
     }
@@ -550,7 +576,8 @@ class XlsxReader : public WorkbookReader {
   static std::size_t findIn(const std::string& text, const std::string& what, std::size_t from) {
     if (from > text.size()) return std::string::npos;
     const void* hit = ::memmem(text.data() + from, text.size() - from, what.data(), what.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string::npos;
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+               : std::string::npos;
   }
 
   // The next element of the given local name in the open part, whole (valid until the next
@@ -633,7 +660,8 @@ std::string xlsxComment(const fs::path& path) {
   if (!z) return {};
   std::string xml;
   zip_stat_t st;
-  if (zip_stat(z, "docProps/core.xml", ZIP_FL_NOCASE, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size < (1u << 20)) {
+  if (zip_stat(z, "docProps/core.xml", ZIP_FL_NOCASE, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+      st.size < (1u << 20)) {
     if (zip_file_t* f = zip_fopen(z, "docProps/core.xml", ZIP_FL_NOCASE)) {
       xml.resize(static_cast<std::size_t>(st.size));
       zip_int64_t n = zip_fread(f, xml.data(), st.size);

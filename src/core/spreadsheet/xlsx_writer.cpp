@@ -24,7 +24,8 @@ struct XlsxWriter::Impl {
   bool failed = false;
 };
 
-XlsxWriter::XlsxWriter(fs::path target, dbf::Io& io, bool inMemory) : impl_(std::make_unique<Impl>()) {
+XlsxWriter::XlsxWriter(fs::path target, dbf::Io& io, bool inMemory)
+    : impl_(std::make_unique<Impl>()) {
   impl_->io = &io;
   impl_->target = std::move(target);
   impl_->temp = impl_->target;
@@ -66,20 +67,23 @@ void XlsxWriter::text(std::uint32_t row, std::uint16_t col, std::string_view utf
   if (!impl_->sheet) addSheet("Sheet1");
   if (!impl_->sheet) return;
   impl_->cell.assign(utf8);  // the library keeps a copy of its own
-  if (worksheet_write_string(impl_->sheet, row, col, impl_->cell.c_str(), impl_->textFormat) != LXW_NO_ERROR)
+  if (worksheet_write_string(impl_->sheet, row, col, impl_->cell.c_str(), impl_->textFormat) !=
+      LXW_NO_ERROR)
     impl_->failed = true;
 }
 
 void XlsxWriter::number(std::uint32_t row, std::uint16_t col, double value) {
   if (!impl_->sheet) addSheet("Sheet1");
   if (!impl_->sheet) return;
-  if (worksheet_write_number(impl_->sheet, row, col, value, nullptr) != LXW_NO_ERROR) impl_->failed = true;
+  if (worksheet_write_number(impl_->sheet, row, col, value, nullptr) != LXW_NO_ERROR)
+    impl_->failed = true;
 }
 
 void XlsxWriter::textColumns(std::uint16_t first, std::uint16_t last) {
   if (!impl_->sheet) addSheet("Sheet1");
   if (!impl_->sheet) return;
-  if (worksheet_set_column(impl_->sheet, first, last, LXW_DEF_COL_WIDTH, impl_->textFormat) != LXW_NO_ERROR)
+  if (worksheet_set_column(impl_->sheet, first, last, LXW_DEF_COL_WIDTH, impl_->textFormat) !=
+      LXW_NO_ERROR)
     impl_->failed = true;
 }
 
@@ -89,15 +93,16 @@ void XlsxWriter::heading(std::uint32_t r1, std::uint16_t c1, std::uint32_t r2, s
   if (!impl_->sheet) return;
   lxw_format* f = style == Style::Title ? impl_->titleFormat : impl_->headingFormat;
   const std::string text(utf8);
-  lxw_error e = r1 == r2 && c1 == c2 ? worksheet_write_string(impl_->sheet, r1, c1, text.c_str(), f)
-                                     : worksheet_merge_range(impl_->sheet, r1, c1, r2, c2, text.c_str(), f);
+  lxw_error e = r1 == r2 && c1 == c2
+                    ? worksheet_write_string(impl_->sheet, r1, c1, text.c_str(), f)
+                    : worksheet_merge_range(impl_->sheet, r1, c1, r2, c2, text.c_str(), f);
   if (e != LXW_NO_ERROR) impl_->failed = true;
 }
 
 void XlsxWriter::columnWidth(std::uint16_t col, double width, bool text) {
   if (!impl_->sheet) addSheet("Sheet1");
-  if (impl_->sheet &&
-      worksheet_set_column(impl_->sheet, col, col, width, text ? impl_->textFormat : nullptr) != LXW_NO_ERROR)
+  if (impl_->sheet && worksheet_set_column(impl_->sheet, col, col, width,
+                                           text ? impl_->textFormat : nullptr) != LXW_NO_ERROR)
     impl_->failed = true;
 }
 
@@ -110,14 +115,16 @@ void XlsxWriter::landscapeA4() {
 
 void XlsxWriter::rowHeight(std::uint32_t row, double points) {
   if (!impl_->sheet) addSheet("Sheet1");
-  if (impl_->sheet && worksheet_set_row(impl_->sheet, row, points, nullptr) != LXW_NO_ERROR) impl_->failed = true;
+  if (impl_->sheet && worksheet_set_row(impl_->sheet, row, points, nullptr) != LXW_NO_ERROR)
+    impl_->failed = true;
 }
 
 void XlsxWriter::printFit(std::uint32_t repeated) {
   if (!impl_->sheet) addSheet("Sheet1");
   if (!impl_->sheet) return;
   worksheet_fit_to_pages(impl_->sheet, 1, 0);
-  if (repeated > 0 && worksheet_repeat_rows(impl_->sheet, 0, repeated - 1) != LXW_NO_ERROR) impl_->failed = true;
+  if (repeated > 0 && worksheet_repeat_rows(impl_->sheet, 0, repeated - 1) != LXW_NO_ERROR)
+    impl_->failed = true;
 }
 
 void XlsxWriter::setComment(std::string_view utf8) { impl_->comment = utf8; }
@@ -137,8 +144,10 @@ void XlsxWriter::close() {
   std::error_code ec;
   if (e != LXW_NO_ERROR || impl_->failed) {
     fs::remove(impl_->temp, ec);
-    throw Error::atPath(impl_->target, " 写入失败：" + (err ? dbf::systemErrorText(err) : std::string(lxw_strerror(e))),
-                        Error::Kind::Io);
+    throw Error::atPath(
+        impl_->target,
+        " 写入失败：" + (err ? dbf::systemErrorText(err) : std::string(lxw_strerror(e))),
+        Error::Kind::Io);
   }
   commitFile(*impl_->io, impl_->temp, impl_->target);
 }
@@ -146,14 +155,17 @@ void XlsxWriter::close() {
 namespace {
 
 std::uint32_t sheetRows(std::uint32_t rowsPerSheet) {
-  return rowsPerSheet == 0 || rowsPerSheet > XlsxWriter::kMaxRow + 1 ? XlsxWriter::kMaxRow + 1 : rowsPerSheet;
+  return rowsPerSheet == 0 || rowsPerSheet > XlsxWriter::kMaxRow + 1 ? XlsxWriter::kMaxRow + 1
+                                                                     : rowsPerSheet;
 }
 
 }  // namespace
 
-PlainWorkbook::PlainWorkbook(fs::path target, std::vector<std::string> fieldNames, std::uint32_t rowsPerSheet,
-                             dbf::Io& io)
-    : writer_(std::move(target), io), names_(std::move(fieldNames)), rowsPerSheet_(sheetRows(rowsPerSheet)) {
+PlainWorkbook::PlainWorkbook(fs::path target, std::vector<std::string> fieldNames,
+                             std::uint32_t rowsPerSheet, dbf::Io& io)
+    : writer_(std::move(target), io),
+      names_(std::move(fieldNames)),
+      rowsPerSheet_(sheetRows(rowsPerSheet)) {
   // A sheet holds the field names and at least one record.
   if (rowsPerSheet_ < 2) rowsPerSheet_ = 2;
   startSheet();
@@ -161,7 +173,8 @@ PlainWorkbook::PlainWorkbook(fs::path target, std::vector<std::string> fieldName
 
 void PlainWorkbook::startSheet() {
   writer_.addSheet("Sheet" + std::to_string(++sheets_));
-  for (std::size_t c = 0; c < names_.size(); ++c) writer_.text(0, static_cast<std::uint16_t>(c), names_[c]);
+  for (std::size_t c = 0; c < names_.size(); ++c)
+    writer_.text(0, static_cast<std::uint16_t>(c), names_[c]);
   row_ = 0;
 }
 
@@ -172,8 +185,9 @@ void PlainWorkbook::nextRow() {
   }
 }
 
-void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines,
-                std::uint32_t rowsPerSheet, dbf::Io& io) {
+void writeLines(const fs::path& target, std::string_view header,
+                const std::vector<std::string>& utf8Lines, std::uint32_t rowsPerSheet,
+                dbf::Io& io) {
   rowsPerSheet = sheetRows(rowsPerSheet);
   XlsxWriter w(target, io);
   int sheet = 1;

@@ -1,8 +1,8 @@
 #pragma once
-// A small writer of .xlsx workbooks (on libxlsxwriter): sheets of text and number cells. The library
-// builds the workbook in a scratch file beside the target; the finished bytes then go through
-// the file seam (dbf::Io): written beside the target, flushed and renamed over it, so a failed
-// write leaves the old file as it was.
+// A small writer of .xlsx workbooks (on libxlsxwriter): sheets of text and number cells. The
+// library builds the workbook in a scratch file beside the target; the finished bytes then go
+// through the file seam (dbf::Io): written beside the target, flushed and renamed over it, so a
+// failed write leaves the old file as it was.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -40,8 +40,8 @@ class XlsxWriter {
   // Headings (in-memory sheets): a centred, wrapped, framed cell over rows [r1, r2] and columns
   // [c1, c2]; the title, larger and bold, without a frame.
   enum class Style { Heading, Title };
-  void heading(std::uint32_t r1, std::uint16_t c1, std::uint32_t r2, std::uint16_t c2, std::string_view utf8,
-               Style style = Style::Heading);
+  void heading(std::uint32_t r1, std::uint16_t c1, std::uint32_t r2, std::uint16_t c2,
+               std::string_view utf8, Style style = Style::Heading);
   // A column's width in characters, optionally with the text format "@".
   void columnWidth(std::uint16_t col, double width, bool text = false);
   // The sheet prints on A4 landscape.
@@ -69,7 +69,8 @@ class XlsxWriter {
 class PlainWorkbook {
  public:
   PlainWorkbook(fs::path target, std::vector<std::string> fieldNames,
-                std::uint32_t rowsPerSheet = XlsxWriter::kMaxRow + 1, dbf::Io& io = dbf::systemIo());
+                std::uint32_t rowsPerSheet = XlsxWriter::kMaxRow + 1,
+                dbf::Io& io = dbf::systemIo());
   // Starts the next record's row; its cells follow.
   void nextRow();
   void text(std::uint16_t col, std::string_view utf8) { writer_.text(row_, col, utf8); }
@@ -89,7 +90,9 @@ class PlainWorkbook {
 // Writes lines as a one-column workbook: row 1 the header, then one line a row; past a sheet's
 // last row the lines go on in the next sheet ("Sheet1", "Sheet2" ...), from its first row.
 // `rowsPerSheet` is the rows a sheet holds (a sheet's full size unless a caller asks fewer).
-void writeLines(const fs::path& target, std::string_view header, const std::vector<std::string>& utf8Lines,
-                std::uint32_t rowsPerSheet = XlsxWriter::kMaxRow + 1, dbf::Io& io = dbf::systemIo());
+void writeLines(const fs::path& target, std::string_view header,
+                const std::vector<std::string>& utf8Lines,
+                std::uint32_t rowsPerSheet = XlsxWriter::kMaxRow + 1,
+                dbf::Io& io = dbf::systemIo());
 
 }  // namespace velm::spreadsheet

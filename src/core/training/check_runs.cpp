@@ -50,7 +50,8 @@ void checkSummaries(checks::CheckRun& run) {
     if (!d) return std::nullopt;
     const std::string source = d->sources.empty() ? d->keyTable : d->sources.front().table;
     auto holdsRows = [&](const std::string& table) {
-      return !inst.io().exists(model::tableFile(inst, table)) || model::openTable(inst, table).liveCount() > 0;
+      return !inst.io().exists(model::tableFile(inst, table)) ||
+             model::openTable(inst, table).liveCount() > 0;
     };
     // Only a summary that was made (it holds rows) from a source that holds none.
     if (source.empty() || holdsRows(source) || !holdsRows(code)) return std::nullopt;

@@ -4,13 +4,13 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
+#include "core/codes/code_rules.h"
 #include "core/codes/department_edit.h"
+#include "core/codes/save_rules.h"
 #include "core/model/edition.h"
 #include "core/model/flags.h"
-#include "core/model/user_scope.h"
 #include "core/model/structures.h"
-#include "core/codes/code_rules.h"
-#include "core/codes/save_rules.h"
+#include "core/model/user_scope.h"
 
 namespace velm::training {
 
@@ -83,7 +83,8 @@ void handOverInstitution(const model::Installation& inst, std::string_view codeG
   const std::string code = trimmed(codeGbk);
   // The closing pack first: when the register is held by another, nothing has been handed over.
   codes::leavingCleanUp(inst, "zpxj11");
-  std::map<std::string, std::string> stored = storedValues(inst, "zpxj11", "xxdm", code, {"xxmc", "xz"});
+  std::map<std::string, std::string> stored =
+      storedValues(inst, "zpxj11", "xxdm", code, {"xxmc", "xz"});
   model::FlagRecord sel(inst, scheme().selection);
   sel.set("xxdm", code);
   sel.set("xxmc", stored["xxmc"]);
@@ -91,12 +92,14 @@ void handOverInstitution(const model::Installation& inst, std::string_view codeG
   sel.set("combxxdm", code);
   sel.setLogical("savecod1", false);
   sel.save();
-  model::writeFlags(inst, scheme().unitRecord, {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
+  model::writeFlags(inst, scheme().unitRecord,
+                    {{"chkxxdm", code}, {"delxxdm", code}, {"xxdm", code}});
   model::writeFlags(inst, scheme().settings, {{"xxdm", code}});
 }
 
 std::optional<std::string> checkInstitutionSave(const CodeValues& v) {
-  static const codes::FrameMessages frame{"学校代码为空，请输入学校代码！", "学校代码输入不完整，请补充！",
+  static const codes::FrameMessages frame{"学校代码为空，请输入学校代码！",
+                                          "学校代码输入不完整，请补充！",
                                           "学校名称为空，请输入学校名称！"};
   auto in = [&](const char* field) -> const std::string& { return codes::valueOf(v, field); };
   if (auto m = codes::checkFrameRules(in("xxdm"), scheme().codeWidth, in("xxmc"), frame)) return m;
@@ -164,7 +167,8 @@ void handOverCountyUnit(const model::Installation& inst, std::string_view codeGb
 }
 
 std::optional<std::string> checkCountyUnitSave(CodeValues& v) {
-  static const codes::FrameMessages frame{"单位代码为空，请输入单位代码！", "单位代码输入不完整，请补充！",
+  static const codes::FrameMessages frame{"单位代码为空，请输入单位代码！",
+                                          "单位代码输入不完整，请补充！",
                                           "单位名称为空，请输入单位名称！"};
   auto in = [&](const char* field) -> const std::string& { return codes::valueOf(v, field); };
   if (auto m = codes::checkFrameRules(in("distcode"), scheme().codeWidth, in("distname"), frame))

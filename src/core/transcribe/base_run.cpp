@@ -39,17 +39,19 @@ std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 
 // What the editions' base-table runs differ in.
 struct Family {
-  model::Edition edition;   // its settings record, department code table and code width
-  bool grouped;             // the grouping code djgllevel chooses the groups; else by row code
-  const char* kind;         // the level2 the run needs; null: none
+  model::Edition edition;    // its settings record, department code table and code width
+  bool grouped;              // the grouping code djgllevel chooses the groups; else by row code
+  const char* kind;          // the level2 the run needs; null: none
   const char* levelRefusal;  // a level other than an office's
   const char* prefecture;    // the level word of a prefecture
   const char* missingArea;   // the line's head when the user's area lacks a department record
-  bool emptyByRows;          // "表中无数据" when the source has no rows; else when its first code is blank
+  bool emptyByRows;  // "表中无数据" when the source has no rows; else when its first code is blank
 };
 
-const Family kSchool{model::Edition::School, true, nullptr, "学校级用户无需使用该功能", "地级", "请在行政辖区代码库中输入[", false};
-const Family kTraining{model::Edition::Training, false, "2", "学校级用户没有此功能！", "地市级", "请在主管代码库中输入[", true};
+const Family kSchool{model::Edition::School,      true, nullptr, "学校级用户无需使用该功能", "地级",
+                     "请在行政辖区代码库中输入[", false};
+const Family kTraining{model::Edition::Training, false, "2", "学校级用户没有此功能！", "地市级",
+                       "请在主管代码库中输入[",  true};
 
 // The table naming the groups of a grouping: code -> trimmed name of its first stored row.
 struct Names {
@@ -94,8 +96,10 @@ class Numbering {
 class PairIndex {
  public:
   PairIndex(std::size_t schools, std::size_t codes, std::size_t rows) : codes_(codes) {
-    if (codes == 0 || schools <= (4 * rows + 4096) / codes) dense_.assign(schools * codes, kNone);
-    else hashed_ = true;
+    if (codes == 0 || schools <= (4 * rows + 4096) / codes)
+      dense_.assign(schools * codes, kNone);
+    else
+      hashed_ = true;
   }
   std::uint32_t& at(std::uint32_t school, std::uint32_t code) {
     if (!hashed_) return dense_[school * codes_ + code];
@@ -143,7 +147,8 @@ int unfitColumn(const dbf::Structure& decl, const BaseLayout& l, const std::vect
                 const std::vector<dbf::Decimal>& sums, std::string& cell) {
   for (std::size_t j = 0; j < l.values.size(); ++j) {
     const dbf::Field& f = decl.field(l.values[j]);
-    if (sumAt[j] >= 0 && !sums[static_cast<std::size_t>(sumAt[j])].format(f.width, f.decimals, cell))
+    if (sumAt[j] >= 0 &&
+        !sums[static_cast<std::size_t>(sumAt[j])].format(f.width, f.decimals, cell))
       return static_cast<int>(j + 1);
   }
   return 0;
@@ -151,8 +156,9 @@ int unfitColumn(const dbf::Structure& decl, const BaseLayout& l, const std::vect
 
 // The value column of the merged line first by school code and row code whose sum does not
 // fit; 0 when all fit. `nums` are the summed source fields.
-int firstUnfitMerged(const dbf::Table& s, const dbf::Structure& decl, const BaseLayout& l, const std::vector<int>& nums,
-                     const std::vector<int>& sumAt, const std::vector<MergedRows>& merged, int sKey, int sCode) {
+int firstUnfitMerged(const dbf::Table& s, const dbf::Structure& decl, const BaseLayout& l,
+                     const std::vector<int>& nums, const std::vector<int>& sumAt,
+                     const std::vector<MergedRows>& merged, int sKey, int sCode) {
   std::string cell, best;
   int column = 0;
   std::vector<dbf::Decimal> one(nums.size());
@@ -185,8 +191,9 @@ std::string zeroLine(const dbf::Structure& decl, const BaseLayout& l, const std:
 // number. The cells are read straight from the record bytes, so the source may be streamed.
 class GroupedPass {
  public:
-  GroupedPass(const dbf::Structure& s, const dbf::Structure& decl, const BaseLayout& l, const char* groupField,
-              std::size_t groupWidth, std::size_t codeWidth, bool specialty, const std::string& table)
+  GroupedPass(const dbf::Structure& s, const dbf::Structure& decl, const BaseLayout& l,
+              const char* groupField, std::size_t groupWidth, std::size_t codeWidth, bool specialty,
+              const std::string& table)
       : nums(valueFields(s, decl, l)),
         rowCode(s.field(s.require(decl.field(l.rowCode).name))),
         reference(codeWidth, ' '),
@@ -204,16 +211,18 @@ class GroupedPass {
           break;
         }
     bad_ = [this](int i) {
-      lines_->push_back(table_ + "->学校(" + text::toUtf8(text::cut(cell(rec_, key_), codeWidth_)) +
-                        (specialty_ ? ")->专业(" : ")->编号(") + text::toUtf8(text::trim(cell(rec_, rowCode))) +
-                        ")->列[" + std::to_string(column_[static_cast<std::size_t>(i)]) + "]==>非数值,按0汇总");
+      lines_->push_back(
+          table_ + "->学校(" + text::toUtf8(text::cut(cell(rec_, key_), codeWidth_)) +
+          (specialty_ ? ")->专业(" : ")->编号(") + text::toUtf8(text::trim(cell(rec_, rowCode))) +
+          ")->列[" + std::to_string(column_[static_cast<std::size_t>(i)]) + "]==>非数值,按0汇总");
     };
   }
   GroupedPass(const GroupedPass&) = delete;
   GroupedPass& operator=(const GroupedPass&) = delete;
 
   // The numeric source fields of the value columns, in source order: the only cells summed.
-  static std::vector<int> valueFields(const dbf::Structure& s, const dbf::Structure& decl, const BaseLayout& l) {
+  static std::vector<int> valueFields(const dbf::Structure& s, const dbf::Structure& decl,
+                                      const BaseLayout& l) {
     std::vector<int> out;
     for (int f : dbf::numericFields(s))
       for (int v : l.values)
@@ -227,13 +236,15 @@ class GroupedPass {
   // Takes one live row; returns the number of its key's total (in the order keys are first met),
   // or kNone when it takes no part. `first` is what a new total records as its first row;
   // `formatted`, when given, whether every summed cell is stored as its value formats.
-  std::uint32_t take(const char* rec, std::size_t first, std::vector<std::string>& lines, bool* formatted = nullptr) {
+  std::uint32_t take(const char* rec, std::size_t first, std::vector<std::string>& lines,
+                     bool* formatted = nullptr) {
     if (empty) {
       reference = text::padRight(text::cut(cell(rec, key_), codeWidth_), codeWidth_);
       empty = false;
     }
     const std::string_view code = cell(rec, rowCode);
-    if (specialty_ && !text::trim(code.substr(2)).empty()) return kNone;  // total and category rows alone
+    if (specialty_ && !text::trim(code.substr(2)).empty())
+      return kNone;  // total and category rows alone
     rec_ = rec;
     lines_ = &lines;
     // A key made of few bytes is known by those bytes once met, without forming it anew.
@@ -295,7 +306,8 @@ void takeRows(const dbf::Table& s, std::size_t from, std::size_t to, GroupedPass
   for (std::size_t r = from; r < to; ++r) {
     if (s.isDeleted(r)) continue;
     bool formatted = false;
-    const std::uint32_t t = pass.take(s.record(r).data(), r, lines, formattedOf ? &formatted : nullptr);
+    const std::uint32_t t =
+        pass.take(s.record(r).data(), r, lines, formattedOf ? &formatted : nullptr);
     if (numbered) keyOf[r] = t;
     if (formattedOf) (*formattedOf)[r] = formatted;
   }
@@ -317,12 +329,13 @@ struct Block {
 // that holds the totals; `start` makes a fresh pass.
 GroupedPass* totalInBlocks(const dbf::Table& s, std::size_t helpers,
                            const std::function<GroupedPass&(std::optional<GroupedPass>&)>& start,
-                           std::vector<std::uint32_t>& keyOf, std::vector<std::uint8_t>* formattedOf,
-                           std::vector<std::string>& lines, std::deque<Block>& blocks,
-                           std::optional<GroupedPass>& one) {
+                           std::vector<std::uint32_t>& keyOf,
+                           std::vector<std::uint8_t>* formattedOf, std::vector<std::string>& lines,
+                           std::deque<Block>& blocks, std::optional<GroupedPass>& one) {
   const std::size_t n = s.size();
   const std::size_t width = static_cast<std::size_t>(s.structure().recordLength());
-  const std::size_t per = blockRecords ? blockRecords.load() : std::max<std::size_t>(1, kBlockBytes / width);
+  const std::size_t per =
+      blockRecords ? blockRecords.load() : std::max<std::size_t>(1, kBlockBytes / width);
   if (helpers > 1 && n > per) {
     for (std::size_t from = 0; from < n; from += per) {
       Block& b = blocks.emplace_back();
@@ -348,7 +361,8 @@ GroupedPass* totalInBlocks(const dbf::Table& s, std::size_t helpers,
     if (folded) {
       // Each later block's rows renumbered to the fold's totals.
       std::unordered_map<std::string_view, std::uint32_t> number;
-      for (std::size_t t = 0; t < first.totals().size(); ++t) number.emplace(first.totals().key(t), static_cast<std::uint32_t>(t));
+      for (std::size_t t = 0; t < first.totals().size(); ++t)
+        number.emplace(first.totals().key(t), static_cast<std::uint32_t>(t));
       lines = std::move(blocks.front().lines);
       for (std::size_t k = 1; k < blocks.size(); ++k) {
         Block& b = blocks[k];
@@ -356,7 +370,8 @@ GroupedPass* totalInBlocks(const dbf::Table& s, std::size_t helpers,
         for (std::size_t t = 0; t < to.size(); ++t) to[t] = number.at(b.pass->totals().key(t));
         for (std::size_t r = b.from; r < b.to && !keyOf.empty(); ++r)
           if (keyOf[r] != kNone) keyOf[r] = to[keyOf[r]];
-        lines.insert(lines.end(), std::make_move_iterator(b.lines.begin()), std::make_move_iterator(b.lines.end()));
+        lines.insert(lines.end(), std::make_move_iterator(b.lines.begin()),
+                     std::make_move_iterator(b.lines.end()));
       }
       return &first;
     }
@@ -372,8 +387,8 @@ GroupedPass* totalInBlocks(const dbf::Table& s, std::size_t helpers,
 struct Part {
   std::size_t from = 0, to = 0;  // positions in the final order
   std::optional<dbf::Table> out;
-  bool unfit = false;              // a merged line did not fit: the stretch ends there
-  std::optional<Error> error;      // the result could not be formed: the stretch ends there
+  bool unfit = false;          // a merged line did not fit: the stretch ends there
+  std::optional<Error> error;  // the result could not be formed: the stretch ends there
   std::exception_ptr escaped;
 };
 
@@ -393,11 +408,11 @@ struct Job {
   const std::vector<std::string>* catalogue = nullptr;
   // What the work leaves.
   bool sourceFailed = false;  // the source could not be read: `lines` says why, nothing is written
-  std::optional<dbf::Table> src;  // the mapped source while the work reads it
-  std::future<void> released;      // its mapping, released on a helper thread once read
+  std::optional<dbf::Table> src;               // the mapped source while the work reads it
+  std::future<void> released;                  // its mapping, released on a helper thread once read
   std::optional<std::vector<dbf::Table>> out;  // the result in parts, end to end
-  std::optional<Error> formError;  // the result could not be formed
-  std::exception_ptr escaped;      // anything else, thrown again when the job is done
+  std::optional<Error> formError;              // the result could not be formed
+  std::exception_ptr escaped;                  // anything else, thrown again when the job is done
 };
 
 // The runs of one call, sharing the settings, the naming and department tables, and the result
@@ -413,7 +428,9 @@ class BaseRuns {
         codes_(model::codeScheme(family.edition)),
         scope_(runScope(ctx, family.edition)),
         depth_(officeDepth(scope_)),
-        grouping_(family.grouped ? trimmedFlag(inst_, std::string(codes_.settings).c_str(), "djgllevel") : std::string("1")),
+        grouping_(family.grouped
+                      ? trimmedFlag(inst_, std::string(codes_.settings).c_str(), "djgllevel")
+                      : std::string("1")),
         results_(inst_) {}
 
   // `progress`: the batch's fraction is shown before each table.
@@ -435,8 +452,9 @@ class BaseRuns {
       if (jobs[i].go) total += bytes[i] = inst_.io().info(jobs[i].srcPath).size;
     for (std::size_t i = 0; i < jobs.size(); ++i)
       jobs[i].helpers = std::max<std::size_t>(
-          1, jobs.size() <= workers && total > 0 ? static_cast<std::size_t>((all * bytes[i] + total - 1) / total)
-                                                 : all / std::min(workers, jobs.size()));
+          1, jobs.size() <= workers && total > 0
+                 ? static_cast<std::size_t>((all * bytes[i] + total - 1) / total)
+                 : all / std::min(workers, jobs.size()));
     runInOrder(
         jobs.size(), workers, workers, [&](std::size_t i) { work(jobs[i]); },
         [&](std::size_t i) {
@@ -460,14 +478,17 @@ class BaseRuns {
     j.b = &b;
     j.mode = mode;
     j.ending = "，" + b.table() + ".dbf 未生成!.";
-    if (family_.kind && text::trim(scope_.kind) != family_.kind) return j.lines.push_back("基表类别与本功能不符" + j.ending);
+    if (family_.kind && text::trim(scope_.kind) != family_.kind)
+      return j.lines.push_back("基表类别与本功能不符" + j.ending);
     if (depth_ < 0) return j.lines.push_back(family_.levelRefusal);
-    if (grouping_ != "1" && grouping_ != "2" && grouping_ != "3") return j.lines.push_back("请先选择按何种代码过录(迭加)！");
+    if (grouping_ != "1" && grouping_ != "2" && grouping_ != "3")
+      return j.lines.push_back("请先选择按何种代码过录(迭加)！");
 
     const dbf::Structure& decl = model::tableDecl(b.table()).structure;
     const BaseLayout& l = b.layout;
     j.groupField = grouping_ == "2" ? "bxlx" : grouping_ == "3" ? "xxjbz" : nullptr;
-    j.needed = {decl.field(l.key).name, decl.field(l.name).name, decl.field(l.caption).name, decl.field(l.rowCode).name};
+    j.needed = {decl.field(l.key).name, decl.field(l.name).name, decl.field(l.caption).name,
+                decl.field(l.rowCode).name};
     if (j.groupField) j.needed.push_back(j.groupField);
     for (int v : l.values) j.needed.push_back(decl.field(v).name);
     j.srcPath = model::tableFile(inst_, b.code);
@@ -506,7 +527,8 @@ class BaseRuns {
       form(j);
       // A source changed while it was read gives nothing of what was read from it.
       if (j.src && !j.src->fileUnchanged()) {
-        j.lines = {inst_.shown(Error::atPath(j.srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy)) +
+        j.lines = {inst_.shown(Error::atPath(j.srcPath, " 在读取时正被其他程序改动，请稍后再试",
+                                             Error::Kind::Busy)) +
                    j.ending};
         j.sourceFailed = true;
         j.out.reset();
@@ -519,7 +541,8 @@ class BaseRuns {
     // jobs wait for it when they go.
     if (!j.src) return;
     try {
-      j.released = std::async(std::launch::async, [held = std::move(j.src)]() mutable { held.reset(); });
+      j.released =
+          std::async(std::launch::async, [held = std::move(j.src)]() mutable { held.reset(); });
     } catch (const std::system_error&) {  // no thread to be had: released here
     }
     j.src.reset();
@@ -537,8 +560,10 @@ class BaseRuns {
         if (!jobs[i].go) continue;
         const std::string& table = jobs[i].b->table();
         try {
-          if (pass == 0) dbf::TableLock tried(model::tableFile(inst_, table), inst_.io());
-          else results_.prepare(table);
+          if (pass == 0)
+            dbf::TableLock tried(model::tableFile(inst_, table), inst_.io());
+          else
+            results_.prepare(table);
         } catch (const Error& e) {
           refused[i] = inst_.shown(e) + jobs[i].ending;
           ready = false;
@@ -546,7 +571,8 @@ class BaseRuns {
       }
     if (ready) return true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (!refused[i].empty()) add(refused[i]);
+      if (!refused[i].empty())
+        add(refused[i]);
       else if (!jobs[i].go)
         for (const std::string& line : jobs[i].lines) add(line);
     }
@@ -591,30 +617,36 @@ class BaseRuns {
     std::vector<std::string> passLines;
     Numbering schoolCodes;
     std::vector<std::uint32_t> keyOf, schoolOf;
-    std::vector<std::uint8_t> formattedOf;  // a transcription's rows whose summed cells are formatted
+    std::vector<std::uint8_t>
+        formattedOf;  // a transcription's rows whose summed cells are formatted
     try {
       j.src.emplace(dbf::Table::openMapped(j.srcPath, inst_.io(), static_cast<int>(j.helpers)));
       const dbf::Table& s = *j.src;
-      if (std::string why = missingField(inst_, j.srcPath, s.structure(), j.needed); !why.empty()) return failed(why);
-      if (mode == BaseMode::Transcription) keyOf.assign(s.size(), kNone), formattedOf.assign(s.size(), 0);
+      if (std::string why = missingField(inst_, j.srcPath, s.structure(), j.needed); !why.empty())
+        return failed(why);
+      if (mode == BaseMode::Transcription)
+        keyOf.assign(s.size(), kNone), formattedOf.assign(s.size(), 0);
       auto start = [&](std::optional<GroupedPass>& p) -> GroupedPass& {
         return p.emplace(s.structure(), decl, l, j.groupField, groupWidth, w, specialty, b.code);
       };
-      pass = totalInBlocks(s, j.helpers, start, keyOf, mode == BaseMode::Transcription ? &formattedOf : nullptr,
-                           passLines, blocks, onePass);
+      pass = totalInBlocks(s, j.helpers, start, keyOf,
+                           mode == BaseMode::Transcription ? &formattedOf : nullptr, passLines,
+                           blocks, onePass);
       if (filling) {
         schoolOf.assign(s.size(), kNone);
         const dbf::Field key = s.structure().field(s.field(decl.field(l.key).name));
         for (std::size_t r = 0; r < s.size(); ++r)
           if (keyOf[r] != kNone)
-            schoolOf[r] = schoolCodes.id(s.record(r).substr(static_cast<std::size_t>(key.offset), static_cast<std::size_t>(key.width)));
+            schoolOf[r] = schoolCodes.id(s.record(r).substr(static_cast<std::size_t>(key.offset),
+                                                            static_cast<std::size_t>(key.width)));
       }
     } catch (const Error& e) {
       return failed(inst_.shown(e));
     }
     const dbf::Table& s = *j.src;
     std::vector<int> from(static_cast<std::size_t>(decl.fieldCount()));
-    for (int f = 0; f < decl.fieldCount(); ++f) from[static_cast<std::size_t>(f)] = s.findField(decl.field(f).name);
+    for (int f = 0; f < decl.fieldCount(); ++f)
+      from[static_cast<std::size_t>(f)] = s.findField(decl.field(f).name);
     auto at = [&](int f) { return from[static_cast<std::size_t>(f)]; };
     const int sKey = at(l.key), sCode = at(l.rowCode), sName = at(l.name);
     j.lines = std::move(passLines);
@@ -631,14 +663,16 @@ class BaseRuns {
     std::string cell;
     for (const dbf::KeyTotal& t : totals)
       if (const int c = unfitColumn(decl, l, sumAt, t.sums, cell))
-        return j.lines.push_back(b.table() + "->列[" + std::to_string(c) + "]==>合计值超出字段宽度" + j.ending);
+        return j.lines.push_back(b.table() + "->列[" + std::to_string(c) +
+                                 "]==>合计值超出字段宽度" + j.ending);
 
     // The fill: a school's rows of one row code merged into one line, keyed by its school code
     // and row code (text in a number was reported by the pass above).
     const std::size_t codeWidth = static_cast<std::size_t>(pass->rowCode.width);
     Numbering rowCodes;
     std::vector<std::uint32_t> codeOfKey(keys.size());
-    for (std::uint32_t k = 0; k < keys.size(); ++k) codeOfKey[k] = rowCodes.id(std::string_view(keys[k]).substr(groupWidth));
+    for (std::uint32_t k = 0; k < keys.size(); ++k)
+      codeOfKey[k] = rowCodes.id(std::string_view(keys[k]).substr(groupWidth));
     std::vector<MergedRows> merged;
     std::optional<PairIndex> own;
     if (filling) {
@@ -679,8 +713,10 @@ class BaseRuns {
       }
       const std::string group = totals[i].key.substr(0, groupWidth);
       auto found = j.names->byCode.find(std::string(text::trimRight(group)));
-      if (found == j.names->byCode.end()) later.push_back("错误的编码==》[" + text::toUtf8(group) + " ].");
-      labels[i] = " " + (found == j.names->byCode.end() ? std::string() : found->second) + gbk(":") + caption;
+      if (found == j.names->byCode.end())
+        later.push_back("错误的编码==》[" + text::toUtf8(group) + " ].");
+      labels[i] = " " + (found == j.names->byCode.end() ? std::string() : found->second) +
+                  gbk(":") + caption;
     }
 
     // The school lines, in stored order (the fill's merged lines by their first rows, then its
@@ -693,19 +729,24 @@ class BaseRuns {
     if (filling) {
       lines.reserve(merged.size());
       for (std::size_t i = 0; i < merged.size(); ++i)
-        lines.push_back({text::cut(s.raw(merged[i].first, sKey), w), merged[i].first, keyOf[merged[i].first],
-                         static_cast<std::uint32_t>(i), nullptr, Line::Merged});
-      for (const std::string& c : *j.catalogue) zeroCodes.push_back(text::padRight(text::cut(c, codeWidth), codeWidth));
+        lines.push_back({text::cut(s.raw(merged[i].first, sKey), w), merged[i].first,
+                         keyOf[merged[i].first], static_cast<std::uint32_t>(i), nullptr,
+                         Line::Merged});
+      for (const std::string& c : *j.catalogue)
+        zeroCodes.push_back(text::padRight(text::cut(c, codeWidth), codeWidth));
       const std::size_t keyWidth = static_cast<std::size_t>(s.structure().field(sKey).width);
       for (std::size_t k = 0; k < j.schools->size(); ++k) {
         const FillSchool& school = (*j.schools)[k];
-        const std::uint32_t schoolId = schoolCodes.find(text::padRight(text::cut(school.xxdm, keyWidth), keyWidth));
+        const std::uint32_t schoolId =
+            schoolCodes.find(text::padRight(text::cut(school.xxdm, keyWidth), keyWidth));
         const std::string& group = grouping_ == "2" ? school.bxlx : school.xxjbz;
         for (const std::string& c : zeroCodes) {
           if (own->find(schoolId, rowCodes.find(c)) != kNone) continue;
-          std::string key(text::cut(grouping_ == "1" ? std::string_view(c) : std::string_view(group), groupWidth));
+          std::string key(text::cut(
+              grouping_ == "1" ? std::string_view(c) : std::string_view(group), groupWidth));
           key.resize(groupWidth, ' ');
-          lines.push_back({text::cut(school.xxdm, w), 0, keys.id(key + c), static_cast<std::uint32_t>(k), &c, Line::Zero});
+          lines.push_back({text::cut(school.xxdm, w), 0, keys.id(key + c),
+                           static_cast<std::uint32_t>(k), &c, Line::Zero});
         }
       }
     }
@@ -715,9 +756,11 @@ class BaseRuns {
     // and only the schools under one key are sorted, where they are not in order already.
     std::vector<std::uint32_t> byKey(keys.size());
     for (std::uint32_t k = 0; k < keys.size(); ++k) byKey[k] = k;
-    std::sort(byKey.begin(), byKey.end(), [&](std::uint32_t a, std::uint32_t c) { return keys[a] < keys[c]; });
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::uint32_t a, std::uint32_t c) { return keys[a] < keys[c]; });
     std::vector<std::uint32_t> totalOf(keys.size(), kNone);
-    for (std::size_t i = 0; i < totals.size(); ++i) totalOf[keys.find(totals[i].key)] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < totals.size(); ++i)
+      totalOf[keys.find(totals[i].key)] = static_cast<std::uint32_t>(i);
     std::vector<std::size_t> startOf(keys.size(), 0), countOf(keys.size(), 0);  // by key number
     const std::size_t lineCount = rowLines ? keyOf.size() : lines.size();
     auto keyOfLine = [&](std::size_t i) { return rowLines ? keyOf[i] : lines[i].key; };
@@ -729,7 +772,8 @@ class BaseRuns {
     {
       std::vector<std::size_t> next(startOf);
       for (std::size_t i = 0; i < lineCount; ++i)
-        if (const std::uint32_t k = keyOfLine(i); k != kNone) placed[next[k]++] = static_cast<std::uint32_t>(i);
+        if (const std::uint32_t k = keyOfLine(i); k != kNone)
+          placed[next[k]++] = static_cast<std::uint32_t>(i);
     }
     auto before = [&](std::uint32_t a, std::uint32_t c) {
       if (rowLines) {
@@ -742,7 +786,8 @@ class BaseRuns {
 
     // The area stamp on every line.
     std::string areaCode, areaName;
-    if (const Department* d = stampOf(pass->reference, pass->empty, j.srcPath, later)) areaCode = d->code, areaName = d->name;
+    if (const Department* d = stampOf(pass->reference, pass->empty, j.srcPath, later))
+      areaCode = d->code, areaName = d->name;
 
     // Every result line in final order: a subtotal as kTotal and its number, else a line.
     constexpr std::uint32_t kTotal = 0x80000000u;
@@ -778,12 +823,16 @@ class BaseRuns {
       copy.knownFormatted(nums);  // the pass read the summed cells of every row
       std::string record, fits;
       // A line of sums: the other fields from its first row.
-      auto summed = [&](std::size_t row, std::string_view caption, const std::vector<dbf::Decimal>& sums) {
-        const std::size_t o = *copy.append(out, row, RowCopy::Numbers::Left,
-                                           {{l.caption, caption}, {l.key, areaCode}, {l.name, areaName}});
+      auto summed = [&](std::size_t row, std::string_view caption,
+                        const std::vector<dbf::Decimal>& sums) {
+        const std::size_t o =
+            *copy.append(out, row, RowCopy::Numbers::Left,
+                         {{l.caption, caption}, {l.key, areaCode}, {l.name, areaName}});
         for (std::size_t c = 0; c < l.values.size(); ++c)
           if (at(l.values[c]) >= 0)
-            out.setNumber(o, l.values[c], sumAt[c] >= 0 ? sums[static_cast<std::size_t>(sumAt[c])] : dbf::Decimal());
+            out.setNumber(
+                o, l.values[c],
+                sumAt[c] >= 0 ? sums[static_cast<std::size_t>(sumAt[c])] : dbf::Decimal());
       };
       for (std::size_t i = p.from; i < p.to && !p.unfit; ++i) {
         if (order[i] & kTotal) {
@@ -794,7 +843,8 @@ class BaseRuns {
         if (rowLines) {
           const std::size_t row = order[i];
           copy.append(out, row, RowCopy::Numbers::AsRead,
-                      {{l.caption, s.raw(row, sName)}, {l.key, areaCode}, {l.name, areaName}}, formattedOf[row] != 0);
+                      {{l.caption, s.raw(row, sName)}, {l.key, areaCode}, {l.name, areaName}},
+                      formattedOf[row] != 0);
           continue;
         }
         const Line& line = lines[order[i]];
@@ -802,26 +852,32 @@ class BaseRuns {
           const FillSchool& school = (*j.schools)[line.index];
           record = zeroRecord;
           if (const int f = decl.find("bxlx"); f >= 0) putText(record, decl.field(f), school.bxlx);
-          if (const int f = decl.find("xxjbz"); f >= 0) putText(record, decl.field(f), school.xxjbz);
+          if (const int f = decl.find("xxjbz"); f >= 0)
+            putText(record, decl.field(f), school.xxjbz);
           putText(record, decl.field(l.rowCode), *line.zero);
           putText(record, decl.field(l.caption), school.xxmc);
           out.appendRecord(record);
         } else if (const MergedRows& m = merged[line.index]; m.count > 1) {
-          if (unfitColumn(decl, l, sumAt, m.sums, fits)) p.unfit = true;
-          else summed(m.first, s.raw(m.first, sName), m.sums);
+          if (unfitColumn(decl, l, sumAt, m.sums, fits))
+            p.unfit = true;
+          else
+            summed(m.first, s.raw(m.first, sName), m.sums);
         } else {
-          p.unfit = !copy.append(out, m.first, RowCopy::Numbers::Summed,
-                                 {{l.caption, s.raw(m.first, sName)}, {l.key, areaCode}, {l.name, areaName}},
-                                 formattedOf[m.first] != 0);
+          p.unfit = !copy.append(
+              out, m.first, RowCopy::Numbers::Summed,
+              {{l.caption, s.raw(m.first, sName)}, {l.key, areaCode}, {l.name, areaName}},
+              formattedOf[m.first] != 0);
         }
       }
       p.out.emplace(std::move(out));
     };
     const std::size_t fewest = blockRecords ? blockRecords.load() : kPartLines;
-    const std::size_t perPart = std::max(fewest, (order.size() + 2 * j.helpers - 1) / (2 * j.helpers));
+    const std::size_t perPart =
+        std::max(fewest, (order.size() + 2 * j.helpers - 1) / (2 * j.helpers));
     std::vector<Part> parts(std::max<std::size_t>(1, (order.size() + perPart - 1) / perPart));
     for (std::size_t k = 0; k < parts.size(); ++k)
-      parts[k].from = std::min(order.size(), k * perPart), parts[k].to = std::min(order.size(), k * perPart + perPart);
+      parts[k].from = std::min(order.size(), k * perPart),
+      parts[k].to = std::min(order.size(), k * perPart + perPart);
     runJobs(parts.size(), j.helpers, [&](std::size_t k) {
       try {
         formPart(parts[k]);
@@ -836,7 +892,8 @@ class BaseRuns {
       if (p.escaped) std::rethrow_exception(p.escaped);
       if (p.unfit) {
         const int c = firstUnfitMerged(s, decl, l, nums, sumAt, merged, sKey, sCode);
-        return j.lines.push_back(b.table() + "->列[" + std::to_string(c) + "]==>合计值超出字段宽度" + j.ending);
+        return j.lines.push_back(b.table() + "->列[" + std::to_string(c) +
+                                 "]==>合计值超出字段宽度" + j.ending);
       }
       j.formError = p.error;
       if (j.formError) break;
@@ -852,11 +909,13 @@ class BaseRuns {
     names_.emplace();
     const bool type = grouping_ == "2";
     const std::string code = type ? "bxlx" : "xxjbz", name = type ? "name1" : "xxjbzname";
-    std::optional<dbf::Table> t = openChecked(inst_, model::tableFile(inst_, code), {code, name}, names_->failure);
+    std::optional<dbf::Table> t =
+        openChecked(inst_, model::tableFile(inst_, code), {code, name}, names_->failure);
     if (!t) return *names_;
     const int fc = t->field(code), fn = t->field(name);
     t->forEachLive([&](std::size_t r) {
-      names_->byCode.try_emplace(std::string(text::trimRight(t->raw(r, fc))), text::trimmed(t->raw(r, fn)));
+      names_->byCode.try_emplace(std::string(text::trimRight(t->raw(r, fc))),
+                                 text::trimmed(t->raw(r, fn)));
     });
     return *names_;
   }
@@ -868,7 +927,8 @@ class BaseRuns {
   }
   const FillCatalogue& fillCatalogue(const std::string& name) {
     auto found = catalogues_.find(name);
-    if (found == catalogues_.end()) found = catalogues_.emplace(name, readFillCatalogue(inst_, name)).first;
+    if (found == catalogues_.end())
+      found = catalogues_.emplace(name, readFillCatalogue(inst_, name)).first;
     return found->second;
   }
 
@@ -911,13 +971,14 @@ std::string baseTitleLine(std::string_view code) {
 }
 
 std::string baseBatchTitleLine(BaseMode mode) {
-  return std::string(45, ' ') + gbk(mode == BaseMode::Transcription ? "[基表过录表生成报告]" : "[基表迭加表生成报告]");
+  return std::string(45, ' ') +
+         gbk(mode == BaseMode::Transcription ? "[基表过录表生成报告]" : "[基表迭加表生成报告]");
 }
 
 namespace {
 
-void runOne(model::RunContext& ctx, const Family& family, const BaseTable* b, std::string_view code, BaseMode mode,
-            bool fill) {
+void runOne(model::RunContext& ctx, const Family& family, const BaseTable* b, std::string_view code,
+            BaseMode mode, bool fill) {
   if (!b) throw Error("基表 " + std::string(code) + " 没有过录");
   ctx.report().start(baseTitleLine(code).substr(45), 45);
   BaseRuns runs(ctx, family, fill);
@@ -925,7 +986,8 @@ void runOne(model::RunContext& ctx, const Family& family, const BaseTable* b, st
   runs.finish();
 }
 
-void runAll(model::RunContext& ctx, const Family& family, const std::vector<BaseTable>& all, BaseMode mode, bool fill) {
+void runAll(model::RunContext& ctx, const Family& family, const std::vector<BaseTable>& all,
+            BaseMode mode, bool fill) {
   BaseRuns runs(ctx, family, fill);
   std::vector<const BaseTable*> tables;
   for (const BaseTable& b : all) tables.push_back(&b);
@@ -951,8 +1013,9 @@ void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode) {
 }
 
 std::string trainingBatchTitleLine(BaseMode mode) {
-  return std::string(30, ' ') + gbk(mode == BaseMode::Transcription ? "[职业技术培训机构基表过录表生成报告]"
-                                                                    : "[职业技术培训机构基表迭加表生成报告]");
+  return std::string(30, ' ') + gbk(mode == BaseMode::Transcription
+                                        ? "[职业技术培训机构基表过录表生成报告]"
+                                        : "[职业技术培训机构基表迭加表生成报告]");
 }
 void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode) {
   runOne(ctx, kTraining, findTrainingBaseTable(code), code, mode, false);

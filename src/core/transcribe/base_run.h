@@ -42,7 +42,8 @@ void gglzjjalbdmAll(model::RunContext& ctx, BaseMode mode);
 // at the institution level it appends a blank line and "学校级用户没有此功能！" and runs nothing.
 void gglzpxjal(model::RunContext& ctx, std::string_view code, BaseMode mode);
 void gglzpxjalAll(model::RunContext& ctx, BaseMode mode);
-// 30 blanks and "[职业技术培训机构基表过录表生成报告]" or "[职业技术培训机构基表迭加表生成报告]" (GBK).
+// 30 blanks and "[职业技术培训机构基表过录表生成报告]" or "[职业技术培训机构基表迭加表生成报告]"
+// (GBK).
 std::string trainingBatchTitleLine(BaseMode mode);
 
 // A run of fewer tables than workers totals a source in blocks of rows side by side, of about
@@ -50,7 +51,8 @@ std::string trainingBatchTitleLine(BaseMode mode);
 // of records per block and of lines per part (0: the defaults again).
 void setBlockRecords(std::size_t records);
 
-// The title line of a single-table run (GBK): 45 blanks, gl<code>.dbf, " ->迭加、过 录 表 生 成 报 告".
+// The title line of a single-table run (GBK): 45 blanks, gl<code>.dbf, " ->迭加、过 录 表 生 成 报
+// 告".
 std::string baseTitleLine(std::string_view code);
 // The title line of a batch (GBK): 45 blanks and "[基表过录表生成报告]" or "[基表迭加表生成报告]".
 std::string baseBatchTitleLine(BaseMode mode);

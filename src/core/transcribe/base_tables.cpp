@@ -19,12 +19,13 @@ BaseLayout layoutOf(const BaseTable& b) {
   if (!out || !in) throw Error("没有声明表 " + std::string(out ? b.code : b.table()));
   const dbf::Structure& s = out->structure;
   const dbf::Structure& base = in->structure;
-  if (s.fieldCount() != base.fieldCount()) throw Error(b.table() + " 与 " + b.code + " 的字段数不同");
+  if (s.fieldCount() != base.fieldCount())
+    throw Error(b.table() + " 与 " + b.code + " 的字段数不同");
   for (int f = 0; f < s.fieldCount(); ++f) {
     const dbf::Field& o = s.field(f);
     const dbf::Field& i = base.field(f);
-    if (text::asciiLower(o.name) != text::asciiLower(i.name) || o.type != i.type || o.width < i.width ||
-        o.decimals != i.decimals)
+    if (text::asciiLower(o.name) != text::asciiLower(i.name) || o.type != i.type ||
+        o.width < i.width || o.decimals != i.decimals)
       throw Error(b.table() + " 的字段 " + o.name + " 与 " + b.code + " 不符");
   }
   BaseLayout l;
@@ -34,7 +35,8 @@ BaseLayout layoutOf(const BaseTable& b) {
     ++l.header;
   }
   const int codeAt = l.header + (b.variant == Variant::Specialty ? 2 : 1);
-  if (l.header < 2 || codeAt >= s.fieldCount()) throw Error(b.table() + " 缺少表头、标题或编号字段");
+  if (l.header < 2 || codeAt >= s.fieldCount())
+    throw Error(b.table() + " 缺少表头、标题或编号字段");
   l.caption = l.header;
   l.rowCode = codeAt;
   const std::string code = text::asciiLower(s.field(codeAt).name);
@@ -81,12 +83,14 @@ std::vector<BaseTable> parseBaseTables(std::string_view bytes) {
 }
 
 const std::vector<BaseTable>& baseTables() {
-  static const std::vector<BaseTable> all = parseBaseTables(model::shippedFile("transcribe/base.txt"));
+  static const std::vector<BaseTable> all =
+      parseBaseTables(model::shippedFile("transcribe/base.txt"));
   return all;
 }
 
 const std::vector<BaseTable>& trainingBaseTables() {
-  static const std::vector<BaseTable> all = parseBaseTables(model::shippedFile("transcribe/training_base.txt"));
+  static const std::vector<BaseTable> all =
+      parseBaseTables(model::shippedFile("transcribe/training_base.txt"));
   return all;
 }
 
@@ -99,6 +103,8 @@ const BaseTable* findIn(const std::vector<BaseTable>& all, std::string_view code
 }  // namespace
 
 const BaseTable* findBaseTable(std::string_view code) { return findIn(baseTables(), code); }
-const BaseTable* findTrainingBaseTable(std::string_view code) { return findIn(trainingBaseTables(), code); }
+const BaseTable* findTrainingBaseTable(std::string_view code) {
+  return findIn(trainingBaseTables(), code);
+}
 
 }  // namespace velm::transcribe

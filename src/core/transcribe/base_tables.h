@@ -25,7 +25,7 @@ struct BaseLayout {
 };
 
 struct BaseTable {
-  std::string code;       // zjj22
+  std::string code;  // zjj22
   Variant variant = Variant::Fixed;
   std::string catalogue;  // bhzjj, bhzydm2: the rows a filled-in transcription writes
   std::string title;      // UTF-8, as it stands

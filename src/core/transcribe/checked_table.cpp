@@ -8,14 +8,15 @@
 
 namespace velm::transcribe {
 
-std::string missingField(const model::Installation& inst, const std::filesystem::path& p, const dbf::Structure& s,
-                         const std::vector<std::string>& fields) {
+std::string missingField(const model::Installation& inst, const std::filesystem::path& p,
+                         const dbf::Structure& s, const std::vector<std::string>& fields) {
   for (const std::string& f : fields)
     if (s.find(f) < 0) return inst.displayPath(p) + " 缺少字段 " + text::asciiLower(f);
   return {};
 }
 
-std::optional<dbf::Table> openChecked(const model::Installation& inst, const std::filesystem::path& p,
+std::optional<dbf::Table> openChecked(const model::Installation& inst,
+                                      const std::filesystem::path& p,
                                       const std::vector<std::string>& fields, std::string& why) {
   if (!inst.io().exists(p)) {
     why = model::missingLine(inst, p);

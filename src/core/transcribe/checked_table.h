@@ -17,7 +17,8 @@
 namespace velm::transcribe {
 
 // `why` (UTF-8) is "<path> 不存在", "<path> 缺少字段 <field>" or the engine's message.
-std::optional<dbf::Table> openChecked(const model::Installation& inst, const std::filesystem::path& p,
+std::optional<dbf::Table> openChecked(const model::Installation& inst,
+                                      const std::filesystem::path& p,
                                       const std::vector<std::string>& fields, std::string& why);
 // The same checks on the file's header only, for a run that reads the rows later: the reason
 // (UTF-8), empty when the file is there with those fields.
@@ -25,8 +26,8 @@ std::string checkHeader(const model::Installation& inst, const std::filesystem::
                         const std::vector<std::string>& fields);
 
 // "<path> 缺少字段 <field>" (UTF-8) for the first of the fields the structure lacks, else empty.
-std::string missingField(const model::Installation& inst, const std::filesystem::path& p, const dbf::Structure& s,
-                         const std::vector<std::string>& fields);
+std::string missingField(const model::Installation& inst, const std::filesystem::path& p,
+                         const dbf::Structure& s, const std::vector<std::string>& fields);
 
 // The result table's file, made anew (empty) when it is missing or of another structure.
 std::filesystem::path prepareResult(const model::Installation& inst, const std::string& table);

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <exception>
 #include <future>
-#include <mutex>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "core/base/error.h"
 #include "core/base/jobs.h"
-#include "core/base/workers.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/dbf/ops.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
@@ -35,7 +35,8 @@ std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool isNumeric(char t) { return t == 'N' || t == 'F'; }
 std::string code12(std::string_view c) { return text::padRight(text::cut(c, kWidth), kWidth); }
 
-// Appends the area of a code (its first `prefix` characters, then zeros to the code width) to a key.
+// Appends the area of a code (its first `prefix` characters, then zeros to the code width) to a
+// key.
 void appendArea(std::string& key, std::string_view code, std::size_t prefix) {
   const std::string_view c = text::cut(code, kWidth);
   const std::size_t n = std::min(c.size(), prefix);
@@ -46,8 +47,9 @@ void appendArea(std::string& key, std::string_view code, std::size_t prefix) {
 
 // Totals keyed by area and row code (in key order) laid out by row code, each code's areas in
 // order; `totals` gets one total per row code (key: the row code) summed over them.
-std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& byArea, std::vector<dbf::KeyTotal>& totals,
-                                            std::size_t sums, std::size_t workers) {
+std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& byArea,
+                                            std::vector<dbf::KeyTotal>& totals, std::size_t sums,
+                                            std::size_t workers) {
   // The row codes, few and mostly following each other: each found in a short sorted list,
   // trying the one after the last row's first.
   auto codeOf = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(kWidth); };
@@ -55,13 +57,15 @@ std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& by
   std::size_t next = 0;
   auto find = [&](std::string_view c) {
     if (next >= distinct.size() || distinct[next] != c)
-      next = static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), c) - distinct.begin());
+      next = static_cast<std::size_t>(std::lower_bound(distinct.begin(), distinct.end(), c) -
+                                      distinct.begin());
     return next++;
   };
   for (const dbf::KeyTotal& a : byArea) {
     const std::string_view c = codeOf(a);
     const std::size_t at = find(c);
-    if (at == distinct.size() || distinct[at] != c) distinct.insert(distinct.begin() + static_cast<std::ptrdiff_t>(at), c);
+    if (at == distinct.size() || distinct[at] != c)
+      distinct.insert(distinct.begin() + static_cast<std::ptrdiff_t>(at), c);
   }
   std::vector<std::size_t> bucket(byArea.size()), start(distinct.size() + 1, 0);
   next = 0;
@@ -71,7 +75,8 @@ std::vector<const dbf::KeyTotal*> byRowCode(const std::vector<dbf::KeyTotal>& by
   }
   for (std::size_t b = 0; b < distinct.size(); ++b) start[b + 1] += start[b];
   totals.clear();
-  for (std::size_t b = 0; b < distinct.size(); ++b) totals.push_back({std::string(distinct[b]), 0, {}});
+  for (std::size_t b = 0; b < distinct.size(); ++b)
+    totals.push_back({std::string(distinct[b]), 0, {}});
   std::vector<const dbf::KeyTotal*> areas(byArea.size());
   std::vector<std::size_t> at(start.begin(), start.end() - 1);
   for (std::size_t i = 0; i < byArea.size(); ++i) areas[at[bucket[i]]++] = &byArea[i];
@@ -110,8 +115,9 @@ constexpr std::size_t kRangeRows = 4096;
 // cells that hold no number are passed to `bad` afterwards, in row order. False, with nothing
 // passed to `bad`, where the ranges' keys interleave or a range failed.
 template <class KeyOf>
-bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std::vector<int>& nums, std::size_t workers,
-                  const KeyOf& keyOf, const dbf::BadNumber& bad, std::vector<dbf::KeyTotal>& joined) {
+bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std::vector<int>& nums,
+                  std::size_t workers, const KeyOf& keyOf, const dbf::BadNumber& bad,
+                  std::vector<dbf::KeyTotal>& joined) {
   const std::size_t rows = s.size();
   const std::size_t wanted = std::min(4 * workers, rows / kRangeRows);
   auto areaAt = [&](std::size_t r) {
@@ -139,7 +145,9 @@ bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std:
       Range& p = part[i];
       dbf::KeyTotals t(s.structure(), nums);
       std::size_t row = 0;
-      const dbf::KeyTotals::BadCell noted = [&](int at) { p.bad.emplace_back(row, nums[static_cast<std::size_t>(at)]); };
+      const dbf::KeyTotals::BadCell noted = [&](int at) {
+        p.bad.emplace_back(row, nums[static_cast<std::size_t>(at)]);
+      };
       std::string k;
       for (row = cuts[i]; row < cuts[i + 1]; ++row) {
         if (s.isDeleted(row)) continue;
@@ -155,7 +163,8 @@ bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std:
   std::size_t count = 0;
   const std::string* last = nullptr;
   for (const Range& p : part) {
-    if (!p.done || (!bad && !p.bad.empty())) return false;  // without `bad` the one pass refuses the cell
+    if (!p.done || (!bad && !p.bad.empty()))
+      return false;  // without `bad` the one pass refuses the cell
     if (p.totals.empty()) continue;
     if (last && !(*last < p.totals.front().key)) return false;
     last = &p.totals.back().key;
@@ -177,7 +186,8 @@ bool joinedByArea(const dbf::Table& s, int sCode, std::size_t prefix, const std:
 // range's would cost what the ranges save: there the ranges are cut where the area changes and
 // joined (joinedByArea).
 std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh, std::size_t prefix,
-                                        const std::vector<int>& nums, std::size_t workers, const dbf::BadNumber& bad) {
+                                        const std::vector<int>& nums, std::size_t workers,
+                                        const dbf::BadNumber& bad) {
   auto keyOf = [&](std::size_t r, std::string& k) {
     k.clear();
     appendArea(k, s.raw(r, sCode), prefix);
@@ -188,7 +198,8 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
     std::vector<dbf::KeyTotal> joined;
     if (joinedByArea(s, sCode, prefix, nums, workers, keyOf, bad, joined)) return joined;
   }
-  const std::size_t ranges = workers <= 1 || prefix >= 4 ? 1 : std::min(4 * workers, rows / kRangeRows);
+  const std::size_t ranges =
+      workers <= 1 || prefix >= 4 ? 1 : std::min(4 * workers, rows / kRangeRows);
   if (ranges > 1) {
     std::vector<std::optional<dbf::KeyTotals>> part(ranges);
     runJobs(ranges, workers, [&](std::size_t i) {
@@ -206,8 +217,10 @@ std::vector<dbf::KeyTotal> totalsByArea(const dbf::Table& s, int sCode, int sBh,
         // Left empty: the rows are totalled in one pass.
       }
     });
-    bool folded = std::all_of(part.begin(), part.end(), [](const auto& p) { return p.has_value(); });
-    for (std::size_t i = 1; i < ranges && folded; ++i) folded = part[0]->absorb(*part[i], [](std::size_t r) { return r; });
+    bool folded =
+        std::all_of(part.begin(), part.end(), [](const auto& p) { return p.has_value(); });
+    for (std::size_t i = 1; i < ranges && folded; ++i)
+      folded = part[0]->absorb(*part[i], [](std::size_t r) { return r; });
     if (folded) return part[0]->take();
   }
   return dbf::totalByKey(
@@ -236,7 +249,9 @@ std::string flag(const model::Installation& inst, const char* field) {
 bool ofLevel(std::string_view c, const std::string& gllevel) {
   const std::string_view province = c.substr(0, 2);
   if (province < "11" || province > "65") return false;
-  auto zeros = [&](std::size_t from) { return c.substr(from).find_first_not_of('0') == std::string_view::npos; };
+  auto zeros = [&](std::size_t from) {
+    return c.substr(from).find_first_not_of('0') == std::string_view::npos;
+  };
   if (gllevel == "2") return zeros(2);
   if (gllevel == "3") return zeros(4) && c.substr(2, 2) != "00";
   return zeros(6) && c.substr(4, 2) != "00";
@@ -253,7 +268,9 @@ struct Line {
   std::uint64_t hi = 0, lo = 0;
   std::uint32_t tail = 0;
 
-  static bool packable(std::string_view bh, std::string_view code) { return bh.size() <= 3 && code.size() <= kWidth; }
+  static bool packable(std::string_view bh, std::string_view code) {
+    return bh.size() <= 3 && code.size() <= kWidth;
+  }
   // The bh part of hi, and the code's parts, each found once for lines that share them.
   static std::uint64_t bhBits(std::string_view b) {
     return byte(b, 0) << 56 | byte(b, 1) << 48 | byte(b, 2) << 40 | std::uint64_t{b.size()} << 32;
@@ -269,10 +286,12 @@ struct Line {
     b.size = static_cast<std::uint32_t>(c.size());
     return b;
   }
-  Line(Kind k, std::string_view b, std::string_view c, std::size_t i) : kind(k), bh(b), code(c), index(i) {
+  Line(Kind k, std::string_view b, std::string_view c, std::size_t i)
+      : kind(k), bh(b), code(c), index(i) {
     if (packable(b, c)) pack(bhBits(b), codeBits(c));
   }
-  Line(Kind k, std::string_view b, std::string_view c, std::size_t i, std::uint64_t bhPart, const CodeBits& codePart)
+  Line(Kind k, std::string_view b, std::string_view c, std::size_t i, std::uint64_t bhPart,
+       const CodeBits& codePart)
       : kind(k), bh(b), code(c), index(i) {
     pack(bhPart, codePart);
   }
@@ -321,8 +340,10 @@ class CountyRuns {
     // What the tables share is loaded before they run: the department table on a helper, beside
     // the reading and totalling of the sources, and the catalogue.
     if (ready()) {
-      departmentsLoad_ = onHelper([this] { departments_.emplace(inst_, kCodes.departments, kWidth); }).share();
-      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, catalogueWhy_));
+      departmentsLoad_ =
+          onHelper([this] { departments_.emplace(inst_, kCodes.departments, kWidth); }).share();
+      catalogue_.emplace(
+          openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh"}, catalogueWhy_));
     }
     outs_.resize(codes.size());
     if (codes.size() > 1 && ready())
@@ -364,7 +385,8 @@ class CountyRuns {
 
   // Whether the user's settings let the tables run at all (else each says why).
   bool ready() const {
-    return text::trim(scope_.kind) == "1" && (gllevel_ == "2" || gllevel_ == "3" || gllevel_ == "4") && depth_ >= 0;
+    return text::trim(scope_.kind) == "1" &&
+           (gllevel_ == "2" || gllevel_ == "3" || gllevel_ == "4") && depth_ >= 0;
   }
 
   void runTable(const std::string& code, Out& out) {
@@ -373,7 +395,8 @@ class CountyRuns {
     auto add = [&out](const std::string& utf8) { out.add(utf8); };
     auto fail = [&](const std::string& why) { add(why + ending); };
     if (text::trim(scope_.kind) != "1") return fail("基表类别与本功能不符");
-    if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4") return add("县级以上行政单位方可作过录表生成");
+    if (gllevel_ != "2" && gllevel_ != "3" && gllevel_ != "4")
+      return add("县级以上行政单位方可作过录表生成");
     if (depth_ < 0) return add("学校级用户没有此功能！");
 
     // Every file the run reads, before anything changes.
@@ -412,21 +435,27 @@ class CountyRuns {
     std::vector<dbf::KeyTotal> byArea =
         totalsByArea(s, sCode, sBh, prefix, nums, workers_, [&](std::size_t r, int f) {
           add(county + "->单位(" + text::toUtf8(text::cut(s.raw(r, sCode), kWidth)) + ")->编号(" +
-              text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) + "]==>非数值,按0汇总");
+              text::toUtf8(text::trim(s.raw(r, sBh))) + ")->列[" + std::to_string(column(s, f)) +
+              "]==>非数值,按0汇总");
         });
     std::vector<dbf::KeyTotal> totals;
-    const std::vector<const dbf::KeyTotal*> areas = byRowCode(byArea, totals, nums.size(), workers_);
+    const std::vector<const dbf::KeyTotal*> areas =
+        byRowCode(byArea, totals, nums.size(), workers_);
     auto bhOf = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(kWidth); };
-    auto areaOfTotal = [](const dbf::KeyTotal& a) { return std::string_view(a.key).substr(0, kWidth); };
+    auto areaOfTotal = [](const dbf::KeyTotal& a) {
+      return std::string_view(a.key).substr(0, kWidth);
+    };
     // Each result field's source, found once: a total, a text copy or a converted copy.
-    const int oCode = decl.find("distcode"), oName = decl.find("distname"), oAttr = decl.find("sxcode"),
-              oCaption = decl.find("bhname"), oBh = decl.find("bh"), oXz = decl.find("xz");
+    const int oCode = decl.find("distcode"), oName = decl.find("distname"),
+              oAttr = decl.find("sxcode"), oCaption = decl.find("bhname"), oBh = decl.find("bh"),
+              oXz = decl.find("xz");
     struct Copy {
       int to, from;
       std::ptrdiff_t sum;  // index into the sums, or -1
     };
     std::vector<Copy> copies;
-    std::vector<std::pair<int, std::string>> zeros;  // the numeric result fields, each with its zero cell
+    std::vector<std::pair<int, std::string>>
+        zeros;  // the numeric result fields, each with its zero cell
     for (int f = 0; f < decl.fieldCount(); ++f) {
       if (isNumeric(decl.field(f).type)) {
         std::string zero;  // left empty where zero does not fit: setNumber refuses it then
@@ -471,7 +500,9 @@ class CountyRuns {
           continue;
         }
         const dbf::Field& f = decl.field(into[i]);
-        if (f.decimals == 0 && sum.scale() == 0 && wholeNumber(sum.units(), to, static_cast<std::size_t>(f.width))) continue;
+        if (f.decimals == 0 && sum.scale() == 0 &&
+            wholeNumber(sum.units(), to, static_cast<std::size_t>(f.width)))
+          continue;
         if (!sum.format(f.width, f.decimals, cell)) return column(s, nums[i]);
         std::memcpy(to, cell.data(), cell.size());
       }
@@ -481,15 +512,18 @@ class CountyRuns {
     // in that order is the one refused. They are formatted from a helper while the lines are
     // laid out here; the lines found meanwhile wait for the verdict (a refusal is the only line).
     const std::size_t cellLines = totals.size() + areas.size();
-    const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, cellLines / 1024));
+    const std::size_t stretches =
+        std::max<std::size_t>(1, std::min(4 * workers_, cellLines / 1024));
     std::vector<int> unfitIn(stretches, 0);
     std::future<void> formatting = onHelper([&] {
       runJobs(stretches, workers_, [&](std::size_t j) {
         std::string cell;
-        for (std::size_t k = cellLines * j / stretches; k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
-          unfitIn[j] = k < totals.size() ? format(totals[k], totalCells.get() + k * cellsWidth, cell)
-                                         : format(*areas[k - totals.size()],
-                                                  areaCells.get() + (k - totals.size()) * cellsWidth, cell);
+        for (std::size_t k = cellLines * j / stretches;
+             k < cellLines * (j + 1) / stretches && !unfitIn[j]; ++k)
+          unfitIn[j] = k < totals.size()
+                           ? format(totals[k], totalCells.get() + k * cellsWidth, cell)
+                           : format(*areas[k - totals.size()],
+                                    areaCells.get() + (k - totals.size()) * cellsWidth, cell);
       });
     });
     const struct Join {
@@ -511,8 +545,11 @@ class CountyRuns {
                     : deps.find(std::string(areaOfTotal(byArea[i])));
     std::vector<std::string_view> names(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
-      if (const Department* d = dept[static_cast<std::size_t>(areas[i] - byArea.data())]) names[i] = text::trim(d->name);
-      else note("请在主管代码库中输入[" + text::toUtf8(areaOfTotal(*areas[i])) + " ]代码及相关信息方可生成正确表!.");
+      if (const Department* d = dept[static_cast<std::size_t>(areas[i] - byArea.data())])
+        names[i] = text::trim(d->name);
+      else
+        note("请在主管代码库中输入[" + text::toUtf8(areaOfTotal(*areas[i])) +
+             " ]代码及相关信息方可生成正确表!.");
     }
 
     // The user's own area: that of the first area line, cut by the user level.
@@ -525,7 +562,8 @@ class CountyRuns {
       own = deps.find(ownCode);
       const char* const words[] = {"国家级", "省级", "地市级", "县级"};
       const char* word = words[depth_];
-      if (!own) note(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
+      if (!own)
+        note(std::string("请在主管代码库中输入[") + word + " ]代码及相关信息方可生成正确表!.");
     }
 
     // Every line: area lines (in order already), totals (one per row code), and zero lines for the
@@ -541,7 +579,8 @@ class CountyRuns {
       packed = packed && Line::packable(areaLines.back().bh, areaLines.back().code);
     }
     for (std::size_t i = 0; i < totals.size(); ++i) {
-      totalLines.emplace_back(Line::Total, totals[i].key, own ? std::string_view(own->code) : std::string_view(), i);
+      totalLines.emplace_back(Line::Total, totals[i].key,
+                              own ? std::string_view(own->code) : std::string_view(), i);
       packed = packed && Line::packable(totalLines.back().bh, totalLines.back().code);
     }
     auto before = [&packed](const Line& a, const Line& b) {
@@ -568,10 +607,15 @@ class CountyRuns {
       const std::vector<Department>& all = deps.all();
       std::vector<std::size_t> level;
       for (std::size_t d = 0; d < all.size(); ++d)
-        if (ofLevel(all[d].code, gllevel_) && all[d].code.compare(0, inside, ownCode, 0, inside) == 0) level.push_back(d);
-      std::stable_sort(level.begin(), level.end(), [&](std::size_t a, std::size_t b) { return all[a].code < all[b].code; });
-      level.erase(std::unique(level.begin(), level.end(), [&](std::size_t a, std::size_t b) { return all[a].code == all[b].code; }),
-                  level.end());
+        if (ofLevel(all[d].code, gllevel_) &&
+            all[d].code.compare(0, inside, ownCode, 0, inside) == 0)
+          level.push_back(d);
+      std::stable_sort(level.begin(), level.end(),
+                       [&](std::size_t a, std::size_t b) { return all[a].code < all[b].code; });
+      level.erase(
+          std::unique(level.begin(), level.end(),
+                      [&](std::size_t a, std::size_t b) { return all[a].code == all[b].code; }),
+          level.end());
       for (const std::string& bh : rows)
         for (const std::size_t d : level) packed = packed && Line::packable(bh, all[d].code);
       std::vector<Line::CodeBits> levelBits;
@@ -593,15 +637,19 @@ class CountyRuns {
     }
     std::vector<Line> others;
     others.reserve(totalLines.size() + zeroLines.size());
-    std::merge(totalLines.begin(), totalLines.end(), zeroLines.begin(), zeroLines.end(), std::back_inserter(others), before);
+    std::merge(totalLines.begin(), totalLines.end(), zeroLines.begin(), zeroLines.end(),
+               std::back_inserter(others), before);
     std::vector<Line> lines;
     lines.reserve(areaLines.size() + others.size());
-    std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(), std::back_inserter(lines), before);
+    std::merge(areaLines.begin(), areaLines.end(), others.begin(), others.end(),
+               std::back_inserter(lines), before);
 
     formatting.get();
-    const auto firstUnfit = std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
+    const auto firstUnfit =
+        std::find_if(unfitIn.begin(), unfitIn.end(), [](int c) { return c != 0; });
     if (firstUnfit != unfitIn.end())
-      return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" + ending);
+      return add(target + "->列[" + std::to_string(*firstUnfit) + "]==>合计值超出字段宽度" +
+                 ending);
     for (const std::string& l : found) add(l);
 
     try {
@@ -610,7 +658,9 @@ class CountyRuns {
       const auto width = static_cast<std::size_t>(decl.recordLength());
       const std::string blankRecord(width, ' ');
       const int sCaption = s.field("bhname");
-      auto totalOf = [&](const Line& line) { return line.kind == Line::Total ? &totals[line.index] : areas[line.index]; };
+      auto totalOf = [&](const Line& line) {
+        return line.kind == Line::Total ? &totals[line.index] : areas[line.index];
+      };
       auto form = [&](const Line& line, std::string& record) {
         record = blankRecord;
         auto put = [&](int f, std::string_view gbk) { putText(record, decl.field(f), gbk); };
@@ -627,12 +677,15 @@ class CountyRuns {
             if (!z.second.empty()) putCell(z.first, z.second);
         } else {
           const dbf::KeyTotal* t = totalOf(line);
-          const std::string_view cells =
-              std::string_view((line.kind == Line::Total ? totalCells : areaCells).get() + line.index * cellsWidth, cellsWidth);
+          const std::string_view cells = std::string_view(
+              (line.kind == Line::Total ? totalCells : areaCells).get() + line.index * cellsWidth,
+              cellsWidth);
           for (const Copy& c : copies) {
             if (c.sum >= 0)
-              putCell(c.to, cells.substr(at[static_cast<std::size_t>(c.sum)], static_cast<std::size_t>(decl.field(c.to).width)));
-            else if (decl.field(c.to).type == 'C') put(c.to, s.raw(t->first, c.from));
+              putCell(c.to, cells.substr(at[static_cast<std::size_t>(c.sum)],
+                                         static_cast<std::size_t>(decl.field(c.to).width)));
+            else if (decl.field(c.to).type == 'C')
+              put(c.to, s.raw(t->first, c.from));
           }
           if (line.kind == Line::Total) {
             put(oCaption, s.raw(t->first, sCaption));
@@ -651,15 +704,18 @@ class CountyRuns {
       // Each stretch of lines is a part of the result of its own, formed and appended on a
       // worker; the parts are written end to end. A stretch stops at its first error, so the
       // first error of the first stretch that has one is the one in line order.
-      const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lines.size() / 1024));
+      const std::size_t stretches =
+          std::max<std::size_t>(1, std::min(4 * workers_, lines.size() / 1024));
       std::vector<dbf::Table> parts;
       for (std::size_t j = 0; j < stretches; ++j) parts.push_back(ResultGroup::blank(target));
       std::vector<std::exception_ptr> errors(stretches);
-      const bool zeroUnfit = std::any_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second.empty(); });
+      const bool zeroUnfit =
+          std::any_of(zeros.begin(), zeros.end(), [](const auto& z) { return z.second.empty(); });
       runJobs(stretches, workers_, [&](std::size_t j) {
         try {
           dbf::Table& part = parts[j];
-          const std::size_t from = lines.size() * j / stretches, to = lines.size() * (j + 1) / stretches;
+          const std::size_t from = lines.size() * j / stretches,
+                            to = lines.size() * (j + 1) / stretches;
           part.reserve(to - from);
           std::string record;
           for (std::size_t i = from; i < to; ++i) {
@@ -671,7 +727,8 @@ class CountyRuns {
                 if (z.second.empty()) part.setNumber(o, z.first, dbf::Decimal());
             if (line.kind != Line::Zero)
               for (const Copy& c : copies)
-                if (c.sum < 0 && decl.field(c.to).type != 'C') part.setFrom(o, c.to, s, totalOf(line)->first, c.from);
+                if (c.sum < 0 && decl.field(c.to).type != 'C')
+                  part.setFrom(o, c.to, s, totalOf(line)->first, c.from);
           }
         } catch (...) {
           errors[j] = std::current_exception();
@@ -680,13 +737,17 @@ class CountyRuns {
       for (const std::exception_ptr& e : errors)
         if (e) std::rethrow_exception(e);
       // Rows another program changed under the run are not taken.
-      if (!s.fileUnchanged()) throw Error::atPath(srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
+      if (!s.fileUnchanged())
+        throw Error::atPath(srcPath, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy);
       // The source and the totals are let go of on a helper (by county the sums are one
       // allocation a unit and row code), the result written on another while the call goes on.
-      auto held = std::make_shared<Held>(Held{std::move(src), std::move(byArea), std::move(totals)});
+      auto held =
+          std::make_shared<Held>(Held{std::move(src), std::move(byArea), std::move(totals)});
       out.released = onHelper([held = std::move(held)]() mutable { held.reset(); });
       out.ending = ending;
-      out.writing = onHelper([this, parts = std::make_shared<std::vector<dbf::Table>>(std::move(parts)), target, ending] {
+      out.writing = onHelper([this,
+                              parts = std::make_shared<std::vector<dbf::Table>>(std::move(parts)),
+                              target, ending] {
         const std::lock_guard<std::mutex> one(writing_);  // the write set takes one table at a time
         results_.write(std::move(*parts), target, ending);
       });
@@ -697,7 +758,8 @@ class CountyRuns {
 
   // The source as openChecked opens it, but mapped where the file system allows it (the run only
   // reads its rows); the run checks its stamp before writing.
-  std::optional<dbf::Table> openSource(const fs::path& p, const std::vector<std::string>& fields, std::string& why) {
+  std::optional<dbf::Table> openSource(const fs::path& p, const std::vector<std::string>& fields,
+                                       std::string& why) {
     if (!inst_.io().exists(p)) {
       why = model::missingLine(inst_, p);
       return std::nullopt;

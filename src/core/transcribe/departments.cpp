@@ -6,7 +6,8 @@
 
 namespace velm::transcribe {
 
-Departments::Departments(const model::Installation& inst, std::string_view table, std::size_t width) {
+Departments::Departments(const model::Installation& inst, std::string_view table,
+                         std::size_t width) {
   try {
     dbf::Table t = model::openTable(inst, table);
     const int fc = t.findField("distcode"), fn = t.findField("distname"), fx = t.findField("xz"),
@@ -40,14 +41,19 @@ std::vector<std::string> Departments::ofLevel(char level, std::string_view curre
     std::string_view c = d.code;
     bool take = false;
     switch (level) {
-      case '2': take = c.substr(2) == "00000000" && c.substr(0, 2) >= "11" && c.substr(0, 2) <= "65"; break;
+      case '2':
+        take = c.substr(2) == "00000000" && c.substr(0, 2) >= "11" && c.substr(0, 2) <= "65";
+        break;
       case '3':
-        take = !noSchool && c.substr(4) == "000000" && c.substr(2, 2) != "00" && c.substr(0, 2) == school.substr(0, 2);
+        take = !noSchool && c.substr(4) == "000000" && c.substr(2, 2) != "00" &&
+               c.substr(0, 2) == school.substr(0, 2);
         break;
       case '4':
-        take = !noSchool && c.substr(6) == "0000" && c.substr(4, 2) != "00" && c.substr(0, 4) == school.substr(0, 4);
+        take = !noSchool && c.substr(6) == "0000" && c.substr(4, 2) != "00" &&
+               c.substr(0, 4) == school.substr(0, 4);
         break;
-      default: break;
+      default:
+        break;
     }
     if (take) out.push_back(d.code);
   }

@@ -23,7 +23,8 @@ class Departments {
  public:
   // The school edition's xxjdm with ten-character codes, or another department table (the
   // training edition's xxjdmzp) with codes of its width.
-  explicit Departments(const model::Installation& inst, std::string_view table = "xxjdm", std::size_t width = 10);
+  explicit Departments(const model::Installation& inst, std::string_view table = "xxjdm",
+                       std::size_t width = 10);
 
   const Department* find(const std::string& code) const;
   const std::vector<Department>& all() const { return all_; }

@@ -28,7 +28,8 @@ FillSchools readFillSchools(const model::Installation& inst);
 // The row codes of a row catalogue by table code, in stored order, each once.
 struct FillCatalogue {
   std::string failure;  // UTF-8; empty when the catalogue was read
-  std::unordered_map<std::string, std::vector<std::string>> codes;  // trimmed tabcode -> codes (GBK)
+  std::unordered_map<std::string, std::vector<std::string>>
+      codes;  // trimmed tabcode -> codes (GBK)
 };
 
 // bhzjj (tabcode, bh) or bhzydm2 (tabcode, zydmcode).

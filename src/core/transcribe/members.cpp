@@ -11,14 +11,17 @@ namespace velm::transcribe {
 namespace {
 
 Member parseRow(const std::vector<std::string>& w) {
-  if (w.size() != 4 && w.size() != 5) throw Error("行应为: <代码> <A|B> <主源表> \"<无数据行>\" [\"<标题>\"]");
+  if (w.size() != 4 && w.size() != 5)
+    throw Error("行应为: <代码> <A|B> <主源表> \"<无数据行>\" [\"<标题>\"]");
   Member m;
   m.code = w[0];
   if (w[1] != "A" && w[1] != "B") throw Error("形式应为 A 或 B: " + w[1]);
   m.form = w[1] == "A" ? Form::A : Form::B;
   m.keySource = w[2];
   m.emptyLine = w[3];
-  m.titleWords = w.size() == 5 ? w[4] : m.form == Form::A ? "数 据 汇 总 报 告" : "过 录 表 生 成 报 告";
+  m.titleWords = w.size() == 5       ? w[4]
+                 : m.form == Form::A ? "数 据 汇 总 报 告"
+                                     : "过 录 表 生 成 报 告";
   m.definition = aggregate::findDefinition(m.code);
   if (!m.definition || m.definition->kind != aggregate::DefKind::Engine)
     throw Error("没有综表定义: " + m.code);
@@ -69,8 +72,8 @@ std::string listEntry(const Member& m) {
 std::string describe(const Member& m) {
   std::ostringstream o;
   const aggregate::Definition& d = *m.definition;
-  o << m.table() << " " << (m.form == Form::A ? "A" : "B") << " | " << listEntry(m) << " | N=" << d.n()
-    << " K=" << d.k << " | key " << m.keySource << " | sources";
+  o << m.table() << " " << (m.form == Form::A ? "A" : "B") << " | " << listEntry(m)
+    << " | N=" << d.n() << " K=" << d.k << " | key " << m.keySource << " | sources";
   for (const aggregate::Source& s : d.sources) {
     o << " " << s.table;
     if (!s.filter.field.empty()) {
@@ -79,7 +82,8 @@ std::string describe(const Member& m) {
       o << "]";
     }
   }
-  o << "\n  title \"" << m.table() << "->" << m.titleWords << "\"\n  empty \"" << m.emptyLine << "\"\n";
+  o << "\n  title \"" << m.table() << "->" << m.titleWords << "\"\n  empty \"" << m.emptyLine
+    << "\"\n";
   return o.str();
 }
 

@@ -21,7 +21,7 @@ enum class Form { A, B };
 enum class Kind { School, Training, County };
 
 struct Member {
-  std::string code;        // zjz231: the definition and the catalogue rows it reads
+  std::string code;  // zjz231: the definition and the catalogue rows it reads
   Form form = Form::A;
   std::string keySource;   // the definition's first source ("schools": its school list)
   std::string emptyLine;   // UTF-8, as it stands
@@ -32,7 +32,9 @@ struct Member {
   // gl<code>; a county table zpfj<number> (zpz21: zpfj21).
   std::string table() const { return kind == Kind::County ? "zpfj" + code.substr(3) : "gl" + code; }
   // The tail of a line that leaves the table unwritten (UTF-8).
-  std::string ending() const { return "，" + table() + (kind == Kind::County ? "表未生成!." : "过录表未生成!."); }
+  std::string ending() const {
+    return "，" + table() + (kind == Kind::County ? "表未生成!." : "过录表未生成!.");
+  }
 };
 
 // Parses a members text against the summary definitions; throws velm::Error naming the line on

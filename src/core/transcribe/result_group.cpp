@@ -16,14 +16,18 @@ std::filesystem::path ResultGroup::prepare(const std::string& table) {
   return p;
 }
 
-dbf::Table ResultGroup::blank(const std::string& table) { return dbf::Table(model::tableDecl(table).structure); }
+dbf::Table ResultGroup::blank(const std::string& table) {
+  return dbf::Table(model::tableDecl(table).structure);
+}
 
 void ResultGroup::write(dbf::Table&& out, const std::string& table, const std::string& ending) {
-  writes_.add(std::move(out), model::tableFile(inst_, table));  // written beside and flushed now, then freed
+  writes_.add(std::move(out),
+              model::tableFile(inst_, table));  // written beside and flushed now, then freed
   written_.push_back({table, ending});
 }
 
-void ResultGroup::write(std::vector<dbf::Table>&& parts, const std::string& table, const std::string& ending) {
+void ResultGroup::write(std::vector<dbf::Table>&& parts, const std::string& table,
+                        const std::string& ending) {
   writes_.add(std::move(parts), model::tableFile(inst_, table));
   written_.push_back({table, ending});
 }
@@ -33,6 +37,8 @@ std::string ResultGroup::failed(const Error& e, const std::string& ending) {
   return inst_.shown(e) + ending;
 }
 
-std::string ResultGroup::commit() { return failed_ ? std::string() : commitGroup(writes_, inst_, written_); }
+std::string ResultGroup::commit() {
+  return failed_ ? std::string() : commitGroup(writes_, inst_, written_);
+}
 
 }  // namespace velm::transcribe

@@ -47,9 +47,12 @@ RowCopy::RowCopy(const dbf::Structure& out, const dbf::Table& src, const std::ve
                  o.decimals,
                  s.type == 'N' || s.type == 'F',
                  s.decimals};
-    if (o.type == 'N' || o.type == 'F') numbers_.push_back(c);
-    else if (o.type == 'C') texts_.push_back(c);
-    else others_.push_back(c);
+    if (o.type == 'N' || o.type == 'F')
+      numbers_.push_back(c);
+    else if (o.type == 'C')
+      texts_.push_back(c);
+    else
+      others_.push_back(c);
   }
 }
 
@@ -70,7 +73,8 @@ bool wholeNumber(std::int64_t units, char* cell, std::size_t width) {
   char digits[24];
   char* const end = digits + sizeof digits;
   char* p = end;
-  std::uint64_t mag = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  std::uint64_t mag =
+      units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
   do {
     *--p = static_cast<char>('0' + mag % 10);
     mag /= 10;
@@ -89,7 +93,8 @@ std::optional<std::size_t> RowCopy::append(dbf::Table& out, std::size_t row, Num
   const char* from = src_.record(row).data();
   slow_.clear();
   for (const Copy& c : texts_) {
-    const std::string_view v = text::cut(std::string_view(from + c.srcOffset, c.srcWidth), c.outWidth);
+    const std::string_view v =
+        text::cut(std::string_view(from + c.srcOffset, c.srcWidth), c.outWidth);
     char* at = record_.data() + c.outOffset;
     std::memcpy(at, v.data(), v.size());
     std::memset(at + v.size(), ' ', c.outWidth - v.size());
@@ -102,7 +107,8 @@ std::optional<std::size_t> RowCopy::append(dbf::Table& out, std::size_t row, Num
     } else if (numbers == Numbers::Summed && !c.srcNumeric) {
       dbf::Decimal().format(static_cast<int>(c.outWidth), c.decimals, cell_);
       std::memcpy(at, cell_.data(), c.outWidth);
-    } else if (c.srcWidth <= c.outWidth && ((formatted && c.known) || formattedNumber(v, c.decimals))) {
+    } else if (c.srcWidth <= c.outWidth &&
+               ((formatted && c.known) || formattedNumber(v, c.decimals))) {
       std::memset(at, ' ', c.outWidth - c.srcWidth);
       std::memcpy(at + (c.outWidth - c.srcWidth), v.data(), c.srcWidth);
     } else {

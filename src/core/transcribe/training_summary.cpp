@@ -27,7 +27,8 @@ const std::size_t kWidth = kCodes.codeWidth;
 std::string gbk(std::string_view utf8) { return text::fromUtf8(utf8); }
 bool isNumeric(char t) { return t == 'N' || t == 'F'; }
 std::string areaOf(std::string_view code, std::size_t prefix) {
-  return text::padRight(text::cut(code, kWidth), kWidth).substr(0, prefix) + std::string(kWidth - prefix, '0');
+  return text::padRight(text::cut(code, kWidth), kWidth).substr(0, prefix) +
+         std::string(kWidth - prefix, '0');
 }
 
 // The kind of base tables the user works over (level2): "1" county, "2" school base tables.
@@ -37,9 +38,9 @@ std::string baseKind(model::RunContext& ctx) {
 
 // A summary table's source and its county table (the catalogue rows' code).
 struct TableKind {
-  std::string code;      // zpz21
-  std::string source;    // zpxj21
-  std::string catalogue; // zpfj21
+  std::string code;       // zpz21
+  std::string source;     // zpxj21
+  std::string catalogue;  // zpfj21
 };
 
 TableKind kindOf(std::string_view code) {
@@ -75,9 +76,7 @@ const Member& member(std::string_view code, Kind kind) {
 class Runs {
  public:
   explicit Runs(model::RunContext& ctx)
-      : ctx_(ctx),
-        inst_(ctx.installation()),
-        level2_(baseKind(ctx)) {}
+      : ctx_(ctx), inst_(ctx.installation()), level2_(baseKind(ctx)) {}
 
   // Reads and checks what a run needs; false with its lines when it can't run. `strict`:
   // refusals are errors (the county batch), not lines.
@@ -86,12 +85,15 @@ class Runs {
     std::string why;
     const std::vector<std::string> needed = neededFields(k);
     if (!catalogue_) {
-      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh", "bhname"}, catWhy_));
+      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"),
+                                     {"tabcode", "bh", "bhname"}, catWhy_));
     }
     if (!*catalogue_) failures.push_back(catWhy_);
     auto& src = sources_[k.source];
     if (!src) src.emplace(openChecked(inst_, model::tableFile(inst_, k.source), needed, why));
-    if (!*src) failures.push_back(why.empty() ? model::missingLine(inst_, model::tableFile(inst_, k.source)) : why);
+    if (!*src)
+      failures.push_back(why.empty() ? model::missingLine(inst_, model::tableFile(inst_, k.source))
+                                     : why);
     if (failures.empty()) return true;
     if (strict) throw Error(failures.front());
     for (const std::string& f : failures) add(f + ending);
@@ -147,18 +149,25 @@ class Runs {
     std::unordered_map<std::string, std::size_t> first;
     if (dept && dept->findField("distcode") >= 0)
       dept->forEachLive([&](std::size_t r) {
-        first.try_emplace(text::padRight(text::cut(dept->raw(r, dept->field("distcode")), kWidth), kWidth), r);
+        first.try_emplace(
+            text::padRight(text::cut(dept->raw(r, dept->field("distcode")), kWidth), kWidth), r);
       });
     // A county's line: its code between two fixed texts, converted once (a code is digits).
-    const std::string head = gbk("请在主管代码表中输入["), missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
+    const std::string head = gbk("请在主管代码表中输入["),
+                      missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
                       blankTail = gbk(" ]代码及相关信息方可生成正确综表!.");
-    auto countyLine = [&](const std::string& county, const std::string& tail, const char* tailUtf8) {
-      const bool ascii = std::all_of(county.begin(), county.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      if (ascii) ctx_.report().add(head + county + tail);
-      else add("请在主管代码表中输入[" + text::toUtf8(county) + tailUtf8);
+    auto countyLine = [&](const std::string& county, const std::string& tail,
+                          const char* tailUtf8) {
+      const bool ascii = std::all_of(county.begin(), county.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (ascii)
+        ctx_.report().add(head + county + tail);
+      else
+        add("请在主管代码表中输入[" + text::toUtf8(county) + tailUtf8);
     };
     try {
-      dbf::Table out = dbf::Table::open(model::tableFile(inst_, "zpfj11"), std::move(*lock), inst_.io());
+      dbf::Table out =
+          dbf::Table::open(model::tableFile(inst_, "zpfj11"), std::move(*lock), inst_.io());
       lock.reset();
       out.zap();
       const dbf::Structure& decl = out.structure();
@@ -169,7 +178,8 @@ class Runs {
       std::vector<int> required;
       if (dept) {
         for (int f = 0; f < decl.fieldCount(); ++f)
-          from[static_cast<std::size_t>(f)] = dept->findField(decl.field(f).name == "dwfzr" ? "xxxz" : decl.field(f).name);
+          from[static_cast<std::size_t>(f)] =
+              dept->findField(decl.field(f).name == "dwfzr" ? "xxxz" : decl.field(f).name);
         for (const char* f : {"sxcode", "yzbm", "xxdz"})
           if (dept->findField(f) >= 0) required.push_back(dept->field(f));
       }
@@ -184,7 +194,8 @@ class Runs {
           continue;
         }
         for (int f = 0; f < decl.fieldCount(); ++f)
-          if (from[static_cast<std::size_t>(f)] >= 0) out.setText(o, f, dept->raw(found->second, from[static_cast<std::size_t>(f)]));
+          if (from[static_cast<std::size_t>(f)] >= 0)
+            out.setText(o, f, dept->raw(found->second, from[static_cast<std::size_t>(f)]));
         for (const int f : required)
           if (text::trim(dept->raw(found->second, f)).empty()) {
             countyLine(county, blankTail, " ]代码及相关信息方可生成正确综表!.");
@@ -224,11 +235,13 @@ class Runs {
   // the sources' rows are read once, by the pass.
   void checkAll() {
     if (!catalogue_)
-      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"), {"tabcode", "bh", "bhname"}, catWhy_));
+      catalogue_.emplace(openChecked(inst_, model::tableFile(inst_, "bhzjjzp"),
+                                     {"tabcode", "bh", "bhname"}, catWhy_));
     if (!*catalogue_) throw Error(catWhy_);
     for (const char* code : {"zpz21", "zpz31"}) {
       const TableKind k = kindOf(code);
-      if (std::string why = checkHeader(inst_, model::tableFile(inst_, k.source), neededFields(k)); !why.empty())
+      if (std::string why = checkHeader(inst_, model::tableFile(inst_, k.source), neededFields(k));
+          !why.empty())
         throw Error(why);
     }
   }
@@ -261,13 +274,19 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-std::string countyGenerationTitleLine() { return std::string(24, ' ') + gbk("[职业技术培训机构县级基表生成报告]"); }
-std::string trainingSummaryTitleLine() { return std::string(30, ' ') + gbk("[职业技术培训机构综表过录表生成报告]"); }
+std::string countyGenerationTitleLine() {
+  return std::string(24, ' ') + gbk("[职业技术培训机构县级基表生成报告]");
+}
+std::string trainingSummaryTitleLine() {
+  return std::string(30, ' ') + gbk("[职业技术培训机构综表过录表生成报告]");
+}
 
 void gglzpz(model::RunContext& ctx, std::string_view code, bool provFlag, bool glyf) {
   const TableKind k = kindOf(code);
   if (provFlag)
-    ctx.report().start(gbk(glyf ? upper("gl" + k.code) + "->过 录 表 生 成 报 告" : upper(k.catalogue) + "->县级基表生成报告"), 45);
+    ctx.report().start(gbk(glyf ? upper("gl" + k.code) + "->过 录 表 生 成 报 告"
+                                : upper(k.catalogue) + "->县级基表生成报告"),
+                       45);
   transcribe(ctx, {&member(k.code, glyf ? Kind::Training : Kind::County)});
 }
 
@@ -283,7 +302,8 @@ void gglzpz11(model::RunContext& ctx, bool provFlag) {
 }
 
 void generateCountyTables(model::RunContext& ctx) {
-  const std::vector<const Member*> tables{&member("zpz21", Kind::County), &member("zpz31", Kind::County)};
+  const std::vector<const Member*> tables{&member("zpz21", Kind::County),
+                                          &member("zpz31", Kind::County)};
   Runs runs(ctx);
   if (baseKind(ctx) != "2") {
     // Not over school base tables: each program says so and nothing changes.
@@ -298,7 +318,8 @@ void generateCountyTables(model::RunContext& ctx) {
   runs.checkAll();
   std::optional<dbf::TableLock> lock = runs.lockForBatch("zpfj11");
   const std::string failed = transcribeAllOrNothing(
-      ctx, tables, [&](const std::string& name, const dbf::Table&, const std::vector<std::string>& counties) {
+      ctx, tables,
+      [&](const std::string& name, const dbf::Table&, const std::vector<std::string>& counties) {
         if (name == "zpxj21") runs.runRegister(true, std::move(lock), &counties);
       });
   if (!failed.empty()) throw Error(failed);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <future>
 #include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,8 +15,8 @@
 #include "core/aggregate/school_list.h"
 #include "core/base/error.h"
 #include "core/base/jobs.h"
-#include "core/base/workers.h"
 #include "core/base/text.h"
+#include "core/base/workers.h"
 #include "core/dbf/lock.h"
 #include "core/dbf/table.h"
 #include "core/dbf/write_set.h"
@@ -52,7 +52,8 @@ struct Settings {
 Settings readSettings(model::RunContext& ctx, model::Edition edition) {
   Settings s;
   try {
-    s.gllevel = std::string(text::trim(model::readFlag(ctx.installation(), model::codeScheme(edition).settings, "gllevel")));
+    s.gllevel = std::string(text::trim(
+        model::readFlag(ctx.installation(), model::codeScheme(edition).settings, "gllevel")));
   } catch (const Error&) {
   }
   const model::UserScope scope = runScope(ctx, edition);
@@ -74,8 +75,11 @@ std::string area12(const std::string& key, std::size_t prefix) {
 std::vector<std::string> sourceTables(const Member& m) {
   std::vector<std::string> out;
   for (const aggregate::Source& s : m.definition->sources) {
-    if (isSchools(s)) out.insert(out.end(), aggregate::SchoolList::tables().begin(), aggregate::SchoolList::tables().end());
-    else out.push_back(s.table);
+    if (isSchools(s))
+      out.insert(out.end(), aggregate::SchoolList::tables().begin(),
+                 aggregate::SchoolList::tables().end());
+    else
+      out.push_back(s.table);
   }
   return out;
 }
@@ -98,7 +102,9 @@ struct Job {
     if (!failed) why = whyUtf8;
     failed = true;
   }
-  void tooWide(int column) { fail(member->table() + "->列[" + std::to_string(column) + "]==>合计值超出字段宽度"); }
+  void tooWide(int column) {
+    fail(member->table() + "->列[" + std::to_string(column) + "]==>合计值超出字段宽度");
+  }
 };
 
 std::vector<int> outputDecimals(const aggregate::Definition& d) {
@@ -130,7 +136,8 @@ class Plan {
         training_(!members.empty() && members.front()->kind != Kind::School),
         county_(!members.empty() && members.front()->kind == Kind::County),
         allOrNothing_(allOrNothing),
-        settings_(readSettings(ctx, training_ ? model::Edition::Training : model::Edition::School)) {
+        settings_(
+            readSettings(ctx, training_ ? model::Edition::Training : model::Edition::School)) {
     jobs_.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) jobs_[i].member = members[i];
   }
@@ -138,12 +145,14 @@ class Plan {
   // The first failure's words (UTF-8); empty when every member was written.
   std::string failure() const {
     for (const Job& j : jobs_)
-      if (j.failed) return j.why.empty() ? text::toUtf8(j.out.empty() ? std::string() : j.out.front()) : j.why;
+      if (j.failed)
+        return j.why.empty() ? text::toUtf8(j.out.empty() ? std::string() : j.out.front()) : j.why;
     return {};
   }
 
   void run() {
-    const bool ready = training_ ? checkKind() && checkLevel() && checkFiles() : checkFiles() && checkLevel();
+    const bool ready =
+        training_ ? checkKind() && checkLevel() && checkFiles() : checkFiles() && checkLevel();
     if (ready && lockTargets()) pass();
     // A run of one table saves its report while the table is written: its lines are all known
     // then but those of a failed write or commit, which come after them and are saved after.
@@ -159,7 +168,8 @@ class Plan {
     save();
     if (reporting.valid()) reporting.get();
     for (const Job& j : jobs_)
-      for (std::size_t i = &j == &jobs_.front() ? reported : 0; i < j.out.size(); ++i) report.add(j.out[i]);
+      for (std::size_t i = &j == &jobs_.front() ? reported : 0; i < j.out.size(); ++i)
+        report.add(j.out[i]);
     ctx_.saveReport();
   }
 
@@ -206,7 +216,8 @@ class Plan {
       if (j.failed) continue;
       const fs::path p = model::tableFile(inst_, j.member->table());
       try {
-        if (!inst_.io().exists(p)) dbf::Table::create(p, model::tableDecl(j.member->table()).structure, inst_.io());
+        if (!inst_.io().exists(p))
+          dbf::Table::create(p, model::tableDecl(j.member->table()).structure, inst_.io());
         j.lock.emplace(p, inst_.io());
       } catch (const Error& e) {
         j.fail(inst_.shown(e));
@@ -219,19 +230,24 @@ class Plan {
   }
 
   void pass() {
-    const std::size_t prefix = county_ || settings_.gllevel == "4" ? 6 : settings_.gllevel == "2" ? 2 : 4;
+    const std::size_t prefix = county_ || settings_.gllevel == "4" ? 6
+                               : settings_.gllevel == "2"          ? 2
+                                                                   : 4;
     groups_.emplace(prefix);
     // The department table is first needed when a member is finished: it loads on a helper
     // while the sources are read and classified.
     departmentsLoad_ = std::async(std::launch::async, [this] {
-                         if (training_) departments_.emplace(inst_, "xxjdmzp", 12);
-                         else departments_.emplace(inst_);
+                         if (training_)
+                           departments_.emplace(inst_, "xxjdmzp", 12);
+                         else
+                           departments_.emplace(inst_);
                        }).share();
     std::vector<std::string> order;
     bool wantSchools = false;
     for (Job& j : jobs_) {
       if (j.failed) continue;
-      j.cls = std::make_unique<Classifier>(*j.member->definition, outputDecimals(*j.member->definition));
+      j.cls = std::make_unique<Classifier>(*j.member->definition,
+                                           outputDecimals(*j.member->definition));
       j.grouped = std::make_unique<GroupedClassification>(*j.cls, j.member->form == Form::A);
       std::vector<std::string> tables = sourceTables(*j.member);
       j.tablesLeft = tables.size();
@@ -246,7 +262,7 @@ class Plan {
       ctx_.step(name);
       ctx_.fraction(static_cast<double>(ti) / static_cast<double>(order.size()));
       const fs::path p = model::tableFile(inst_, name);
-      settleReading();  // the caller's read of the last table
+      settleReading();                       // the caller's read of the last table
       if (released.valid()) released.get();  // not beside this table's faults
       // Shared with the caller's read of it.
       std::shared_ptr<dbf::Table> t;
@@ -254,7 +270,8 @@ class Plan {
       try {
         // Mapped where the file system allows it: the pass only reads the rows, and the workers
         // classifying them fault their pages in side by side.
-        t = std::make_shared<dbf::Table>(dbf::Table::openMapped(p, inst_.io(), static_cast<int>(workers_)));
+        t = std::make_shared<dbf::Table>(
+            dbf::Table::openMapped(p, inst_.io(), static_cast<int>(workers_)));
       } catch (const Error& e) {
         failure = inst_.shown(e);
       }
@@ -273,14 +290,18 @@ class Plan {
         for (std::size_t s = 0; s < sources.size() && !j.failed; ++s) {
           if (sources[s].table != name) continue;
           aggregate::SourceReader probe(*t, name);
-          const std::string miss = j.cls->missingColumn(static_cast<int>(s), probe.numericColumns());
-          if (!miss.empty()) j.fail(inst_.displayPath(p) + " 缺少字段 " + miss);
-          else feeds.push_back({j.grouped.get(), static_cast<int>(s)});
+          const std::string miss =
+              j.cls->missingColumn(static_cast<int>(s), probe.numericColumns());
+          if (!miss.empty())
+            j.fail(inst_.displayPath(p) + " 缺少字段 " + miss);
+          else
+            feeds.push_back({j.grouped.get(), static_cast<int>(s)});
         }
       }
       if (t) {
         std::vector<char> met;
-        aggregate::classifyByGroup(*t, name, feeds, *groups_, workers_, 16384, read_ ? &met : nullptr);
+        aggregate::classifyByGroup(*t, name, feeds, *groups_, workers_, 16384,
+                                   read_ ? &met : nullptr);
         if (wantSchools) schools.add(name, *t);
         // Rows another program changed under the pass are not taken: its members fail.
         if (!t->fileUnchanged()) {
@@ -292,14 +313,16 @@ class Plan {
       }
       // Unmapping a large table takes a while: its pages go on a helper thread while the members
       // it completes are finished, once the caller's read of them is done.
-      released = std::async(std::launch::async, [held = std::move(t), reading = reading_.done]() mutable {
-        if (reading.valid()) reading.wait();
-        held.reset();
-      });
+      released =
+          std::async(std::launch::async, [held = std::move(t), reading = reading_.done]() mutable {
+            if (reading.valid()) reading.wait();
+            held.reset();
+          });
       for (Job& j : jobs_) {
         if (j.failed || !j.grouped) continue;
         const std::vector<std::string> tables = sourceTables(*j.member);
-        if (std::find(tables.begin(), tables.end(), name) == tables.end() || --j.tablesLeft > 0) continue;
+        if (std::find(tables.begin(), tables.end(), name) == tables.end() || --j.tablesLeft > 0)
+          continue;
         if (isSchools(j.member->definition->sources[0])) feedSchools(j, schools);
         finish(j);
       }
@@ -309,15 +332,17 @@ class Plan {
   }
 
   std::string changedLine(const fs::path& p) const {
-    return inst_.shown(Error::atPath(p, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy));
+    return inst_.shown(
+        Error::atPath(p, " 在读取时正被其他程序改动，请稍后再试", Error::Kind::Busy));
   }
 
   // The caller's read of a classified table, with its areas, on a helper thread after the last
   // member's write (the write set is used by one at a time). What the members reading the table
   // hold now is kept, so that rows changed while the caller read them fail those members as a
   // change during the classification does.
-  void startReading(const std::string& name, const std::shared_ptr<dbf::Table>& t, const fs::path& p,
-                    const std::vector<Job*>& readers, const std::vector<char>& met) {
+  void startReading(const std::string& name, const std::shared_ptr<dbf::Table>& t,
+                    const fs::path& p, const std::vector<Job*>& readers,
+                    const std::vector<char>& met) {
     std::vector<std::string> areas;
     for (std::size_t g = 0; g < met.size(); ++g)
       if (met[g]) {
@@ -331,7 +356,8 @@ class Plan {
     for (Job* j : readers) reading_.readers.push_back({j, j->out.size(), j->failed, j->why});
     // Whether the rows stayed as they were; the table is let go here, its mapping then released
     // by the pass's helper.
-    reading_.done = std::async(std::launch::async, [this, name, t = t, areas = std::move(areas), after = adding_]() mutable {
+    reading_.done = std::async(std::launch::async, [this, name, t = t, areas = std::move(areas),
+                                                    after = adding_]() mutable {
                       if (after.valid()) after.wait();
                       read_(name, *t, areas);
                       const bool unchanged = t->fileUnchanged();
@@ -386,9 +412,13 @@ class Plan {
     if (j.failed) return;  // its rows were changed under the caller's read
     settle();
     addingJob_ = &j;
-    adding_ = std::async(std::launch::async, [this, parts = std::move(parts), path = model::tableFile(inst_, j.member->table())]() mutable {
-                if (parts.size() == 1) ctx_.writes().add(std::move(parts.front()));
-                else ctx_.writes().add(std::move(parts), path);
+    adding_ = std::async(std::launch::async, [this, parts = std::move(parts),
+                                              path = model::tableFile(
+                                                  inst_, j.member->table())]() mutable {
+                if (parts.size() == 1)
+                  ctx_.writes().add(std::move(parts.front()));
+                else
+                  ctx_.writes().add(std::move(parts), path);
               }).share();
   }
 
@@ -412,8 +442,11 @@ class Plan {
     std::vector<std::string> areas;
     for (std::size_t i = 0; i < g.groups.size(); ++i)
       if (g.groups[i] && g.groups[i]->keyRow) areas.push_back(groups_->key(static_cast<int>(i)));
-    for (std::string& c : departments().ofLevel(settings_.gllevel[0], settings_.xxdm)) areas.push_back(std::move(c));
-    areas.erase(std::remove_if(areas.begin(), areas.end(), [](const std::string& c) { return blank(c); }), areas.end());
+    for (std::string& c : departments().ofLevel(settings_.gllevel[0], settings_.xxdm))
+      areas.push_back(std::move(c));
+    areas.erase(
+        std::remove_if(areas.begin(), areas.end(), [](const std::string& c) { return blank(c); }),
+        areas.end());
     std::sort(areas.begin(), areas.end());
     areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
     std::vector<std::string> names(areas.size());
@@ -423,7 +456,8 @@ class Plan {
         names[a] = std::string(text::trim(dep->name));
       } else {
         names[a] = std::string(text::trim(areas[a]));
-        j.out.push_back(gbk("请在主管代码库中输入[") + areas[a] + gbk(" ]代码及相关信息方可生成正确表!."));
+        j.out.push_back(gbk("请在主管代码库中输入[") + areas[a] +
+                        gbk(" ]代码及相关信息方可生成正确表!."));
       }
     }
     std::vector<const GroupedClassification::Group*> of(areas.size());
@@ -447,7 +481,8 @@ class Plan {
       std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(fx.size());
       for (int c = 1; c <= d.k; ++c) {
         fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
-        dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+        dec[static_cast<std::size_t>(c)] =
+            out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
       }
       std::string unitLine;
       const Department* unit = reportingUnit(m, lastCode, unitLine);
@@ -461,7 +496,8 @@ class Plan {
           const std::int64_t v = values[static_cast<std::size_t>(c)];
           if (v == 0) continue;
           try {
-            out.setNumber(r, fx[static_cast<std::size_t>(c)], dbf::Decimal(v, dec[static_cast<std::size_t>(c)]));
+            out.setNumber(r, fx[static_cast<std::size_t>(c)],
+                          dbf::Decimal(v, dec[static_cast<std::size_t>(c)]));
           } catch (const Error&) {
             return c;
           }
@@ -478,7 +514,8 @@ class Plan {
         }
         out.setText(z, fbh, slot.second);
         for (int c = 1; c <= d.k; ++c)
-          out.setNumber(z, fx[static_cast<std::size_t>(c)], dbf::Decimal(0, dec[static_cast<std::size_t>(c)]));
+          out.setNumber(z, fx[static_cast<std::size_t>(c)],
+                        dbf::Decimal(0, dec[static_cast<std::size_t>(c)]));
         zeroRecord.assign(out.record(z));
         out.truncate(z);
         if (int c = put(slot.first, total[i])) return j.tooWide(c);
@@ -497,12 +534,13 @@ class Plan {
   // The warning lines of each group's pass (groups without rows: none), then the total's, each
   // pass's by source; then the total's lines and each group's composed. False (with the line)
   // when a sum left the 64-bit range.
-  bool composeLines(Job& j, const std::vector<const GroupedClassification::Group*>& groups, Lines& total,
-                    std::vector<Lines>& byGroup) {
+  bool composeLines(Job& j, const std::vector<const GroupedClassification::Group*>& groups,
+                    Lines& total, std::vector<Lines>& byGroup) {
     const GroupedClassification& g = *j.grouped;
     for (const GroupedClassification::Group* group : groups)
       if (group)
-        for (const auto& lines : group->lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
+        for (const auto& lines : group->lines)
+          j.out.insert(j.out.end(), lines.begin(), lines.end());
     for (const auto& lines : g.total.lines) j.out.insert(j.out.end(), lines.begin(), lines.end());
     int bad = 0;
     bool ok = j.cls->compose(g.total.buckets, total, bad);
@@ -510,7 +548,8 @@ class Plan {
     if (ok) {
       // The groups in stretches on the workers; the first group in order that does not fit is
       // the one refused.
-      const std::size_t n = groups.size(), stretches = std::max<std::size_t>(1, std::min(4 * workers_, n / 256));
+      const std::size_t n = groups.size(),
+                        stretches = std::max<std::size_t>(1, std::min(4 * workers_, n / 256));
       std::vector<int> unfit(n, 0);
       std::vector<std::exception_ptr> errors(stretches);
       const aggregate::Classifier& cls = *j.cls;
@@ -551,10 +590,14 @@ class Plan {
     std::vector<Area> areas;
     for (std::size_t i = 0; i < g.groups.size(); ++i)
       if (g.groups[i] && g.groups[i]->keyRow)
-        areas.push_back({area12(groups_->key(static_cast<int>(i)), groups_->prefix()), {}, {}, g.groups[i].get()});
+        areas.push_back({area12(groups_->key(static_cast<int>(i)), groups_->prefix()),
+                         {},
+                         {},
+                         g.groups[i].get()});
     std::sort(areas.begin(), areas.end());
     // An area's line: its code between two fixed texts, each converted once.
-    const std::string head = gbk("请在主管代码表中输入["), missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
+    const std::string head = gbk("请在主管代码表中输入["),
+                      missingTail = gbk(" ]代码及相关信息方可生成正确表!."),
                       blankTail = gbk(" ]代码及相关信息方可生成正确综表!.");
     for (Area& a : areas) {
       const Department* dep = departments().find(a.code);
@@ -580,14 +623,16 @@ class Plan {
 
     std::vector<dbf::Table> ready;
     try {
-      dbf::Table out = dbf::Table::openEmpty(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
+      dbf::Table out =
+          dbf::Table::openEmpty(model::tableFile(inst_, m.table()), std::move(*j.lock), inst_.io());
       j.lock.reset();
-      const int fc = out.field("distcode"), fn = out.field("distname"), fa = out.field("sxcode"), fb = out.field("bhname"),
-                fh = out.field("bh");
+      const int fc = out.field("distcode"), fn = out.field("distname"), fa = out.field("sxcode"),
+                fb = out.field("bhname"), fh = out.field("bh");
       std::vector<int> fx(static_cast<std::size_t>(d.k) + 1), dec(fx.size());
       for (int c = 1; c <= d.k; ++c) {
         fx[static_cast<std::size_t>(c)] = out.field("x" + std::to_string(c));
-        dec[static_cast<std::size_t>(c)] = out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
+        dec[static_cast<std::size_t>(c)] =
+            out.structure().field(fx[static_cast<std::size_t>(c)]).decimals;
       }
       // One line, formed from its bytes as the table's setters would write it (text fields cut and
       // padded, numbers formatted; a table of other field types goes through the setters); the
@@ -605,7 +650,8 @@ class Plan {
       std::vector<std::string> zero(fx.size());
       for (int k = 1; k <= d.k && plain; ++k) {
         const dbf::Field& f = decl.field(fx[static_cast<std::size_t>(k)]);
-        if (!dbf::Decimal(0, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, zero[static_cast<std::size_t>(k)]))
+        if (!dbf::Decimal(0, dec[static_cast<std::size_t>(k)])
+                 .format(f.width, f.decimals, zero[static_cast<std::size_t>(k)]))
           zero[static_cast<std::size_t>(k)].clear();
       }
       // The lines in table order: per row the total and each area stamped with the user's area
@@ -629,7 +675,8 @@ class Plan {
         for (std::size_t a = 0; a < areas.size(); ++a)
           for (std::size_t i = 0; i < byArea[a].size(); ++i) {
             const auto& slot = (*j.slots)[i + 1];
-            lineRefs.push_back({&areas[a].code, &areas[a].name, &areas[a].attr, &slot.first, &slot.second, &byArea[a][i]});
+            lineRefs.push_back({&areas[a].code, &areas[a].name, &areas[a].attr, &slot.first,
+                                &slot.second, &byArea[a][i]});
           }
       }
       // One line through the table's setters; the column that does not fit its field, else 0.
@@ -643,7 +690,8 @@ class Plan {
         for (int k = 1; k <= d.k; ++k) {
           try {
             out.setNumber(r, fx[static_cast<std::size_t>(k)],
-                          dbf::Decimal((*l.values)[static_cast<std::size_t>(k)], dec[static_cast<std::size_t>(k)]));
+                          dbf::Decimal((*l.values)[static_cast<std::size_t>(k)],
+                                       dec[static_cast<std::size_t>(k)]));
           } catch (const Error&) {
             return k;
           }
@@ -682,7 +730,9 @@ class Plan {
           if (f.decimals == 0 && dec[static_cast<std::size_t>(k)] == 0 &&
               wholeNumber(v, at, static_cast<std::size_t>(f.width)))
             continue;
-          if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)]).format(f.width, f.decimals, w.cell)) return k;
+          if (!dbf::Decimal(v, dec[static_cast<std::size_t>(k)])
+                   .format(f.width, f.decimals, w.cell))
+            return k;
           std::memcpy(at, w.cell.data(), w.cell.size());
         }
         return 0;
@@ -694,17 +744,21 @@ class Plan {
         // Each stretch is a part of the table of its own, formed and appended on a worker; the
         // parts are written end to end, the target's own first. The first line that does not
         // fit, in line order, is the one refused.
-        const std::size_t stretches = std::max<std::size_t>(1, std::min(4 * workers_, lineRefs.size() / 1024));
+        const std::size_t stretches =
+            std::max<std::size_t>(1, std::min(4 * workers_, lineRefs.size() / 1024));
         std::vector<dbf::Table> more;
         more.reserve(stretches - 1);
         for (std::size_t part = 1; part < stretches; ++part) more.emplace_back(decl);
-        auto partOf = [&](std::size_t part) -> dbf::Table& { return part == 0 ? out : more[part - 1]; };
+        auto partOf = [&](std::size_t part) -> dbf::Table& {
+          return part == 0 ? out : more[part - 1];
+        };
         std::vector<int> unfit(stretches, 0);
         std::vector<std::exception_ptr> errors(stretches);
         runJobs(stretches, workers_, [&](std::size_t part) {
           try {
             Former w;
-            const std::size_t from = lineRefs.size() * part / stretches, to = lineRefs.size() * (part + 1) / stretches;
+            const std::size_t from = lineRefs.size() * part / stretches,
+                              to = lineRefs.size() * (part + 1) / stretches;
             dbf::Table& into = partOf(part);
             into.reserve(to - from);
             for (std::size_t i = from; i < to; ++i) {
@@ -732,13 +786,16 @@ class Plan {
 
   // The training header: the user level's area of the last row's code in xxjdmzp, with its
   // line when it is missing or has no attribute code; none at school level.
-  void stampTraining(Job& j, const std::string& lastCode, std::string& code, std::string& name, std::string& attr) {
+  void stampTraining(Job& j, const std::string& lastCode, std::string& code, std::string& name,
+                     std::string& attr) {
     const int depth = settings_.depth;
     if (depth < 0) return;
     const model::CodeScheme& codes = model::codeScheme(model::Edition::Training);
     const char* word = kLevelWords[depth];
-    const Department* dep = departments().find(codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth));
-    const std::string missing = std::string("请在主管代码表中输入[") + word + " ]代码及相关信息方可生成正确综表!.";
+    const Department* dep =
+        departments().find(codes.areaOf(text::padRight(lastCode, codes.codeWidth), depth));
+    const std::string missing =
+        std::string("请在主管代码表中输入[") + word + " ]代码及相关信息方可生成正确综表!.";
     if (!dep) {
       j.out.push_back(gbk(blank(lastCode) ? j.member->emptyLine : missing));
       return;
@@ -749,11 +806,14 @@ class Plan {
 
   // The department record of the reporting unit the user level gives for the last key row;
   // null with its line (GBK) in `line` when there is none (no line at another level).
-  const Department* reportingUnit(const Member& m, const std::string& lastCode, std::string& line) const {
+  const Department* reportingUnit(const Member& m, const std::string& lastCode,
+                                  std::string& line) const {
     std::string key, word;
     if (!unitCode(settings_.depth, lastCode, key, word)) return nullptr;
     if (const Department* dep = departments().find(key)) return dep;
-    line = blank(lastCode) ? gbk(m.emptyLine) : gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!.");
+    line = blank(lastCode)
+               ? gbk(m.emptyLine)
+               : gbk("请在主管代码库中输入[" + word + " ]代码及相关信息方可生成正确综表!.");
     return nullptr;
   }
 
@@ -776,7 +836,9 @@ class Plan {
     } catch (const Error& e) {
       Job* named = nullptr;
       for (Job& j : jobs_)
-        if (j.written && !named && model::tableFile(inst_, j.member->table()) == ctx_.writes().failedTable()) named = &j;
+        if (j.written && !named &&
+            model::tableFile(inst_, j.member->table()) == ctx_.writes().failedTable())
+          named = &j;
       for (Job& j : jobs_)
         if (j.written && !named) named = &j;
       if (named) named->fail(inst_.shown(e));
@@ -818,9 +880,12 @@ class Plan {
 
 }  // namespace
 
-void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members) { Plan(ctx, members, false).run(); }
+void transcribe(model::RunContext& ctx, const std::vector<const Member*>& members) {
+  Plan(ctx, members, false).run();
+}
 
-std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members,
+std::string transcribeAllOrNothing(model::RunContext& ctx,
+                                   const std::vector<const Member*>& members,
                                    const SourceRead& read) {
   Plan plan(ctx, members, true, read);
   plan.run();

@@ -29,11 +29,12 @@ void transcribe(model::RunContext& ctx, const std::vector<const Member*>& member
 // again. It runs on a helper thread while the members the table completes are finished, and may
 // add to the report and the write set, which the pass leaves alone until it has returned. Rows
 // another program changes meanwhile fail the table's members, as during the classification.
-using SourceRead =
-    std::function<void(const std::string& name, const dbf::Table& table, const std::vector<std::string>& areas)>;
+using SourceRead = std::function<void(const std::string& name, const dbf::Table& table,
+                                      const std::vector<std::string>& areas)>;
 // The same, all or nothing: when a member fails, nothing of the context's write set is committed
 // (the set is dropped). Returns the first failure's words (UTF-8), empty when all were written.
-std::string transcribeAllOrNothing(model::RunContext& ctx, const std::vector<const Member*>& members,
+std::string transcribeAllOrNothing(model::RunContext& ctx,
+                                   const std::vector<const Member*>& members,
                                    const SourceRead& read = {});
 
 // The 85 members, each as within the all-tables batch.

@@ -11,19 +11,19 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/choice_screen.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/drop_list.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
 #include "core/base/text.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
-#include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
-#include "app/shell/shell.h"
-#include "app/shell/wiring.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/choice_screen.h"
-#include "app/ui/drop_list.h"
-#include "app/ui/menu_lock.h"
-#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {
@@ -43,7 +43,8 @@ class GenerationTest : public test::ShellFixture {
   }
   QStringList reportLines() {
     QStringList out;
-    for (const std::string& l : model::readReport(inst())) out << QString::fromStdString(text::toUtf8(l));
+    for (const std::string& l : model::readReport(inst()))
+      out << QString::fromStdString(text::toUtf8(l));
     return out;
   }
 };
@@ -56,7 +57,8 @@ TEST_F(GenerationTest, TheBatchEndsInTheGenerationReportViewer) {
   QStringList lines = reportLines();
   EXPECT_EQ(lines.first(), QString(45, ' ') + QStringLiteral("[数据汇总报告]"));
   // Empty tables, split members without their class, and a county missing from the codes.
-  EXPECT_TRUE(lines.contains(QStringLiteral("zjj37 表中无调整后中等职业学校数据，生成后的zjz372表为空!.")));
+  EXPECT_TRUE(
+      lines.contains(QStringLiteral("zjj37 表中无调整后中等职业学校数据，生成后的zjz372表为空!.")));
   EXPECT_TRUE(lines.last().contains(QStringLiteral("]条警示信息，未生成正确综表！***")));
   EXPECT_EQ(model::openTable(shell->installation(), "zjz375").number(0, 5).toInt(), 12);
   EXPECT_TRUE(shell->lock().isSet());
@@ -125,8 +127,9 @@ TEST_F(GenerationTest, TheListOpensOnceAndEveryButtonStaysWithinReach) {
   DropList* list = s->list();
   auto settle = [] { QTest::qWait(30); };
   auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->focusWidget()
-                                                     : QApplication::focusWidget();
+    QWidget* to = QApplication::activePopupWidget()
+                      ? QApplication::activePopupWidget()->focusWidget()
+                      : QApplication::focusWidget();
     ASSERT_TRUE(to);
     QTest::keyClick(to, key, mods);
     settle();
@@ -166,7 +169,8 @@ TEST_F(GenerationTest, TheListOpensOnceAndEveryButtonStaysWithinReach) {
   const QModelIndex fifth = list->model()->index(4, 0);
   list->view()->scrollTo(fifth);
   QTest::qWait(QApplication::doubleClickInterval() + 50);  // the list ignores a release that quick
-  QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->visualRect(fifth).center());
+  QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {},
+                    list->view()->visualRect(fifth).center());
   settle();
   EXPECT_FALSE(list->view()->isVisible());
   EXPECT_EQ(list->currentIndex(), 4);

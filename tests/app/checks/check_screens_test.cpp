@@ -14,18 +14,18 @@
 #include <fstream>
 
 #include "app/app_test_support.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/screen.h"
 #include "core/base/text.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
-#include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
-#include "app/shell/shell.h"
-#include "app/shell/wiring.h"
-#include "app/ui/screen.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/menu_lock.h"
-#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {

@@ -12,21 +12,21 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/dbf/table.h"
-#include "core/model/app_settings.h"
-#include "core/model/flags.h"
-#include "core/model/picklists.h"
-#include "core/model/structures.h"
-#include "core/base/error.h"
-#include "core/base/text.h"
-#include "app/ui/report_viewer.h"
+#include "app/print/print_output.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/browse_window.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
-#include "app/print/print_output.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -55,7 +55,9 @@ class CodeScreensTest : public test::ShellFixture {
     return n;
   }
 
-  void addRecord(const std::string& table, const Fields& fields) { test::addRecord(inst(), table, fields); }
+  void addRecord(const std::string& table, const Fields& fields) {
+    test::addRecord(inst(), table, fields);
+  }
   // Live records of a table whose field equals the value.
   int count(const std::string& table, const std::string& field, const std::string& value) {
     return test::countLive(inst(), table, field, value);
@@ -228,7 +230,8 @@ TEST_F(CodeScreensTest, TheTrainingDepartmentsPrintTakesAShortButPresentValue) {
   type(e, {{"dzxx", "a@b"}});
   dialogs.clear();
   e->button(CodeScreen::Print)->click();
-  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("打印预览")}) << "the list's preview, no refusal";
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("打印预览")})
+      << "the list's preview, no refusal";
   EXPECT_EQ(stored("xxjdmzp", "distcode", m.code, "yzbm"), "1000");
   EXPECT_EQ(screen<CodeEditor>(), nullptr);
 }
@@ -350,7 +353,8 @@ TEST_F(RegisterScreenTest, TheGateOpensOnceTheSchoolHasBeenSaved) {
   e->button(CodeScreen::Save)->click();
   EXPECT_EQ(screen<CodeEditor>(), e);
   EXPECT_FALSE(gated(e));
-  EXPECT_TRUE(e->button(CodeScreen::Print)->isEnabled()) << "the code-list print opens with the gate";
+  EXPECT_TRUE(e->button(CodeScreen::Print)->isEnabled())
+      << "the code-list print opens with the gate";
   // Cancel closes the gate again.
   e->button(CodeScreen::Cancel)->click();
   ASSERT_TRUE(screen<CodeEditor>());
@@ -368,8 +372,13 @@ TEST_F(RegisterScreenTest, TheGateOpensOnceTheSchoolHasBeenSaved) {
   ASSERT_EQ(screen<CodeEditor>(), d);
   EXPECT_TRUE(output.jobs.empty());
   // Then it closes the editor and previews the department list.
-  type(d, {{"distname", "朝阳区教育委员会"}, {"yzbm", "100020"}, {"xxdz", "北京市朝阳区建国路一号"},
-           {"lxdh", "010  65001234"}, {"dzxx", "office@bj.edu.cn"}, {"xxxz", "张三"}, {"tbr", "李四"}});
+  type(d, {{"distname", "朝阳区教育委员会"},
+           {"yzbm", "100020"},
+           {"xxdz", "北京市朝阳区建国路一号"},
+           {"lxdh", "010  65001234"},
+           {"dzxx", "office@bj.edu.cn"},
+           {"xxxz", "张三"},
+           {"tbr", "李四"}});
   d->button(CodeScreen::Print)->click();
   EXPECT_FALSE(screen<CodeEditor>());
   ASSERT_EQ(output.jobs.size(), 1u);
@@ -395,7 +404,8 @@ TEST_F(RegisterScreenTest, TabFromTheLastCellLeavesTheGridAndKeepsTheName) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(g->isAncestorOf(QApplication::focusWidget())) << "the focus went on past the grid";
   EXPECT_NE(QApplication::focusWidget(), g);
-  EXPECT_FALSE(g->indexWidget(g->gridModel()->index(g->currentViewRow(), 0))) << "no cell was opened at the start";
+  EXPECT_FALSE(g->indexWidget(g->gridModel()->index(g->currentViewRow(), 0)))
+      << "no cell was opened at the start";
   EXPECT_EQ(cell(e, "xxmc"), "朝阳职业学校");
 }
 
@@ -612,11 +622,12 @@ TEST_F(CodeScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   list->setCurrentIndex(1);
   EXPECT_EQ(list->currentText(), "1101050002") << "the code stays the list's value";
   EXPECT_EQ(list->chosenCode(), "1101050002");
-  const int needed =
-      list->fontMetrics().horizontalAdvance(QStringLiteral("1101050001  ") + QString::fromStdString(longName));
+  const int needed = list->fontMetrics().horizontalAdvance(QStringLiteral("1101050001  ") +
+                                                           QString::fromStdString(longName));
   EXPECT_GT(list->width(), needed);
-  EXPECT_TRUE(c->rect().contains(list->geometry().translated(list->parentWidget()->mapTo(c, QPoint())))
-              ) << "the list lies whole inside its screen";
+  EXPECT_TRUE(
+      c->rect().contains(list->geometry().translated(list->parentWidget()->mapTo(c, QPoint()))))
+      << "the list lies whole inside its screen";
   if (const char* dir = std::getenv("VELM_GRAB_DIR")) {
     list->setCurrentIndex(0);
     c->grab().save(QString::fromUtf8(dir) + "/zjj11a-long.png");
@@ -635,9 +646,10 @@ namespace {
 
 // The browse windows of the code tables head every field with a caption of the editor.
 TEST(CodeBrowseHeadings, EveryFieldHasACaption) {
-  for (const CodeEditorDescriptor* d : {&registerDescriptor(), &departmentDescriptor(), &sponsorDescriptor(),
-                                        &trainingDepartmentDescriptor(), &institutionRegisterDescriptor(),
-                                        &countyUnitRegisterDescriptor()}) {
+  for (const CodeEditorDescriptor* d :
+       {&registerDescriptor(), &departmentDescriptor(), &sponsorDescriptor(),
+        &trainingDepartmentDescriptor(), &institutionRegisterDescriptor(),
+        &countyUnitRegisterDescriptor()}) {
     const TableBrowseModel::Captions c = browseCaptions(*d);
     const dbf::Structure& st = model::tableDecl(d->table).structure;
     for (int i = 0; i < st.fieldCount(); ++i) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QPrintPreviewDialog>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -14,17 +14,17 @@
 #include <filesystem>
 
 #include "app/app_test_support.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "core/base/text.h"
+#include "app/print/pdf_text.h"
+#include "app/print/print_output.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
-#include "app/print/pdf_text.h"
-#include "app/print/print_output.h"
 #include "app/ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -138,8 +138,7 @@ TEST_F(CodeViewScreenTest, TrainingViewSharesTheChoiceAndPrintsOnCtrlQ) {
   CodeListing* l = find<CodeListing>();
   ASSERT_TRUE(l);
   EXPECT_EQ(column(l, 0), QStringList({"120105000001"}));
-  EXPECT_EQ(l->model()->headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(),
-            "Xz(性质代码)");
+  EXPECT_EQ(l->model()->headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), "Xz(性质代码)");
   const int shownColumns = l->model()->columnCount();
   QTest::keyClick(l->grid(), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_TRUE(output.jobs.empty()) << "nothing prints while the listing is closing";
@@ -188,7 +187,8 @@ TEST_F(CodeViewScreenTest, SpecialtyCodesAreListedInTheFormTheSpecialtyTableTake
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   CodeListing* l = find<CodeListing>();
   ASSERT_TRUE(l);
-  EXPECT_EQ(l->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "中等职业学校专业代码");
+  EXPECT_EQ(l->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+            "中等职业学校专业代码");
   EXPECT_EQ(l->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "学生类别");
   const QStringList codes = column(l, 0);
   ASSERT_EQ(codes.size(), 6 * 19);

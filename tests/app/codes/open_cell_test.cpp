@@ -12,15 +12,15 @@
 #include "app/app_test_support.h"
 #include "app/codes/code_descriptor.h"
 #include "app/codes/code_screens.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "core/base/text.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -68,33 +68,34 @@ class OpenCellTest : public test::ShellFixture {
 TEST_F(OpenCellTest, EveryButtonWithACellOpenLeavesNoStrayEditor) {
   // By mouse, by function key and by access key.
   for (int how : {0, 1, 2})
-  for (CodeScreen::Button b : {CodeScreen::Cancel, CodeScreen::Check, CodeScreen::Browse,
-                               CodeScreen::Save, CodeScreen::Next, CodeScreen::Exit}) {
-    SCOPED_TRACE(std::to_string(how) + " button " + std::to_string(static_cast<int>(b)));
-    CodeEditor* e = openSponsor("999");
-    ASSERT_TRUE(e);
-    typeIntoOpenCell(e, QStringLiteral("新主办"));
-    QPushButton* button = e->button(b);
-    if (!button || !button->isEnabled()) continue;
-    switch (how) {
-      case 0:
-        QTest::mouseClick(button, Qt::LeftButton);
-        break;
-      case 1:
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(int(Qt::Key_F2) + int(b)), Qt::NoModifier);
-        break;
-      case 2: {
-        qsizetype amp = button->text().indexOf(QLatin1Char('&'));
-        ASSERT_GE(amp, 0);
-        QTest::keyClick(QApplication::focusWidget(),
-                        Qt::Key(button->text().at(amp + 1).toUpper().unicode()), Qt::AltModifier);
+    for (CodeScreen::Button b : {CodeScreen::Cancel, CodeScreen::Check, CodeScreen::Browse,
+                                 CodeScreen::Save, CodeScreen::Next, CodeScreen::Exit}) {
+      SCOPED_TRACE(std::to_string(how) + " button " + std::to_string(static_cast<int>(b)));
+      CodeEditor* e = openSponsor("999");
+      ASSERT_TRUE(e);
+      typeIntoOpenCell(e, QStringLiteral("新主办"));
+      QPushButton* button = e->button(b);
+      if (!button || !button->isEnabled()) continue;
+      switch (how) {
+        case 0:
+          QTest::mouseClick(button, Qt::LeftButton);
+          break;
+        case 1:
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key(int(Qt::Key_F2) + int(b)),
+                          Qt::NoModifier);
+          break;
+        case 2: {
+          qsizetype amp = button->text().indexOf(QLatin1Char('&'));
+          ASSERT_GE(amp, 0);
+          QTest::keyClick(QApplication::focusWidget(),
+                          Qt::Key(button->text().at(amp + 1).toUpper().unicode()), Qt::AltModifier);
+        }
       }
+      QApplication::processEvents();
+      for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
+        if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
+      QApplication::processEvents();
     }
-    QApplication::processEvents();
-    for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
-      if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
-    QApplication::processEvents();
-  }
 }
 
 }  // namespace

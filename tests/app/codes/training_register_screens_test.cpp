@@ -13,20 +13,20 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "app/codes/training_records.h"
-#include "core/base/text.h"
 #include "app/codes/code_screens.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/picklists.h"
-#include "core/model/structures.h"
+#include "app/codes/training_records.h"
 #include "app/shell/menu_bars.h"
-#include "app/ui/report_viewer.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -39,7 +39,9 @@ class TrainingRegisterScreens : public test::ShellFixture {
     ASSERT_NO_FATAL_FAILURE(startShell());
     registerCodeScreens(Registry::instance());
     model::writeFlags(inst(), "flagzp1",
-                      {{"level1", "4"}, {"dist1", "110000000000"}, {"dist2", "110100000000"},
+                      {{"level1", "4"},
+                       {"dist1", "110000000000"},
+                       {"dist2", "110100000000"},
                        {"dist3", "110105000000"}});
     shell->lock().set();  // as the menu item leaves it
   }
@@ -48,7 +50,9 @@ class TrainingRegisterScreens : public test::ShellFixture {
   T* screen() {
     return test::findShownScreen<T>(shell->mainWindow());
   }
-  void addRecord(const std::string& table, const Fields& fields) { test::addRecord(inst(), table, fields); }
+  void addRecord(const std::string& table, const Fields& fields) {
+    test::addRecord(inst(), table, fields);
+  }
   // Live records of a table whose field equals the value.
   int count(const std::string& table, const std::string& field, const std::string& value) {
     return test::countLive(inst(), table, field, value);
@@ -91,11 +95,16 @@ class TrainingRegisterScreens : public test::ShellFixture {
 };
 
 using test::kInstitution;
-const Fields kUnit = {{"distname", "朝阳区职业技术培训中心"}, {"sx1", "1是国家级贫困县"},
-                      {"sx2", "0不是民族自治县"},         {"sx3", "0不是边疆县"},
-                      {"yzbm", "100020"},                 {"xxdz", "北京市朝阳区朝阳路一号"},
-                      {"lxdh", "010  65001234"},          {"dzxx", "px@bj.edu.cn"},
-                      {"dwfzr", "张三"},                  {"tbr", "李四"}};
+const Fields kUnit = {{"distname", "朝阳区职业技术培训中心"},
+                      {"sx1", "1是国家级贫困县"},
+                      {"sx2", "0不是民族自治县"},
+                      {"sx3", "0不是边疆县"},
+                      {"yzbm", "100020"},
+                      {"xxdz", "北京市朝阳区朝阳路一号"},
+                      {"lxdh", "010  65001234"},
+                      {"dzxx", "px@bj.edu.cn"},
+                      {"dwfzr", "张三"},
+                      {"tbr", "李四"}};
 
 TEST_F(TrainingRegisterScreens, AnInstitutionTypedInTheChooserIsSavedAndReplacedIntoItsTables) {
   activate();
@@ -117,8 +126,9 @@ TEST_F(TrainingRegisterScreens, AnInstitutionTypedInTheChooserIsSavedAndReplaced
   };
   EXPECT_EQ(xzHeader(c), "Xz");
   c->addButton()->click();
-  for (auto [typed, message] : {std::pair{"110106000001", "学校代码前6位与您选择的县级码不一致,请重新输入！"},
-                                {"110105001000", "学校代码输入错误，后3位不能全为0，请重新输入！"}}) {
+  for (auto [typed, message] :
+       {std::pair{"110106000001", "学校代码前6位与您选择的县级码不一致,请重新输入！"},
+        {"110105001000", "学校代码输入错误，后3位不能全为0，请重新输入！"}}) {
     dialogs.clear();
     c->codeBox()->setFocus();
     c->codeBox()->setText(typed);
@@ -155,7 +165,8 @@ TEST_F(TrainingRegisterScreens, AnInstitutionTypedInTheChooserIsSavedAndReplaced
   EXPECT_TRUE(shell->lock().isSet());
 }
 
-TEST_F(TrainingRegisterScreens, ACountyUnitIsSavedWithItsAttributeCodeAndReplacedIntoTheCountyTables) {
+TEST_F(TrainingRegisterScreens,
+       ACountyUnitIsSavedWithItsAttributeCodeAndReplacedIntoTheCountyTables) {
   const CodeEditorDescriptor& d = countyUnitRegisterDescriptor();
   seed(d, "110105000000", {{"distname", "旧名称"}});
   CodeEditor* e = openEditor(d, "110105000000", false);
@@ -189,7 +200,8 @@ TEST_F(TrainingRegisterScreens, ACountyUnitIsSavedWithItsAttributeCodeAndReplace
 // A deletion name saved by another button drops the edit and leaves the stored record and its
 // rows; through "保存置换" and OK the code leaves every table of the variant.
 TEST_F(TrainingRegisterScreens, OnlySaveAndReplaceActsOnADeletionName) {
-  const CodeEditorDescriptor* both[] = {&institutionRegisterDescriptor(), &countyUnitRegisterDescriptor()};
+  const CodeEditorDescriptor* both[] = {&institutionRegisterDescriptor(),
+                                        &countyUnitRegisterDescriptor()};
   for (const CodeEditorDescriptor* d : both) {
     SCOPED_TRACE(d->table);
     const bool county = d->table == "zpfj11";
@@ -210,8 +222,9 @@ TEST_F(TrainingRegisterScreens, OnlySaveAndReplaceActsOnADeletionName) {
     type(e, {{d->nameField, "delete"}});
     dialogs.clear();
     e->button(CodeScreen::Save)->click();  // OK is the default answer
-    EXPECT_TRUE(dialogs.showed(county ? QStringLiteral("在删除此单位代码的同时删除该单位的全部数据。")
-                                      : QStringLiteral("在删除此学校代码的同时删除该校的全部数据。")));
+    EXPECT_TRUE(dialogs.showed(county
+                                   ? QStringLiteral("在删除此单位代码的同时删除该单位的全部数据。")
+                                   : QStringLiteral("在删除此学校代码的同时删除该校的全部数据。")));
     for (const char* t : county ? std::vector{"zpfj11", "zpfj21", "zpfj31"}
                                 : std::vector{"zpxj11", "zpxj21", "zpxj31"})
       EXPECT_EQ(count(t, d->keyField, code), 0) << t;
@@ -243,7 +256,8 @@ TEST_F(TrainingRegisterScreens, TheCountyChooserTestsNoProvinceAtCountryLevel) {
   EXPECT_EQ(model::readFlag(inst(), "xxflagzp1", "distcode"), "650101000000");
   e->button(CodeScreen::Exit)->click();
   EXPECT_FALSE(shell->lock().isSet());
-  EXPECT_EQ(count("zpfj11", "distcode", "650101000000"), 0) << "a new unit left unsaved is not stored";
+  EXPECT_EQ(count("zpfj11", "distcode", "650101000000"), 0)
+      << "a new unit left unsaved is not stored";
 }
 
 // The code check of one institution: the unit under work names it and the editor, the report
@@ -282,10 +296,16 @@ TEST_F(TrainingRegisterScreens, TheMenuItemsOpenTheChoosers) {
     const char* level2;
     const char* caption;
     const char* listed;
-  } items[] = {{"zpschool", {"代码管理", "学校基表代码管理", "学校基表代码编辑"}, "2",
-                "职技培训基11  基本情况", "110105000001"},
-               {"zpnschoo", {"代码管理", "县级基表代码管理", "县级基表代码编辑"}, "1",
-                "职技培训综11基表  职业技术培训机构县基表代码编辑", "110105000000"}};
+  } items[] = {{"zpschool",
+                {"代码管理", "学校基表代码管理", "学校基表代码编辑"},
+                "2",
+                "职技培训基11  基本情况",
+                "110105000001"},
+               {"zpnschoo",
+                {"代码管理", "县级基表代码管理", "县级基表代码编辑"},
+                "1",
+                "职技培训综11基表  职业技术培训机构县基表代码编辑",
+                "110105000000"}};
   for (const Item& i : items) {
     SCOPED_TRACE(i.bar);
     model::writeFlags(inst(), "flagzp1", {{"level2", i.level2}});
@@ -303,7 +323,8 @@ TEST_F(TrainingRegisterScreens, TheMenuItemsOpenTheChoosers) {
     EXPECT_TRUE(shell->lock().isSet());
     c->closeScreen();
   }
-  for (const char* name : {"zpxj11b", "zpfj11b"}) EXPECT_TRUE(Registry::instance().has(name)) << name;
+  for (const char* name : {"zpxj11b", "zpfj11b"})
+    EXPECT_TRUE(Registry::instance().has(name)) << name;
 }
 
 }  // namespace

@@ -4,44 +4,44 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QFocusEvent>
-#include <QStyle>
-#include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QAbstractItemView>
-#include <QImage>
 #include <cstdlib>
 #include <functional>
 
 #include "app/app_test_support.h"
+#include "app/shell/edition_choice.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/browse_window.h"
+#include "app/ui/caption_band.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/frozen_split.h"
+#include "app/ui/input_guard.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
 #include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/picklists.h"
 #include "core/model/structures.h"
-#include "app/shell/edition_choice.h"
-#include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
-#include "app/shell/shell.h"
-#include "app/shell/wiring.h"
-#include "app/ui/browse_window.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/menu_lock.h"
-#include "app/ui/caption_band.h"
-#include "app/ui/frozen_split.h"
-#include "app/ui/input_guard.h"
-#include "app/ui/registry.h"
 
 namespace velm::app {
 namespace {
@@ -113,7 +113,8 @@ class EntryScreensTest : public test::ShellFixture {
     ASSERT_TRUE(qobject_cast<QLineEdit*>(in) || qobject_cast<QComboBox*>(in)) << field;
   }
   void grab(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("VELM_GRAB_DIR")) w->grab().save(QString::fromUtf8(dir) + "/" + name);
+    if (const char* dir = std::getenv("VELM_GRAB_DIR"))
+      w->grab().save(QString::fromUtf8(dir) + "/" + name);
   }
 };
 
@@ -172,9 +173,11 @@ TEST_F(EntryScreensTest, ZJJ24SeedTypeSaveAndExit) {
   EXPECT_EQ(m->index(0, 2).data().toString(), QString());  // zero shows blank
   EXPECT_EQ(e->nameBox()->text(), QStringLiteral("朝阳职业学校"));
   EXPECT_EQ(e->button(Qt::Key_F3)->text(), QStringLiteral(" 浏览(&B)|F3"));
-  EXPECT_EQ(e->button(Qt::Key_F12)->toolTip(), QStringLiteral("保存，进入第一张表，功能键F12或ALT+U"));
+  EXPECT_EQ(e->button(Qt::Key_F12)->toolTip(),
+            QStringLiteral("保存，进入第一张表，功能键F12或ALT+U"));
   EXPECT_TRUE(e->button(Qt::Key_F11)->isEnabled()) << "F11 prints the school's form";
-  EXPECT_EQ(e->button(Qt::Key_F11)->toolTip(), QStringLiteral("保存，预览打印此学校基表，功能键F11或ALT+P"));
+  EXPECT_EQ(e->button(Qt::Key_F11)->toolTip(),
+            QStringLiteral("保存，预览打印此学校基表，功能键F11或ALT+P"));
 
   // A value typed, then F7 while the cell is still open: the key takes it in.
   typeCell(e, 2, "x3", QStringLiteral("12"));
@@ -224,7 +227,8 @@ TEST_F(EntryScreensTest, ANumberTooWideStaysInItsCellAndNoKeyActs) {
   e->nameBox()->setFocus();
   QApplication::processEvents();
   // An emoji typed, and one pasted.
-  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xF0\x9F\x98\x80"));
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                  QString::fromUtf8("\xF0\x9F\x98\x80"));
   QApplication::sendEvent(e->nameBox(), &typed);
   e->nameBox()->insert(QString::fromUtf8("\xF0\x9F\x98\x81"));
   QApplication::processEvents();
@@ -246,7 +250,8 @@ TEST_F(EntryScreensTest, ANumberTooWideStaysInItsCellAndNoKeyActs) {
   const QRect cell = g->visualRect(g->currentIndex());
   const QRect next = g->visualRect(g->gridModel()->index(1, e->form().columnOf("x1") + 1));
   // The current cell is painted in another colour than the editable cell beside it.
-  ASSERT_TRUE(g->gridModel()->flags(g->gridModel()->index(1, e->form().columnOf("x1") + 1)) & Qt::ItemIsEditable);
+  ASSERT_TRUE(g->gridModel()->flags(g->gridModel()->index(1, e->form().columnOf("x1") + 1)) &
+              Qt::ItemIsEditable);
   EXPECT_NE(shown.pixelColor(cell.left() + 3, cell.center().y()),
             shown.pixelColor(next.left() + 3, next.center().y()));
 }
@@ -263,7 +268,7 @@ TEST_F(EntryScreensTest, ChainKeysKeepTheSchoolAndTheSplitFollowsSidewaysScrolli
   EXPECT_NE(e->grid()->height(), 0);
   EXPECT_EQ(e->parentWidget()->y(), top) << "the screens of a chain open at one place";
   EXPECT_EQ(e->codeBox()->text(), QStringLiteral("1101050001"));
-  EXPECT_EQ(read("zjj24").size(), 8u);  // F5 stored the seeded rows
+  EXPECT_EQ(read("zjj24").size(), 8u);                  // F5 stored the seeded rows
   ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F5));  // zjj231b
   QApplication::processEvents();
   e = screen<RowEditor>();
@@ -291,7 +296,8 @@ TEST_F(EntryScreensTest, ChainKeysKeepTheSchoolAndTheSplitFollowsSidewaysScrolli
     const int right = g->columnViewportPosition(cut) + g->columnWidth(cut);
     if (cut < 0 || g->columnViewportPosition(cut) >= edge || right <= edge + 2) continue;
     const QImage shown = g->viewport()->grab().toImage();
-    const QRect beside(edge + 1, g->rowViewportPosition(0) + 2, right - edge - 3, g->rowHeight(0) - 4);
+    const QRect beside(edge + 1, g->rowViewportPosition(0) + 2, right - edge - 3,
+                       g->rowHeight(0) - 4);
     int dark = 0;
     for (int y = beside.top(); y <= beside.bottom(); ++y)
       for (int x = beside.left(); x <= beside.right(); ++x)
@@ -328,7 +334,8 @@ TEST_F(EntryScreensTest, ProtectedCellsFollowTheRowCodeAndTheChainRunsOnToTheSta
     EXPECT_EQ(m->data(m->index(c.row, c.col), Qt::BackgroundRole).isValid(), !c.editable) << c.row;
   }
   grab(e, "zjj31b.png");
-  for (const char* next : {"zjj32", "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"}) {
+  for (const char* next :
+       {"zjj32", "zjj33", "zjj34", "zjj35", "zjj36", "zjj37", "zjj411", "zjj412", "zjj42"}) {
     ASSERT_TRUE(e->pressFunctionKeyChecked(Qt::Key_F6)) << next;
     QApplication::processEvents();
     e = screen<RowEditor>();
@@ -466,7 +473,8 @@ TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
   // A right click on this grid does nothing.
   {
     QWidget* vp = e->grid()->viewport();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), vp->mapToGlobal(QPoint(20, 20)));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            vp->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(vp, &click);
     QApplication::processEvents();
     EXPECT_FALSE(QApplication::activePopupWidget());
@@ -494,7 +502,6 @@ TEST_F(EntryScreensTest, ZJJ21TypesACodeNamesItAndF7StoresTheRowsInCodeOrder) {
   EXPECT_FALSE(entryTablesHeld(ctx()));
 }
 
-
 TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   const std::string longName = "北京市朝阳区第一职业技术学校附属高级技工";
   addSchool("1101050003", longName);
@@ -506,8 +513,8 @@ TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   CodePickList* list = c->schoolList();
   list->setCurrentIndex(list->findText(QStringLiteral("1101050003")));
   ASSERT_GE(list->currentIndex(), 0);
-  const int needed =
-      list->fontMetrics().horizontalAdvance(QStringLiteral("1101050003  ") + QString::fromStdString(longName));
+  const int needed = list->fontMetrics().horizontalAdvance(QStringLiteral("1101050003  ") +
+                                                           QString::fromStdString(longName));
   EXPECT_GT(list->width(), needed);
   for (QWidget* w : c->findChildren<QWidget*>()) {
     if (w->isVisible() && w->parentWidget() == c) {
@@ -516,7 +523,6 @@ TEST_F(EntryScreensTest, ChooserListShowsCodeAndTheLongestNameWhole) {
   }
   grab(c, "zjj24a-long.png");
 }
-
 
 // F3 stores what was typed, then shows the whole table as the entry screens hold it loaded
 // (every school, read-only) from the school's first row; closing it brings the editor back.
@@ -536,9 +542,11 @@ TEST_F(EntryScreensTest, F3SavesThenBrowsesTheLoadedTableAndReturnsToTheSchool) 
   BrowseWindow* b = screen<BrowseWindow>();
   ASSERT_TRUE(b);
   EXPECT_EQ(b->windowTitle(), QStringLiteral("浏览中职基24"));
-  EXPECT_EQ(b->browseModel()->headerData(b->browseModel()->table().field("xxdm"), Qt::Horizontal, Qt::DisplayRole)
-                .toString(),
-            QStringLiteral("学校代码"));
+  EXPECT_EQ(
+      b->browseModel()
+          ->headerData(b->browseModel()->table().field("xxdm"), Qt::Horizontal, Qt::DisplayRole)
+          .toString(),
+      QStringLiteral("学校代码"));
   grab(b, "zjj24-browse.png");
   ASSERT_TRUE(entryTablesHeld(ctx()));
   EXPECT_EQ(&b->browseModel()->table(), &entryTables(ctx()).get("zjj24", "bh").table())
@@ -588,7 +596,8 @@ TEST_F(EntryScreensTest, F8ChecksTheOneSchoolAndTheViewerReturnsToTheEditor) {
     dbf::Table t = read("zjj24");
     bool stored = false;
     for (std::size_t r = 0; r < t.size(); ++r)
-      if (text::trim(t.text(r, t.field("xxdm"))) == "1101050001" && text::trim(t.text(r, t.field("bh"))) == "01")
+      if (text::trim(t.text(r, t.field("xxdm"))) == "1101050001" &&
+          text::trim(t.text(r, t.field("bh"))) == "01")
         stored = t.number(r, t.field("x1")).toInt() == 5;
     EXPECT_TRUE(stored) << "the save step ran first";
   }
@@ -597,7 +606,8 @@ TEST_F(EntryScreensTest, F8ChecksTheOneSchoolAndTheViewerReturnsToTheEditor) {
   EXPECT_NE(lines[0].find("zjj24->数 据 检 测 报 告"), std::string::npos) << lines[0];
   bool own = false, other = false;
   for (const std::string& l : lines) {
-    if (l.find("1101050001") != std::string::npos && l.find("列号[1]") != std::string::npos) own = true;
+    if (l.find("1101050001") != std::string::npos && l.find("列号[1]") != std::string::npos)
+      own = true;
     if (l.find("1101050002") != std::string::npos) other = true;
   }
   EXPECT_TRUE(own) << "the school's finding is reported";
@@ -615,7 +625,6 @@ TEST_F(EntryScreensTest, F8ChecksTheOneSchoolAndTheViewerReturnsToTheEditor) {
   EXPECT_EQ(e->codeBox()->text(), QStringLiteral("1101050001"));
   EXPECT_TRUE(shell->lock().isSet());
 }
-
 
 // A number too wide for its cell: one box per attempt (the focus going to the box is no second
 // leave), the typed text stays open; Esc gives the keys back, and F9 leaves at any time.
@@ -675,7 +684,8 @@ TEST_F(EntryScreensTest, TabMovesAsEnterDoesAndKeepsWhatWasTyped) {
   ASSERT_TRUE(e);
   EntryGrid* g = e->grid();
   EntryGridModel* m = g->gridModel();
-  const int x1 = e->form().columnOf("x1"), x5 = e->form().columnOf("x5"), x6 = e->form().columnOf("x6");
+  const int x1 = e->form().columnOf("x1"), x5 = e->form().columnOf("x5"),
+            x6 = e->form().columnOf("x6");
   typeCell(e, 0, "x5", QStringLiteral("4"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QApplication::processEvents();
@@ -693,7 +703,8 @@ TEST_F(EntryScreensTest, TabMovesAsEnterDoesAndKeepsWhatWasTyped) {
   EXPECT_EQ(m->index(1, x1).data().toString(), QStringLiteral("6"));
   // A Tab on the grid itself (no cell open) moves the same way. Esc closes an open cell only:
   // on the grid itself it leaves the screen.
-  if (QApplication::focusWidget() != g) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  if (QApplication::focusWidget() != g)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), g);
   QTest::keyClick(g, Qt::Key_Tab);
@@ -771,9 +782,9 @@ TEST(EntryGridWidths, EveryValueColumnHoldsItsWidestValue) {
     }
   }
   // The specialty table's first count has a mask of ten digits.
-  EXPECT_EQ(EntryGrid::widestValue(model::form("zjj21"), model::form("zjj21").columnOf("x1")).size(), 10);
+  EXPECT_EQ(
+      EntryGrid::widestValue(model::form("zjj21"), model::form("zjj21").columnOf("x1")).size(), 10);
 }
-
 
 // Where the keys go, point by point: the cell that looks current is the one that takes them,
 // and the keys move only over the cells that take input.
@@ -791,12 +802,18 @@ TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
     const QImage shot = g->viewport()->grab().toImage();
     return QColor(shot.pixel(cell.left() + 3, cell.center().y()));
   };
-  auto active = [](EntryGrid* g) { return g->palette().color(QPalette::Active, QPalette::Highlight); };
+  auto active = [](EntryGrid* g) {
+    return g->palette().color(QPalette::Active, QPalette::Highlight);
+  };
   // Colours alike to the eye (the style may shade a selection by a step or two).
   auto alike = [](const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <
+           12;
   };
-  auto inactive = [](EntryGrid* g) { return g->palette().color(QPalette::Inactive, QPalette::Highlight); };
+  auto inactive = [](EntryGrid* g) {
+    return g->palette().color(QPalette::Inactive, QPalette::Highlight);
+  };
   struct Case {
     const char* point;
     const char* table;
@@ -821,22 +838,26 @@ TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
          press(Qt::Key_Tab);
          test::typeKeys(QStringLiteral("3"));
          press(Qt::Key_Return);
-         EXPECT_EQ(g->gridModel()->index(0, e->form().columnOf("x1")).data().toString(), QStringLiteral("960"));
-         EXPECT_EQ(g->gridModel()->index(0, e->form().columnOf("x2")).data().toString(), QStringLiteral("3"));
+         EXPECT_EQ(g->gridModel()->index(0, e->form().columnOf("x1")).data().toString(),
+                   QStringLiteral("960"));
+         EXPECT_EQ(g->gridModel()->index(0, e->form().columnOf("x2")).data().toString(),
+                   QStringLiteral("3"));
          EXPECT_EQ(e->nameBox()->text(), name);
        }},
       {"Enter from the name box goes the same way", "zjj22",
        [&](RowEditor* e) {
          press(Qt::Key_Return);
          ASSERT_EQ(QApplication::focusWidget(), e->grid());
-         EXPECT_EQ(e->grid()->currentIndex(), e->grid()->gridModel()->index(0, e->form().columnOf("x1")));
+         EXPECT_EQ(e->grid()->currentIndex(),
+                   e->grid()->gridModel()->index(0, e->form().columnOf("x1")));
        }},
       {"the name box stops taking characters at its field's width", "zjj22",
        [&](RowEditor* e) {
          e->nameBox()->selectAll();
          test::typeKeys(QString(50, QLatin1Char('a')));
          const dbf::Structure& st = model::tableDecl("zjj22").structure;
-         EXPECT_EQ(e->nameBox()->text(), QString(st.field(st.require("xxmc")).width, QLatin1Char('a')));
+         EXPECT_EQ(e->nameBox()->text(),
+                   QString(st.field(st.require("xxmc")).width, QLatin1Char('a')));
        }},
       {"Home and End stop at the row's first and last cell that take input", "zjj22",
        [&](RowEditor* e) {
@@ -860,7 +881,8 @@ TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
          test::typeKeys(QStringLiteral("5"));
          press(Qt::Key_Backtab, Qt::ShiftModifier);
          EXPECT_EQ(g->currentIndex(), g->gridModel()->index(7, e->form().columnOf("x8")));
-         EXPECT_EQ(g->gridModel()->index(8, e->form().columnOf("x1")).data().toString(), QStringLiteral("5"));
+         EXPECT_EQ(g->gridModel()->index(8, e->form().columnOf("x1")).data().toString(),
+                   QStringLiteral("5"));
        }},
       {"Down stops above the grey cells of a column", "zjj31",
        [&](RowEditor* e) {
@@ -876,7 +898,8 @@ TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
          EntryGridModel* m = g->gridModel();
          const int key = e->form().columnOf("zydm"), own = e->form().columnOf("zydmname2");
          typeCell(e, 0, "zydm", QStringLiteral("62099901"));
-         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(m->index(3, key)).center());
+         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                           g->visualRect(m->index(3, key)).center());
          QApplication::processEvents();
          QApplication::processEvents();
          test::typeKeys(QStringLiteral("11"));
@@ -920,7 +943,8 @@ TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
          // It opens on the category of the row above.
          EXPECT_EQ(box->view()->currentIndex().data().toString(), QStringLiteral("62019901"));
          if (const char* dir = std::getenv("VELM_GRAB_DIR"))
-           QApplication::activePopupWidget()->grab().save(QString::fromUtf8(dir) + "/zjj21-code-list.png");
+           QApplication::activePopupWidget()->grab().save(QString::fromUtf8(dir) +
+                                                          "/zjj21-code-list.png");
          press(Qt::Key_Down);
          press(Qt::Key_Return);  // takes the entry into the box
          EXPECT_FALSE(QApplication::activePopupWidget());
@@ -936,7 +960,10 @@ TEST_F(EntryScreensTest, TheKeysGoWhereTheCursorShows) {
          typeCell(e, 0, "zydm", QStringLiteral("62123401"));
          press(Qt::Key_Return);
          EXPECT_EQ(m->index(0, e->form().columnOf("zydmname1")).data().toString(), QString());
-         EXPECT_TRUE(m->index(0, key).data(Qt::ToolTipRole).toString().contains(QStringLiteral("62099901")));
+         EXPECT_TRUE(m->index(0, key)
+                         .data(Qt::ToolTipRole)
+                         .toString()
+                         .contains(QStringLiteral("62099901")));
          EXPECT_NE(m->index(0, key).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
          typeCell(e, 1, "zydm", QStringLiteral("62099901"));
          press(Qt::Key_Return);
@@ -992,7 +1019,8 @@ TEST_F(EntryScreensTest, TheOpenListStandsBelowItsBoxAndTabChooses) {
   ASSERT_TRUE(c);
   ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
   QWidget* popup = QApplication::activePopupWidget();
-  EXPECT_GE(popup->geometry().top(), c->schoolList()->mapToGlobal(QPoint(0, c->schoolList()->height())).y());
+  EXPECT_GE(popup->geometry().top(),
+            c->schoolList()->mapToGlobal(QPoint(0, c->schoolList()->height())).y());
   QWidget* in = QApplication::focusWidget();
   ASSERT_TRUE(in);
   QTest::keyClick(in, Qt::Key_Tab);

@@ -13,21 +13,21 @@
 #include <cstdlib>
 
 #include "app/app_test_support.h"
-#include "core/base/text.h"
-#include "core/dbf/table.h"
 #include "app/entry/entry_screens.h"
-#include "core/model/flags.h"
-#include "core/model/picklists.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/menu_lock.h"
 #include "app/ui/caption_band.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/frozen_split.h"
 #include "app/ui/input_guard.h"
+#include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -85,7 +85,8 @@ class TrainingEntryScreens : public test::ShellFixtureOf<::testing::TestWithPara
     return screen<RowEditor>();
   }
   void grab(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("VELM_GRAB_DIR")) w->grab().save(QString::fromUtf8(dir) + "/" + name);
+    if (const char* dir = std::getenv("VELM_GRAB_DIR"))
+      w->grab().save(QString::fromUtf8(dir) + "/" + name);
   }
 };
 
@@ -109,7 +110,9 @@ TEST_P(TrainingEntryScreens, SeedProtectSaveChainAndCheck) {
   EXPECT_EQ(e->button(Qt::Key_F12) != nullptr, !v.county);
   // F11 prints the unit's form.
   EXPECT_TRUE(e->button(Qt::Key_F11)->isEnabled());
-  EXPECT_TRUE(e->button(Qt::Key_F4)->text().startsWith(v.county ? QStringLiteral("下一个") : QStringLiteral("下一所")));
+  EXPECT_TRUE(e->button(Qt::Key_F4)
+                  ->text()
+                  .startsWith(v.county ? QStringLiteral("下一个") : QStringLiteral("下一所")));
   EXPECT_EQ(model::readFlag(inst(), "flagzp1", "xxdm"), v.county ? "" : v.code);
 
   EntryGrid* g = e->grid();
@@ -125,7 +128,8 @@ TEST_P(TrainingEntryScreens, SeedProtectSaveChainAndCheck) {
   EXPECT_FALSE(protectedAt(17, "x1"));
   EXPECT_FALSE(protectedAt(18, "x3"));
 
-  g->gridModel()->setData(g->gridModel()->index(0, e->form().columnOf("x3")), QStringLiteral("15"), Qt::EditRole);
+  g->gridModel()->setData(g->gridModel()->index(0, e->form().columnOf("x3")), QStringLiteral("15"),
+                          Qt::EditRole);
   QTest::keyClick(e, Qt::Key_F7);
   QApplication::processEvents();
   {
@@ -160,8 +164,9 @@ TEST_P(TrainingEntryScreens, ACodeMissingFromTheRegisterGivesTheMessageAndClears
   }
   choose(v.t21);
   ASSERT_FALSE(dialogs.texts().empty());
-  EXPECT_EQ(dialogs.texts().back(), QString::fromUtf8(v.county ? "您所设定的学校代码不存在，请在代码编辑中输入！"
-                                                                : "您所设定的学校代码不存在，请在学校代码编辑中输入！"));
+  EXPECT_EQ(dialogs.texts().back(),
+            QString::fromUtf8(v.county ? "您所设定的学校代码不存在，请在代码编辑中输入！"
+                                       : "您所设定的学校代码不存在，请在学校代码编辑中输入！"));
   EXPECT_FALSE(shell->lock().isSet());
 }
 

@@ -15,21 +15,21 @@
 #include <filesystem>
 
 #include "app/app_test_support.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell.h"
+#include "app/shell/wiring.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/menu_lock.h"
+#include "app/ui/multi_select_list.h"
+#include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/wait_window.h"
 #include "core/base/text.h"
+#include "core/base/trash.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
-#include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
-#include "app/shell/shell.h"
-#include "app/shell/wiring.h"
-#include "app/ui/dialogs.h"
-#include "core/base/trash.h"
-#include "app/ui/menu_lock.h"
-#include "app/ui/multi_select_list.h"
-#include "app/ui/registry.h"
-#include "app/ui/wait_window.h"
 
 namespace velm::app {
 namespace {
@@ -54,12 +54,15 @@ class ExchangeScreenTest : public test::ShellFixture {
     return screen<FolderScreen>();
   }
   void grab(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("VELM_GRAB")) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+    if (const char* dir = std::getenv("VELM_GRAB"))
+      w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
   }
 };
 
 TEST_F(ExchangeScreenTest, FolderMessagesKeepTheScreenOpen) {
-  model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
+  model::writeFlags(
+      inst(), "flag1",
+      {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
   FolderScreen* s = open("sendzjj");
   ASSERT_TRUE(s);
   grab(s, "sendzjj");
@@ -68,7 +71,8 @@ TEST_F(ExchangeScreenTest, FolderMessagesKeepTheScreenOpen) {
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   s->folderBox()->setText(root.qpath() + "/nope");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_EQ(dialogs.texts(), (QStringList{"请按《浏览》按钮，选择数据存放路径！", "目录不存在,请重新选择数据存放路径！"}));
+  EXPECT_EQ(dialogs.texts(), (QStringList{"请按《浏览》按钮，选择数据存放路径！",
+                                          "目录不存在,请重新选择数据存放路径！"}));
   EXPECT_EQ(screen<FolderScreen>(), s);
   EXPECT_TRUE(shell->lock().isSet());
   // A cancelled folder dialog empties the box.
@@ -130,8 +134,10 @@ TEST_F(ExchangeScreenTest, OneTableReceiveAsksForATableThenShowsTheReport) {
   EXPECT_TRUE(shell->lock().isSet());
   std::vector<std::string> rep = model::readReport(inst());
   ASSERT_GE(rep.size(), 3u);
-  EXPECT_EQ(text::toUtf8(rep[2]), "??[" + (root.path() / "out").string() + "/zjj22.dbf] 不存在  无法接收??");
-  EXPECT_EQ(text::toUtf8(model::readFlag(inst(), "xxflag1", "combt1na")), "zjj22   在校学生分年龄情况");
+  EXPECT_EQ(text::toUtf8(rep[2]),
+            "??[" + (root.path() / "out").string() + "/zjj22.dbf] 不存在  无法接收??");
+  EXPECT_EQ(text::toUtf8(model::readFlag(inst(), "xxflag1", "combt1na")),
+            "zjj22   在校学生分年龄情况");
 }
 
 TEST_F(ExchangeScreenTest, DepartmentReceiveCaptionsAndLockedTableBox) {
@@ -163,8 +169,10 @@ TEST_F(ExchangeScreenTest, TrainingCheckQuestionLeadsToTheReportAndOnToSending) 
   ASSERT_GE(lines.size(), 4);
   EXPECT_EQ(lines[0], QString(25, ' ') + "[基表数据检测报告]");
   const int findings = static_cast<int>(lines.size()) - 4;
-  EXPECT_EQ(lines.back(), findings == 0 ? QString(30, ' ') + "***本次校验没有发现错误***"
-                                        : QString(26, ' ') + QString("***本次校验共有[ %1 ]条警示信息***").arg(findings));
+  EXPECT_EQ(lines.back(),
+            findings == 0
+                ? QString(30, ' ') + "***本次校验没有发现错误***"
+                : QString(26, ' ') + QString("***本次校验共有[ %1 ]条警示信息***").arg(findings));
   EXPECT_TRUE(shell->lock().isSet());
   QTest::mouseClick(r->goOnButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
@@ -178,17 +186,21 @@ TEST_F(ExchangeScreenTest, TrainingCheckQuestionLeadsToTheReportAndOnToSending) 
 
 TEST(ExchangeRegistry, EveryMenuItemOfTheExchangeIsRegistered) {
   registerAll();
-  for (const char* n : {"sendtabn", "sendzjz", "sendglzjj", "sendglzjz", "sd1xxjdm", "recej", "recej1", "recewtj",
-                        "recwtjdf", "rececd", "sendzpxjask", "sendtabnzp", "sendzpz", "sendglzpxj", "sendglzpz",
-                        "sd1xxjdmzp", "recejzp", "recej1zp", "recewtjzpx", "rececdzp", "sendzpfjask", "sendtabnfzp",
-                        "recefzp", "recef1zp", "recewtjzpf", "sendzjj", "sderrzpz", "convzpzask"})
+  for (const char* n :
+       {"sendtabn",   "sendzjz",    "sendglzjj",   "sendglzjz",   "sd1xxjdm",    "recej",
+        "recej1",     "recewtj",    "recwtjdf",    "rececd",      "sendzpxjask", "sendtabnzp",
+        "sendzpz",    "sendglzpxj", "sendglzpz",   "sd1xxjdmzp",  "recejzp",     "recej1zp",
+        "recewtjzpx", "rececdzp",   "sendzpfjask", "sendtabnfzp", "recefzp",     "recef1zp",
+        "recewtjzpf", "sendzjj",    "sderrzpz",    "convzpzask"})
     EXPECT_TRUE(Registry::instance().has(n)) << n;
 }
 
 // Sending over an earlier set: its files go to the user's trash, made on a fresh account; where
 // no trash can be made the set is replaced all the same and the user is told once.
 TEST_F(ExchangeScreenTest, SendingOverAnEarlierSetTrashesItOrSaysOnceThatItCannot) {
-  model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
+  model::writeFlags(
+      inst(), "flag1",
+      {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
   const fs::path out = root.path() / "out";
   auto send = [&] {
     FolderScreen* s = open("sendzjj");
@@ -214,10 +226,13 @@ TEST_F(ExchangeScreenTest, SendingOverAnEarlierSetTrashesItOrSaysOnceThatItCanno
     dialogs.queueAnswer(Answer::Yes);  // overwrite all
     send();
     qunsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(dialogs.texts().count(QString::fromUtf8(trash::kNoTrash)), c.trashWorks ? 0 : 1) << dialogs.texts().join("|").toStdString();
-    EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator())), setSize);
+    EXPECT_EQ(dialogs.texts().count(QString::fromUtf8(trash::kNoTrash)), c.trashWorks ? 0 : 1)
+        << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator())),
+              setSize);
     if (c.trashWorks) {
-      EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(c.dataHome / "Trash/files"), fs::directory_iterator())),
+      EXPECT_EQ(std::size_t(std::distance(fs::directory_iterator(c.dataHome / "Trash/files"),
+                                          fs::directory_iterator())),
                 setSize);
     }
     EXPECT_FALSE(shell->lock().isSet());
@@ -296,8 +311,10 @@ TEST_F(ExchangeScreenTest, FolderBoxesStartOnTheFolderLastUsed) {
   QCoreApplication::processEvents();
   QStringList notices;
   for (WaitWindow* w : shell->mainWindow()->findChildren<WaitWindow*>()) notices << w->text();
-  const auto files = std::distance(fs::directory_iterator(root.path() / "out"), fs::directory_iterator());
-  EXPECT_TRUE(notices.contains(QString("完成！\n已写入 %1 个文件，在 ").arg(files) + root.qpath() + "/out"))
+  const auto files =
+      std::distance(fs::directory_iterator(root.path() / "out"), fs::directory_iterator());
+  EXPECT_TRUE(
+      notices.contains(QString("完成！\n已写入 %1 个文件，在 ").arg(files) + root.qpath() + "/out"))
       << notices.join("|").toStdString();
   const struct {
     const char* screen;

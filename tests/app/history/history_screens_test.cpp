@@ -10,13 +10,6 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/test_support.h"
-#include "core/base/text.h"
-#include "core/history/basic_list.h"
-#include "core/history/basic_list_template.h"
-#include "core/model/run_context.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
@@ -26,6 +19,13 @@
 #include "app/ui/record_grid_model.h"
 #include "app/ui/registry.h"
 #include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/history/basic_list.h"
+#include "core/history/basic_list_template.h"
+#include "core/model/flags.h"
+#include "core/model/run_context.h"
+#include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::app {
 namespace {
@@ -35,11 +35,13 @@ namespace fs = std::filesystem;
 class HistoryScreens : public test::ShellFixture {
  protected:
   // A school's head row in a school-edition table.
-  void addRow(const std::string& folder, const std::string& table, const char* code, const char* name) {
+  void addRow(const std::string& folder, const std::string& table, const char* code,
+              const char* name) {
     addRow(folder, table, {{"xxdm", code}, {"xxmc", name}, {"bxlx", "74"}});
   }
   // A head row of a unit: its code and name fields, then any further field given.
-  void addRow(const std::string& folder, const std::string& table, const std::vector<std::pair<const char*, const char*>>& fields) {
+  void addRow(const std::string& folder, const std::string& table,
+              const std::vector<std::pair<const char*, const char*>>& fields) {
     const fs::path p = inst().tablePath(folder, table);
     if (!fs::exists(p)) dbf::Table::create(p, model::tableDecl(table).structure);
     dbf::Table t = dbf::Table::open(p);
@@ -78,7 +80,9 @@ TEST_F(HistoryScreens, ThresholdsAreStoredOnLeavingAndTheOpenBoxBeforeTheReport)
   test::typeKeys(QStringLiteral("7"));
   pressAlt(Qt::Key_C);  // the question answers No by default
   EXPECT_EQ(text::trim(model::readFlag(inst(), "flag2", "x16")), "7");
-  EXPECT_TRUE(dialogs.showed("是否已将上年数据拷贝到[" + QString::fromStdString((inst().root() / "上年数据").string()) + "]目录中?"));
+  EXPECT_TRUE(dialogs.showed("是否已将上年数据拷贝到[" +
+                             QString::fromStdString((inst().root() / "上年数据").string()) +
+                             "]目录中?"));
   EXPECT_FALSE(test::findScreen<ThresholdScreen>(shell->mainWindow()));
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(text::trim(model::readFlag(inst(), "flag2", "x5")), "0");
@@ -93,10 +97,18 @@ TEST_F(HistoryScreens, AnEditOfTheListingReachesTheExport) {
     int rows;
     const char* workbook;
   } cases[] = {
-      {"chkzzhis1ask", "sndzzz", {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"},
-       {{"xxdm", "1101010001"}, {"xxmc", "学校甲"}, {"bxlx", "74"}}, 8 + 24, "中职与上年数据对照.xlsx"},
-      {"chkzpfhis1ask", "sndzzpf", {"zpfj21", "zpfj31"}, {{"distcode", "110105000000"}, {"distname", "甲县"}},
-       4 + 10, "职培与上年数据对照.xlsx"},
+      {"chkzzhis1ask",
+       "sndzzz",
+       {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"},
+       {{"xxdm", "1101010001"}, {"xxmc", "学校甲"}, {"bxlx", "74"}},
+       8 + 24,
+       "中职与上年数据对照.xlsx"},
+      {"chkzpfhis1ask",
+       "sndzzpf",
+       {"zpfj21", "zpfj31"},
+       {{"distcode", "110105000000"}, {"distname", "甲县"}},
+       4 + 10,
+       "职培与上年数据对照.xlsx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ask);
@@ -174,8 +186,10 @@ TEST_F(HistoryScreens, TheGroupingScreenShowsAndStoresTheGrouping) {
 // which file is missing and writes nothing. The lock is as it was.
 TEST_F(HistoryScreens, TheBasicListExportTellsWhereOrWhichTemplateIsMissing) {
   addRow("data", "zjj25", "1101010001", "学校甲");
-  for (const char* t : {"zjj21", "zjj231", "zjj31", "zjj32", "zjj33", "zjj35", "zjj36", "zjj411", "zjj412", "zjj42"})
-    if (!fs::exists(inst().tablePath("data", t))) dbf::Table::create(inst().tablePath("data", t), model::tableDecl(t).structure);
+  for (const char* t : {"zjj21", "zjj231", "zjj31", "zjj32", "zjj33", "zjj35", "zjj36", "zjj411",
+                        "zjj412", "zjj42"})
+    if (!fs::exists(inst().tablePath("data", t)))
+      dbf::Table::create(inst().tablePath("data", t), model::tableDecl(t).structure);
   {
     model::RunContext run(inst());
     history::buildBasicList(run);
@@ -183,7 +197,8 @@ TEST_F(HistoryScreens, TheBasicListExportTellsWhereOrWhichTemplateIsMissing) {
   const fs::path book = inst().resolve("xls") / "中职学校基本情况一览表.xlsx";
   shell->lock().clear();
   ASSERT_TRUE(Registry::instance().open("excljbqk", shell->context()));
-  EXPECT_TRUE(dialogs.showed("已完成！存放在 " + QString::fromStdString(book.parent_path().string()) + " 目录中"));
+  EXPECT_TRUE(dialogs.showed("已完成！存放在 " +
+                             QString::fromStdString(book.parent_path().string()) + " 目录中"));
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_TRUE(fs::exists(book));
   fs::remove(book);
@@ -191,7 +206,8 @@ TEST_F(HistoryScreens, TheBasicListExportTellsWhereOrWhichTemplateIsMissing) {
   dialogs.clear();
   shell->lock().set();
   Registry::instance().open("excljbqk", shell->context());
-  EXPECT_TRUE(dialogs.showed(QStringLiteral("\\Velmarcorine\\help\\excel表头\\jbqk.xlsx 不存在。")));
+  EXPECT_TRUE(
+      dialogs.showed(QStringLiteral("\\Velmarcorine\\help\\excel表头\\jbqk.xlsx 不存在。")));
   EXPECT_FALSE(dialogs.showed(QStringLiteral("已完成！")));
   EXPECT_TRUE(shell->lock().isSet()) << "as it was";
   EXPECT_FALSE(fs::exists(book));

@@ -5,36 +5,29 @@
 #include <functional>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/test_support.h"
-#include "core/base/text.h"
 #include "app/maintenance/area_choice_screen.h"
 #include "app/maintenance/chosen_tables_screen.h"
 #include "app/maintenance/confirm_screen.h"
 #include "app/maintenance/header_copy_screens.h"
 #include "app/maintenance/incoming_replace_screens.h"
-#include "core/maintenance/deletion.h"
 #include "app/maintenance/maintenance_screens.h"
 #include "app/maintenance/redundant_screen.h"
 #include "app/maintenance/replace_screen.h"
 #include "app/maintenance/school_deletion_screen.h"
 #include "app/maintenance/table_viewer.h"
-#include "core/model/flags.h"
-#include "core/model/menus.h"
-#include "core/model/picklists.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
@@ -44,6 +37,13 @@
 #include "app/ui/multi_select_list.h"
 #include "app/ui/registry.h"
 #include "app/ui/wait_window.h"
+#include "core/base/text.h"
+#include "core/maintenance/deletion.h"
+#include "core/model/flags.h"
+#include "core/model/menus.h"
+#include "core/model/picklists.h"
+#include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::app {
 namespace {
@@ -52,8 +52,11 @@ class MaintenanceScreensTest : public test::ShellFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
-    model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
-                                        {"dist3", "1101050000"}});
+    model::writeFlags(inst(), "flag1",
+                      {{"level1", "4"},
+                       {"dist1", "1100000000"},
+                       {"dist2", "1101000000"},
+                       {"dist3", "1101050000"}});
     for (const char* table : {"zjj11", "zjj21"})
       test::addRecord(inst(), table, {{"xxdm", "1101050001"}, {"xxmc", "甲校"}, {"bxlx", "74"}});
   }
@@ -135,7 +138,8 @@ TEST_F(MaintenanceScreensTest, TheChosenTablesScreenCountsTheSelectionAndClearsO
   EXPECT_EQ(rows("zjj21"), 0u);
   EXPECT_EQ(rows("zjj11"), 1u);
   EXPECT_FALSE(shell->lock().isSet());
-  EXPECT_TRUE(notices().contains("数据清空完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("数据清空完成：本机数据库中的表已改写。"))
+      << notices().join("|").toStdString();
 }
 
 TEST_F(MaintenanceScreensTest, TheViewerListsTheFolderAndShowsAPickedFileReadOnly) {
@@ -192,7 +196,8 @@ TEST_F(MaintenanceScreensTest, AConfirmationAsksThenRunsOnEnterOrChangesNothingO
   ASSERT_NE(s->scopes(), nullptr);
   EXPECT_EQ(s->scopes()->buttons().size(), 4);
   EXPECT_TRUE(s->scopes()->button(1)->isChecked());
-  EXPECT_EQ(s->scopes()->button(4)->text(), QStringLiteral("清空综表、过录表、打印表、基本情况表中的全部数据"));
+  EXPECT_EQ(s->scopes()->button(4)->text(),
+            QStringLiteral("清空综表、过录表、打印表、基本情况表中的全部数据"));
   grab("delall.png");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
   QTest::qWait(20);
@@ -214,7 +219,8 @@ TEST_F(MaintenanceScreensTest, AConfirmationAsksThenRunsOnEnterOrChangesNothingO
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(rows("zjj21"), 1u);
   EXPECT_EQ(rows("zjj11"), 1u);
-  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中的表已改写。"))
+      << notices().join("|").toStdString();
 }
 
 // The single-code replacement: the list preset with the code chosen last, a new code that rows
@@ -243,7 +249,8 @@ TEST_F(MaintenanceScreensTest, TheCodeReplacementRefusesACodeInUseThenReplaces) 
   EXPECT_EQ(test::countLive(inst(), "zjj11", "xxdm", "1101050009"), 1);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050009"), 1);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050001"), 0);
-  EXPECT_TRUE(notices().contains("代码置换完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("代码置换完成：本机数据库中的表已改写。"))
+      << notices().join("|").toStdString();
 }
 
 // Deleting one school: nothing chosen is refused; the second scope removes the school from the
@@ -270,7 +277,8 @@ TEST_F(MaintenanceScreensTest, TheSchoolDeletionTakesItsScopeOrHandsOverToTheTab
   EXPECT_EQ(test::countLive(inst(), "zjj11", "xxdm", "1101050002"), 0);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050002"), 0);
   EXPECT_EQ(test::countLive(inst(), "zjj21", "xxdm", "1101050001"), 1);
-  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中的表已改写。")) << notices().join("|").toStdString();
+  EXPECT_TRUE(notices().contains("数据删除完成：本机数据库中的表已改写。"))
+      << notices().join("|").toStdString();
 
   model::buildPickList(inst(), model::PickList::Schools, "data\\zjj11");
   shell->lock().set();
@@ -324,8 +332,10 @@ TEST_F(MaintenanceScreensTest, TheIncomingFolderReplacementLooksUpTheNameAndChan
     dbf::Table t = dbf::Table::open(incoming.path() / name);
     EXPECT_EQ(std::string(t.text(t.live()[0], t.field("xxdm"))), "1101050009") << name;
   }
-  EXPECT_EQ(test::countLive(inst(), "zjj11", "xxdm", "1101050001"), 1) << "the database is not touched";
-  EXPECT_TRUE(notices().contains(QStringLiteral("代码置换完成：") + QString::fromStdString(incoming.path().string()) +
+  EXPECT_EQ(test::countLive(inst(), "zjj11", "xxdm", "1101050001"), 1)
+      << "the database is not touched";
+  EXPECT_TRUE(notices().contains(QStringLiteral("代码置换完成：") +
+                                 QString::fromStdString(incoming.path().string()) +
                                  QStringLiteral(" 中的表已改写。")))
       << notices().join("|").toStdString();
   // The next replacement in an incoming folder starts on this one.
@@ -338,9 +348,10 @@ TEST_F(MaintenanceScreensTest, TheIncomingFolderReplacementLooksUpTheNameAndChan
 // The training area choice: the level and each area are stored the moment they are chosen,
 // the lists below follow the one above.
 TEST_F(MaintenanceScreensTest, TheAreaChoiceStoresEachChoiceAtOnce) {
-  for (const auto& [code, name] : {std::pair{"110000000000", "北京市"}, std::pair{"120000000000", "天津市"},
-                                   std::pair{"110100000000", "市辖区"}, std::pair{"120100000000", "天津市辖区"},
-                                   std::pair{"110105000000", "朝阳区"}})
+  for (const auto& [code, name] :
+       {std::pair{"110000000000", "北京市"}, std::pair{"120000000000", "天津市"},
+        std::pair{"110100000000", "市辖区"}, std::pair{"120100000000", "天津市辖区"},
+        std::pair{"110105000000", "朝阳区"}})
     test::addRecord(inst(), "xxjdmzp", {{"distcode", code}, {"distname", name}});
   open("delsdxzpx");
   auto* s = find<AreaChoiceScreen>();
@@ -365,7 +376,8 @@ TEST_F(MaintenanceScreensTest, TheAreaChoiceStoresEachChoiceAtOnce) {
 // removes the listed code from the register and shows the new report.
 TEST_F(MaintenanceScreensTest, TheRedundantCodeReportDeletesTheListedCodesAndShowsTheNewReport) {
   test::addRecord(inst(), "zjj11", {{"xxdm", "1101050002"}, {"xxmc", "乙校"}, {"bxlx", "74"}});
-  test::addRecord(inst(), "zjj21", {{"xxdm", "1101050001"}, {"zydm", "01"}, {"xxmc", "甲校"}, {"bxlx", "74"}});
+  test::addRecord(inst(), "zjj21",
+                  {{"xxdm", "1101050001"}, {"zydm", "01"}, {"xxmc", "甲校"}, {"bxlx", "74"}});
   shell->lock().set();
   ASSERT_TRUE(Registry::instance().open("chkzzddm", shell->context()));
   open("zzddm");

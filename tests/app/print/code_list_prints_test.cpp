@@ -6,22 +6,20 @@
 
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
-#include "core/model/flags.h"
 #include "app/print/print_output.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 namespace {
 
 class CodeListPrints : public test::ShellFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(startShell());
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startShell()); }
   bool open(const char* name) {
     shell->lock().set();
     return Registry::instance().open(name, shell->context());
@@ -36,7 +34,8 @@ TEST_F(CodeListPrints, SchoolCodesPreviewInCodeOrderAndReadBackFromThePdf) {
     char code[16];
     std::snprintf(code, sizeof code, "110101%04d", 120 - i);
     t.setText(r, t.field("xxdm"), code);
-    t.setText(r, t.field("xxmc"), text::fromUtf8("北京市第" + std::to_string(120 - i) + "职业学校"));
+    t.setText(r, t.field("xxmc"),
+              text::fromUtf8("北京市第" + std::to_string(120 - i) + "职业学校"));
     t.setText(r, t.field("bxlxname"), text::fromUtf8("71中等技术学校"));
   }
   t.save();

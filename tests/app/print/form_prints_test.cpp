@@ -5,13 +5,13 @@
 
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
-#include "core/model/flags.h"
 #include "app/print/print_output.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 namespace {
@@ -47,7 +47,9 @@ TEST(FormPrints, TheSchoolsRowsPrintUnderTheFormsBandWithYearAndPages) {
   ASSERT_TRUE(printOutput().toPdf(doc, QString::fromStdString(pdf), {}));
   EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(doc.pages.size()));
   const std::vector<std::string> words = test::pdfWords(pdf, 1);
-  auto has = [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+  auto has = [&](const std::string& w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+  };
   EXPECT_TRUE(has("在校学生分年龄情况"));
   EXPECT_TRUE(has("2026年")) << "the survey year";
   EXPECT_TRUE(has("填报单位：学校1101010002"));

@@ -11,11 +11,11 @@
 
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
-#include "core/base/text.h"
 #include "app/print/print_output.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
+#include "core/base/text.h"
 
 namespace velm::app {
 namespace {
@@ -26,7 +26,8 @@ print::Document textOnly() {
   doc.title = "text";
   print::Page page;
   page.texts.push_back({60, 80, 40, text::fromUtf8("中职综表"), true});
-  page.texts.push_back({60, 200, 9, text::fromUtf8("填报单位：长安区 学生 人员 4217 第 1 页"), false});
+  page.texts.push_back(
+      {60, 200, 9, text::fromUtf8("填报单位：长安区 学生 人员 4217 第 1 页"), false});
   doc.pages.push_back(page);
   return doc;
 }
@@ -61,7 +62,8 @@ int previewInk(const print::Document& doc) {
 TEST(PagePainter, ThePreviewShowsTheText) {
   print::Document blank = textOnly();
   blank.pages[0].texts.clear();
-  EXPECT_GT(previewInk(textOnly()), previewInk(blank) + 200) << "the glyphs reach the preview's pictures";
+  EXPECT_GT(previewInk(textOnly()), previewInk(blank) + 200)
+      << "the glyphs reach the preview's pictures";
 }
 
 // Ideographs some faces share with a radical's glyph (生 页 长 人) read back as the ideographs, so
@@ -71,7 +73,8 @@ TEST(PagePainter, ThePdfReadsBackWordForWord) {
   const std::string pdf = (root.path() / "t.pdf").string();
   ASSERT_TRUE(printOutput().toPdf(textOnly(), QString::fromStdString(pdf), {}));
   const std::vector<std::string> words = test::pdfWords(pdf, 1);
-  EXPECT_EQ(words, (std::vector<std::string>{"中职综表", "填报单位：长安区", "学生", "人员", "4217", "第", "1", "页"}));
+  EXPECT_EQ(words, (std::vector<std::string>{"中职综表", "填报单位：长安区", "学生", "人员", "4217",
+                                             "第", "1", "页"}));
 }
 
 }  // namespace

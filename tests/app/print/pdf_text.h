@@ -17,8 +17,8 @@ inline std::string shellQuoted(const std::string& s) {
 // The text of the pages (UTF-8), laid out as on the page; `tsv` gives one word a line with its
 // page and position (pdftotext -tsv), as a user's search or copy gets it.
 inline std::string pdfText(const std::string& pdf, bool tsv = false) {
-  return velm::test::runCommand(std::string("pdftotext ") + (tsv ? "-tsv " : "-layout ") + shellQuoted(pdf) +
-                                " - 2>/dev/null")
+  return velm::test::runCommand(std::string("pdftotext ") + (tsv ? "-tsv " : "-layout ") +
+                                shellQuoted(pdf) + " - 2>/dev/null")
       .out;
 }
 
@@ -49,7 +49,8 @@ inline std::vector<std::string> pdfWords(const std::string& pdf, int page) {
 
 // The number of pages; -1 when pdfinfo cannot read the file.
 inline int pdfPages(const std::string& pdf) {
-  const velm::test::CommandOutput r = velm::test::runCommand("pdfinfo " + shellQuoted(pdf) + " 2>/dev/null");
+  const velm::test::CommandOutput r =
+      velm::test::runCommand("pdfinfo " + shellQuoted(pdf) + " 2>/dev/null");
   if (r.code != 0) return -1;
   const std::size_t at = r.out.find("Pages:");
   if (at == std::string::npos) return -1;

@@ -12,10 +12,6 @@
 
 #include "app/app_test_support.h"
 #include "app/print/pdf_text.h"
-#include "core/base/text.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "app/print/print_output.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
@@ -23,15 +19,17 @@
 #include "app/ui/menu_lock.h"
 #include "app/ui/printing.h"
 #include "app/ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
 
 class PrintBatches : public test::ShellFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(startShell());
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startShell()); }
   void open(const char* name) {
     shell->lock().set();
     Registry::instance().open(name, shell->context());
@@ -43,8 +41,10 @@ TEST_F(PrintBatches, WithAPrinterEachBlankFormIsOneJob) {
   open("prjkall");
   EXPECT_FALSE(shell->lock().isSet());
   ASSERT_EQ(output.jobs.size(), 19u);
-  for (const RecordingOutput::Job& j : output.jobs) EXPECT_EQ(j.kind, RecordingOutput::Kind::Printer);
-  EXPECT_NE(output.jobs[2].doc.title.find("在校学生分年龄情况"), std::string::npos) << "zjj22 third";
+  for (const RecordingOutput::Job& j : output.jobs)
+    EXPECT_EQ(j.kind, RecordingOutput::Kind::Printer);
+  EXPECT_NE(output.jobs[2].doc.title.find("在校学生分年龄情况"), std::string::npos)
+      << "zjj22 third";
 }
 
 TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
@@ -56,14 +56,16 @@ TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
   EXPECT_EQ(job.kind, RecordingOutput::Kind::Pdf);
   const std::string pdf = (root.path() / "reports" / "全部基表空表打印.pdf").string();
   EXPECT_EQ(job.path.toStdString(), pdf);
-  EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + pdf))) << "where the user goes to open it";
+  EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + pdf)))
+      << "where the user goes to open it";
   EXPECT_EQ(test::pdfPages(pdf), static_cast<int>(job.doc.pages.size()));
   EXPECT_GE(job.doc.pages.size(), 19u);
   const std::string words = test::pdfText(pdf);
   for (const char* title : {"基本情况", "在校学生分年龄情况", "分科专任教师数"})
     EXPECT_NE(words.find(title), std::string::npos) << title;
   // The register's blank card is portrait, the wide forms landscape: each page keeps its own.
-  const std::string info = velm::test::runCommand("pdfinfo -f 1 -l 3 " + test::shellQuoted(pdf)).out;
+  const std::string info =
+      velm::test::runCommand("pdfinfo -f 1 -l 3 " + test::shellQuoted(pdf)).out;
   EXPECT_NE(info.find("595 x 842"), std::string::npos);
   EXPECT_NE(info.find("842 x 595"), std::string::npos);
 
@@ -76,7 +78,8 @@ TEST_F(PrintBatches, WithoutAPrinterOnePdfOfTheWholeBatchAndABoxSayingWhere) {
     ASSERT_EQ(output.jobs.size(), a == Answer::No ? 2u : 3u);
     EXPECT_TRUE(dialogs.showed(QString::fromStdString("文件 " + pdf + " 已存在，是否替换？")));
     EXPECT_EQ(output.jobs.back().path.toStdString(), a == Answer::No ? second : pdf);
-    EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + (a == Answer::No ? second : pdf))));
+    EXPECT_TRUE(
+        dialogs.showed(QString::fromStdString("已输出到文件 " + (a == Answer::No ? second : pdf))));
   }
   EXPECT_EQ(test::pdfPages(second), test::pdfPages(pdf));
 }
@@ -113,10 +116,12 @@ TEST_F(PrintBatches, AllSummaryTablesGoToOnePdfTheCoverFirst) {
   auto on = [](const std::vector<std::string>& words, const std::string& w) {
     return std::find(words.begin(), words.end(), w) != words.end();
   };
-  EXPECT_TRUE(on(cover, "某某县教育局") && on(cover, "王填表") && on(cover, "填表人")) << "the cover sheet first";
+  EXPECT_TRUE(on(cover, "某某县教育局") && on(cover, "王填表") && on(cover, "填表人"))
+      << "the cover sheet first";
   const std::string words = test::pdfText(pdf);
-  for (const char* s : {"中等职业学校机构数", "中等职业学校分办学类型及举办者的中职学生及教职工情况", "填报单位：某某县",
-                        "聘请校外", "4217", "资产情况（其他机构）", "补充资料"})
+  for (const char* s :
+       {"中等职业学校机构数", "中等职业学校分办学类型及举办者的中职学生及教职工情况",
+        "填报单位：某某县", "聘请校外", "4217", "资产情况（其他机构）", "补充资料"})
     EXPECT_NE(words.find(s), std::string::npos) << s;
   EXPECT_FALSE(shell->lock().isSet());
 }
@@ -150,12 +155,14 @@ TEST_F(PrintBatches, ThePreviewFitsASmallScreenAndSaysWhereItsPdfWent) {
           const QWidget* button = bar->widgetForAction(a);
           printVisible = button && button->isVisible() && bar->rect().contains(button->geometry());
         }
-    if (qEnvironmentVariableIsSet("VELM_GRAB")) preview.grab().save(qEnvironmentVariable("VELM_GRAB") + "/preview.png");
-    if (printOutput().hasPrinter()) return;  // the PDF case needs a system without printers
+    if (qEnvironmentVariableIsSet("VELM_GRAB"))
+      preview.grab().save(qEnvironmentVariable("VELM_GRAB") + "/preview.png");
+    if (printOutput().hasPrinter()) return;          // the PDF case needs a system without printers
     emit preview.paintRequested(preview.printer());  // as its print button does
     preview.accept();
   };
-  printListing(shell->context(), QStringList{QStringLiteral("      [综表过录表生成报告]"), QStringLiteral("一行")});
+  printListing(shell->context(),
+               QStringList{QStringLiteral("      [综表过录表生成报告]"), QStringLiteral("一行")});
   EXPECT_TRUE(printVisible);
   EXPECT_LE(size.width(), 1024);
   EXPECT_LE(size.height(), 720);

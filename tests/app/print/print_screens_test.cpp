@@ -3,39 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <algorithm>
-#include <functional>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "app/app_test_support.h"
-#include "app/print/pdf_text.h"
-#include "core/base/text.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/menus.h"
-#include "core/model/structures.h"
 #include "app/print/number_screen.h"
-#include "core/exchange/common.h"
-#include "app/ui/choice_screen.h"
 #include "app/print/page_print_screen.h"
-#include "app/print/unit_choice_screen.h"
-#include "app/ui/drop_list.h"
+#include "app/print/pdf_text.h"
 #include "app/print/print_output.h"
 #include "app/print/selection_screen.h"
-#include "app/ui/multi_select_list.h"
+#include "app/print/unit_choice_screen.h"
 #include "app/print/with_data_screen.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
+#include "app/ui/choice_screen.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/drop_list.h"
 #include "app/ui/menu_lock.h"
+#include "app/ui/multi_select_list.h"
 #include "app/ui/registry.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/exchange/common.h"
+#include "core/model/flags.h"
+#include "core/model/menus.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -93,9 +93,9 @@ TEST_F(PrintScreens, TheNumberScreenRecordsItsOwnNumberAndZeroChoiceOnly) {
   const struct {
     const char* screen;
     const char* record;
-    const char* field;       // its number
-    const char* zeroField;   // its zero choice
-    const char* other;       // the other screen's number and zero choice, left alone
+    const char* field;      // its number
+    const char* zeroField;  // its zero choice
+    const char* other;      // the other screen's number and zero choice, left alone
     const char* otherZero;
     const char* typed;
     bool keep;
@@ -121,10 +121,12 @@ TEST_F(PrintScreens, TheNumberScreenRecordsItsOwnNumberAndZeroChoiceOnly) {
     QTest::mouseClick(s->okButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(find<NumberScreen>()) << c.screen;
-    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.field)), c.number) << c.screen << " digits only, two";
+    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.field)), c.number)
+        << c.screen << " digits only, two";
     EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.zeroField)), c.zero) << c.screen;
     EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.other)), "07") << c.screen;
-    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.otherZero)), "2") << c.screen << " keeps the other's choice";
+    EXPECT_EQ(text::trim(model::readFlag(inst(), c.record, c.otherZero)), "2")
+        << c.screen << " keeps the other's choice";
     EXPECT_FALSE(shell->lock().isSet());
   }
 }
@@ -149,11 +151,13 @@ TEST_F(PrintScreens, OnlyTheSummaryTablesWithDataPrintAndNothingStoredChanges) {
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
   ASSERT_EQ(output.jobs.size(), 3u);
-  for (const RecordingOutput::Job& j : output.jobs) EXPECT_EQ(j.kind, RecordingOutput::Kind::Preview);
+  for (const RecordingOutput::Job& j : output.jobs)
+    EXPECT_EQ(j.kind, RecordingOutput::Kind::Preview);
   EXPECT_NE(output.jobs[0].doc.title.find("中等职业学校分办学类型"), std::string::npos);
   EXPECT_NE(output.jobs[1].doc.title.find("教职工情况（其他机构）"), std::string::npos);
   EXPECT_NE(output.jobs[2].doc.title.find("补充资料"), std::string::npos);
-  EXPECT_EQ(model::openTable(inst(), "zjz12").liveCount(), 1u) << "a table without data is not emptied";
+  EXPECT_EQ(model::openTable(inst(), "zjz12").liveCount(), 1u)
+      << "a table without data is not emptied";
   EXPECT_FALSE(shell->lock().isSet());
 
   // The direct twin: to the printer; "返回" prints nothing.
@@ -204,7 +208,8 @@ TEST_F(PrintScreens, TheChosenTablesPrintInListOrderAndTheBufferMirrorsTheChoice
   open("prj1tabnp");
   s = find<SelectionPrintScreen>();
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->list()->promptLabel()->text(), QStringLiteral("请选择要预览打印学校1101010001的哪些表?"));
+  EXPECT_EQ(s->list()->promptLabel()->text(),
+            QStringLiteral("请选择要预览打印学校1101010001的哪些表?"));
   choose(s->list(), {"zjj31"});
   choose(s->list(), {"zjj11"});
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
@@ -229,7 +234,8 @@ TEST_F(PrintScreens, ATranscriptionNumberWithoutALineEndsTheRunThereScreenOpen) 
   choose(s->list(), {"glzjz91", "glzjz361", "glzjz12"});
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
-  ASSERT_EQ(output.jobs.size(), 1u) << "zjz12's third line; zjz361 has two lines: the run ends there";
+  ASSERT_EQ(output.jobs.size(), 1u)
+      << "zjz12's third line; zjz361 has two lines: the run ends there";
   EXPECT_TRUE(find<SelectionPrintScreen>());
   EXPECT_TRUE(shell->lock().isSet());
   EXPECT_EQ(exchange::readSelection(inst()).size(), 3u) << "the buffer keeps its rows";
@@ -270,7 +276,8 @@ TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormReadBackFromThePdf) {
   choose(s->list(), {"3", "1"});
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
-  const std::string pdf = (root.path() / "reports" / "分专业表分页打印(直接输出到打印机).pdf").string();
+  const std::string pdf =
+      (root.path() / "reports" / "分专业表分页打印(直接输出到打印机).pdf").string();
   EXPECT_TRUE(dialogs.showed(QString::fromStdString("已输出到文件 " + pdf)));
   ASSERT_EQ(test::pdfPages(pdf), 2);
 
@@ -279,10 +286,12 @@ TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormReadBackFromThePdf) {
     std::vector<int> codes;
     const std::vector<std::string> words = test::pdfWords(pdf, page);
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (words[i].size() == 8 && words[i].rfind("121", 0) == 0) codes.push_back(std::stoi(words[i]));
+      if (words[i].size() == 8 && words[i].rfind("121", 0) == 0)
+        codes.push_back(std::stoi(words[i]));
       if (words[i] == "第" && i + 1 < words.size()) footer = words[i + 1];
     }
-    EXPECT_NE(std::find(words.begin(), words.end(), "2026年"), words.end()) << "the year on page " << page;
+    EXPECT_NE(std::find(words.begin(), words.end(), "2026年"), words.end())
+        << "the year on page " << page;
     return codes;
   };
   std::string first, second;
@@ -294,7 +303,8 @@ TEST_F(PrintScreens, ChosenPagesOfTheSpecialtyFormReadBackFromThePdf) {
   EXPECT_EQ(one.front(), 12100000);
   const int perPage = static_cast<int>(one.size());
   EXPECT_EQ(one.back(), 12100000 + perPage - 1);
-  EXPECT_EQ(three.front(), 12100000 + 2 * perPage) << "the rows of the third page, none of the second";
+  EXPECT_EQ(three.front(), 12100000 + 2 * perPage)
+      << "the rows of the third page, none of the second";
   EXPECT_FALSE(shell->lock().isSet());
 }
 
@@ -401,7 +411,8 @@ TEST_F(PrintScreens, ATranscriptionPrintHasItsOwnNameAndRepeatsItsLinesCaption) 
   const RecordingOutput::Job summary = output.jobs[0], transcription = output.jobs[1];
   EXPECT_NE(transcription.doc.title, summary.doc.title);
   EXPECT_NE(transcription.path, summary.path) << "the summary's PDF is not overwritten";
-  EXPECT_TRUE(transcription.path.endsWith(QStringLiteral("过录表.pdf"))) << transcription.path.toStdString();
+  EXPECT_TRUE(transcription.path.endsWith(QStringLiteral("过录表.pdf")))
+      << transcription.path.toStdString();
 
   const std::string pdf = (root.path() / "t.pdf").string();
   output.writePdfs = true;
@@ -414,9 +425,11 @@ TEST_F(PrintScreens, ATranscriptionPrintHasItsOwnNameAndRepeatsItsLinesCaption) 
   const auto area = std::find(second.begin(), second.end(), "长安区");
   EXPECT_TRUE(caption != second.end() && area != second.end() && caption < area)
       << "the line's caption, then its areas, read exactly";
-  EXPECT_EQ(std::count(second.begin(), second.end(), "9999"), 0) << "the caption repeats without its total";
+  EXPECT_EQ(std::count(second.begin(), second.end(), "9999"), 0)
+      << "the caption repeats without its total";
   if (qEnvironmentVariableIsSet("VELM_GRAB"))
-    velm::test::runCommand("pdftoppm -r 60 -png " + test::shellQuoted(pdf) + " " + qEnvironmentVariable("VELM_GRAB").toStdString() + "/transcription");
+    velm::test::runCommand("pdftoppm -r 60 -png " + test::shellQuoted(pdf) + " " +
+                           qEnvironmentVariable("VELM_GRAB").toStdString() + "/transcription");
 }
 
 }  // namespace

@@ -12,17 +12,17 @@
 #include <QPushButton>
 
 #include "app/app_test_support.h"
-#include "core/dbf/table.h"
-#include "core/model/app_settings.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "app/ui/report_viewer.h"
 #include "app/shell/setup_screen.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/dbf/table.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -76,7 +76,8 @@ TEST_F(MenuTest, AnItemWithoutItsOperationIsShownDisabled) {
     EXPECT_TRUE(check->isEnabled());
   }
   EditionMenu again(shell->context(), "velm");
-  EXPECT_TRUE(again.find(edit)->isEnabled()) << "the operation is back once the test's absence ends";
+  EXPECT_TRUE(again.find(edit)->isEnabled())
+      << "the operation is back once the test's absence ends";
 }
 
 TEST_F(MenuTest, TheWebLinkIsHiddenWhileItHasNoAddress) {
@@ -141,7 +142,8 @@ TEST_F(MenuTest, ACheckRunsIntoItsViewerWhoseExitClearsTheLock) {
     if (auto* v = qobject_cast<ReportViewer*>(sub->widget())) viewer = v;
   ASSERT_TRUE(viewer);
   QAbstractItemModel* m = viewer->list()->model();
-  EXPECT_TRUE(m->data(m->index(m->rowCount() - 1, 0)).toString().contains("***本次校验没有发现错误***"));
+  EXPECT_TRUE(
+      m->data(m->index(m->rowCount() - 1, 0)).toString().contains("***本次校验没有发现错误***"));
   viewer->closeButton()->click();
   EXPECT_FALSE(shell->lock().isSet());
 }

@@ -18,12 +18,12 @@
 #include <set>
 
 #include "app/app_test_support.h"
-#include "core/model/flags.h"
 #include "app/entry/entry_screens.h"
 #include "app/shell/menu_bars.h"
 #include "app/ui/choice_screen.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/screen.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 namespace {
@@ -38,7 +38,9 @@ class ScreenWalk : public test::ShellFixture {
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
     model::writeFlags(inst(), "flagzp1", {{"level1", "1"}, {"level2", "2"}});
     // Registers that hold a unit: the choosers then hold the user in their lists.
-    test::addRecord(inst(), "zjj11", {{"xxdm", "1101050001"}, {"xxmc", "第一职校"}, {"xxqhm", "110105"}, {"bxlx", "71"}});
+    test::addRecord(
+        inst(), "zjj11",
+        {{"xxdm", "1101050001"}, {"xxmc", "第一职校"}, {"xxqhm", "110105"}, {"bxlx", "71"}});
     test::addRecord(inst(), "zpxj11", {{"xxdm", "110105000001"}, {"xxmc", "第一培训中心"}});
     shell->mainWindow()->showNormal();
     shell->mainWindow()->resize(1024, 720);
@@ -79,8 +81,8 @@ class ScreenWalk : public test::ShellFixture {
   void checkStage(const std::string& where) {
     Screen* s = active();
     ASSERT_TRUE(s) << where;
-    const std::string at = where + " / " + s->windowTitle().toStdString() + " (" +
-                           s->metaObject()->className() + ")";
+    const std::string at =
+        where + " / " + s->windowTitle().toStdString() + " (" + s->metaObject()->className() + ")";
     auto* sub = qobject_cast<QMdiSubWindow*>(s->parentWidget());
     ASSERT_TRUE(sub) << at;
     EXPECT_TRUE(workspace()->viewport()->rect().contains(sub->geometry())) << at;
@@ -102,25 +104,37 @@ class ScreenWalk : public test::ShellFixture {
       test::typeKeys(QStringLiteral("1"));
       QWidget* now = QApplication::focusWidget();
       if (auto* box = qobject_cast<QLineEdit*>(now); box && !box->isReadOnly() && !full) {
-        EXPECT_TRUE(box->text().contains('1') || !dialogs.shown().empty()) << at << ": the typed 1 vanished";
+        EXPECT_TRUE(box->text().contains('1') || !dialogs.shown().empty())
+            << at << ": the typed 1 vanished";
       }
       if (auto* memo = qobject_cast<QPlainTextEdit*>(now); memo && !memo->isReadOnly()) {
         EXPECT_TRUE(memo->toPlainText().contains('1')) << at << ": the typed 1 vanished";
       }
     }
 
-    const std::string typedInto = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + "/" + QApplication::focusWidget()->metaObject()->className() : "";
+    const std::string typedInto = QApplication::focusWidget()
+                                      ? QApplication::focusWidget()->objectName().toStdString() +
+                                            "/" +
+                                            QApplication::focusWidget()->metaObject()->className()
+                                      : "";
     // Esc: an open list or cell first gives it up, then the screen goes.
     walked.insert(s->metaObject()->className());
-    grab(QString::fromStdString(s->objectName().isEmpty() ? s->metaObject()->className() : s->objectName().toStdString())
-             .remove("velm::app::") + ".png");
+    grab(QString::fromStdString(s->objectName().isEmpty() ? s->metaObject()->className()
+                                                          : s->objectName().toStdString())
+             .remove("velm::app::") +
+         ".png");
     QPointer<Screen> stage(s);
-    for (int i = 0; i < 4 && stage && stage->isVisible(); ++i) ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Escape));
+    for (int i = 0; i < 4 && stage && stage->isVisible(); ++i)
+      ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Escape));
     EXPECT_TRUE(!stage || !stage->isVisible())
         << at << ": Esc does not leave it (keyboard on "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "")
-        << " typed into " << typedInto << "; boxes: " << dialogs.texts().join(" | ").toStdString() << ")";
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing")
+        << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "")
+        << " typed into " << typedInto << "; boxes: " << dialogs.texts().join(" | ").toStdString()
+        << ")";
   }
 
   void walk(const std::string& where) {
@@ -184,8 +198,9 @@ class ScreenWalk : public test::ShellFixture {
 TEST_F(ScreenWalk, SchoolEdition) {
   walkBar("velm");
   // The choosers held the user in their lists and handed over to their editors.
-  for (const char* kind : {"velm::app::CodeChooser", "velm::app::EntryChooser", "velm::app::RowEditor",
-                           "velm::app::SpecialtyEditor", "velm::app::CodeViewScreen", "velm::app::FolderScreen"})
+  for (const char* kind :
+       {"velm::app::CodeChooser", "velm::app::EntryChooser", "velm::app::RowEditor",
+        "velm::app::SpecialtyEditor", "velm::app::CodeViewScreen", "velm::app::FolderScreen"})
     EXPECT_TRUE(walked.count(kind)) << kind;
 }
 TEST_F(ScreenWalk, TrainingCounty) { walkBar("zpnschoo"); }
@@ -199,8 +214,8 @@ TEST_F(ScreenWalk, TheKeyboardStartsOnTheFirstInput) {
     const char* input;  // the class of the widget holding the keyboard
     Qt::Key key;        // a key that acts on it
   } cases[] = {
-      {"recej", "QLineEdit", Qt::Key_unknown},   // a typed folder lands in the box
-      {"cdxx", "QComboBox", Qt::Key_Space},      // Space opens the province list
+      {"recej", "QLineEdit", Qt::Key_unknown},  // a typed folder lands in the box
+      {"cdxx", "QComboBox", Qt::Key_Space},     // Space opens the province list
       {"year1", "QLineEdit", Qt::Key_unknown},
   };
   for (const Case& c : cases) {

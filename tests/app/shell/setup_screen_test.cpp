@@ -2,24 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QAbstractItemView>
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "core/base/text.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -107,8 +107,11 @@ TEST_F(SetupScreenTest, ChangingTheProvinceClearsTheLowerAreasAndBackKeepsChoice
 
 TEST_F(SetupScreenTest, TrainingKindDecidesTheBarAndCaption) {
   model::writeFlags(inst(), "flagzp1",
-                    {{"level1", "4"}, {"level2", "1"}, {"dist1", "110000000000"},
-                     {"dist2", "110100000000"}, {"dist3", "110105000000"}});
+                    {{"level1", "4"},
+                     {"level2", "1"},
+                     {"dist1", "110000000000"},
+                     {"dist2", "110100000000"},
+                     {"dist3", "110105000000"}});
   SetupScreen* s = open(model::Edition::Training);
   EXPECT_EQ(s->windowTitle(), "Trevindal");
   EXPECT_TRUE(s->kindButton("1")->isChecked());
@@ -157,14 +160,15 @@ TEST_F(SetupScreenTest, OkAtEachLevelWantsTheLevelsOwnArea) {
 
 TEST_F(SetupScreenTest, AFreshCountyLetsSchoolLevelThroughWithANotice) {
   // No school of this county in the register yet.
-  model::writeFlags(inst(), "flag1",
-                    {{"level1", "5"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
-                     {"dist3", "1101080000"}});
+  model::writeFlags(
+      inst(), "flag1",
+      {{"level1", "5"}, {"dist1", "1100000000"}, {"dist2", "1101000000"}, {"dist3", "1101080000"}});
   SetupScreen* s = open(model::Edition::School);
   EXPECT_EQ(s->schoolList()->count(), 0);
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   EXPECT_EQ(installed, "velm");
-  EXPECT_TRUE(dialogs.showed(QStringLiteral("学校代码编辑"))) << dialogs.texts().join('|').toStdString();
+  EXPECT_TRUE(dialogs.showed(QStringLiteral("学校代码编辑")))
+      << dialogs.texts().join('|').toStdString();
 }
 
 TEST_F(SetupScreenTest, AnAreaListReachedByTheKeyboardIsRefilledAndDropsOpen) {
@@ -190,8 +194,7 @@ TEST_F(SetupScreenTest, AChoiceThatCannotBeStoredPutsTheControlBack) {
   SetupScreen* s = open(model::Edition::School);
   {
     // Another program holds the settings.
-    dbf::Table held =
-        dbf::Table::open(model::tableFile(inst(), "flag1"), dbf::OpenMode::Exclusive);
+    dbf::Table held = dbf::Table::open(model::tableFile(inst(), "flag1"), dbf::OpenMode::Exclusive);
     QTest::mouseClick(s->levelButton("3"), Qt::LeftButton);
     EXPECT_FALSE(dialogs.shown().empty());
     EXPECT_TRUE(s->levelButton("4")->isChecked());
@@ -216,7 +219,9 @@ TEST_F(SetupScreenTest, AClosedListOpensWithAltDownAndF4) {
   struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers mods;
-  } keys[] = {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_F4, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}};
+  } keys[] = {{Qt::Key_Down, Qt::AltModifier},
+              {Qt::Key_F4, Qt::NoModifier},
+              {Qt::Key_Space, Qt::NoModifier}};
   for (const Key& k : keys) {
     while (QWidget* p = QApplication::activePopupWidget())
       QTest::keyClick(p->focusWidget() ? p->focusWidget() : p, Qt::Key_Escape);

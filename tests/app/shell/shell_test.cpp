@@ -17,8 +17,8 @@
 #include <QUrl>
 
 #include "app/app_test_support.h"
-#include "core/base/error.h"
 #include "app/ui/dialogs.h"
+#include "core/base/error.h"
 
 namespace velm::app {
 namespace {
@@ -105,7 +105,8 @@ TEST_F(ShellTest, AnEditionButtonSetsTheCaptionAndOpensThatSetup) {
     const char* idlePicture;  // the edition's background
   } cases[] = {
       {&EditionChoice::schoolButton, "Scolvane", "学校版设定窗口尚未提供", "graphics\\aaaa.gif"},
-      {&EditionChoice::trainingButton, "Trevindal", "培训机构版设定窗口尚未提供", "graphics\\aaaazp.gif"},
+      {&EditionChoice::trainingButton, "Trevindal", "培训机构版设定窗口尚未提供",
+       "graphics\\aaaazp.gif"},
   };
   for (const Case& c : cases) {
     dialogs.clear();

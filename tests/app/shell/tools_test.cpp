@@ -15,12 +15,12 @@
 #include <QTimer>
 
 #include "app/app_test_support.h"
-#include "core/model/flags.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/short_menu.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 namespace {
@@ -72,9 +72,11 @@ TEST(Tools, ThePrinterDialogConfirmsRatherThanPrints) {
   setup->click();
   EXPECT_TRUE(buttons.contains(QStringLiteral("确定"))) << buttons.join("|").toStdString();
   if (QPrinterInfo::availablePrinters().isEmpty()) {  // the file it offers is where the prints go
-    EXPECT_EQ(files, QStringList{QString::fromStdString((root.path() / "reports" / "打印.pdf").string())});
+    EXPECT_EQ(files,
+              QStringList{QString::fromStdString((root.path() / "reports" / "打印.pdf").string())});
   }
-  for (const QString& b : buttons) EXPECT_FALSE(b.contains(QStringLiteral("打印"))) << b.toStdString();
+  for (const QString& b : buttons)
+    EXPECT_FALSE(b.contains(QStringLiteral("打印"))) << b.toStdString();
 }
 
 TEST(Tools, ShortcutMenuHasTheEditBarsInOrder) {

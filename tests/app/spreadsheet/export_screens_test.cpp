@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/spreadsheet/sheet_screen_fixture.h"
 #include "app/exchange/exchange_screens.h"
+#include "app/print/print_output.h"
+#include "app/spreadsheet/sheet_screen_fixture.h"
+#include "app/ui/drop_list.h"
 #include "core/model/flags.h"
 #include "core/model/report.h"
-#include "app/print/print_output.h"
-#include "app/ui/drop_list.h"
 
 namespace velm::app {
 namespace {
@@ -95,7 +95,8 @@ TEST_F(SheetExports, ASingleTableExportGatesChoosesAndAsksAboutItsOneFile) {
     s->folderBox()->setText(QString::fromStdString(out.string()) + "/");
     QTest::keyClick(s, Qt::Key_Y, Qt::AltModifier);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(dialogs.showed("您选择的数据存放路径中,带表头的基表的EXCEL文件已存在！请确定覆盖或取消？"));
+    EXPECT_TRUE(
+        dialogs.showed("您选择的数据存放路径中,带表头的基表的EXCEL文件已存在！请确定覆盖或取消？"));
     EXPECT_EQ(fs::file_size(out / "dzjj21.xlsx") > 3, a == Answer::Ok);
     EXPECT_EQ(fs::file_size(out / "dzjj22.xlsx"), 3u);
     EXPECT_FALSE(shell->lock().isSet());
@@ -132,8 +133,11 @@ TEST_F(SheetExports, PrintingTwinsPrintPageOneOfEachWorkbook) {
     ASSERT_EQ(output.jobs.size(), 1u);
     EXPECT_EQ(output.jobs[0].kind, RecordingOutput::Kind::Pdf);
     EXPECT_EQ(output.jobs[0].doc.pages.size(), 19u);
-    EXPECT_EQ(dialogs.texts().back(),
-              "已输出到文件 " + QString::fromStdString((inst().root() / "reports/全部基表数据传送到EXCEL(带表头)并打印.pdf").string()));
+    EXPECT_EQ(
+        dialogs.texts().back(),
+        "已输出到文件 " +
+            QString::fromStdString(
+                (inst().root() / "reports/全部基表数据传送到EXCEL(带表头)并打印.pdf").string()));
   }
   {
     RecordingOutput output(true);
@@ -177,7 +181,8 @@ TEST_F(SheetExports, CheckMessagesRefusalsQuestionsAndTheWorkbook) {
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   s->folderBox()->setText(root.qpath() + "/nosuch");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_EQ(dialogs.texts(), (QStringList{"请按《浏览》按钮，选择数据存放路径！", "目录不存在,请重新选择数据存放路径！"}));
+  EXPECT_EQ(dialogs.texts(), (QStringList{"请按《浏览》按钮，选择数据存放路径！",
+                                          "目录不存在,请重新选择数据存放路径！"}));
 
   const fs::path target = out / fs::u8path("数据校验信息.xlsx");
   dialogs.clear();
@@ -188,7 +193,8 @@ TEST_F(SheetExports, CheckMessagesRefusalsQuestionsAndTheWorkbook) {
 
   // Cancel, and No then No, keep the old file and say nothing is done.
   { std::ofstream(target) << "old"; }
-  for (std::vector<Answer> answers : {std::vector<Answer>{Answer::Cancel}, std::vector<Answer>{Answer::No, Answer::No}}) {
+  for (std::vector<Answer> answers :
+       {std::vector<Answer>{Answer::Cancel}, std::vector<Answer>{Answer::No, Answer::No}}) {
     dialogs.clear();
     for (Answer a : answers) dialogs.queueAnswer(a);
     run("excelxxerr");
@@ -199,7 +205,8 @@ TEST_F(SheetExports, CheckMessagesRefusalsQuestionsAndTheWorkbook) {
   }
   const fs::path trash = root.path() / "home/.local/share";
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString(trash.string()));
-  for (std::vector<Answer> answers : {std::vector<Answer>{Answer::No, Answer::Yes}, std::vector<Answer>{Answer::Yes}}) {
+  for (std::vector<Answer> answers :
+       {std::vector<Answer>{Answer::No, Answer::Yes}, std::vector<Answer>{Answer::Yes}}) {
     { std::ofstream(target) << "old"; }
     dialogs.clear();
     for (Answer a : answers) dialogs.queueAnswer(a);
@@ -209,7 +216,8 @@ TEST_F(SheetExports, CheckMessagesRefusalsQuestionsAndTheWorkbook) {
     EXPECT_GT(fs::file_size(target), 3u);
   }
   qunsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(std::distance(fs::directory_iterator(trash / "Trash/files"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(trash / "Trash/files"), fs::directory_iterator()),
+            2);
 }
 
 // The spreadsheet program that cannot be started is told in a box without a title; the other

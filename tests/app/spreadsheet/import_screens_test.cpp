@@ -7,14 +7,14 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/spreadsheet/sheet_screen_fixture.h"
 #include "app/exchange/exchange_screens.h"
-#include "core/model/app_settings.h"
-#include "core/model/flags.h"
 #include "app/spreadsheet/chosen_import_screen.h"
-#include "core/spreadsheet/plain_export.h"
+#include "app/spreadsheet/sheet_screen_fixture.h"
 #include "app/ui/multi_select_list.h"
 #include "app/ui/report_viewer.h"
+#include "core/model/app_settings.h"
+#include "core/model/flags.h"
+#include "core/spreadsheet/plain_export.h"
 
 namespace velm::app {
 namespace {
@@ -25,7 +25,9 @@ class ImportScreens : public test::SheetScreens {
  protected:
   void SetUp() override {
     test::SheetScreens::SetUp();
-    model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
+    model::writeFlags(
+        inst(), "flag1",
+        {{"level1", "4"}, {"dist3", "1101050000"}, {"distna3", text::fromUtf8("朝阳区")}});
   }
   // A plain workbook of the table holding one record a school code.
   void book(const char* table, const std::vector<std::string>& schools) {
@@ -33,7 +35,9 @@ class ImportScreens : public test::SheetScreens {
     for (const std::string& s : schools) t.setText(t.appendBlank(), t.field("xxdm"), s);
     spreadsheet::writePlainWorkbook(t, in / (std::string(table) + ".xlsx"), {});
   }
-  int rows(const char* table) { return static_cast<int>(model::openTable(inst(), table).liveCount()); }
+  int rows(const char* table) {
+    return static_cast<int>(model::openTable(inst(), table).liveCount());
+  }
 
   fs::path& in = out;
 };
@@ -46,7 +50,8 @@ TEST_F(ImportScreens, AllTablesReportTheMissingWorkbooksInTheViewer) {
   ASSERT_TRUE(s);
   grab("xls_dbf.png");
   EXPECT_EQ(s->windowTitle(), "从EXCEL文件装入数据库");
-  EXPECT_EQ(s->lineLabel()->text(), "县级装入：装入1101050000朝阳区的全部EXCEL文件(不带表头)格式基表");
+  EXPECT_EQ(s->lineLabel()->text(),
+            "县级装入：装入1101050000朝阳区的全部EXCEL文件(不带表头)格式基表");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
   EXPECT_EQ(dialogs.texts(), QStringList{"请按《浏览》按钮，选择数据存放路径！"});
   s->folderBox()->setText(QString::fromStdString(in.string()) + "/");
@@ -59,7 +64,10 @@ TEST_F(ImportScreens, AllTablesReportTheMissingWorkbooksInTheViewer) {
   EXPECT_EQ(report[0], "");
   EXPECT_EQ(report[1], "??[" + in.string() + "/zjj11.xlsx] 不存在  无法装入??");
   EXPECT_EQ(report[2], "请先将此EXCEL表拷入[" + in.string() + "/]目录中 再做装入");
-  EXPECT_EQ(std::count_if(report.begin(), report.end(), [](const std::string& l) { return l.find("不存在") != std::string::npos; }), 18);
+  EXPECT_EQ(
+      std::count_if(report.begin(), report.end(),
+                    [](const std::string& l) { return l.find("不存在") != std::string::npos; }),
+      18);
   ReportViewer* v = test::findScreen<ReportViewer>(shell->mainWindow());
   ASSERT_TRUE(v);
   EXPECT_TRUE(shell->lock().isSet());
@@ -75,7 +83,8 @@ TEST_F(ImportScreens, ChosenTablesLoadAllOrNothing) {
   auto* s = open<ChosenImportScreen>("xls1tabn");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->windowTitle(), "从EXCEL装入数据库");
-  EXPECT_EQ(s->lineLabel()->text(), "县级装入：装入1101050000朝阳区的EXCEL文件(不带表头)格式基表的选定表");
+  EXPECT_EQ(s->lineLabel()->text(),
+            "县级装入：装入1101050000朝阳区的EXCEL文件(不带表头)格式基表的选定表");
   EXPECT_FALSE(s->secondBrowseButton()->isVisibleTo(s)) << "no second folder in the settings";
   QListWidget* list = s->tableSelect()->list();
   ASSERT_EQ(list->count(), 19);
@@ -107,7 +116,9 @@ TEST_F(ImportScreens, ChosenTablesLoadAllOrNothing) {
   s->tableSelect()->list()->item(1)->setSelected(true);
   s->folderBox()->setText(QString::fromStdString(in.string()) + "/");
   QTest::mouseClick(s->okButton(), Qt::LeftButton);
-  EXPECT_EQ(dialogs.texts(), QStringList{QString::fromStdString("??[" + in.string() + "/zjj21.xlsx] 学校(1101050001)已存在  未装入??")});
+  EXPECT_EQ(dialogs.texts(),
+            QStringList{QString::fromStdString("??[" + in.string() +
+                                               "/zjj21.xlsx] 学校(1101050001)已存在  未装入??")});
   EXPECT_EQ(rows("zjj21"), 1);
   EXPECT_FALSE(shell->lock().isSet());
 }

@@ -10,18 +10,18 @@
 #include <map>
 
 #include "app/app_test_support.h"
-#include "core/base/text.h"
 #include "app/exchange/exchange_screens.h"
-#include "core/model/flags.h"
-#include "core/model/report.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -61,15 +61,28 @@ TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
     const char* level1 = "1";  // the conversion is the county's
   } cases[] = {
       // Before reporting the institutions: the register check without institution codes.
-      {"sendzpxjask", "2", std::string(25, ' ') + "[基表数据检测报告]",
+      {"sendzpxjask",
+       "2",
+       std::string(25, ' ') + "[基表数据检测报告]",
        {"zpxj11->学校(110105000001)->邮政编码==> 非法编码",
-        "zpxj21->学校[110105000001]的性质码[2    ]与代码库中的[1    ]不一致，请用对该校的性质码进行置换"},
-       "机构代码", "数据上报(&S)"},
+        "zpxj21->学校[110105000001]的性质码[2    ]与代码库中的[1    "
+        "]不一致，请用对该校的性质码进行置换"},
+       "机构代码",
+       "数据上报(&S)"},
       // Before reporting the units: the whole unit register check.
-      {"sendzpfjask", "1", std::string(25, ' ') + "[基表数据检测报告]",
-       {"zpfj11->单位(110105001000)->属性代码==> 非法编码"}, "zpxj", "数据上报(&S)"},
-      {"convzpzask", "2", std::string(30, ' ') + "[职业技术培训机构综表数据检测报告]",
-       {"zpz11->单位(000000000000)->属性代码==> 非法编码"}, "zpfj11", "报表转换并上报(&S)", "4"},
+      {"sendzpfjask",
+       "1",
+       std::string(25, ' ') + "[基表数据检测报告]",
+       {"zpfj11->单位(110105001000)->属性代码==> 非法编码"},
+       "zpxj",
+       "数据上报(&S)"},
+      {"convzpzask",
+       "2",
+       std::string(30, ' ') + "[职业技术培训机构综表数据检测报告]",
+       {"zpz11->单位(000000000000)->属性代码==> 非法编码"},
+       "zpfj11",
+       "报表转换并上报(&S)",
+       "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -85,8 +98,8 @@ TEST_F(TrainingPreUpload, YesRunsTheVariantsChecksAndTheReportHoldsTheLock) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     for (const std::string& l : lines) EXPECT_EQ(l.find(c.absent), std::string::npos) << l;
     // The verdict counts the findings between the title and the three blank lines.
-    EXPECT_EQ(lines.back(), std::string(26, ' ') + "***本次校验共有[ " + std::to_string(lines.size() - 4) +
-                                " ]条警示信息***");
+    EXPECT_EQ(lines.back(), std::string(26, ' ') + "***本次校验共有[ " +
+                                std::to_string(lines.size() - 4) + " ]条警示信息***");
     EXPECT_TRUE(shell->lock().isSet()) << "the lock stays set while the report is shown";
     QTest::mouseClick(r->closeButton(), Qt::LeftButton);
     QCoreApplication::processEvents();

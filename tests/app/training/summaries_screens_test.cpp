@@ -10,9 +10,6 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "core/model/report.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
@@ -22,6 +19,9 @@
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
 #include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
 
 namespace velm::app {
 namespace {
@@ -34,7 +34,8 @@ class TrainingSummaryScreens : public test::ShellFixture {
   }
   QStringList lines() {
     QStringList out;
-    for (const std::string& l : model::readReport(inst())) out << QString::fromStdString(text::toUtf8(l));
+    for (const std::string& l : model::readReport(inst()))
+      out << QString::fromStdString(text::toUtf8(l));
     return out;
   }
 };
@@ -45,7 +46,8 @@ TEST_F(TrainingSummaryScreens, EachBarsBatchRunsItsVariantUnderItsTitle) {
     const char* title;
     const char* line;  // the empty tables' line of the variant
   } cases[] = {
-      {"genzzpall", "[职业技术培训机构学校基表数据汇总报告]", "zpxj21 表中无数据，不能生成正确综表!."},
+      {"genzzpall", "[职业技术培训机构学校基表数据汇总报告]",
+       "zpxj21 表中无数据，不能生成正确综表!."},
       {"genzfzpall", "[职业技术培训机构县级基表数据汇总报告]",
        "\\Velmarcorine\\data\\zpfj21.dbf 表中无数据，不能生成正确综表!."},
   };
@@ -69,7 +71,8 @@ TEST_F(TrainingSummaryScreens, SingleTableScreensListTheirVariantsTablesAndRunTh
   const struct {
     const char* item;
     const char* title;  // of the run of zpz21
-  } cases[] = {{"genzzp1", "zpz21->数 据 汇 总 报 告"}, {"genzfzp1", "zpz21.dbf ->数 据 汇 总 报 告"}};
+  } cases[] = {{"genzzp1", "zpz21->数 据 汇 总 报 告"},
+               {"genzfzp1", "zpz21.dbf ->数 据 汇 总 报 告"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     shell->lock().set();
@@ -148,7 +151,8 @@ TEST_F(TrainingSummaryScreens, BaseTranscriptionScreensAndBatchesRefuseTheSchool
     QTest::mouseClick(s->runButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_TRUE(find<ReportViewer>());
-    EXPECT_EQ(lines().first(), QString(45, ' ') + QStringLiteral("glzpxj21.dbf ->迭加、过 录 表 生 成 报 告"));
+    EXPECT_EQ(lines().first(),
+              QString(45, ' ') + QStringLiteral("glzpxj21.dbf ->迭加、过 录 表 生 成 报 告"));
     pressAlt(Qt::Key_X);
     EXPECT_FALSE(shell->lock().isSet());
 
@@ -219,8 +223,13 @@ TEST_F(TrainingSummaryScreens, SummaryTranscriptionBatchesRunBothTablesOfTheirVa
     std::vector<const char*> lines;  // after the title, in order
   } cases[] = {
       {"glzzpall", "6", "2", {"", "学校级用户没有此功能！"}},
-      {"glzzpall", "4", "2", {"zpxj21 表中无数据，不能生成正确表!.", "zpxj31 表中无数据，不能生成正确表!."}},
-      {"glzfzpall", "4", "1",
+      {"glzzpall",
+       "4",
+       "2",
+       {"zpxj21 表中无数据，不能生成正确表!.", "zpxj31 表中无数据，不能生成正确表!."}},
+      {"glzfzpall",
+       "4",
+       "1",
        {"\\Velmarcorine\\data\\zpfj21.dbf 表中无数据，不能生成正确表!.",
         "\\Velmarcorine\\data\\zpfj31.dbf 表中无数据，不能生成正确表!."}},
   };
@@ -275,8 +284,9 @@ TEST_F(TrainingSummaryScreens, CountyGenerationBatchAsksFirstAndNoChangesNothing
 
   dialogs.queueAnswer(Answer::No);
   ASSERT_TRUE(Registry::instance().open("genzpfjall", shell->context()));
-  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
-                                 "此功能生成的结果将存放于系统的县级基表中。在使用此功能之前，请先将机内的县级基表备份。是否继续生成？")});
+  EXPECT_EQ(dialogs.texts(),
+            QStringList{QStringLiteral("此功能生成的结果将存放于系统的县级基表中。在使用此功能之前"
+                                       "，请先将机内的县级基表备份。是否继续生成？")});
   EXPECT_FALSE(find<ReportViewer>());
   EXPECT_FALSE(shell->lock().isSet());
   EXPECT_EQ(lines(), before);
@@ -284,7 +294,8 @@ TEST_F(TrainingSummaryScreens, CountyGenerationBatchAsksFirstAndNoChangesNothing
   dialogs.queueAnswer(Answer::Yes);
   ASSERT_TRUE(Registry::instance().open("genzpfjall", shell->context()));
   ASSERT_TRUE(find<ReportViewer>());
-  EXPECT_EQ(lines().first(), QString(24, ' ') + QStringLiteral("[职业技术培训机构县级基表生成报告]"));
+  EXPECT_EQ(lines().first(),
+            QString(24, ' ') + QStringLiteral("[职业技术培训机构县级基表生成报告]"));
   EXPECT_EQ(lines().last().trimmed(), QStringLiteral("***本次县级基表生成完毕***"));
   EXPECT_TRUE(shell->lock().isSet());
   pressAlt(Qt::Key_X);

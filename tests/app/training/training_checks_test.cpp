@@ -13,17 +13,17 @@
 #include <map>
 
 #include "app/app_test_support.h"
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "core/model/report.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -61,7 +61,8 @@ TEST_F(TrainingChecks, AllTablesScreensOfBothVariants) {
     const char* registerLine;  // a line only the screen's register check writes
   } cases[] = {{"checkxzp1", "zpxj21   学生及教职工情况", "->机构代码 ==>非法代码"},
                {"checkxzp1_nj", "zpxj21   学生及教职工情况", nullptr},
-               {"checkfzp1", "zpfj21   学生及教职工情况", "zpfj11->单位(110105001000)->属性代码==> 非法编码"}};
+               {"checkfzp1", "zpfj21   学生及教职工情况",
+                "zpfj11->单位(110105001000)->属性代码==> 非法编码"}};
   addRow("zpxj11", {{"xxdm", "110105000001"}});
   addRow("zpfj11", {{"distcode", "110105001000"}});
   for (const Case& c : cases) {
@@ -76,8 +77,9 @@ TEST_F(TrainingChecks, AllTablesScreensOfBothVariants) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], std::string(45, ' ') + "[基表数据检测报告]");
     bool found = false;
-    for (const std::string& l : lines) found = found || l.find("机构代码") != std::string::npos ||
-                                                  (c.registerLine && l == c.registerLine);
+    for (const std::string& l : lines)
+      found = found || l.find("机构代码") != std::string::npos ||
+              (c.registerLine && l == c.registerLine);
     EXPECT_EQ(found, c.registerLine != nullptr);
     closeViewer();
   }
@@ -113,7 +115,8 @@ TEST_F(TrainingChecks, OneUnitScreenRevalidatesAndRecordsTheUnit) {
   EXPECT_EQ(model::readFlag(inst(), "flagzp1", "distcode"), "110105001000");
   std::vector<std::string> lines = report();
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "zpfj31->单位[110105001000] 不存在  无法校验"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "zpfj31->单位[110105001000] 不存在  无法校验"),
+            lines.end());
   closeViewer();
 }
 

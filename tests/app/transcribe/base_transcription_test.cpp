@@ -12,9 +12,6 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
@@ -24,6 +21,9 @@
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
 #include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -32,9 +32,12 @@ class BaseTranscriptionScreenTest : public test::ShellFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
-    model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"djgllevel", "1"}, {"xxdm", "1101010001"}});
+    model::writeFlags(inst(), "flag1",
+                      {{"level1", "4"}, {"djgllevel", "1"}, {"xxdm", "1101010001"}});
     for (const char* table : {"zjj231", "zjj36"})
-      test::addRecord(inst(), table, {{"xxdm", "1101010001"}, {"xxmc", "甲校"}, {"bxlx", "74"}, {"bh", "01"}, {"x1", "12"}});
+      test::addRecord(
+          inst(), table,
+          {{"xxdm", "1101010001"}, {"xxmc", "甲校"}, {"bxlx", "74"}, {"bh", "01"}, {"x1", "12"}});
   }
   void open(const char* name) {
     ASSERT_TRUE(openItem(name));
@@ -84,8 +87,9 @@ TEST_F(BaseTranscriptionScreenTest, SingleTableScreensRefuseNoChoiceThenRunTheCh
     const char* prompt;
     const char* verdict;
     int rows;  // of glzjj36 after the run
-  } cases[] = {{"glj1", "基表过录", "请选择要对哪一张基表进行过录：", "***本次过录表生成完毕***", 2},
-               {"djj1", "基表迭加", "请选择要对哪一张基表进行迭加：", "***本次基表迭加完毕***", 1}};
+  } cases[] = {
+      {"glj1", "基表过录", "请选择要对哪一张基表进行过录：", "***本次过录表生成完毕***", 2},
+      {"djj1", "基表迭加", "请选择要对哪一张基表进行迭加：", "***本次基表迭加完毕***", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open(c.name);
@@ -93,7 +97,8 @@ TEST_F(BaseTranscriptionScreenTest, SingleTableScreensRefuseNoChoiceThenRunTheCh
     ASSERT_TRUE(s);
     EXPECT_EQ(s->windowTitle(), QString::fromUtf8(c.title));
     EXPECT_EQ(s->findChild<QLabel*>()->text(), QString::fromUtf8(c.prompt));
-    EXPECT_FALSE(s->parentWidget()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(s->parentWidget()->windowFlags() &
+                 (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
     ASSERT_EQ(s->list()->count(), 17);
     EXPECT_EQ(s->list()->currentIndex(), -1);
     EXPECT_EQ(s->list()->itemText(12), QStringLiteral("zjj36   专任教师变动情况  "));
@@ -112,7 +117,8 @@ TEST_F(BaseTranscriptionScreenTest, SingleTableScreensRefuseNoChoiceThenRunTheCh
 
     s->list()->setCurrentIndex(12);
     emit s->list()->activated(12);
-    EXPECT_EQ(text::toUtf8(model::readFlag(inst(), "xxflag1", "combt1na")), "zjj36   专任教师变动情况");
+    EXPECT_EQ(text::toUtf8(model::readFlag(inst(), "xxflag1", "combt1na")),
+              "zjj36   专任教师变动情况");
     pressAlt(Qt::Key_C);
     EXPECT_FALSE(find<ChoiceScreen>());
     ASSERT_TRUE(find<ReportViewer>());
@@ -151,7 +157,9 @@ TEST_F(BaseTranscriptionScreenTest, TheBatchesTitleTheReportAndOpenTheirViewers)
     EXPECT_NE(lines.back().find(c.verdict), std::string::npos) << lines.back();
     // Each empty base table says so; zjj231 and zjj36 are written.
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("表中无数据，不能生成正确表!.") != std::string::npos; }),
+                            [](const std::string& l) {
+                              return l.find("表中无数据，不能生成正确表!.") != std::string::npos;
+                            }),
               15);
     EXPECT_GE(model::openTable(inst(), "glzjj231").size(), 1u);
     EXPECT_EQ(model::openTable(inst(), "glzjj36").size(), c.rows);

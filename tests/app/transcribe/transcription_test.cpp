@@ -12,12 +12,7 @@
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/base/text.h"
-#include "core/model/flags.h"
-#include "core/model/report.h"
-#include "core/model/structures.h"
 #include "app/shell/main_window.h"
-#include "app/ui/report_viewer.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/choice_screen.h"
@@ -25,6 +20,11 @@
 #include "app/ui/flag_choice_screen.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -34,7 +34,8 @@ class TranscriptionScreenTest : public test::ShellFixture {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(test::ShellFixture::SetUp());
     model::writeFlags(inst(), "flag1", {{"level1", "4"}, {"gllevel", "4"}, {"xxdm", "1101010001"}});
-    test::addRecord(inst(), "zjj37", {{"xxdm", "1101010001"}, {"bxlx", "74"}, {"bh", "01"}, {"x1", "12"}});
+    test::addRecord(inst(), "zjj37",
+                    {{"xxdm", "1101010001"}, {"bxlx", "74"}, {"bh", "01"}, {"x1", "12"}});
   }
   std::string gllevel() { return model::readFlag(inst(), "flag1", "gllevel"); }
 };
@@ -67,7 +68,8 @@ TEST_F(TranscriptionScreenTest, SingleTableScreenRefusesNoChoiceAndSchoolLevelTh
   auto* s = find<ChoiceScreen>();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->windowTitle(), QStringLiteral("综表过录"));
-  EXPECT_FALSE(s->parentWidget()->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(s->parentWidget()->windowFlags() &
+               (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
   ASSERT_EQ(s->list()->count(), 85);
   EXPECT_EQ(s->list()->currentIndex(), -1);
   EXPECT_EQ(s->list()->itemText(0), QStringLiteral("zjz12   中等职业学校机构数"));
@@ -134,7 +136,8 @@ TEST_F(TranscriptionScreenTest, TheBatchAtSchoolLevelOnlyRefusesAndOtherwiseRuns
   shell->lock().set();
   ASSERT_TRUE(Registry::instance().open("glzall", shell->context()));
   EXPECT_EQ(model::openTable(inst(), "glzjz375").number(0, 5).toInt(), 12);
-  EXPECT_NE(test::reportUtf8(inst()).back().find("条警示信息，未生成正确过录表！***"), std::string::npos);
+  EXPECT_NE(test::reportUtf8(inst()).back().find("条警示信息，未生成正确过录表！***"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -16,11 +16,6 @@
 #include "app/app_test_support.h"
 #include "app/codes/code_descriptor.h"
 #include "app/codes/code_screens.h"
-#include "core/dbf/table.h"
-#include "core/model/flags.h"
-#include "core/model/structures.h"
-#include "core/base/text.h"
-#include "app/ui/report_viewer.h"
 #include "app/shell/setup_screen.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
@@ -28,6 +23,11 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/model/flags.h"
+#include "core/model/structures.h"
 
 namespace velm::app {
 namespace {
@@ -82,14 +82,16 @@ class AccessKeysTest : public test::ShellFixture {
       std::vector<std::unique_ptr<QSignalSpy>> others;
       for (QAbstractButton* b : s->findChildren<QAbstractButton*>()) {
         QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
-        if (letterOf(b->text()) == letter && b->isVisible() && !target) target = b;
-        else others.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+        if (letterOf(b->text()) == letter && b->isVisible() && !target)
+          target = b;
+        else
+          others.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
       }
       ASSERT_TRUE(target);
       QSignalSpy clicked(target, &QAbstractButton::clicked);
       pressAlt(letter);
-      EXPECT_EQ(clicked.count(), 1) << s->metaObject()->className() << " Alt+"
-                                    << QString(letter).toStdString();
+      EXPECT_EQ(clicked.count(), 1)
+          << s->metaObject()->className() << " Alt+" << QString(letter).toStdString();
       for (auto& o : others) EXPECT_EQ(o->count(), 0) << QString(letter).toStdString();
     }
     closeAll();

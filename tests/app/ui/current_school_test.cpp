@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/app_test_support.h"
-#include "core/model/flags.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 namespace {
@@ -18,9 +18,7 @@ const QString kRefusal =
 
 class CurrentSchool : public test::ShellFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(startShell());
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startShell()); }
   // Opens the name as a menu item does (lock set first) over a stub; whether the stub ran.
   bool opens(const char* name) {
     bool ran = false;
@@ -51,8 +49,8 @@ TEST_F(CurrentSchool, SchoolLevelWithoutASchoolRefusesWhatWorksOnIt) {
       {"genpxxdm", true},   {"genpxxdm1", true}, {"genprxxj", false},
   };
   const Case training[] = {
-      {"sendzpxjask", true}, {"sendzpz", true},   {"recejzp", true}, {"excelalljzp", true},
-      {"prj1zpall", true},   {"rececdzp", false}, {"zpxj21a", false}, {"trvset1", false},
+      {"sendzpxjask", true}, {"sendzpz", true},     {"recejzp", true},  {"excelalljzp", true},
+      {"prj1zpall", true},   {"rececdzp", false},   {"zpxj21a", false}, {"trvset1", false},
       {"genpxxdmzp", true},  {"genprxxjzp", false},
   };
   const model::Installation& inst = shell->installation();

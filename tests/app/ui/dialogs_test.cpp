@@ -38,10 +38,12 @@ TEST(StockDialogs, BoxesNameTheirButtonsAsTheSystemDoes) {
     });
   };
   look([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_N); });
-  EXPECT_EQ(dialogs.question(QStringLiteral("上报前是否进行数据校验?"), Buttons::YesNoCancel, Answer::Yes),
+  EXPECT_EQ(dialogs.question(QStringLiteral("上报前是否进行数据校验?"), Buttons::YesNoCancel,
+                             Answer::Yes),
             Answer::No);
   look([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
-  EXPECT_EQ(dialogs.question(QStringLiteral("覆盖？"), Buttons::OkCancel, Answer::Cancel), Answer::Ok);
+  EXPECT_EQ(dialogs.question(QStringLiteral("覆盖？"), Buttons::OkCancel, Answer::Cancel),
+            Answer::Ok);
   look([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
   dialogs.information(QStringLiteral("完成！"));
   ASSERT_EQ(seen.size(), 3);
@@ -66,7 +68,9 @@ TEST(StockDialogs, AShortBoxIsAsWideAsItsCaption) {
     box->button(QMessageBox::Ok)->click();
   });
   dialogs.information(QStringLiteral("完成！"));
-  EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(Dialogs::title()) + 150);
+  EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                           .horizontalAdvance(Dialogs::title()) +
+                       150);
 }
 
 }  // namespace

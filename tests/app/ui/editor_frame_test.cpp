@@ -9,13 +9,13 @@
 
 #include "app/app_test_support.h"
 #include "app/entry/entry_screens.h"
-#include "core/model/flags.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 namespace {
@@ -28,9 +28,9 @@ TEST(EditorFrame, EveryScreenFillsItsWindowAtBothSizes) {
   ASSERT_TRUE(shell.start());
   const model::Installation& inst = shell.installation();
   model::writeFlags(inst, "flag1", {{"level1", "5"}});
-  model::writeFlags(inst, "xxflag1",
-                    {{"xxdm", "1101050001"}, {"xxjbz", "999"}, {"distcode", "1101050000"},
-                     {"savecod1", ""}});
+  model::writeFlags(
+      inst, "xxflag1",
+      {{"xxdm", "1101050001"}, {"xxjbz", "999"}, {"distcode", "1101050000"}, {"savecod1", ""}});
   auto closeAll = [&] {
     for (QMdiSubWindow* sub : shell.mainWindow()->workspace()->subWindowList())
       if (auto* s = qobject_cast<Screen*>(sub->widget())) s->closeScreen();
@@ -61,8 +61,9 @@ TEST(EditorFrame, EveryScreenFillsItsWindowAtBothSizes) {
       EXPECT_EQ(right, left) << "a band on the right";
       EXPECT_EQ(bottom, left) << "a band at the bottom";
       if (!grab.isEmpty())
-        shell.mainWindow()->grab().save(
-            QStringLiteral("%1/frame-%2-%3.png").arg(grab, QString::fromLatin1(name)).arg(size.width()));
+        shell.mainWindow()->grab().save(QStringLiteral("%1/frame-%2-%3.png")
+                                            .arg(grab, QString::fromLatin1(name))
+                                            .arg(size.width()));
     }
   }
   closeAll();

@@ -11,15 +11,15 @@
 #include <QTimer>
 
 #include "app/aggregate/generation.h"
-#include "app/ui/choice_screen.h"
 #include "app/app_test_support.h"
-#include "core/model/flags.h"
 #include "app/shell/setup_screen.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
+#include "app/ui/choice_screen.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/model/flags.h"
 
 namespace velm::app {
 namespace {
@@ -88,7 +88,8 @@ TEST(EnterKeysInBoxes, PressTheFocusedButtonNotTheDefault) {
       yes->setFocus(Qt::TabFocusReason);
       QTest::keyClick(yes, k.key, k.mods);
     });
-    EXPECT_EQ(boxes.question(QStringLiteral("是否继续？"), Buttons::YesNo, Answer::No), Answer::Yes);
+    EXPECT_EQ(boxes.question(QStringLiteral("是否继续？"), Buttons::YesNo, Answer::No),
+              Answer::Yes);
   }
 }
 

@@ -11,11 +11,9 @@
 #include <functional>
 
 #include "app/app_test_support.h"
-#include "app/codes/training_records.h"
 #include "app/codes/code_screens.h"
+#include "app/codes/training_records.h"
 #include "app/entry/entry_screens.h"
-#include "core/model/flags.h"
-#include "core/model/picklists.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/cell_grid.h"
@@ -24,6 +22,8 @@
 #include "app/ui/record_grid.h"
 #include "app/ui/record_grid_model.h"
 #include "app/ui/registry.h"
+#include "core/model/flags.h"
+#include "core/model/picklists.h"
 
 namespace velm::app {
 namespace {
@@ -64,9 +64,12 @@ class GridKeysTest : public test::ShellFixtureOf<::testing::TestWithParam<GridKi
   T* screen() {
     return test::findShownScreen<T>(shell->mainWindow());
   }
-  CodeEditor* openRegister(const CodeEditorDescriptor& d, const std::string& code, const Fields& record) {
+  CodeEditor* openRegister(const CodeEditorDescriptor& d, const std::string& code,
+                           const Fields& record) {
     model::writeFlags(inst(), "flagzp1",
-                      {{"level1", "4"}, {"dist1", "110000000000"}, {"dist2", "110100000000"},
+                      {{"level1", "4"},
+                       {"dist1", "110000000000"},
+                       {"dist2", "110100000000"},
                        {"dist3", "110105000000"}});
     Fields r = record;
     r.insert(r.begin(), {d.keyField, code});
@@ -81,8 +84,12 @@ class GridKeysTest : public test::ShellFixtureOf<::testing::TestWithParam<GridKi
   }
   RowEditor* openEntry(const std::string& table) {
     model::writeFlags(inst(), "flag1", {{"level1", "1"}});
-    test::addRecord(inst(), "zjj11", {{"xxdm", "1101050001"}, {"xxmc", "朝阳职业学校"}, {"bxlx", "71"},
-                                      {"xxjbz", "911"}, {"xxjbzname", "911地方教育部门"}});
+    test::addRecord(inst(), "zjj11",
+                    {{"xxdm", "1101050001"},
+                     {"xxmc", "朝阳职业学校"},
+                     {"bxlx", "71"},
+                     {"xxjbz", "911"},
+                     {"xxjbzname", "911地方教育部门"}});
     model::buildPickList(inst(), model::PickList::Schools, "data\\zjj11");
     shell->lock().set();
     EXPECT_TRUE(Registry::instance().open(table + "a", shell->context()));
@@ -98,10 +105,16 @@ class GridKeysTest : public test::ShellFixtureOf<::testing::TestWithParam<GridKi
 };
 
 using test::kInstitution;
-const Fields kUnit = {{"distname", "朝阳区职业技术培训中心"}, {"sx1", "1"}, {"sx2", "0"}, {"sx3", "0"},
-                      {"yzbm", "100020"},                 {"xxdz", "北京市朝阳区朝阳路一号"},
-                      {"lxdh", "010  65001234"},          {"dzxx", "px@bj.edu.cn"},
-                      {"dwfzr", "张三"},                  {"tbr", "李四"}};
+const Fields kUnit = {{"distname", "朝阳区职业技术培训中心"},
+                      {"sx1", "1"},
+                      {"sx2", "0"},
+                      {"sx3", "0"},
+                      {"yzbm", "100020"},
+                      {"xxdz", "北京市朝阳区朝阳路一号"},
+                      {"lxdh", "010  65001234"},
+                      {"dzxx", "px@bj.edu.cn"},
+                      {"dwfzr", "张三"},
+                      {"tbr", "李四"}};
 
 QString registerSample(const std::string& field) {
   if (field == "yzbm") return QStringLiteral("300201");
@@ -127,7 +140,8 @@ void saveRegister(GridKeysTest& t) {
 const GridKind kKinds[] = {
     {"zpxj11b",
      [](GridKeysTest& t) {
-       return registerGrid(t.openRegister(institutionRegisterDescriptor(), "110105000002", kInstitution));
+       return registerGrid(
+           t.openRegister(institutionRegisterDescriptor(), "110105000002", kInstitution));
      },
      "xxmc", registerSample, saveRegister,
      [](GridKeysTest& t, const std::string& f) {
@@ -180,7 +194,9 @@ struct KeyCase {
 const KeyCase kCases[] = {
     {"Left three times", {{Qt::Key_Left}, {Qt::Key_Left}, {Qt::Key_Left}}, -3},
     {"Right twice", {{Qt::Key_Right}, {Qt::Key_Right}}, 2},
-    {"Shift+Tab twice goes back two cells", {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}}, -2},
+    {"Shift+Tab twice goes back two cells",
+     {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}},
+     -2},
     {"Tab once", {{Qt::Key_Tab}}, 1},
     {"Enter once", {{Qt::Key_Return}}, 1},
     {"there and back", {{Qt::Key_Left}, {Qt::Key_Right}, {Qt::Key_Left}}, -1},
@@ -202,7 +218,8 @@ TEST_P(GridKeysTest, EachKeySequenceLandsTheTypedTextInTheCellItNames) {
       for (const GridColumn& col : rm->columns()) fields.push_back(col.field);
     else if (auto* e = screen<RowEditor>())
       for (const model::FormColumn& col : e->form().columns) fields.push_back(col.field);
-    const int first = static_cast<int>(std::find(fields.begin(), fields.end(), kind.stretch) - fields.begin());
+    const int first =
+        static_cast<int>(std::find(fields.begin(), fields.end(), kind.stretch) - fields.begin());
     ASSERT_LT(first + 5, static_cast<int>(fields.size()));
     const int start = first + 3, target = start + c.offset;
     const std::string startField = fields[static_cast<std::size_t>(start)];
@@ -215,7 +232,8 @@ TEST_P(GridKeysTest, EachKeySequenceLandsTheTypedTextInTheCellItNames) {
       QWidget* to = QApplication::focusWidget();
       ASSERT_TRUE(to);
       if (s.key == kClick) {
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->currentIndex()).center());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->currentIndex()).center());
         continue;  // the text follows at once, with no pause
       }
       if (s.key == kTypedThenEsc) {
@@ -223,7 +241,8 @@ TEST_P(GridKeysTest, EachKeySequenceLandsTheTypedTextInTheCellItNames) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QApplication::processEvents();
         EXPECT_FALSE(g->isEditing());
-        EXPECT_TRUE(g->selectionModel()->isSelected(g->currentIndex())) << "highlighted again after Esc";
+        EXPECT_TRUE(g->selectionModel()->isSelected(g->currentIndex()))
+            << "highlighted again after Esc";
         continue;
       }
       QTest::keyClick(to, Qt::Key(s.key), s.modifiers);
@@ -231,14 +250,16 @@ TEST_P(GridKeysTest, EachKeySequenceLandsTheTypedTextInTheCellItNames) {
       EXPECT_FALSE(g->isEditing()) << "a move opened a cell";
     }
     EXPECT_EQ(g->currentIndex(), m->index(0, target));
-    EXPECT_TRUE(g->selectionModel()->isSelected(g->currentIndex())) << "the current cell shows as current";
+    EXPECT_TRUE(g->selectionModel()->isSelected(g->currentIndex()))
+        << "the current cell shows as current";
     const QString typed = kind.sample(targetField);
     test::typeKeys(typed);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // takes the text in
     QApplication::processEvents();
     kind.save(*this);
     QApplication::processEvents();
-    EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("请")).isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("请")).isEmpty())
+        << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(kind.stored(*this, targetField), typed.toStdString());
     if (target != start) {
       EXPECT_EQ(kind.stored(*this, startField), before) << "the cell it started on";
@@ -264,11 +285,12 @@ TEST_F(GridKeysTest, AfterARefusalTypingGoesIntoTheNamedCell) {
   noHead[5].second = "";
   noAddress[5].second = "";
   const Case cases[] = {
-      {institutionRegisterDescriptor(), "110105000002", badPhone, "电话号码输入不完整，请补充！", "lxdh",
-       "022  87654321"},
-      {institutionRegisterDescriptor(), "110105000003", noHead, "校长为空，请输入！", "xxxz", "王五"},
-      {countyUnitRegisterDescriptor(), "110105000000", noAddress, "详细地址非法，请输入详细地址！", "xxdz",
-       "天津市河西区友谊路10号"},
+      {institutionRegisterDescriptor(), "110105000002", badPhone, "电话号码输入不完整，请补充！",
+       "lxdh", "022  87654321"},
+      {institutionRegisterDescriptor(), "110105000003", noHead, "校长为空，请输入！", "xxxz",
+       "王五"},
+      {countyUnitRegisterDescriptor(), "110105000000", noAddress, "详细地址非法，请输入详细地址！",
+       "xxdz", "天津市河西区友谊路10号"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -285,7 +307,8 @@ TEST_F(GridKeysTest, AfterARefusalTypingGoesIntoTheNamedCell) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     dialogs.clear();
     e->button(CodeScreen::Save)->click();
-    EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("请")).isEmpty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("请")).isEmpty())
+        << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(test::storedValue(inst(), c.d.table, c.d.keyField, c.code, c.field), c.typed);
     TearDown();
     SetUp();
@@ -314,7 +337,8 @@ TEST_F(GridKeysTest, ADropDownCellOpensWithAltDownAndF4) {
     g->setFocus(Qt::TabFocusReason);
     g->setCurrentIndex(g->gridModel()->index(0, g->gridModel()->columnOf("sx1")));
     if (c.cellOpen) {
-      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->currentIndex()).center());
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                        g->visualRect(g->currentIndex()).center());
       QApplication::processEvents();
       ASSERT_TRUE(g->isEditing());
     }
@@ -331,7 +355,9 @@ TEST_F(GridKeysTest, ADropDownCellOpensWithAltDownAndF4) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GridKeysTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<GridKind>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<GridKind>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace velm::app

@@ -7,17 +7,14 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
 #include "app/app_test_support.h"
 #include "app/codes/code_descriptor.h"
 #include "app/codes/code_screens.h"
 #include "app/entry/entry_screens.h"
-#include "core/model/flags.h"
-#include "core/model/report.h"
-#include "app/ui/report_viewer.h"
 #include "app/shell/setup_screen.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
@@ -25,8 +22,11 @@
 #include "app/ui/help.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/pictures.h"
-#include "app/ui/wait_window.h"
 #include "app/ui/registry.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/wait_window.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
 
 namespace velm::app {
 namespace {
@@ -77,8 +77,7 @@ TEST_F(LayoutTest, EveryScreenFitsAtBothSizes) {
   const std::pair<const char*, std::function<void()>> screens[] = {
       {"edition-choice", [this] { shell->showEditionChoice(); }},
       {"school-setup", [this] { SetupScreen::open(shell->context(), model::Edition::School); }},
-      {"training-setup",
-       [this] { SetupScreen::open(shell->context(), model::Edition::Training); }},
+      {"training-setup", [this] { SetupScreen::open(shell->context(), model::Edition::Training); }},
       {"school-chooser", byName("zjj11a")},
       {"school-editor", editor(registerDescriptor(), "1101050001")},
       {"sponsor-chooser", byName("xxjbza")},
@@ -154,7 +153,8 @@ TEST_F(LayoutTest, EveryMenuPadFitsTheBarAt1024) {
     auto* more = menus->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
     EXPECT_TRUE(!more || !more->isVisible());
     const QString grab = qEnvironmentVariable("VELM_GRAB");
-    if (!grab.isEmpty()) shell->mainWindow()->grab().save(QStringLiteral("%1/bar-%2-1024.png").arg(grab, bar));
+    if (!grab.isEmpty())
+      shell->mainWindow()->grab().save(QStringLiteral("%1/bar-%2-1024.png").arg(grab, bar));
   }
 }
 
@@ -177,16 +177,16 @@ TEST_F(LayoutTest, TheSetupRowsKeepTheirPlaceWhenTheSchoolRowAppears) {
     ASSERT_TRUE(setup->findChild<QWidget*>("school")->isVisible());
     EXPECT_EQ(setup->parentWidget()->geometry(), frame);
     for (const auto& [w, place] : county)
-      EXPECT_EQ(w->geometry(), place) << w->metaObject()->className() << " "
-                                      << w->objectName().toStdString() << " moved";
+      EXPECT_EQ(w->geometry(), place)
+          << w->metaObject()->className() << " " << w->objectName().toStdString() << " moved";
   }
   closeAll();
 }
 
 // Picture buttons stand on the screen's background with round corners: theirs are clear.
 TEST_F(LayoutTest, PictureButtonsHaveClearCorners) {
-  for (const char* name : {"n1.gif", "n2.gif", "n4.gif", "确定.gif", "返回.gif", "explore.gif",
-                           "return1.gif"}) {
+  for (const char* name :
+       {"n1.gif", "n2.gif", "n4.gif", "确定.gif", "返回.gif", "explore.gif", "return1.gif"}) {
     const QImage picture =
         loadPicture(inst(), QStringLiteral("graphics\\") + QString::fromUtf8(name)).toImage();
     ASSERT_FALSE(picture.isNull()) << name;
@@ -225,7 +225,8 @@ TEST_F(LayoutTest, TheWaitWindowLeavesTheCaptionWhole) {
     const QRect inMain(main->workspace()->viewport()->mapTo(main, mark.topLeft()), mark.size());
     EXPECT_FALSE(inMain.intersects(wait.geometry())) << size.width();
     const QString grab = qEnvironmentVariable("VELM_GRAB");
-    if (!grab.isEmpty()) main->grab().save(QStringLiteral("%1/wait-%2.png").arg(grab).arg(size.width()));
+    if (!grab.isEmpty())
+      main->grab().save(QStringLiteral("%1/wait-%2.png").arg(grab).arg(size.width()));
   }
   main->showRestingPicture();
 }

@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "app/app_test_support.h"
-#include "core/base/error.h"
 #include "app/shell/main_window.h"
 #include "app/ui/app_context.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
+#include "core/base/error.h"
 
 namespace velm::app {
 namespace {
@@ -108,7 +108,9 @@ TEST(OperationPaths, AFileOfTheInstallationIsNamedAsTheUsersKnowIt) {
   MenuLock lock;
   model::Installation inst(std::filesystem::path("/tmp/velm-root"));
   Operation op(dialogs, lock, inst);
-  op.run([](Operation&) { throw velm::Error("/tmp/velm-root/data/zjj21.dbf 不是有效的数据表：记录长度不符"); });
+  op.run([](Operation&) {
+    throw velm::Error("/tmp/velm-root/data/zjj21.dbf 不是有效的数据表：记录长度不符");
+  });
   EXPECT_EQ(op.failure(), "\\Velmarcorine\\data\\zjj21.dbf 不是有效的数据表：记录长度不符");
 }
 
@@ -133,7 +135,8 @@ TEST(OperationPaths, ARootWhoseNameHoldsABlank) {
   });
   EXPECT_EQ(op.failure(), "\\Velmarcorine\\data\\zjj21.dbf 不存在");
   op.run([](Operation&) {
-    throw std::runtime_error("/home/li ming/Velmarcorine/local/flag1.dbf 正被其他程序使用，请稍后再试");
+    throw std::runtime_error(
+        "/home/li ming/Velmarcorine/local/flag1.dbf 正被其他程序使用，请稍后再试");
   });
   EXPECT_EQ(op.failure(), "\\Velmarcorine\\local\\flag1.dbf 正被其他程序使用，请稍后再试");
 }

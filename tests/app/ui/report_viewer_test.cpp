@@ -3,32 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <QListView>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/app_test_support.h"
-#include "core/model/flags.h"
-#include "core/model/report.h"
-#include "core/base/text.h"
 #include "app/shell/shell.h"
 #include "app/shell/wiring.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/menu_lock.h"
 #include "app/ui/registry.h"
+#include "core/base/text.h"
+#include "core/model/flags.h"
+#include "core/model/report.h"
 
 namespace velm::app {
 namespace {
 
 class ViewerTest : public test::ShellFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(startShell());
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(startShell()); }
   ReportViewer* viewer() {
     for (QMdiSubWindow* sub : shell->mainWindow()->workspace()->subWindowList())
       if (auto* v = qobject_cast<ReportViewer*>(sub->widget())) return v;
@@ -115,10 +113,12 @@ TEST_F(ViewerTest, ALongTitleAndALongFindingShowWholeWithTheVerdictInView) {
   shell->mainWindow()->resize(1280, 800);
   QCoreApplication::processEvents();
   const model::Installation& inst = shell->installation();
-  const std::string title = std::string(45, ' ') + text::fromUtf8("中等职业学校基层统计报表校验报告");
+  const std::string title =
+      std::string(45, ' ') + text::fromUtf8("中等职业学校基层统计报表校验报告");
   model::startReport(inst, title, 45);
   std::string finding = text::fromUtf8("学校代码1101050001 中职基21 第01行");
-  for (int i = 0; i < 8; ++i) finding += text::fromUtf8("：专业名称与专业代码不相符，请核对后重新输入");
+  for (int i = 0; i < 8; ++i)
+    finding += text::fromUtf8("：专业名称与专业代码不相符，请核对后重新输入");
   std::vector<std::string> findings(60, text::fromUtf8("一般提示"));
   findings.push_back(finding);
   model::appendReport(inst, findings);
@@ -242,9 +242,11 @@ TEST_F(ViewerTest, EveryColumnShowsOrTheLineWraps) {
   QCoreApplication::processEvents();
   const model::Installation& inst = shell->installation();
   const std::string compare = text::fromUtf8(
-      " 1101050001 北京市海淀区中等职业技术学校 —>在校生数-本年[        1234] 上年[        1000] 增长率[   23.4000]");
+      " 1101050001 北京市海淀区中等职业技术学校 —>在校生数-本年[        1234] 上年[        1000] "
+      "增长率[   23.4000]");
   std::string tooLong;
-  for (int i = 0; i < 4; ++i) tooLong += text::fromUtf8("专业名称与专业代码不相符，请核对后重新输入；");
+  for (int i = 0; i < 4; ++i)
+    tooLong += text::fromUtf8("专业名称与专业代码不相符，请核对后重新输入；");
   const struct {
     std::string line;
     bool wraps;
@@ -267,7 +269,8 @@ TEST_F(ViewerTest, EveryColumnShowsOrTheLineWraps) {
       shown += row;
     }
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "no column out of view";
-    EXPECT_NE(shown.indexOf(QString::fromStdString(text::toUtf8(c.line))), -1) << "every byte of the line, in order";
+    EXPECT_NE(shown.indexOf(QString::fromStdString(text::toUtf8(c.line))), -1)
+        << "every byte of the line, in order";
     EXPECT_EQ(m->rowCount() > static_cast<int>(model::readReport(inst).size()), c.wraps);
     EXPECT_GE(list->font().pixelSize(), 12);
     if (qEnvironmentVariableIsSet("VELM_GRAB"))

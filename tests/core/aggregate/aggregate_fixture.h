@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "core/fresh_installation.h"
 #include "core/aggregate/generate.h"
 #include "core/base/text.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fresh_installation.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::aggregate::testing {
 
@@ -65,7 +65,11 @@ class AggregateTest : public ::testing::Test {
   }
 
   void department(const std::string& code, const std::string& name, const std::string& xz = "1") {
-    add("xxjdm", {{{"distcode", code}, {"distname", name}, {"xz", xz}, {"yzbm", "100000"}, {"xxdz", "某路1号"}}});
+    add("xxjdm", {{{"distcode", code},
+                   {"distname", name},
+                   {"xz", xz},
+                   {"yzbm", "100000"},
+                   {"xxdz", "某路1号"}}});
   }
 
   void run(const std::string& code, bool provFlag = true) {
@@ -122,7 +126,9 @@ class AggregateTest : public ::testing::Test {
     t.setText(r, t.field("bxlx"), "70");
     t.setText(r, t.field("bh"), bh);
     std::string rec(t.record(r));
-    rec.replace(static_cast<std::size_t>(t.structure().field(t.field("x" + std::to_string(col))).offset), 3, "1a2");
+    rec.replace(
+        static_cast<std::size_t>(t.structure().field(t.field("x" + std::to_string(col))).offset), 3,
+        "1a2");
     t.setRecord(r, rec);
     t.save();
   }
@@ -132,13 +138,14 @@ class AggregateTest : public ::testing::Test {
 };
 
 // Builds a data set touching every definition, with warnings of several kinds.
-inline void fillCountry(AggregateTest&, std::function<void(const std::string&, const std::vector<Fields>&)> add) {
+inline void fillCountry(AggregateTest&,
+                        std::function<void(const std::string&, const std::vector<Fields>&)> add) {
   const char* types[] = {"70", "71", "72", "73", "74", "79", "75"};
   const char* sponsors[] = {"911", "811", "999", "100", "866"};
-  std::map<std::string, int> rowsOf{{"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8}, {"zjj25", 11},
-                                    {"zjj26", 10}, {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},
-                                    {"zjj35", 24}, {"zjj36", 2},  {"zjj37", 4},   {"zjj411", 4}, {"zjj412", 4},
-                                    {"zjj42", 15}, {"zjj91", 1}};
+  std::map<std::string, int> rowsOf{
+      {"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8},  {"zjj25", 11}, {"zjj26", 10},
+      {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},  {"zjj35", 24}, {"zjj36", 2},
+      {"zjj37", 4},  {"zjj411", 4},  {"zjj412", 4}, {"zjj42", 15}, {"zjj91", 1}};
   for (const auto& [table, n] : rowsOf) {
     std::vector<Fields> rows;
     for (int s = 0; s < 14; ++s) {
@@ -159,14 +166,16 @@ inline void fillCountry(AggregateTest&, std::function<void(const std::string&, c
   std::vector<Fields> z;
   for (int s = 0; s < 14; ++s) {
     std::string code = (s % 2 ? "1101" : "1201") + std::string("01") + std::to_string(1000 + s);
-    for (const char* k : {"01", "02", "10", "11", "12", "21", "22", "31", "32", "41", "42", "51", "52", "61", "62"}) {
-      std::string zydm = std::string(k) + (k[1] == '2' && k[0] != '0' ? std::to_string(10 + s % 10) + "0100" : "");
-      z.push_back(AggregateTest::zrow(code, types[s % 7], zydm, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
+    for (const char* k : {"01", "02", "10", "11", "12", "21", "22", "31", "32", "41", "42", "51",
+                          "52", "61", "62"}) {
+      std::string zydm =
+          std::string(k) + (k[1] == '2' && k[0] != '0' ? std::to_string(10 + s % 10) + "0100" : "");
+      z.push_back(AggregateTest::zrow(code, types[s % 7], zydm,
+                                      {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
                                       sponsors[s % 5]));
     }
   }
   add("zjj21", z);
 }
-
 
 }  // namespace velm::aggregate::testing

@@ -34,10 +34,12 @@ TEST(SummaryDefinitions, MatchTheReviewedListing) {
 TEST(SummaryDefinitions, TheGenerationListInOrder) {
   std::vector<std::string> codes{"zjz11", "zjz12", "zjz211", "zjz212", "zjz22"};
   for (int i = 1; i <= 7; ++i) codes.push_back("zjz23" + std::to_string(i));
-  for (const char* c : {"zjz241", "zjz242", "zjz251", "zjz252", "zjz253", "zjz26"}) codes.push_back(c);
+  for (const char* c : {"zjz241", "zjz242", "zjz251", "zjz252", "zjz253", "zjz26"})
+    codes.push_back(c);
   for (int i = 1; i <= 6; ++i) codes.push_back("zjz27" + std::to_string(i));
   codes.push_back("zjz28");
-  for (const char* stem : {"zjz31", "zjz32", "zjz33", "zjz34", "zjz35", "zjz36", "zjz37", "zjz411", "zjz412", "zjz42"})
+  for (const char* stem :
+       {"zjz31", "zjz32", "zjz33", "zjz34", "zjz35", "zjz36", "zjz37", "zjz411", "zjz412", "zjz42"})
     for (int i = 1; i <= 6; ++i) codes.push_back(stem + std::to_string(i));
   codes.push_back("zjz91");
   ASSERT_EQ(codes.size(), 86u);
@@ -47,9 +49,12 @@ TEST(SummaryDefinitions, TheGenerationListInOrder) {
   EXPECT_EQ(listEntry(*findDefinition("zjz11")), "zjz11   基本情况");
   EXPECT_EQ(listEntry(*findDefinition("zjz4121")), "zjz4121 资产情况（总计）");
   EXPECT_EQ(findDefinition("zjz26")->title, "中职在校学生中其他情况）");
-  EXPECT_EQ(findDefinition("zjz332")->noDataLine, "zjj33  表中无调整后中等职业学校数据，生成后的zjz332表为空!.");
-  EXPECT_EQ(findDefinition("zjz242")->noDataLine, "zjj22 表中无“其中：女”数据，生成后的zjz242表为空!.");
-  EXPECT_EQ(findDefinition("zjz233")->noDataLine, "zjj21 表中无调整后中职非全日制学生数据，生成后的zjz233表为空!.");
+  EXPECT_EQ(findDefinition("zjz332")->noDataLine,
+            "zjj33  表中无调整后中等职业学校数据，生成后的zjz332表为空!.");
+  EXPECT_EQ(findDefinition("zjz242")->noDataLine,
+            "zjj22 表中无“其中：女”数据，生成后的zjz242表为空!.");
+  EXPECT_EQ(findDefinition("zjz233")->noDataLine,
+            "zjj21 表中无调整后中职非全日制学生数据，生成后的zjz233表为空!.");
   EXPECT_EQ(findDefinition("zjz12")->noDataLine, "zjj231 表中无数据，生成后的zjz12表为空!.");
 }
 
@@ -91,7 +96,8 @@ TEST(SummaryDefinitions, MalformedTextIsRefusedWithItsLine) {
       "summary zjz91 t\n  k 9\n  source zjj91\n  rule map 01:1 -> value 1-9\n  n 1\nend\n",
       "summary zjz91 t\n  k 9\n  source zjj91\n  rule bh 01 -> 31 1-9\n  n 1\nend\n",
       "summary zjz91 t\n  k 9\n  source zjj91\n  rule bh 01 -> 1 1-9\n",
-      "family zjz31 t nosuch\n  k 9\n  source zjj31\n  rule range 01 14 -> value 1-9\n  n 14\nend\n",
+      "family zjz31 t nosuch\n  k 9\n  source zjj31\n  rule range 01 14 -> value 1-9\n  n "
+      "14\nend\n",
       "summary zjz91 t\n  k 9\n  rows 0\nend\n",
   };
   for (const char* text : bad) EXPECT_THROW(parseDefinitions(text), Error) << text;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include "core/aggregate/classify.h"
 #include "core/aggregate/definition.h"
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +28,8 @@ TEST_F(AggregateTest, RangeRuleTakesOneBlankButNotBlankOneAndSkipsOutside) {
   add("zjj31", {row(kSchool, "74", "01", {"10"}), row(kSchool, "74", "1 ", {"1"}),
                 row(kSchool, "74", " 1", {"100"}), row(kSchool, "74", "15", {"1000"}),
                 row(kSchool, "74", "0a", {"1000"}), row(kSchool, "74", "14", {"7"})});
-  add("zjj32", {row(kSchool, "74", "1 ", {"5"}), row(kSchool, "74", "07", {"3"}), row(kSchool, "74", "08", {"9"})});
+  add("zjj32", {row(kSchool, "74", "1 ", {"5"}), row(kSchool, "74", "07", {"3"}),
+                row(kSchool, "74", "08", {"9"})});
   run("zjz311");
   EXPECT_EQ(table("zjz311").size(), 14u);
   EXPECT_EQ(cell("zjz311", 1, 1), "11");  // "01" and "1 "
@@ -61,18 +62,22 @@ TEST_F(AggregateTest, SpecialtyKindsOfTheStudentTotals) {
   std::vector<Fields> rows;
   for (char c = '1'; c <= '6'; ++c) {
     std::string k(1, c);
-    rows.push_back(zrow(kSchool, "70", k + "2010100", {"1", "0", "2", "0", "0", "3", "0", "0", "0", "0", "4"}));
+    rows.push_back(zrow(kSchool, "70", k + "2010100",
+                        {"1", "0", "2", "0", "0", "3", "0", "0", "0", "0", "4"}));
     rows.push_back(zrow(kSchool, "70", k + "1", {"10", "0", "20", "0", "0", "30"}));
     rows.push_back(zrow(kSchool, "70", k + "0", {"500"}));
   }
   rows.push_back(zrow(kSchool, "70", "01", {"900"}));
-  rows.push_back(zrow(kSchool, "70", "42", {"900"}));         // specialty blank: nothing
-  rows.push_back(zrow(kSchool, "70", "41050100", {"900"}));   // female kind with a code: nothing in 212
+  rows.push_back(zrow(kSchool, "70", "42", {"900"}));  // specialty blank: nothing
+  rows.push_back(
+      zrow(kSchool, "70", "41050100", {"900"}));  // female kind with a code: nothing in 212
   add("zjj21", rows);
-  add("zjj25", {row(kSchool, "70", "01", {"10", "4", "30", "12"}), row(kSchool, "70", "02", {"99", "99", "99", "99"})});
+  add("zjj25", {row(kSchool, "70", "01", {"10", "4", "30", "12"}),
+                row(kSchool, "70", "02", {"99", "99", "99", "99"})});
   add("zjj26", {row(kSchool, "70", "01", {"1", "1", "2", "2"})});
   run("zjz211");
-  // categories 1..6 -> buckets 1,2,3,5,6,7; rows 1-7, 1-7/2, 2-6/4, 1-2, 1, 2, 3, 5-6, 5, 6, 7, 8, 9
+  // categories 1..6 -> buckets 1,2,3,5,6,7; rows 1-7, 1-7/2, 2-6/4, 1-2, 1, 2, 3, 5-6, 5, 6, 7, 8,
+  // 9
   EXPECT_EQ(column("zjz211", 1), (Col{6, 4, 2, 2, 1, 1, 1, 2, 1, 1, 1, 10, 1}));
   EXPECT_EQ(column("zjz211", 6), (Col{18, 12, 6, 6, 3, 3, 3, 6, 3, 3, 3, 30, 2}));
   EXPECT_EQ(column("zjz211", 11), (Col{24, 16, 8, 8, 4, 4, 4, 8, 4, 4, 4, 0, 0}));
@@ -82,10 +87,10 @@ TEST_F(AggregateTest, SpecialtyKindsOfTheStudentTotals) {
   // By subject class: the "41" row with a code counts by its class in the total and in category 4.
   run("zjz231");
   Col c1 = column("zjz231", 1);
-  EXPECT_EQ(c1[0], 6 + 900);  // row 1: subject classes 01..19
-  EXPECT_EQ(c1[1], 60);       // row 2: the female rows
-  EXPECT_EQ(c1[2], 6);        // class 01
-  EXPECT_EQ(c1[6], 900);      // class 05
+  EXPECT_EQ(c1[0], 6 + 900);              // row 1: subject classes 01..19
+  EXPECT_EQ(c1[1], 60);                   // row 2: the female rows
+  EXPECT_EQ(c1[2], 6);                    // class 01
+  EXPECT_EQ(c1[6], 900);                  // class 05
   EXPECT_EQ(column("zjz231", 7)[0], 24);  // x7 takes the source's x11
   run("zjz235");
   EXPECT_EQ(column("zjz235", 1)[0], 1 + 900);
@@ -110,34 +115,41 @@ TEST_F(AggregateTest, SteppedRowsOfTheAgeTable) {
 }
 
 TEST_F(AggregateTest, ChangesAndOtherStudentDataRegroupCategories) {
-  add("zjj231", {row(kSchool, "70", "07", {"0", "0", "5"}), row(kOther, "70", "07", {"0", "0", "3"}),
-                 row(kSchool, "70", "09", {"0", "0", "2"}), row(kOther, "70", "09", {"0", "0", "4"}),
-                 row(kSchool, "70", "08", {"0", "0", "50"})});
+  add("zjj231",
+      {row(kSchool, "70", "07", {"0", "0", "5"}), row(kOther, "70", "07", {"0", "0", "3"}),
+       row(kSchool, "70", "09", {"0", "0", "2"}), row(kOther, "70", "09", {"0", "0", "4"}),
+       row(kSchool, "70", "08", {"0", "0", "50"})});
   run("zjz251");
   EXPECT_EQ(column("zjz251", 3), (Col{0, 0, 0, 0, 14, 8, 6, 0}));
   run("zjz252");
   EXPECT_EQ(column("zjz252", 3), (Col{0, 0, 0, 0, 50, 50, 0, 0}));
-  add("zjj24", {row(kSchool, "70", "01", {"7"}), row(kSchool, "70", "1 ", {"70"}), row(kSchool, "70", "04", {"2"}),
-                row(kSchool, "70", "06", {"3"})});
+  add("zjj24", {row(kSchool, "70", "01", {"7"}), row(kSchool, "70", "1 ", {"70"}),
+                row(kSchool, "70", "04", {"2"}), row(kSchool, "70", "06", {"3"})});
   run("zjz26");
   EXPECT_EQ(column("zjz26", 1), (Col{7, 0, 2, 0, 2, 0, 3, 3, 0, 0}));
 }
 
 TEST_F(AggregateTest, TypeAndSponsorDimsRefusalOrderAndLines) {
-  add("zjj21", {zrow(kSchool, "72", "12010100", {"1", "0", "2", "0", "0", "3"}, "999"),
-                zrow(kSchool, "72", "11", {"1", "0", "1", "0", "0", "1"}, "999"),
-                zrow(kOther, "75", "22010100", {"10", "0", "20", "0", "0", "30"}, "900"),   // both refused
-                zrow("1101010003", "79", "52010100", {"100", "0", "200", "0", "0", "300"}, "866"),  // sponsor refused
-                zrow("1101010004", "70", "01", {"5"}, "   ")});  // adds nothing, blank sponsor below 800
+  add("zjj21",
+      {zrow(kSchool, "72", "12010100", {"1", "0", "2", "0", "0", "3"}, "999"),
+       zrow(kSchool, "72", "11", {"1", "0", "1", "0", "0", "1"}, "999"),
+       zrow(kOther, "75", "22010100", {"10", "0", "20", "0", "0", "30"}, "900"),  // both refused
+       zrow("1101010003", "79", "52010100", {"100", "0", "200", "0", "0", "300"},
+            "866"),                                     // sponsor refused
+       zrow("1101010004", "70", "01", {"5"}, "   ")});  // adds nothing, blank sponsor below 800
   add("zjj31", {row(kSchool, "72", "01", {"40", "0", "0", "0", "0", "0", "0", "0", "4"}, "999"),
                 row(kSchool, "72", "02", {"20", "0", "0", "0", "0", "0", "0", "0", "2"}, "999")});
   add("zjj35", {row(kSchool, "72", "01", {"8", "0", "1", "2", "3", "4", "5"}, "999")});
   run("zjz22");
-  EXPECT_EQ(lines(), (Lines{"zjj21->学校(1101010002)的办学类型码==>超界", "zjj21->学校(1101010002)的学校举办者码==>超界",
-                            "zjj21->学校(1101010003)的学校举办者码==>超界", "请在主管代码库中输入[县级 ]代码及相关信息方可生成正确综表!."}));
+  EXPECT_EQ(lines(), (Lines{"zjj21->学校(1101010002)的办学类型码==>超界",
+                            "zjj21->学校(1101010002)的学校举办者码==>超界",
+                            "zjj21->学校(1101010003)的学校举办者码==>超界",
+                            "请在主管代码库中输入[县级 ]代码及相关信息方可生成正确综表!."}));
   // rows: 1-5, 10, 1, 2, 3, 4, 5, 6, 7-8, 7, 8, 9
-  EXPECT_EQ(column("zjz22", 4), (Col{1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}));      // graduates, categories 1,3,4,6
-  EXPECT_EQ(column("zjz22", 7), (Col{100, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0}));  // type 79 kept, sponsor refused
+  EXPECT_EQ(column("zjz22", 4),
+            (Col{1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}));  // graduates, categories 1,3,4,6
+  EXPECT_EQ(column("zjz22", 7),
+            (Col{100, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0}));  // type 79 kept, sponsor refused
   EXPECT_EQ(column("zjz22", 1), (Col{101, 1, 0, 1, 0, 0, 100, 0, 0, 0, 0, 1}));  // derived 4 + 7
   EXPECT_EQ(column("zjz22", 10), (Col{40, 20, 0, 40, 0, 0, 0, 0, 0, 0, 0, 40}));
   EXPECT_EQ(column("zjz22", 17), (Col{4, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 4}));
@@ -148,14 +160,17 @@ TEST_F(AggregateTest, InstitutionCountsFromTheSchoolList) {
   add("zjj231", {row("1101010005", "71", "01", {}, "911"), row("1101010005", "71", "02", {}, "911"),
                  row("1101010001", "70", "01", {}, "   "), row("1101010009", "7 ", "01", {}, "911"),
                  row("1101010008", "74", "01", {}, "866")});
-  add("zjj31", {row("1101010005", "74", "01", {}, "999"),  // the zjj231 rows decide
-                row("1101010006", "79", "01", {}, "999"), row("1101010007", "73", "02", {}, "811")});
+  add("zjj31",
+      {row("1101010005", "74", "01", {}, "999"),  // the zjj231 rows decide
+       row("1101010006", "79", "01", {}, "999"), row("1101010007", "73", "02", {}, "811")});
   add("zjj42", {row("1101010007", "73", "01", {}, "811")});
   run("zjz12");
-  EXPECT_EQ(lines(), (Lines{"zjJ231->学校(1101010008)的学校举办者码==>超界", "zjJ231->学校(1101010009)的办学类型代码==>超界",
+  EXPECT_EQ(lines(), (Lines{"zjJ231->学校(1101010008)的学校举办者码==>超界",
+                            "zjJ231->学校(1101010009)的办学类型代码==>超界",
                             "请在主管代码库中输入[县级 ]代码及相关信息方可生成正确综表!."}));
   EXPECT_EQ(table("zjz12").size(), 7u);
-  // rows 1-5, 1, 2, 3, 4, 5, 6; columns: 1 = 2+4+5+6, 2 below 800, 3 = 4+5, 4 911-965, 5 811-865, 6 999
+  // rows 1-5, 1, 2, 3, 4, 5, 6; columns: 1 = 2+4+5+6, 2 below 800, 3 = 4+5, 4 911-965, 5 811-865, 6
+  // 999
   EXPECT_EQ(column("zjz12", 1), (Col{3, 1, 1, 0, 1, 0, 1}));
   EXPECT_EQ(column("zjz12", 2), (Col{1, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(column("zjz12", 3), (Col{2, 0, 1, 0, 1, 0, 0}));
@@ -172,7 +187,9 @@ TEST_F(AggregateTest, SplitMembersAddUpToTheirTotal) {
     for (int b = 1; b <= 15; ++b) {
       char bh[12];
       std::snprintf(bh, sizeof bh, "%02d", b);
-      r42.push_back(row(code, types[i], bh, {std::to_string(b * (i + 1)) + ".25", "1", "2", "3", "4", "500", "300.5", "200"}));
+      r42.push_back(
+          row(code, types[i], bh,
+              {std::to_string(b * (i + 1)) + ".25", "1", "2", "3", "4", "500", "300.5", "200"}));
     }
     r25.push_back(row(code, types[i], "03", {"0", "0", std::to_string(12 + i)}));
   }
@@ -187,9 +204,9 @@ TEST_F(AggregateTest, SplitMembersAddUpToTheirTotal) {
     }
     EXPECT_EQ(total, sum) << "column " << col;
   }
-  EXPECT_EQ(cell("zjz421", 1, 1), "22.50");   // 1.25 + 2.25 + ... + 6.25, exactly
-  EXPECT_EQ(cell("zjz421", 1, 6), "1803.00"); // x7 of the source
-  EXPECT_EQ(cell("zjz423", 3, 1), "15.50");   // types 71 and 72 together
+  EXPECT_EQ(cell("zjz421", 1, 1), "22.50");    // 1.25 + 2.25 + ... + 6.25, exactly
+  EXPECT_EQ(cell("zjz421", 1, 6), "1803.00");  // x7 of the source
+  EXPECT_EQ(cell("zjz423", 3, 1), "15.50");    // types 71 and 72 together
   EXPECT_EQ(column("zjz271", 3)[2], 12 + 13 + 14 + 15 + 16 + 17);
   EXPECT_EQ(text("zjz425", 1, "provname"), "东城区教委");
 }
@@ -256,7 +273,8 @@ TEST_F(AggregateTest, ReportingUnitOfASplitMemberComesFromItsLastRow) {
   EXPECT_EQ(text("zjz335", 1, "provname"), "北京市");  // its last row fed no line, yet decides
   EXPECT_EQ(text("zjz332", 1, "provname"), "天津市");
   Lines l = lines();
-  EXPECT_NE(std::find(l.begin(), l.end(), "zjj33  表中无普通中专学校数据，生成后的zjz333表为空!."), l.end());
+  EXPECT_NE(std::find(l.begin(), l.end(), "zjj33  表中无普通中专学校数据，生成后的zjz333表为空!."),
+            l.end());
 }
 
 TEST_F(AggregateTest, MissingSourceCatalogueAndTable) {
@@ -266,7 +284,8 @@ TEST_F(AggregateTest, MissingSourceCatalogueAndTable) {
   dbf::Table before = table("zjz22");
   std::filesystem::remove(model::tableFile(inst, "zjj35"));
   run("zjz22");
-  EXPECT_EQ(lines(), (Lines{"zjj21->学校(1101010001)的学校举办者码==>超界", "zjj31->学校(1101010001)的学校举办者码==>超界",
+  EXPECT_EQ(lines(), (Lines{"zjj21->学校(1101010001)的学校举办者码==>超界",
+                            "zjj31->学校(1101010001)的学校举办者码==>超界",
                             "\\Velmarcorine\\data\\zjj35.dbf 不存在，zjz22表未生成!."}));
   EXPECT_EQ(table("zjz22").size(), before.size());
   // An unreadable source: the engine's message in place of "<path> 不存在".
@@ -276,7 +295,9 @@ TEST_F(AggregateTest, MissingSourceCatalogueAndTable) {
     std::fclose(f);
   }
   run("zjz351");
-  EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：文件头不完整，zjz351表未生成!."});
+  EXPECT_EQ(
+      lines(),
+      Lines{"\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：文件头不完整，zjz351表未生成!."});
   // The catalogue missing: every generator but the cover sheet says so.
   std::filesystem::remove(model::tableFile(inst, "bhzjj"));
   run("zjz311");
@@ -501,8 +522,10 @@ TEST_F(AggregateTest, GroupedPassEqualsOneRunPerGroupAndOneOverAll) {
         RowView row;
         tables[i].forEachLive([&](std::size_t r) {
           reader.read(r, row);
-          if (row.xxdm.substr(0, prefix.size()) != prefix || !c.passes(static_cast<int>(i), row)) return;
-          c.addPassed(out.buckets, static_cast<int>(i), row, d.sources[i].table, out.lines.emplace_back(), numberLines);
+          if (row.xxdm.substr(0, prefix.size()) != prefix || !c.passes(static_cast<int>(i), row))
+            return;
+          c.addPassed(out.buckets, static_cast<int>(i), row, d.sources[i].table,
+                      out.lines.emplace_back(), numberLines);
         });
       }
       std::vector<std::string> lines;
@@ -515,7 +538,8 @@ TEST_F(AggregateTest, GroupedPassEqualsOneRunPerGroupAndOneOverAll) {
       return lines;
     };
     for (const char* prefix : {"1101", "1201"}) {
-      const GroupedClassification::Group* g = grouped.group(groups.find(std::string(prefix) + "000000"));
+      const GroupedClassification::Group* g =
+          grouped.group(groups.find(std::string(prefix) + "000000"));
       ASSERT_NE(g, nullptr);
       auto [b, lines] = plain(prefix, false);
       EXPECT_EQ(g->buckets.v, b.v);
@@ -568,17 +592,28 @@ TEST(DecodeUnits, WrittenFormsAtTheirEdges) {
     std::int64_t units;
   };
   const Case cases[] = {
-      {"   1234567", 0, true, 1234567},      {"  12345678", 0, true, 12345678},
-      {"123456789012", 0, true, 123456789012}, {"         0", 0, true, 0},
-      {"        7:", 0, false, 0},            {"       /12", 0, false, 0},
-      {"    12 345", 0, false, 0},            {"       -12", 0, true, -12},
-      {"       12 ", 0, true, 12},            {"   1234567.89", 2, true, 123456789},
-      {"  12345678.90", 2, true, 1234567890}, {"          0.00", 2, true, 0},
-      {"         12.5", 2, true, 1250},       {"        12.345", 2, true, 1235},
-      {"          12.3:", 2, false, 0},       {"        1 2.50", 2, false, 0},
-      {"      12", 2, true, 1200},            {"       .50", 2, true, 50},
-      {"\xb0\xa1      12", 0, false, 0},     {"         9", 0, true, 9},
-      {"x        5", 0, false, 0},           {"        5:", 0, false, 0},
+      {"   1234567", 0, true, 1234567},
+      {"  12345678", 0, true, 12345678},
+      {"123456789012", 0, true, 123456789012},
+      {"         0", 0, true, 0},
+      {"        7:", 0, false, 0},
+      {"       /12", 0, false, 0},
+      {"    12 345", 0, false, 0},
+      {"       -12", 0, true, -12},
+      {"       12 ", 0, true, 12},
+      {"   1234567.89", 2, true, 123456789},
+      {"  12345678.90", 2, true, 1234567890},
+      {"          0.00", 2, true, 0},
+      {"         12.5", 2, true, 1250},
+      {"        12.345", 2, true, 1235},
+      {"          12.3:", 2, false, 0},
+      {"        1 2.50", 2, false, 0},
+      {"      12", 2, true, 1200},
+      {"       .50", 2, true, 50},
+      {"\xb0\xa1      12", 0, false, 0},
+      {"         9", 0, true, 9},
+      {"x        5", 0, false, 0},
+      {"        5:", 0, false, 0},
   };
   for (const Case& c : cases) {
     std::int64_t v = -1;
@@ -618,7 +653,8 @@ TEST(AddBuckets, BlocksAddUpAsOneRunAndRefuseASumOutOfRange) {
   EXPECT_EQ(into.byCode[1].code, "02");
   EXPECT_EQ(into.firstCode, "A");
   EXPECT_EQ(into.lastCode, "D");
-  ASSERT_TRUE(addBuckets(into, std::move(empty)));  // a block without primary rows keeps the key codes
+  ASSERT_TRUE(
+      addBuckets(into, std::move(empty)));  // a block without primary rows keeps the key codes
   EXPECT_EQ(into.lastCode, "D");
 
   Buckets big, one;
@@ -686,7 +722,9 @@ TEST_F(AggregateTest, TheTablesIdentitiesHold) {
       for (std::size_t r = 0; r < p.size(); ++r) parts[r] += p[r];
     }
     EXPECT_EQ(total, parts) << col;
-    EXPECT_EQ(total[0], sumRows("zjz231", col, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
+    EXPECT_EQ(total[0],
+              sumRows("zjz231", col,
+                      {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
   }
   for (int col = 1; col <= 17; ++col) {
     EXPECT_EQ(sumRows("zjz22", col, {9}), sumRows("zjz22", col, {10, 11})) << col;
@@ -721,7 +759,8 @@ namespace {
 // fed from the wrong row or column shows.
 TEST_F(AggregateTest, EachCellTakesItsOwnRowsAndColumns) {
   // x1..x11 = 1, 2, 4, .. 1024: any sum of columns is told apart from any other.
-  const std::vector<std::string> powers{"1", "2", "4", "8", "16", "32", "64", "128", "256", "512", "1024"};
+  const std::vector<std::string> powers{"1",  "2",   "4",   "8",   "16",  "32",
+                                        "64", "128", "256", "512", "1024"};
   struct Case {
     const char* what;
     std::string source;
@@ -732,19 +771,97 @@ TEST_F(AggregateTest, EachCellTakesItsOwnRowsAndColumns) {
     long long want;
   };
   const std::vector<Case> cases{
-      {"female row: x11 into line 2 column 7, not x7", "zjj21", {zrow(kSchool, "70", "11", powers)}, "zjz231", 2, 7, 1024},
-      {"female row of category 2 in its member", "zjj21", {zrow(kSchool, "70", "21", powers)}, "zjz233", 2, 7, 1024},
-      {"female row of category 2 not in category 1", "zjj21", {zrow(kSchool, "70", "21", powers)}, "zjz232", 2, 7, 0},
-      {"specialty row: x11 into its class line", "zjj21", {zrow(kSchool, "70", "32050100", powers)}, "zjz234", 7, 7, 1024},
-      {"specialty row: x11 into line 1", "zjj21", {zrow(kSchool, "70", "32050100", powers)}, "zjz231", 1, 7, 1024},
-      {"class \"1 \" is no class", "zjj21", {zrow(kSchool, "70", "121 0100", powers)}, "zjz231", 1, 1, 0},
-      {"class \"0A\" is no class", "zjj21", {zrow(kSchool, "70", "120A0100", powers)}, "zjz231", 1, 1, 0},
-      {"class \"1:\" is not the female line", "zjj21", {zrow(kSchool, "70", "121:0100", powers)}, "zjz231", 2, 1, 0},
-      {"trainees completed beside the graduates", "zjj25", {row(kSchool, "70", "01", {"1", "2", "4", "8"})}, "zjz211", 12, 1, 1},
-      {"female trainees registered beside the enrolled", "zjj25", {row(kSchool, "70", "01", {"1", "2", "4", "8"})}, "zjz212", 12, 6, 8},
-      {"female category row: enrolled into line 2", "zjj21", {zrow(kSchool, "70", "41", powers)}, "zjz22", 2, 6, 32},
-      {"buildings: column 6 from x7", "zjj42", {row(kSchool, "70", "03", {"1", "2", "4", "8", "16", "32", "64", "128"})}, "zjz421", 3, 6, 6400},
-      {"assets: line 2 from the rows \"03\"", "zjj411", {row(kSchool, "70", "03", powers), row(kSchool, "70", "04", powers)}, "zjz4111", 2, 8, 128},
+      {"female row: x11 into line 2 column 7, not x7",
+       "zjj21",
+       {zrow(kSchool, "70", "11", powers)},
+       "zjz231",
+       2,
+       7,
+       1024},
+      {"female row of category 2 in its member",
+       "zjj21",
+       {zrow(kSchool, "70", "21", powers)},
+       "zjz233",
+       2,
+       7,
+       1024},
+      {"female row of category 2 not in category 1",
+       "zjj21",
+       {zrow(kSchool, "70", "21", powers)},
+       "zjz232",
+       2,
+       7,
+       0},
+      {"specialty row: x11 into its class line",
+       "zjj21",
+       {zrow(kSchool, "70", "32050100", powers)},
+       "zjz234",
+       7,
+       7,
+       1024},
+      {"specialty row: x11 into line 1",
+       "zjj21",
+       {zrow(kSchool, "70", "32050100", powers)},
+       "zjz231",
+       1,
+       7,
+       1024},
+      {"class \"1 \" is no class",
+       "zjj21",
+       {zrow(kSchool, "70", "121 0100", powers)},
+       "zjz231",
+       1,
+       1,
+       0},
+      {"class \"0A\" is no class",
+       "zjj21",
+       {zrow(kSchool, "70", "120A0100", powers)},
+       "zjz231",
+       1,
+       1,
+       0},
+      {"class \"1:\" is not the female line",
+       "zjj21",
+       {zrow(kSchool, "70", "121:0100", powers)},
+       "zjz231",
+       2,
+       1,
+       0},
+      {"trainees completed beside the graduates",
+       "zjj25",
+       {row(kSchool, "70", "01", {"1", "2", "4", "8"})},
+       "zjz211",
+       12,
+       1,
+       1},
+      {"female trainees registered beside the enrolled",
+       "zjj25",
+       {row(kSchool, "70", "01", {"1", "2", "4", "8"})},
+       "zjz212",
+       12,
+       6,
+       8},
+      {"female category row: enrolled into line 2",
+       "zjj21",
+       {zrow(kSchool, "70", "41", powers)},
+       "zjz22",
+       2,
+       6,
+       32},
+      {"buildings: column 6 from x7",
+       "zjj42",
+       {row(kSchool, "70", "03", {"1", "2", "4", "8", "16", "32", "64", "128"})},
+       "zjz421",
+       3,
+       6,
+       6400},
+      {"assets: line 2 from the rows \"03\"",
+       "zjj411",
+       {row(kSchool, "70", "03", powers), row(kSchool, "70", "04", powers)},
+       "zjz4111",
+       2,
+       8,
+       128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,7 +14,8 @@ namespace {
 void dumpBuckets(const Buckets& b, std::string& out) {
   for (std::size_t k = 0; k < b.v.size(); ++k)
     for (std::size_t j = 0; j < b.v[k].size(); ++j)
-      if (b.v[k][j]) out += " " + std::to_string(k) + "." + std::to_string(j) + "=" + std::to_string(b.v[k][j]);
+      if (b.v[k][j])
+        out += " " + std::to_string(k) + "." + std::to_string(j) + "=" + std::to_string(b.v[k][j]);
   for (const CodeBucket& c : b.byCode) {
     out += " [" + c.code + "|" + c.record + "]";
     for (std::int64_t v : c.v) out += " " + std::to_string(v);

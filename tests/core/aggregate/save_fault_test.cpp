@@ -6,13 +6,13 @@
 #include "core/aggregate/generate.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fault_io.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::aggregate {
 namespace {
@@ -70,10 +70,12 @@ TEST(SummarySaveFaults, EachTableIsOldOrNewAndAnOldOneIsNamed) {
   generateThree(counted);
 
   int keptOld = 0;
-  for (test::Op op : {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir}) {
+  for (test::Op op :
+       {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir}) {
     for (bool crash : {false, true}) {
       for (int n = 1; n <= counter.calls(op); ++n) {
-        SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ""));
+        SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) +
+                     (crash ? ", crash" : ""));
         // Back to the old tables for each round.
         io.disarm();
         for (const char* c : kCodes) {
@@ -81,7 +83,8 @@ TEST(SummarySaveFaults, EachTableIsOldOrNewAndAnOldOneIsNamed) {
           t.zap();
           const std::string& b = before[c];
           std::size_t len = static_cast<std::size_t>(t.structure().recordLength());
-          for (std::size_t p = 0; p < b.size(); p += len) t.setRecord(t.appendBlank(), b.substr(p, len));
+          for (std::size_t p = 0; p < b.size(); p += len)
+            t.setRecord(t.appendBlank(), b.substr(p, len));
           t.save();
         }
         io.arm(op, n, crash);
@@ -110,7 +113,8 @@ TEST(SummarySaveFaults, EachTableIsOldOrNewAndAnOldOneIsNamed) {
             for (const std::string& l : lines) {
               if (l.find(std::string("，") + c + "表未生成!.") == std::string::npos) continue;
               named = true;
-              EXPECT_EQ(l.find(dir.path().string()), std::string::npos) << "named from the root: " << l;
+              EXPECT_EQ(l.find(dir.path().string()), std::string::npos)
+                  << "named from the root: " << l;
             }
             EXPECT_TRUE(named) << c;
           }

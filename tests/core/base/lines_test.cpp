@@ -47,10 +47,12 @@ TEST(Lines, ErrorsNameFileAndLine) {
 
 TEST(Lines, WordsAndParts) {
   EXPECT_EQ(words("  a\tbb  c "), (std::vector<std::string>{"a", "bb", "c"}));
-  EXPECT_EQ(words("a \"b c\" \"\" d", Quotes::Double), (std::vector<std::string>{"a", "b c", "", "d"}));
+  EXPECT_EQ(words("a \"b c\" \"\" d", Quotes::Double),
+            (std::vector<std::string>{"a", "b c", "", "d"}));
   EXPECT_EQ(words("a \"b c\"", Quotes::None), (std::vector<std::string>{"a", "\"b", "c\""}));
   EXPECT_THROW(words("a \"b", Quotes::Double), Error);
-  EXPECT_EQ(firstWord("  key  rest of it "), (std::pair<std::string_view, std::string_view>{"key", "rest of it "}));
+  EXPECT_EQ(firstWord("  key  rest of it "),
+            (std::pair<std::string_view, std::string_view>{"key", "rest of it "}));
   EXPECT_EQ(firstWord("key"), (std::pair<std::string_view, std::string_view>{"key", ""}));
   EXPECT_EQ(split("a||b|", '|'), (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_EQ(split("", '|'), (std::vector<std::string>{""}));

@@ -20,7 +20,9 @@ TEST(Text, RoundTripsGbkAndCountsBytes) {
 
 TEST(Text, UnconvertibleCharactersAreReplacedNotDropped) {
   EXPECT_EQ(fromUtf8("a😀b"), "a?b");
-  EXPECT_EQ(toUtf8(std::string("a\xFF") + "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(toUtf8(std::string("a\xFF") + "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Text, RepresentableTellsWhatGbkCannotHold) {
@@ -60,7 +62,7 @@ TEST(Text, TrimCompareAndPrefix) {
   EXPECT_EQ(trimLeft("  a "), "a ");
   EXPECT_EQ(trimRight("  a "), "  a");
   EXPECT_LT(compare("01", "1 "), 0);
-  EXPECT_LT(compare("1", "1 "), 0);  // a shorter text that begins the other sorts first
+  EXPECT_LT(compare("1", "1 "), 0);       // a shorter text that begins the other sorts first
   EXPECT_GT(compare(gbk("中"), "z"), 0);  // bytes, not characters
   EXPECT_TRUE(prefixEquals("1101", ""));
   EXPECT_TRUE(prefixEquals("1101", "11"));

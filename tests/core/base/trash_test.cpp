@@ -36,8 +36,10 @@ class DataHome {
     ::setenv("XDG_DATA_HOME", p.c_str(), 1);
   }
   ~DataHome() {
-    if (had_) ::setenv("XDG_DATA_HOME", old_.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (had_)
+      ::setenv("XDG_DATA_HOME", old_.c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
   }
 
  private:
@@ -59,10 +61,14 @@ TEST(Trash, AFreshAccountGetsItsTrashMadeAndEveryFileItsRecord) {
   EXPECT_EQ(readFile(trash / "files/zjj21.dbf"), "old");
   for (const char* sub : {"", "files", "info"}) EXPECT_EQ(mode(trash / sub), 0700u) << sub;
   const std::string info = readFile(trash / "info/zjj21.dbf.trashinfo");
-  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + tmp.path().string() + "/%E4%B8%8A%E6%8A%A5/zjj21.dbf\nDeletionDate=", 0), 0u)
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + tmp.path().string() +
+                           "/%E4%B8%8A%E6%8A%A5/zjj21.dbf\nDeletionDate=",
+                       0),
+            0u)
       << info;
-  EXPECT_EQ(info.size(), std::string("[Trash Info]\nPath=\nDeletionDate=2026-12-28T01:02:03\n").size() +
-                             tmp.path().string().size() + std::string("/%E4%B8%8A%E6%8A%A5/zjj21.dbf").size());
+  EXPECT_EQ(info.size(),
+            std::string("[Trash Info]\nPath=\nDeletionDate=2026-12-28T01:02:03\n").size() +
+                tmp.path().string().size() + std::string("/%E4%B8%8A%E6%8A%A5/zjj21.dbf").size());
 
   // A second file of the same name keeps the first.
   writeFile(folder / "zjj21.dbf", "newer");
@@ -88,8 +94,8 @@ TEST(Trash, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
   test::TempDir tmp;
   DataHome env(tmp / "share");
   struct stat here, shm;
-  if (::stat(tmp.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev ||
-      ::access("/dev/shm", W_OK) != 0)
+  if (::stat(tmp.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+      here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
     GTEST_SKIP() << "no second writable volume";
   const fs::path own = "/dev/shm/.Trash-" + std::to_string(::getuid());
   const bool hadTrash = fs::exists(own);
@@ -107,7 +113,9 @@ TEST(Trash, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
   EXPECT_EQ(trash, fs::exists("/dev/shm/.Trash") ? trash : own);
   EXPECT_EQ(readFile(trash / "files" / name), "old");
   const std::string info = readFile(trash / "info" / (name + ".trashinfo"));
-  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + folder.filename().string() + "/" + name + "\n", 0), 0u) << info;
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + folder.filename().string() + "/" + name + "\n", 0),
+            0u)
+      << info;
   if (!hadTrash) {
     fs::remove_all(own, ec);
   } else {

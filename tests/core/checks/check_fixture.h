@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "core/fresh_installation.h"
 #include "core/base/text.h"
 #include "core/checks/engine.h"
 #include "core/checks/programs.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fresh_installation.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::checks::test {
 
@@ -47,23 +47,29 @@ class CheckTest : public ::testing::Test {
       std::size_t r = t.appendBlank();
       for (const auto& [k, v] : f) {
         int fi = t.field(k);
-        if (t.structure().field(fi).type == 'M') t.setMemo(r, fi, text::fromUtf8(v));
-        else t.setFromText(r, fi, text::fromUtf8(v));
+        if (t.structure().field(fi).type == 'M')
+          t.setMemo(r, fi, text::fromUtf8(v));
+        else
+          t.setFromText(r, fi, text::fromUtf8(v));
       }
     }
     t.save();
   }
   // A register entry with the header fields the frame compares.
   void school(const std::string& code = kSchool, const Fields& more = {}) {
-    Fields f{{"xxdm", code}, {"bxlx", "71"}, {"xxjbz", "211"}, {"xxszd", "1城市"}, {"xxqhm", code.substr(0, 6)}};
+    Fields f{{"xxdm", code},
+             {"bxlx", "71"},
+             {"xxjbz", "211"},
+             {"xxszd", "1城市"},
+             {"xxqhm", code.substr(0, 6)}};
     for (const auto& [k, v] : more) f[k] = v;
     add("zjj11", {f});
   }
   // A base-table row of the school with matching header fields.
   Fields row(const std::string& bh, std::initializer_list<std::pair<int, long>> values,
              const std::string& code = kSchool) const {
-    Fields f{{"xxdm", code}, {"bh", bh}, {"bxlx", "71"}, {"xxjbz", "211"}, {"xxszd", "1"},
-             {"xxqhm", code.substr(0, 6)}};
+    Fields f{{"xxdm", code},   {"bh", bh},     {"bxlx", "71"},
+             {"xxjbz", "211"}, {"xxszd", "1"}, {"xxqhm", code.substr(0, 6)}};
     for (auto [k, v] : values) f["x" + std::to_string(k)] = std::to_string(v);
     return f;
   }

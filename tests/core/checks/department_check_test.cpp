@@ -1,6 +1,6 @@
-#include "core/fresh_installation.h"
 #include "core/checks/programs.h"
 #include "core/codes/run_helper.h"
+#include "core/fresh_installation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "core/test_support.h"
+#include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
+#include "core/test_support.h"
 
 namespace velm::codes {
 namespace {
 
 // The programs by name, as the menus and editors run them; the menu's take every department.
-std::size_t chkxxjdm(model::RunContext& run, bool chkFlag) { return checks::runCheck("chkxxjdm", run, chkFlag, true); }
+std::size_t chkxxjdm(model::RunContext& run, bool chkFlag) {
+  return checks::runCheck("chkxxjdm", run, chkFlag, true);
+}
 std::size_t bchkxxjdm(model::RunContext& run, bool chkFlag, bool flag) {
   return checks::runCheck("bchkxxjdm", run, chkFlag, flag);
 }
@@ -153,8 +155,8 @@ TEST_F(DepartmentCheck, EachRuleWritesItsLine) {
       std::string head;
       const std::vector<std::string>& tails;
     } runs[] = {
-        {[&] { return chkxxjdm(OneRun(inst), true); }, kSchoolTitle, "xxjdm->单位(" + kSchoolCode + ")",
-         c.chk},
+        {[&] { return chkxxjdm(OneRun(inst), true); }, kSchoolTitle,
+         "xxjdm->单位(" + kSchoolCode + ")", c.chk},
         {[&] { return bchkxxjdm(OneRun(inst), true, true); }, kSchoolTitle,
          "xxjdm->单位(" + kSchoolCode + ")", c.bchk},
         {[&] { return chkxxjdmzp(OneRun(inst), true); }, kTrainingTitle,

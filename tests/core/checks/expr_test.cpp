@@ -84,7 +84,10 @@ struct Fixture {
         m.scope = m.vars = &s;
         m.sumCells = sums.cells();
         struct NoHost : MachineHost {
-          const char* seekRow(int, std::string_view, bool&, const std::vector<FieldPlace>*&) override { return nullptr; }
+          const char* seekRow(int, std::string_view, bool&,
+                              const std::vector<FieldPlace>*&) override {
+            return nullptr;
+          }
           void endSeek() override {}
           void emit(const EmitSite&) override {}
         } host;
@@ -97,9 +100,12 @@ struct Fixture {
         v = e.eval(s);
       }
       switch (v.kind) {
-        case Value::Kind::Num: return v.n.toString();
-        case Value::Kind::Text: return "'" + text::toUtf8(v.s) + "'";
-        case Value::Kind::Bool: return v.b ? "T" : "F";
+        case Value::Kind::Num:
+          return v.n.toString();
+        case Value::Kind::Text:
+          return "'" + text::toUtf8(v.s) + "'";
+        case Value::Kind::Bool:
+          return v.b ? "T" : "F";
       }
     } catch (const Error& e) {
       return std::string("error: ") + e.what();
@@ -184,10 +190,13 @@ TEST(Expressions, ValuesAndFaults) {
       {"percent(5, 0)", "|||0,0,0", "0"},
       // pick reads a parameter table by its key texts; an unknown key gives 0.
       {"pick(kinds, sub(zydm,1,2), if(blank(sub(zydm,3,8)), 'group', 'item'))", "10||0|0,0,0", "3"},
-      {"pick(kinds, sub(zydm,1,2), if(blank(sub(zydm,3,8)), 'group', 'item'))", "121234||0|0,0,0", "5"},
-      {"pick(kinds, sub(zydm,1,2), if(blank(sub(zydm,3,8)), 'group', 'item'))", "101234||0|0,0,0", "0"},
+      {"pick(kinds, sub(zydm,1,2), if(blank(sub(zydm,3,8)), 'group', 'item'))", "121234||0|0,0,0",
+       "5"},
+      {"pick(kinds, sub(zydm,1,2), if(blank(sub(zydm,3,8)), 'group', 'item'))", "101234||0|0,0,0",
+       "0"},
       {"pick(kinds, '10')", "|||0,0,0", "error: pick 的键个数与 params kinds 不符"},
-      {"pick(none, '10', 'group')", "|||0,0,0", "error: pick 需要一个键为文字、末列为数值的 params: none"},
+      {"pick(none, '10', 'group')", "|||0,0,0",
+       "error: pick 需要一个键为文字、末列为数值的 params: none"},
       // Faults of the source and of the values.
       {"x1 +", "|||0,0,0", "error: 表达式不完整"},
       {"(x1 + 1", "|||0,0,0", "error: 表达式缺少 \")\""},

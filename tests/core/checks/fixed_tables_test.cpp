@@ -38,7 +38,8 @@ TEST_F(Zjj24, RatioTestsAtAndAboveTheCap) {
     reg.zap();
     reg.save();
     school();
-    add("zjj24", {row("01", {{3, c.overseas}, {2, c.youth5}}), row("05", {{3, c.overseas}, {2, c.youth5}})});
+    add("zjj24",
+        {row("01", {{3, c.overseas}, {2, c.youth5}}), row("05", {{3, c.overseas}, {2, c.youth5}})});
     add("zjj22", {row("01", {{1, 100}}), row("07", {{1, 100}})});
     Lines got = run("chkzjj24");
     std::size_t ratio = 0;

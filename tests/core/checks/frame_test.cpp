@@ -33,8 +33,8 @@ TEST_F(Frame, RegisterComparisonsArePrefixTests) {
     add("zjj25", {f});
     Lines want;
     if (c.line)
-      want.push_back("zjj25->学校[" + kSchool + "]的办学类型码[" + c.row + "]与代码库中的[" + c.reg +
-                     "]不一致，请对该校的办学类型码进行置换");
+      want.push_back("zjj25->学校[" + kSchool + "]的办学类型码[" + c.row + "]与代码库中的[" +
+                     c.reg + "]不一致，请对该校的办学类型码进行置换");
     EXPECT_EQ(run("chkzjj25"), want);
   }
 }
@@ -59,11 +59,19 @@ TEST_F(Frame, MissingFilesAndFields) {
   model::install(inst);
   school();
   // A checked table the engine refuses.
-  { std::ofstream(inst.tablePath("data", "zjj25"), std::ios::binary | std::ios::trunc) << "not a table"; }
+  {
+    std::ofstream(inst.tablePath("data", "zjj25"), std::ios::binary | std::ios::trunc)
+        << "not a table";
+  }
   EXPECT_EQ(run("chkzjj25"), Lines{"\\Velmarcorine\\data\\zjj25.dbf 文件已损坏  无法校验"});
   // A table of another structure lacking a value column.
-  dbf::Structure s({{"xxdm", 'C', 10, 0}, {"bh", 'C', 2, 0}, {"bxlx", 'C', 2, 0}, {"xxjbz", 'C', 3, 0},
-                    {"xxszd", 'C', 5, 0}, {"xxqhm", 'C', 6, 0}, {"x1", 'N', 10, 0}});
+  dbf::Structure s({{"xxdm", 'C', 10, 0},
+                    {"bh", 'C', 2, 0},
+                    {"bxlx", 'C', 2, 0},
+                    {"xxjbz", 'C', 3, 0},
+                    {"xxszd", 'C', 5, 0},
+                    {"xxqhm", 'C', 6, 0},
+                    {"x1", 'N', 10, 0}});
   dbf::Table::create(inst.tablePath("data", "zjj25"), s);
   EXPECT_EQ(run("chkzjj25"), Lines{"\\Velmarcorine\\data\\zjj25.dbf 缺少字段x2  无法校验"});
 }
@@ -106,7 +114,8 @@ TEST_F(Frame, ATableChangedWhileItIsCheckedIsRefused) {
         runCheck("chkzjj25", r, true, true);
         ctx.saveReport();
       }
-      EXPECT_EQ(lines(1), Lines{"\\Velmarcorine\\data\\zjj25.dbf 文件已损坏  无法校验"}) << workers << " workers";
+      EXPECT_EQ(lines(1), Lines{"\\Velmarcorine\\data\\zjj25.dbf 文件已损坏  无法校验"})
+          << workers << " workers";
       { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; }
     }
   }
@@ -143,7 +152,8 @@ TEST_F(Frame, NotANumberIsReportedOnceAndCountsZero) {
   t.save();
   EXPECT_EQ(run("chkzjj25"),
             (Lines{"zjj25->学校(" + kSchool + ")->编号(03)==>存在非数值数据，请核实...",
-                   "zjj25->学校(" + kSchool + ")->列号[1]==>行1[" + n10(0) + "]<> 行3+4+5[" + n10(5) + "]"}));
+                   "zjj25->学校(" + kSchool + ")->列号[1]==>行1[" + n10(0) + "]<> 行3+4+5[" +
+                       n10(5) + "]"}));
 }
 
 TEST_F(Frame, SingleSchoolModeChecksOnlyTheRecordedSchool) {
@@ -170,7 +180,8 @@ TEST_F(Frame, DeletedRowsAreInvisible) {
 TEST_F(Frame, AMissingCrossTableIsReportedOnceAndTheCheckGoesOn) {
   school("1101050001");
   school("1101050002");
-  add("zjj24", {row("01", {{1, 5}}, "1101050001"), row("01", {{1, 5}}, "1101050002"), row("09", {}, "1101050002")});
+  add("zjj24", {row("01", {{1, 5}}, "1101050001"), row("01", {{1, 5}}, "1101050002"),
+                row("09", {}, "1101050002")});
   std::filesystem::remove(inst.tablePath("data", "zjj22"));
   Lines got = run("chkzjj24");
   // Rows 1..8 of zjj24 hold 5 against 0 in column 1 (rule 4), for both schools.
@@ -233,7 +244,8 @@ namespace {
 TEST_F(Frame, CrossTableRowsAreSoughtForEachSchoolInTurn) {
   const std::string a = "1101050001", b = "1101050002", c = "1101050003";
   for (const std::string& s : {a, b, c}) school(s);
-  add("zjj232", {row("03", {{1, 5}, {2, 5}}, a), row("03", {{1, 5}, {2, 5}}, b), row("03", {{1, 5}, {2, 5}}, c)});
+  add("zjj232", {row("03", {{1, 5}, {2, 5}}, a), row("03", {{1, 5}, {2, 5}}, b),
+                 row("03", {{1, 5}, {2, 5}}, c)});
   add("zjj231", {row("05", {{10, 5}}, a), row("01", {}, b), row("05", {{10, 4}}, c)});
   EXPECT_EQ(run("chkzjj232"), (Lines{"zjj232->学校(" + b + ")->在zjj231中编号[05]==>不存在",
                                      "zjj232->学校(" + c + ")->行列(3,1)<>zjj231->行列(5,10+11)"}));

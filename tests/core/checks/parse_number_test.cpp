@@ -11,10 +11,29 @@ namespace velm::checks {
 namespace {
 
 TEST(ParseNumber, ReadsAsTheEnginesReader) {
-  const std::string cases[] = {"", "          ", "        12", "-12", " -0", "12.50", ".5", "-.5", "12.", "1.2.3",
-                               "+5", "12 ", "1,234", "-", ".", " - 3", "  1e5", std::string("\0\0 7", 4),
-                               "123456789012345678", "1234567890123456789", "99999999999999999999",
-                               "0.000000000000000001", "9223372036854775807"};
+  const std::string cases[] = {"",
+                               "          ",
+                               "        12",
+                               "-12",
+                               " -0",
+                               "12.50",
+                               ".5",
+                               "-.5",
+                               "12.",
+                               "1.2.3",
+                               "+5",
+                               "12 ",
+                               "1,234",
+                               "-",
+                               ".",
+                               " - 3",
+                               "  1e5",
+                               std::string("\0\0 7", 4),
+                               "123456789012345678",
+                               "1234567890123456789",
+                               "99999999999999999999",
+                               "0.000000000000000001",
+                               "9223372036854775807"};
   for (const std::string& c : cases) {
     dbf::Decimal fast, engine;
     const bool a = parseNumber(c, fast), b = dbf::Decimal::tryParse(c, engine);
@@ -49,9 +68,23 @@ TEST(ParseNumber, ShortFieldsOfAnyShapeReadAsTheEnginesReader) {
 // Read at a field's decimals the compiled rules' reader gives the same value (blanks: zero at
 // the field's decimals), refusals included.
 TEST(ParseNumber, AtTheFieldsDecimalsReadsTheSameValue) {
-  const std::string cases[] = {"", "        12", "     -12", "   12.50", "  -12.50", "    1.5", "   -0.00", "1234567.89",
-                               "     .50", "   12.5 ", " 1,234.00", "      - 3", "  1e5", "12.345",
-                               "12345678901234567.8", "1234567890123456789", "99999999999999.9999"};
+  const std::string cases[] = {"",
+                               "        12",
+                               "     -12",
+                               "   12.50",
+                               "  -12.50",
+                               "    1.5",
+                               "   -0.00",
+                               "1234567.89",
+                               "     .50",
+                               "   12.5 ",
+                               " 1,234.00",
+                               "      - 3",
+                               "  1e5",
+                               "12.345",
+                               "12345678901234567.8",
+                               "1234567890123456789",
+                               "99999999999999.9999"};
   for (const std::string& c : cases)
     for (int decimals : {0, 1, 2, 4}) {
       dbf::Decimal fast, engine;

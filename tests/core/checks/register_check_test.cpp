@@ -1,7 +1,7 @@
-#include "core/fresh_installation.h"
 #include "core/checks/functions.h"
 #include "core/checks/programs.h"
 #include "core/codes/run_helper.h"
+#include "core/fresh_installation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/test_support.h"
+#include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
+#include "core/test_support.h"
 
 namespace velm::codes {
 namespace {

@@ -20,15 +20,14 @@ TEST(RuleFiles, EveryShippedRuleSetLoads) {
   // The code tables' and the training edition's rule sets: program, file, checked table.
   struct Other {
     const char *program, *file, *table;
-  } others[] = {
-      {"chkzjj11", "zjj11", "zjj11"},        {"chkzjj11_nj", "zjj11_nj", "zjj11"},
-      {"chkxxjdm", "xxjdm", "xxjdm"},        {"bchkxxjdm", "bxxjdm", "xxjdm"},
-      {"chkxxjdmzp", "xxjdmzp", "xxjdmzp"},  {"chkzpxj11", "zpxj11", "zpxj11"},
-      {"chkzpxj11_nj", "zpxj11_nj", "zpxj11"}, {"chkzpfj11", "zpfj11", "zpfj11"},
-      {"chkzpz11", "zpz11", "zpz11"},        {"chkzpxj21", "zpxj21", "zpxj21"},
-      {"chkzpxj31", "zpxj31", "zpxj31"},     {"chkzpfj21", "zpfj21", "zpfj21"},
-      {"chkzpfj31", "zpfj31", "zpfj31"},     {"chkzpz21", "zpz21", "zpz21"},
-      {"chkzpz31", "zpz31", "zpz31"}};
+  } others[] = {{"chkzjj11", "zjj11", "zjj11"},          {"chkzjj11_nj", "zjj11_nj", "zjj11"},
+                {"chkxxjdm", "xxjdm", "xxjdm"},          {"bchkxxjdm", "bxxjdm", "xxjdm"},
+                {"chkxxjdmzp", "xxjdmzp", "xxjdmzp"},    {"chkzpxj11", "zpxj11", "zpxj11"},
+                {"chkzpxj11_nj", "zpxj11_nj", "zpxj11"}, {"chkzpfj11", "zpfj11", "zpfj11"},
+                {"chkzpz11", "zpz11", "zpz11"},          {"chkzpxj21", "zpxj21", "zpxj21"},
+                {"chkzpxj31", "zpxj31", "zpxj31"},       {"chkzpfj21", "zpfj21", "zpfj21"},
+                {"chkzpfj31", "zpfj31", "zpfj31"},       {"chkzpz21", "zpz21", "zpz21"},
+                {"chkzpz31", "zpz31", "zpz31"}};
   for (const Other& o : others) {
     SCOPED_TRACE(o.file);
     const RuleSet* rs = nullptr;
@@ -46,7 +45,8 @@ TEST(RuleFiles, FaultsNameFileAndLine) {
   } cases[] = {
       {"table t\nvalues 2\nrange 01 02\nschool\n  1: x1 < => \"a\"\nend\n", "t.txt 第5行"},
       {"table t\nvalues 2\nrange 01 02\nrow\n  1: nosuch(x1) => \"a\"\nend\n", "未知函数 nosuch"},
-      {"table t\nvalues 2\nrange 01 02\nrow\n  1: x1 < x2 => \"{@none}\"\nend\n", "未定义的 lead none"},
+      {"table t\nvalues 2\nrange 01 02\nrow\n  1: x1 < x2 => \"{@none}\"\nend\n",
+       "未定义的 lead none"},
       {"table t\nvalues 2\nrange 01 02\nrow\n  1: x1 < x2\nend\n", "第5行"},
       {"table t\nvalues 2\nrange 01 02\nschool\n  for c = 1 to 2\n", "缺少 end"},
       {"table t\nrange 01 02\n", "缺少 values"},

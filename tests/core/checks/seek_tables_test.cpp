@@ -17,11 +17,12 @@ namespace velm::checks {
 namespace {
 
 dbf::Table sample() {
-  dbf::Table t{dbf::Structure({{"xxdm", 'C', 4, 0}, {"memo1", 'C', 3, 0}, {"bh", 'C', 3, 0}, {"x1", 'N', 5, 1}})};
+  dbf::Table t{dbf::Structure(
+      {{"xxdm", 'C', 4, 0}, {"memo1", 'C', 3, 0}, {"bh", 'C', 3, 0}, {"x1", 'N', 5, 1}})};
   // Stored out of key order, a deleted row, a tie on the key (stored order holds), codes that
   // begin with a key.
   const std::vector<std::vector<std::string>> rows = {
-      {"0002", "aaa", "01", "1.5"}, {"0001", "bbb", "02", "2.0"}, {"0001", "ccc", "01", "3.0"},
+      {"0002", "aaa", "01", "1.5"},  {"0001", "bbb", "02", "2.0"}, {"0001", "ccc", "01", "3.0"},
       {"0001", "ddd", "011", "4.0"}, {"0001", "eee", "01", "5.0"}, {"0002", "fff", "19", "6.0"},
       {"0001", "ggg", "01", "7.0"}};
   for (const auto& r : rows) {
@@ -37,8 +38,9 @@ dbf::Table sample() {
 std::vector<std::string> rowsOf(const dbf::Table& part) {
   std::vector<std::string> out;
   for (std::size_t r : part.tag("t").rows())
-    out.push_back(std::string(part.raw(r, part.field("xxdm"))) + "|" + std::string(part.raw(r, part.field("bh"))) +
-                  "|" + std::string(part.raw(r, part.field("x1"))));
+    out.push_back(std::string(part.raw(r, part.field("xxdm"))) + "|" +
+                  std::string(part.raw(r, part.field("bh"))) + "|" +
+                  std::string(part.raw(r, part.field("x1"))));
   return out;
 }
 
@@ -55,12 +57,13 @@ TEST(SeekTables, ThePartHoldsTheRowsAKeyReachesInKeyOrder) {
   blank.keys.keys = {""};
   SeekNeed some;
   some.keys.keys = {"01", "19"};
-  const std::vector<std::string> all = {"0001|01 |  3.0", "0001|01 |  7.0", "0001|011|  4.0", "0001|02 |  2.0",
-                                        "0002|01 |  1.5", "0002|19 |  6.0"};
+  const std::vector<std::string> all = {"0001|01 |  3.0", "0001|01 |  7.0", "0001|011|  4.0",
+                                        "0001|02 |  2.0", "0002|01 |  1.5", "0002|19 |  6.0"};
   const std::vector<Case> cases = {
       {"a key known at run time", any, all},
       {"an empty key", blank, all},
-      {"keys 01 and 19", some,
+      {"keys 01 and 19",
+       some,
        {"0001|01 |  3.0", "0001|01 |  7.0", "0001|011|  4.0", "0002|01 |  1.5", "0002|19 |  6.0"}},
       {"no key", SeekNeed{}, {}},
   };
@@ -73,8 +76,9 @@ TEST(SeekTables, ThePartHoldsTheRowsAKeyReachesInKeyOrder) {
     need.fields = {"x1", "nosuch"};
     for (bool streamed : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", in memory"));
-      const std::optional<dbf::Table> part = streamed ? streamedPart(file, dbf::systemIo(), "t", {"xxdm", "bh"}, need)
-                                                      : soughtPart(t, "t", {"xxdm", "bh"}, need);
+      const std::optional<dbf::Table> part =
+          streamed ? streamedPart(file, dbf::systemIo(), "t", {"xxdm", "bh"}, need)
+                   : soughtPart(t, "t", {"xxdm", "bh"}, need);
       ASSERT_TRUE(part);
       EXPECT_EQ(rowsOf(*part), c.rows);
       // Only the key fields and the fields read that the table has.
@@ -98,14 +102,19 @@ TEST(SeekTables, AFileTheStreamCannotServeGivesNoPart) {
     std::function<void()> damage;
   };
   const std::vector<Case> cases = {
-      {"a bad deletion flag", [&] {
+      {"a bad deletion flag",
+       [&] {
          std::string b = bytes;
          b[b.size() - 1 - static_cast<std::size_t>(s.recordLength())] = 'x';
          std::ofstream(file, std::ios::binary | std::ios::trunc) << b;
        }},
       {"fewer records than the header says",
-       [&] { std::filesystem::resize_file(file, bytes.size() - static_cast<std::size_t>(s.recordLength()) - 1); }},
-      {"a key field missing", [&] {
+       [&] {
+         std::filesystem::resize_file(
+             file, bytes.size() - static_cast<std::size_t>(s.recordLength()) - 1);
+       }},
+      {"a key field missing",
+       [&] {
          dbf::Table other{dbf::Structure({{"xxdm", 'C', 4, 0}, {"x1", 'N', 5, 1}})};
          other.save(file);
        }},
@@ -124,7 +133,8 @@ TEST(SeekTables, ALargeTableCutInStretchesGivesThePartOfOneCut) {
   dbf::Table t{dbf::Structure(
       {{"xxdm", 'C', 4, 0}, {"fill", 'C', 200, 0}, {"bh", 'C', 3, 0}, {"x1", 'N', 7, 1}})};
   const char* codes[] = {"01", "02", "011", "19"};
-  constexpr std::size_t n = 90000;  // about 19 MB of records: four stretches of the file, five of the rows
+  constexpr std::size_t n =
+      90000;  // about 19 MB of records: four stretches of the file, five of the rows
   char school[8], value[16];
   for (std::size_t i = 0; i < n; ++i) {
     // Schools stored descending stretch by stretch, so the key order is not the stored order.
@@ -157,8 +167,8 @@ TEST(SeekTables, ALargeTableCutInStretchesGivesThePartOfOneCut) {
     EXPECT_EQ(one->size() == n - (n + 96) / 97, need.keys.any);  // every live row, or fewer
     const std::vector<std::string> want = recordsOf(*one);
     for (int workers : {2, 4, 8}) {
-      SCOPED_TRACE(std::string(need.keys.any ? "every row" : "keys 01 and 19") + ", " + std::to_string(workers) +
-                   " workers");
+      SCOPED_TRACE(std::string(need.keys.any ? "every row" : "keys 01 and 19") + ", " +
+                   std::to_string(workers) + " workers");
       const std::optional<dbf::Table> inMemory = soughtPart(t, "t", {"xxdm", "bh"}, need, workers);
       const std::optional<dbf::Table> streamed =
           streamedPart(file, dbf::systemIo(), "t", {"xxdm", "bh"}, need, workers);

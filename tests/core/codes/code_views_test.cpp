@@ -1,5 +1,5 @@
-#include "core/fresh_installation.h"
 #include "core/codes/code_views.h"
+#include "core/fresh_installation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/test_support.h"
-#include "core/dbf/table.h"
 #include "core/base/error.h"
+#include "core/base/text.h"
+#include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
+#include "core/test_support.h"
 
 namespace velm::codes {
 namespace {
@@ -78,8 +78,8 @@ TEST_F(CodeViews, TheProvinceFiltersTheAreaTablesInStoredOrderAndNeverShowsDelet
   };
   for (const Case& c : cases) {
     Listing l = makeListing(inst, codeView(c.view), c.option, c.province);
-    EXPECT_EQ(codes(l, c.field), c.expected) << c.view << " option " << c.option + 1 << " "
-                                             << c.province;
+    EXPECT_EQ(codes(l, c.field), c.expected)
+        << c.view << " option " << c.option + 1 << " " << c.province;
     // The scratch table holds what is listed.
     dbf::Table t1 = dbf::Table::open(inst.tablePath("temp", "t1"));
     EXPECT_EQ(t1.liveCount(), c.expected.size()) << c.view << " option " << c.option + 1;
@@ -158,7 +158,8 @@ TEST_F(CodeViews, ClosingHandsTheCodeOverAndDecidesPrinting) {
     Listing l = makeListing(inst, codeView(c.view), c.option, c.province);
     EXPECT_EQ(closeListing(inst, l, c.cursor, c.ctrlQ), c.prints)
         << c.view << " option " << c.option + 1 << " " << c.province << " ctrlQ " << c.ctrlQ;
-    EXPECT_EQ(!unprintedNotice(l, c.ctrlQ).empty(), c.told) << c.view << " " << c.province << " ctrlQ " << c.ctrlQ;
+    EXPECT_EQ(!unprintedNotice(l, c.ctrlQ).empty(), c.told)
+        << c.view << " " << c.province << " ctrlQ " << c.ctrlQ;
   }
 
   Listing reg = makeListing(inst, codeView("cdxx"), 0, "00");

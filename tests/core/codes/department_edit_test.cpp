@@ -1,6 +1,6 @@
-#include "core/fresh_installation.h"
 #include "core/codes/department_edit.h"
 #include "core/codes/run_helper.h"
+#include "core/fresh_installation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/codes/code_editing.h"
-#include "core/test_support.h"
 #include "core/dbf/edit_buffer.h"
 #include "core/dbf/table.h"
-#include "core/base/error.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
+#include "core/test_support.h"
 
 namespace velm::codes {
 namespace {
@@ -54,16 +54,29 @@ TEST(DepartmentEdit, SaveStepRulesInOrder) {
   const std::vector<Case> cases = {
       {"clean", [](CodeValues&) {}, std::nullopt},
       {"code empty", [](CodeValues& i) { i["distcode"] = " "; }, "单位代码为空，请输入单位代码！"},
-      {"code of nine", [](CodeValues& i) { i["distcode"] = "110105000"; }, "单位代码输入不完整，请补充！"},
-      {"name empty", [](CodeValues& i) { i["distname"] = ""; i["yzbm"] = ""; }, "单位名称为空，请输入单位名称！"},
-      {"deletion name", [](CodeValues& i) { i = CodeValues{}; i["distcode"] = "1101050000"; i["distname"] = " DELE"; },
+      {"code of nine", [](CodeValues& i) { i["distcode"] = "110105000"; },
+       "单位代码输入不完整，请补充！"},
+      {"name empty",
+       [](CodeValues& i) {
+         i["distname"] = "";
+         i["yzbm"] = "";
+       },
+       "单位名称为空，请输入单位名称！"},
+      {"deletion name",
+       [](CodeValues& i) {
+         i = CodeValues{};
+         i["distcode"] = "1101050000";
+         i["distname"] = " DELE";
+       },
        std::nullopt},
       {"post code", [](CodeValues& i) { i["yzbm"] = "10002 "; }, "邮政编码非法，请输入邮政编码！"},
       {"address of four Chinese characters", [](CodeValues& i) { i["xxdz"] = gbk(" 朝阳某路 "); },
        "详细地址非法，请输入详细地址！"},
       {"address of ten bytes", [](CodeValues& i) { i["xxdz"] = gbk("朝阳区某路"); }, std::nullopt},
-      {"phone without number", [](CodeValues& i) { i["lxdh"] = "010  -"; }, "电话号码输入不完整，请补充！"},
-      {"e-mail of seven", [](CodeValues& i) { i["dzxx"] = " a@b.com "; }, "电子信箱非法，请输入电子信箱！"},
+      {"phone without number", [](CodeValues& i) { i["lxdh"] = "010  -"; },
+       "电话号码输入不完整，请补充！"},
+      {"e-mail of seven", [](CodeValues& i) { i["dzxx"] = " a@b.com "; },
+       "电子信箱非法，请输入电子信箱！"},
       {"e-mail of eight", [](CodeValues& i) { i["dzxx"] = "ab@c.com"; }, std::nullopt},
       {"head", [](CodeValues& i) { i["xxxz"] = ""; }, "单位负责人为空，请输入！"},
       {"filler", [](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
@@ -110,8 +123,10 @@ TEST(SponsorEdit, CodeAndSaveRules) {
             "学校举办者代码为空，请重新选择或按《添加学校举办者》按钮后输入学校举办者代码！");
   EXPECT_EQ(checkSponsorChosenCode("9 "), "学校举办者代码不完整，请补充！");
   EXPECT_EQ(checkSponsorSave({{"xxjbz", ""}, {"xxjbzname", "x"}}), "学校举办者代码为空，请输入！");
-  EXPECT_EQ(checkSponsorSave({{"xxjbz", "91"}, {"xxjbzname", "x"}}), "学校举办者代码输入不完整，请补充！");
-  EXPECT_EQ(checkSponsorSave({{"xxjbz", "911"}, {"xxjbzname", "  "}}), "学校举办者名称为空，请输入学校举办者名称！");
+  EXPECT_EQ(checkSponsorSave({{"xxjbz", "91"}, {"xxjbzname", "x"}}),
+            "学校举办者代码输入不完整，请补充！");
+  EXPECT_EQ(checkSponsorSave({{"xxjbz", "911"}, {"xxjbzname", "  "}}),
+            "学校举办者名称为空，请输入学校举办者名称！");
   EXPECT_EQ(checkSponsorSave({{"xxjbz", "911"}, {"xxjbzname", "dele"}}), std::nullopt);
 }
 
@@ -143,7 +158,12 @@ TEST(TrainingDepartmentEdit, SaveStepRulesInOrder) {
       {"code of eleven", [](CodeValues& i) { i["distcode"] = "11010500100"; },
        "单位代码输入不完整，请补充！"},
       {"name empty", [](CodeValues& i) { i["distname"] = " "; }, "单位名称为空，请输入单位名称！"},
-      {"deletion name", [](CodeValues& i) { i["distname"] = "DeLete"; i["sx1"] = ""; }, std::nullopt},
+      {"deletion name",
+       [](CodeValues& i) {
+         i["distname"] = "DeLete";
+         i["sx1"] = "";
+       },
+       std::nullopt},
       {"digit 1 empty", [](CodeValues& i) { i["sx1"] = "  "; },
        "属性代码第一位为空，请选择属性代码第一位！"},
       {"digit 2 out of range", [](CodeValues& i) { i["sx2"] = "5"; },
@@ -155,7 +175,8 @@ TEST(TrainingDepartmentEdit, SaveStepRulesInOrder) {
       {"post code", [](CodeValues& i) { i["yzbm"] = ""; }, "邮政编码非法，请输入邮政编码！"},
       {"address of eight bytes", [](CodeValues& i) { i["xxdz"] = gbk("朝阳某路"); },
        "详细地址非法，请输入详细地址！"},
-      {"phone: position 6 not looked at", [](CodeValues& i) { i["lxdh"] = "01234X5"; }, std::nullopt},
+      {"phone: position 6 not looked at", [](CodeValues& i) { i["lxdh"] = "01234X5"; },
+       std::nullopt},
       {"phone of five", [](CodeValues& i) { i["lxdh"] = "01234"; }, "电话号码输入不完整，请补充！"},
       {"e-mail", [](CodeValues& i) { i["dzxx"] = "a@b.cn"; }, "电子信箱非法，请输入电子信箱！"},
       {"head", [](CodeValues& i) { i["xxxz"] = ""; }, "单位负责人为空，请输入！"},
@@ -169,17 +190,18 @@ TEST(TrainingDepartmentEdit, SaveStepRulesInOrder) {
 }
 
 TEST(TrainingDepartmentEdit, ThePrintButtonAsksOnlyThatPostCodeAddressAndEMailAreGiven) {
-  const std::vector<std::pair<std::function<void(CodeValues&)>, std::optional<std::string>>> cases = {
-      {[](CodeValues& i) { i["yzbm"] = "1000"; }, std::nullopt},
-      {[](CodeValues& i) { i["yzbm"] = "  "; }, "邮政编码为空，请输入邮政编码！"},
-      {[](CodeValues& i) { i["xxdz"] = gbk("某路"); }, std::nullopt},
-      {[](CodeValues& i) { i["xxdz"] = ""; }, "详细地址为空，请输入详细地址！"},
-      {[](CodeValues& i) { i["dzxx"] = "a@b"; }, std::nullopt},
-      {[](CodeValues& i) { i["dzxx"] = ""; }, "电子信箱为空，请输入电子信箱！"},
-      {[](CodeValues& i) { i["lxdh"] = "01234"; }, "电话号码输入不完整，请补充！"},
-      {[](CodeValues& i) { i["sx1"] = ""; }, "属性代码第一位为空，请选择属性代码第一位！"},
-      {[](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
-  };
+  const std::vector<std::pair<std::function<void(CodeValues&)>, std::optional<std::string>>> cases =
+      {
+          {[](CodeValues& i) { i["yzbm"] = "1000"; }, std::nullopt},
+          {[](CodeValues& i) { i["yzbm"] = "  "; }, "邮政编码为空，请输入邮政编码！"},
+          {[](CodeValues& i) { i["xxdz"] = gbk("某路"); }, std::nullopt},
+          {[](CodeValues& i) { i["xxdz"] = ""; }, "详细地址为空，请输入详细地址！"},
+          {[](CodeValues& i) { i["dzxx"] = "a@b"; }, std::nullopt},
+          {[](CodeValues& i) { i["dzxx"] = ""; }, "电子信箱为空，请输入电子信箱！"},
+          {[](CodeValues& i) { i["lxdh"] = "01234"; }, "电话号码输入不完整，请补充！"},
+          {[](CodeValues& i) { i["sx1"] = ""; }, "属性代码第一位为空，请选择属性代码第一位！"},
+          {[](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
+      };
   for (std::size_t k = 0; k < cases.size(); ++k) {
     CodeValues in = cleanTraining();
     cases[k].first(in);
@@ -211,7 +233,8 @@ TEST(TrainingDepartmentEdit, ChooserCodeTests) {
   const std::vector<Case> cases = {
       {"", trainingAreaOf("1", "", "", ""), "单位代码为空，请输入单位代码！"},
       {"11010500100", trainingAreaOf("1", "", "", ""), "单位代码输入不完整，请补充！"},
-      {"110105001001", trainingAreaOf("6", "", "", ""), "单位代码输入错误，后3位不全为0，请重新输入！"},
+      {"110105001001", trainingAreaOf("6", "", "", ""),
+       "单位代码输入错误，后3位不全为0，请重新输入！"},
       {"110106001000", trainingAreaOf("6", "", "", "110105000000"),
        "单位代码前6位与您选择的县级码不一致,请重新输入！"},
       {"110106001000", trainingAreaOf("4", "", "", "110105000000"),
@@ -235,7 +258,8 @@ TEST(TrainingDepartmentEdit, ChooserCodeTests) {
 TEST(TrainingDepartmentEdit, AttributeListsAndCaptions) {
   EXPECT_EQ(attributeCaption(1), "属性代码第一位");
   EXPECT_EQ(attributeCaption(10), "属性代码第十位");
-  EXPECT_EQ(attributeEntries(1), (std::vector<std::string>{"1是国家级贫困县", "0不是国家级贫困县"}));
+  EXPECT_EQ(attributeEntries(1),
+            (std::vector<std::string>{"1是国家级贫困县", "0不是国家级贫困县"}));
   EXPECT_EQ(attributeEntries(3), (std::vector<std::string>{"1是边疆县", "0不是边疆县"}));
   EXPECT_EQ(attributeEntries(7), (std::vector<std::string>{"1是", "0否"}));
 }

@@ -14,7 +14,8 @@ TEST(EditorDescriptions, ABlockStartsFromAnEarlierOneAndOverridesIt) {
   const std::vector<EditorDescription> all = parseEditorDescriptions(
       "editor\tbase\nsaveCaption\t保存置换\non\tfirstSaveGate\n"
       "editor\tt\nlike\tbase\nkey\tcode\t10\nname\tn\nscreens\tta\ttb\noff\tfirstSaveGate\n"
-      "column\tn\t名称\t220\ttext\t40\ncolumn\tc\t代码\t130\tdigits\t3\tfixed\nattributes\t150\t110\t20\t3\n"
+      "column\tn\t名称\t220\ttext\t40\ncolumn\tc\t代码\t130\tdigits\t3\tfixed\nattributes\t150\t110"
+      "\t20\t3\n"
       "box\tjgdm\t机构代码\tdigits\t10\t120\tbefore\t(提示)\n"
       "choice\txxszd\t所在地\t将所在地修改为：\t220\t5\tlocations\tpreset\n",
       "e.txt");

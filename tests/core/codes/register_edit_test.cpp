@@ -1,6 +1,6 @@
-#include "core/fresh_installation.h"
 #include "core/codes/register_edit.h"
 #include "core/codes/run_helper.h"
+#include "core/fresh_installation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "core/test_support.h"
+#include "core/base/error.h"
+#include "core/base/text.h"
 #include "core/dbf/edit_buffer.h"
 #include "core/dbf/table.h"
-#include "core/base/error.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
+#include "core/test_support.h"
 
 namespace velm::codes {
 namespace {
@@ -57,31 +57,54 @@ TEST(RegisterEdit, SaveStepRulesInOrder) {
   const std::vector<SaveCase> cases = {
       {"clean", [](CodeValues&) {}, std::nullopt},
       {"code empty", [](CodeValues& i) { i["xxdm"] = "   "; }, "学校代码为空，请输入学校代码！"},
-      {"code of nine", [](CodeValues& i) { i["xxdm"] = " 110105000"; }, "学校代码输入不完整，请补充！"},
+      {"code of nine", [](CodeValues& i) { i["xxdm"] = " 110105000"; },
+       "学校代码输入不完整，请补充！"},
       {"name empty before other rules",
-       [](CodeValues& i) { i["xxmc"] = "  "; i["xxqhm"] = ""; }, "学校名称为空，请输入学校名称！"},
+       [](CodeValues& i) {
+         i["xxmc"] = "  ";
+         i["xxqhm"] = "";
+       },
+       "学校名称为空，请输入学校名称！"},
       {"deletion name skips the field rules",
-       [](CodeValues& i) { i = CodeValues{}; i["xxdm"] = "1101050001"; i["xxmc"] = "  Dele"; },
+       [](CodeValues& i) {
+         i = CodeValues{};
+         i["xxdm"] = "1101050001";
+         i["xxmc"] = "  Dele";
+       },
        std::nullopt},
-      {"address code", [](CodeValues& i) { i["xxqhm"] = " "; i["xxdz"] = ""; },
+      {"address code",
+       [](CodeValues& i) {
+         i["xxqhm"] = " ";
+         i["xxdz"] = "";
+       },
        "学校(机构)地址代码为空，请输入学校(机构)地址代码！"},
-      {"address", [](CodeValues& i) { i["xxdz"] = ""; }, "学校(机构)地址为空，请输入学校(机构)地址！"},
-      {"post code of five", [](CodeValues& i) { i["yzbm"] = " 10002"; }, "邮政编码非法，请输入邮政编码！"},
+      {"address", [](CodeValues& i) { i["xxdz"] = ""; },
+       "学校(机构)地址为空，请输入学校(机构)地址！"},
+      {"post code of five", [](CodeValues& i) { i["yzbm"] = " 10002"; },
+       "邮政编码非法，请输入邮政编码！"},
       {"phone of six", [](CodeValues& i) { i["lxdh"] = "010-12"; }, "电话号码输入不完整，请补充！"},
       {"phone without area code", [](CodeValues& i) { i["lxdh"] = "      12345678"; },
        "电话号码输入不完整，请补充！"},
-      {"phone: position 6 not looked at", [](CodeValues& i) { i["lxdh"] = "01012X3"; }, std::nullopt},
+      {"phone: position 6 not looked at", [](CodeValues& i) { i["lxdh"] = "01012X3"; },
+       std::nullopt},
       {"fax", [](CodeValues& i) { i["czdh"] = "01012"; }, "传真号码输入不完整，请补充！"},
       {"filler e-mail", [](CodeValues& i) { i["tbrdzxx"] = ""; }, "填表人电子信箱为空，请输入！"},
       {"principal", [](CodeValues& i) { i["xxxz"] = ""; }, "校长为空，请输入！"},
       {"filler", [](CodeValues& i) { i["tbr"] = " "; }, "填表人为空，请输入！"},
-      {"type empty", [](CodeValues& i) { i["bxlxnameBox"] = ""; }, "办学类型为空，请选择办学类型！"},
+      {"type empty", [](CodeValues& i) { i["bxlxnameBox"] = ""; },
+       "办学类型为空，请选择办学类型！"},
       {"type 75 typed into the list", [](CodeValues& i) { i["bxlxnameList"] = "75"; },
        "办学类型码[75]==> 超界！"},
-      {"the list wins over the box", [](CodeValues& i) { i["bxlxnameBox"] = "75"; i["bxlxnameList"] = gbk("79其他机构"); },
+      {"the list wins over the box",
+       [](CodeValues& i) {
+         i["bxlxnameBox"] = "75";
+         i["bxlxnameList"] = gbk("79其他机构");
+       },
        std::nullopt},
-      {"sponsor empty", [](CodeValues& i) { i["xxjbznameBox"] = " "; }, "学校举办者为空，请选择学校举办者！"},
-      {"location empty", [](CodeValues& i) { i["xxszdBox"] = ""; }, "学校所在地为空，请选择学校所在地！"},
+      {"sponsor empty", [](CodeValues& i) { i["xxjbznameBox"] = " "; },
+       "学校举办者为空，请选择学校举办者！"},
+      {"location empty", [](CodeValues& i) { i["xxszdBox"] = ""; },
+       "学校所在地为空，请选择学校所在地！"},
       {"untested fields may be empty",
        [](CodeValues& i) { i["zydz"] = i["dzxx"] = i["jgdm"] = i["xz"] = ""; }, std::nullopt},
   };
@@ -114,7 +137,8 @@ TEST(RegisterEdit, ChooserCodeTests) {
       {"1101060001", areaOf("5", "", "", "1101050000"),
        "学校代码前6位与您选择的县级码不一致,请重新输入！"},
   };
-  for (const Case& c : cases) EXPECT_EQ(checkRegisterTypedCode(c.code, c.area), c.message) << c.code;
+  for (const Case& c : cases)
+    EXPECT_EQ(checkRegisterTypedCode(c.code, c.area), c.message) << c.code;
   EXPECT_EQ(checkRegisterChosenCode(""),
             "学校代码为空，请重新选择或按《添加学校》按钮后输入学校代码！");
   EXPECT_EQ(checkRegisterChosenCode("11010500"), "学校代码不完整，请补充！");
@@ -127,9 +151,14 @@ class RegisterFixture : public ::testing::Test {
 
   // Header field values of a school (UTF-8) as the base tables hold them.
   std::map<std::string, std::string> oldHeader(const std::string& code) {
-    return {{"xxdm", code}, {"xxmc", "旧名称" + code}, {"xxqhm", code.substr(0, 6)},
-            {"bxlx", "74"}, {"xxjbz", "811"},          {"xxjbzname", "地方非教育部门"},
-            {"xxszd", "3农村"}, {"xz", "11111"}};
+    return {{"xxdm", code},
+            {"xxmc", "旧名称" + code},
+            {"xxqhm", code.substr(0, 6)},
+            {"bxlx", "74"},
+            {"xxjbz", "811"},
+            {"xxjbzname", "地方非教育部门"},
+            {"xxszd", "3农村"},
+            {"xz", "11111"}};
   }
   // Two rows of school A and one of school B in every base table; two register records of A
   // and one of B.
@@ -172,9 +201,9 @@ class RegisterFixture : public ::testing::Test {
 };
 
 TEST_F(RegisterFixture, ListedTablesAreTheRegisterAndTheBaseTablesInOrder) {
-  const std::vector<std::string> base = {"zjj21",  "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",
-                                         "zjj26",  "zjj31", "zjj32",  "zjj33",  "zjj34", "zjj35",
-                                         "zjj36",  "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
+  const std::vector<std::string> base = {"zjj21", "zjj22", "zjj231", "zjj232", "zjj24", "zjj25",
+                                         "zjj26", "zjj31", "zjj32",  "zjj33",  "zjj34", "zjj35",
+                                         "zjj36", "zjj37", "zjj411", "zjj412", "zjj42", "zjj91"};
   EXPECT_EQ(listedTables(inst, false), base);
   std::vector<std::string> all = listedTables(inst, true);
   ASSERT_EQ(all.size(), 19u);

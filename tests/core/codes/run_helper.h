@@ -29,7 +29,12 @@ inline model::AreaFilter areaOf(std::string_view level, std::string_view dist1,
                                 std::string_view dist2, std::string_view dist3,
                                 model::Edition e = model::Edition::School) {
   const bool county = level == "4" || level == (e == model::Edition::Training ? "6" : "5");
-  return model::AreaFilter(level, level == "2" ? dist1 : level == "3" ? dist2 : county ? dist3 : "", e);
+  return model::AreaFilter(level,
+                           level == "2"   ? dist1
+                           : level == "3" ? dist2
+                           : county       ? dist3
+                                          : "",
+                           e);
 }
 inline model::AreaFilter trainingAreaOf(std::string_view level, std::string_view dist1,
                                         std::string_view dist2, std::string_view dist3) {

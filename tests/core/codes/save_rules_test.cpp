@@ -9,15 +9,20 @@ namespace velm::codes {
 namespace {
 
 TEST(SaveRules, TestsInOrderAndRefusesMalformedRows) {
-  const std::vector<SaveRule> rules =
-      parseSaveRules("editor\tfield\ttest\twidth\tmessage\ne\tyzbm\tshort\t6\t短\ne\tlxdh\tphone\t-\t话\n", "r.txt");
+  const std::vector<SaveRule> rules = parseSaveRules(
+      "editor\tfield\ttest\twidth\tmessage\ne\tyzbm\tshort\t6\t短\ne\tlxdh\tphone\t-\t话\n",
+      "r.txt");
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(rules[0].test, SaveRule::Test::Short);
   EXPECT_EQ(rules[0].width, 6u);
   EXPECT_EQ(rules[1].test, SaveRule::Test::Phone);
   // The department editors: the first failing rule's message.
-  CodeValues v{{"yzbm", "100000"}, {"xxdz", "  0123456789  "}, {"lxdh", "010  12345678"},
-               {"dzxx", "a@b.cn"}, {"xxxz", "x"}, {"tbr", "y"}};
+  CodeValues v{{"yzbm", "100000"},
+               {"xxdz", "  0123456789  "},
+               {"lxdh", "010  12345678"},
+               {"dzxx", "a@b.cn"},
+               {"xxxz", "x"},
+               {"tbr", "y"}};
   EXPECT_EQ(checkSaveRules("xxjdm", v), "电子信箱非法，请输入电子信箱！");
   v["dzxx"] = "ab@cd.cn";
   EXPECT_EQ(checkSaveRules("xxjdm", v), std::nullopt);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/base/error.h"
+#include "core/dbf/table.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "core/dbf/table.h"
 
 namespace velm::dbf {
 namespace {
@@ -44,7 +44,7 @@ TEST(ChangedWhileRead, TheTableIsReadWholeOrRefused) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&, int)> change;  // after the n-th read of the records
-    std::string message;                                // empty: read whole
+    std::string message;                               // empty: read whole
     std::size_t rows = 0;
     const char* value = "";
   };
@@ -53,10 +53,19 @@ TEST(ChangedWhileRead, TheTableIsReadWholeOrRefused) {
        [&](const fs::path& f, int n) { overwrite(f, n % 2 ? oldBytes : newBytes); },
        p.string() + " 在读取时正被其他程序改动，请稍后再试"},
       {"cut short on every read",
-       [&](const fs::path& f, int n) { fs::resize_file(f, oldBytes.size() - 40 * static_cast<std::size_t>(n)); },
+       [&](const fs::path& f, int n) {
+         fs::resize_file(f, oldBytes.size() - 40 * static_cast<std::size_t>(n));
+       },
        p.string() + " 在读取时正被其他程序改动，请稍后再试"},
-      {"rewritten once", [&](const fs::path& f, int n) { if (n == 1) overwrite(f, newBytes); }, "", 300, "new"},
-      {"cut short once", [&](const fs::path& f, int n) { if (n == 1) fs::resize_file(f, 500); },
+      {"rewritten once",
+       [&](const fs::path& f, int n) {
+         if (n == 1) overwrite(f, newBytes);
+       },
+       "", 300, "new"},
+      {"cut short once",
+       [&](const fs::path& f, int n) {
+         if (n == 1) fs::resize_file(f, 500);
+       },
        p.string() + " 不是有效的数据表：记录数超过文件所含记录"},
   };
   for (const Case& c : cases) {
@@ -72,7 +81,8 @@ TEST(ChangedWhileRead, TheTableIsReadWholeOrRefused) {
     if (c.message.empty()) {
       ASSERT_TRUE(t) << c.what;
       EXPECT_EQ(t->size(), c.rows) << c.what;
-      for (std::size_t r = 0; r < t->size(); ++r) ASSERT_EQ(t->text(r, 0), c.value) << c.what << " row " << r;
+      for (std::size_t r = 0; r < t->size(); ++r)
+        ASSERT_EQ(t->text(r, 0), c.value) << c.what << " row " << r;
     }
   }
 }

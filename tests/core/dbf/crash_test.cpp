@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/fault_io.h"
-#include "core/test_support.h"
+#include "core/base/error.h"
 #include "core/dbf/edit_buffer.h"
 #include "core/dbf/table.h"
-#include "core/base/error.h"
+#include "core/fault_io.h"
+#include "core/test_support.h"
 
 namespace velm::dbf {
 namespace {
@@ -186,7 +186,8 @@ TEST(Crash, EveryFailedSaveLeavesTheOldOrTheNewTableAndCanBeRetried) {
 // Every file of a folder by name, lock files included.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = systemIo().readAll(e.path());
+  for (const auto& e : fs::directory_iterator(dir))
+    out[e.path().filename().string()] = systemIo().readAll(e.path());
   return out;
 }
 
@@ -270,7 +271,8 @@ TEST(Crash, AMissingFileOfAPendingCommitRefusesTheOpenAndKeepsTheMarker) {
     Table::open(p);
     ADD_FAILURE() << "opened with half of its commit";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find((dir / "t.fpt.tmp").string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find((dir / "t.fpt.tmp").string()), std::string::npos)
+        << e.what();
   }
   EXPECT_TRUE(fs::exists(dir / "t.dbf.commit"));
 }
@@ -278,8 +280,8 @@ TEST(Crash, AMissingFileOfAPendingCommitRefusesTheOpenAndKeepsTheMarker) {
 // A marker that names files other than the table's own (one found in a received folder)
 // changes nothing.
 TEST(Crash, AMarkerNamingOtherFilesIsRefused) {
-  for (const char* marker : {"-\tother.dbf\n", "other.dbf.tmp\tother.dbf\n",
-                             "t.fpt.tmp\t..\n", "x.tmp\tt.dbf\n"}) {
+  for (const char* marker :
+       {"-\tother.dbf\n", "other.dbf.tmp\tother.dbf\n", "t.fpt.tmp\t..\n", "x.tmp\tt.dbf\n"}) {
     SCOPED_TRACE(marker);
     TempDir dir;
     writeInitial(dir / "t.dbf", true);

@@ -33,16 +33,32 @@ TEST(DecimalNumbers, AFormattedCellIsTheTextRightAligned) {
     }
     if (static_cast<int>(s.size()) > width) {
       const bool drop = static_cast<int>(s.size()) - 1 == width;
-      if (drop && s.size() >= 2 && s[0] == '0' && s[1] == '.') s.erase(0, 1);
-      else if (drop && s.size() >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.') s.erase(1, 1);
-      else return false;
+      if (drop && s.size() >= 2 && s[0] == '0' && s[1] == '.')
+        s.erase(0, 1);
+      else if (drop && s.size() >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.')
+        s.erase(1, 1);
+      else
+        return false;
     }
     out = std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
     return true;
   };
   std::mt19937_64 rng(3);
-  const std::int64_t edges[] = {0, 1, -1, 5, -5, 9, 10, 99, 100, 12345, -12345, 999999999999999999LL,
-                                -999999999999999999LL, INT64_MAX, INT64_MIN + 1};
+  const std::int64_t edges[] = {0,
+                                1,
+                                -1,
+                                5,
+                                -5,
+                                9,
+                                10,
+                                99,
+                                100,
+                                12345,
+                                -12345,
+                                999999999999999999LL,
+                                -999999999999999999LL,
+                                INT64_MAX,
+                                INT64_MIN + 1};
   for (int i = 0; i < 200000; ++i) {
     std::int64_t units = i < 15 * 19 ? edges[i % 15] : static_cast<std::int64_t>(rng());
     if (i >= 15 * 19 && i % 3 == 0) units %= 100000;
@@ -51,7 +67,8 @@ TEST(DecimalNumbers, AFormattedCellIsTheTextRightAligned) {
     const Decimal v(units, scale);
     std::string want, got;
     const bool fits = reference(v, width, decimals, want);
-    ASSERT_EQ(v.format(width, decimals, got), fits) << units << "e-" << scale << " " << width << "," << decimals;
+    ASSERT_EQ(v.format(width, decimals, got), fits)
+        << units << "e-" << scale << " " << width << "," << decimals;
     if (fits) {
       ASSERT_EQ(got, want) << units << "e-" << scale << " " << width << "," << decimals;
     }
@@ -73,9 +90,9 @@ TEST(DecimalNumbers, ExactProductsAndQuotients) {
     int scale;
     const char* out;
   } cases[] = {
-      {"2", 3, 2, "0.67"},     {"1", 3, 2, "0.33"},     {"1", 8, 2, "0.13"},   // 0.125 up
-      {"-1", 8, 2, "-0.13"},   {"5", -8, 2, "-0.63"},   {"7", 2, 0, "4"},      // 3.5 up
-      {"-7", 2, 0, "-4"},      {"0.05", 2, 2, "0.03"},  {"10", 4, 1, "2.5"},
+      {"2", 3, 2, "0.67"},   {"1", 3, 2, "0.33"},    {"1", 8, 2, "0.13"},  // 0.125 up
+      {"-1", 8, 2, "-0.13"}, {"5", -8, 2, "-0.63"},  {"7", 2, 0, "4"},     // 3.5 up
+      {"-7", 2, 0, "-4"},    {"0.05", 2, 2, "0.03"}, {"10", 4, 1, "2.5"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(d(c.a).dividedBy(c.by, c.scale).toString(), c.out) << c.a << "/" << c.by;

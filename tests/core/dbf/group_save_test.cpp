@@ -12,11 +12,11 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/lock.h"
 #include "core/dbf/table.h"
 #include "core/dbf/write_set.h"
+#include "core/fault_io.h"
+#include "core/test_support.h"
 
 namespace velm::dbf {
 namespace {
@@ -49,8 +49,10 @@ void seed(const fs::path& p, const Structure& s, int n) {
   for (int i = 0; i < n; ++i) {
     std::size_t r = t.appendBlank();
     t.setText(r, 0, std::to_string(100 + i));
-    if (s.field(1).type == 'M') t.setMemo(r, 1, gbk("旧备注") + std::to_string(i));
-    else t.setText(r, 1, gbk("旧名称"));
+    if (s.field(1).type == 'M')
+      t.setMemo(r, 1, gbk("旧备注") + std::to_string(i));
+    else
+      t.setText(r, 1, gbk("旧名称"));
   }
   t.save(p);
 }
@@ -89,7 +91,8 @@ bool failing(FaultIo& io, const fs::path& root, Op op, int n, bool crash, const 
 template <class Point>
 int eachFailure(Op op, bool crash, int most, const Point& point) {
   for (int n = 1;; ++n) {
-    SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
+    SCOPED_TRACE(std::string(opName(op)) + " #" + std::to_string(n) +
+                 (crash ? ", crash" : ", error"));
     if (n >= most) {
       ADD_FAILURE() << "the save made " << most << " calls of it or more";
       return n - 1;
@@ -101,7 +104,8 @@ int eachFailure(Op op, bool crash, int most, const Point& point) {
 Group seedGroup(const fs::path& root) {
   fs::create_directories(root / "data");
   fs::create_directories(root / "local");
-  Group g{root / "data" / "a.dbf", root / "data" / "m.dbf", root / "local" / "reg.dbf", root / "data" / "same.dbf"};
+  Group g{root / "data" / "a.dbf", root / "data" / "m.dbf", root / "local" / "reg.dbf",
+          root / "data" / "same.dbf"};
   seed(g.a, plain(), 3);
   seed(g.m, withMemo(), 2);
   seed(g.reg, plain(), 2);
@@ -179,7 +183,8 @@ TEST(GroupSave, EveryFailedCallLeavesAllTablesOldOrAllNew) {
           } else {
             EXPECT_TRUE(failed == g.a || failed == g.m || failed == g.reg) << failed;
             EXPECT_NE(message.find(failed.stem().string()), std::string::npos) << message;
-            EXPECT_EQ(message.find(".tmp"), std::string::npos) << "names the scratch file: " << message;
+            EXPECT_EQ(message.find(".tmp"), std::string::npos)
+                << "names the scratch file: " << message;
           }
         }
         // Reopening every table has taken away every file of the save.
@@ -225,7 +230,8 @@ TEST(GroupSave, OneChangedTableIsCommittedByItsRenameAlone) {
         const std::vector<std::string> before = rows(g.a);
         const std::set<std::string> oldFiles = files(dir.path());
         FaultIo io;
-        const bool threw = failing(io, dir.path(), op, n, crash, [&](WriteSet& set) { run(set, g, io); });
+        const bool threw =
+            failing(io, dir.path(), op, n, crash, [&](WriteSet& set) { run(set, g, io); });
         if (!io.fired()) return false;
         EXPECT_EQ(rows(g.a), threw ? before : after);
         EXPECT_EQ(files(dir.path()), oldFiles);
@@ -267,7 +273,7 @@ TEST(GroupSave, ReadingAStructureFinishesAPendingGroup) {
     wider.appendBlank();
     set.add(std::move(wider), b);
     io.arm(Op::Rename, 2, true);  // the marker is placed, the process dies before the renames
-    set.commit();  // committed: the renames are the next open's
+    set.commit();                 // committed: the renames are the next open's
     ASSERT_TRUE(io.committed());
   }
   ASSERT_FALSE(fs::exists(b));
@@ -318,7 +324,8 @@ struct LargeGroup {
 Structure wide() { return Structure({{"code", 'C', 6}, {"name", 'C', 250}, {"n", 'N', 8}}); }
 
 LargeGroup largeGroupIn(const fs::path& root) {
-  return {root / "data" / "a.dbf", root / "data" / "b.dbf", root / "data" / "c.dbf", root / "data" / "d.dbf"};
+  return {root / "data" / "a.dbf", root / "data" / "b.dbf", root / "data" / "c.dbf",
+          root / "data" / "d.dbf"};
 }
 
 // The tables are made once and copied for each case.
@@ -344,7 +351,8 @@ LargeGroup seedLargeGroup(const fs::path& root) {
 // finishes a group left pending over it).
 std::string lastRow(const fs::path& p) {
   Table t = Table::open(p);
-  return std::to_string(t.size()) + "|" + std::string(t.raw(t.size() - 1, 0)) + "|" + std::string(t.raw(t.size() - 1, 1));
+  return std::to_string(t.size()) + "|" + std::string(t.raw(t.size() - 1, 0)) + "|" +
+         std::string(t.raw(t.size() - 1, 1));
 }
 
 void runLarge(WriteSet& set, const LargeGroup& g, Io& io) {
@@ -373,7 +381,8 @@ TEST(GroupSave, AFailureAfterOldFilesWereSetAsideLeavesEveryTableOldOrNew) {
     EXPECT_EQ(io.calls(Op::Link), 3);
     for (const fs::path& p : {fg.a, fg.b, fg.c, fg.d}) after.push_back(lastRow(p));
   }
-  EXPECT_EQ(files(fresh.path()), (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
+  EXPECT_EQ(files(fresh.path()),
+            (std::set<std::string>{"data/a.dbf", "data/b.dbf", "data/c.dbf", "data/d.dbf"}));
   // The old files set aside beside the tables, or in a temp folder of the root.
   for (const bool temp : {false, true}) {
     for (Op op : {Op::Link, Op::Rename, Op::SyncDir, Op::Remove}) {
@@ -467,7 +476,9 @@ TEST(GroupSave, ALargeTableInPartsIsWrittenWholeAndInOrder) {
     for (int i = 0; i < n; ++i, ++next) {
       const std::size_t r = t.appendBlank();
       t.setText(r, 0, std::to_string(next));
-      t.setText(r, 1, std::string(static_cast<std::size_t>(next % 250), static_cast<char>('a' + next % 26)));
+      t.setText(
+          r, 1,
+          std::string(static_cast<std::size_t>(next % 250), static_cast<char>('a' + next % 26)));
     }
     parts.push_back(std::move(t));
   }

@@ -69,19 +69,35 @@ TEST(Index, StaysInOrderThroughEveryKindOfChange) {
   auto pick = [&] { return static_cast<std::size_t>(rng() % t.size()); };
   for (int step = 0; step < 700; ++step) {
     switch (rng() % 9) {
-      case 0: t.setText(pick(), 0, std::to_string(1000 + rng() % 50)); break;
-      case 1: t.setText(pick(), 1, std::to_string(rng() % 4)); break;
-      case 2: t.setDeleted(pick(), rng() % 2 == 0); break;
+      case 0:
+        t.setText(pick(), 0, std::to_string(1000 + rng() % 50));
+        break;
+      case 1:
+        t.setText(pick(), 1, std::to_string(rng() % 4));
+        break;
+      case 2:
+        t.setDeleted(pick(), rng() % 2 == 0);
+        break;
       case 3: {
         std::size_t r = t.appendBlank();
         if (rng() % 2) t.setText(r, 0, std::to_string(1000 + rng() % 50));
         break;
       }
-      case 4: t.setRecord(pick(), t.record(pick())); break;
-      case 5: t.appendCopy(other, rng() % other.size()); break;
-      case 6: t.setBlank(pick(), 0); break;
-      case 7: t.setFrom(pick(), 1, other, rng() % other.size(), 1); break;
-      case 8: t.setNumber(pick(), 2, Decimal::fromInt(step)); break;
+      case 4:
+        t.setRecord(pick(), t.record(pick()));
+        break;
+      case 5:
+        t.appendCopy(other, rng() % other.size());
+        break;
+      case 6:
+        t.setBlank(pick(), 0);
+        break;
+      case 7:
+        t.setFrom(pick(), 1, other, rng() % other.size(), 1);
+        break;
+      case 8:
+        t.setNumber(pick(), 2, Decimal::fromInt(step));
+        break;
     }
     ASSERT_EQ(t.tag("k").rows(), t.index({"code", "bh"}).rows()) << "step " << step;
   }
@@ -130,7 +146,10 @@ TEST(Index, StretchesGatheredSideBySideGiveTheOrderOfOnePass) {
       {"deleted rows around the seams, still in order", {}, {seam - 1, seam, 2 * seam, n - 1}},
       {"a seam's first live row out of order", {2 * seam + 1}, {2 * seam}},
       {"a stretch all deleted, still in order", {}, {}, {seam, seam + stretch}},
-      {"a stretch all deleted, the next one's first row out of order", {seam + stretch}, {}, {seam, seam + stretch}},
+      {"a stretch all deleted, the next one's first row out of order",
+       {seam + stretch},
+       {},
+       {seam, seam + stretch}},
   };
   for (const Case& c : cases) {
     Table t(Structure({{"code", 'C', 8}}));

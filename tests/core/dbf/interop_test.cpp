@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
-#include "core/dbf/table.h"
 #include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/test_support.h"
 
 namespace velm::dbf {
 namespace {
@@ -28,8 +28,8 @@ using Run = test::CommandOutput;
 
 // Runs the helper script with Debian's interpreter (the one python3-dbf is installed for).
 Run runPeer(const std::string& args) {
-  return test::runCommand("/usr/bin/python3 '" + std::string(VELM_TEST_SOURCE_DIR) + "/core/dbf/interop.py' " +
-                          args + " 2>&1");
+  return test::runCommand("/usr/bin/python3 '" + std::string(VELM_TEST_SOURCE_DIR) +
+                          "/core/dbf/interop.py' " + args + " 2>&1");
 }
 
 testing::AssertionResult peerOk(const Run& r) {

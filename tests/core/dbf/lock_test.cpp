@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/base/error.h"
+#include "core/dbf/table.h"
 #include "core/fault_io.h"
 #include "core/test_support.h"
-#include "core/dbf/table.h"
 
 namespace velm::dbf {
 namespace {
@@ -40,7 +40,8 @@ TEST(Lock, ALockThatCannotBeTakenRefusesTheOperation) {
        " 所在的文件夹或文件是只读的，不能修改（无法加锁：没有访问权限）"},
       {FaultIo::LockFault::CannotCreate, systemErrorText(EROFS),
        " 所在的文件夹或文件是只读的，不能修改（无法加锁：磁盘只读，不能写入）"},
-      {FaultIo::LockFault::CannotCreate, systemErrorText(EMFILE), " 无法加锁，不能修改：打开的文件过多"},
+      {FaultIo::LockFault::CannotCreate, systemErrorText(EMFILE),
+       " 无法加锁，不能修改：打开的文件过多"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -48,13 +49,12 @@ TEST(Lock, ALockThatCannotBeTakenRefusesTheOperation) {
     small().save(p);
     FaultIo io;
     io.failLocks(c.fault, c.why);
-    for (const std::string& m :
-         {messageOf([&] { Table::open(p, OpenMode::Exclusive, io); }),
-          messageOf([&] { TableLock lock(p, io); }), messageOf([&] {
-            Table t = Table::open(p, OpenMode::Shared, io);
-            t.setText(0, 0, "2");
-            t.save();
-          })})
+    for (const std::string& m : {messageOf([&] { Table::open(p, OpenMode::Exclusive, io); }),
+                                 messageOf([&] { TableLock lock(p, io); }), messageOf([&] {
+                                   Table t = Table::open(p, OpenMode::Shared, io);
+                                   t.setText(0, 0, "2");
+                                   t.save();
+                                 })})
       EXPECT_EQ(m, p.string() + c.text) << c.why;
     EXPECT_EQ(Table::open(p).text(0, 0), "1") << "nothing was written";
   }
@@ -102,7 +102,7 @@ void leavePendingCommit(const fs::path& p) {
   FaultIo io;
   Table t = Table::open(p, OpenMode::Shared, io);
   t.setMemo(0, 1, "second");
-  t.pack();  // rewrites both files through the marker
+  t.pack();                           // rewrites both files through the marker
   io.arm(test::Op::Rename, 2, true);  // the marker's rename goes through, the next one fails
   try {
     t.save();

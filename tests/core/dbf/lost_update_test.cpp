@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/base/error.h"
-#include "core/test_support.h"
 #include "core/dbf/edit_buffer.h"
 #include "core/dbf/table.h"
+#include "core/test_support.h"
 
 namespace velm::dbf {
 namespace {

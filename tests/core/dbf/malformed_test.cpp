@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/fault_io.h"
-#include "core/test_support.h"
-#include "core/dbf/table.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
+#include "core/dbf/table.h"
+#include "core/fault_io.h"
+#include "core/test_support.h"
 
 #include <cerrno>
 
@@ -216,7 +216,6 @@ TEST(Malformed, AHeaderClaimingMoreThanTheFileHoldsIsRefusedWithoutReadingIt) {
   EXPECT_LT(io2.bytesRead(), 4096u);
 }
 
-
 TEST(Malformed, MessagesHoldNoRawBytes) {
   TempDir dir;
   std::string b = plainTable(dir).dbf;
@@ -239,9 +238,9 @@ TEST(Malformed, SystemErrorsReadInChinese) {
     int err;
     const char* text;
   };
-  for (const Case& c : {Case{ENOENT, "文件或文件夹不存在"}, Case{EACCES, "没有访问权限"},
-                        Case{ENOSPC, "磁盘已满"}, Case{EFBIG, "文件太大"},
-                        Case{EROFS, "磁盘只读，不能写入"}})
+  for (const Case& c :
+       {Case{ENOENT, "文件或文件夹不存在"}, Case{EACCES, "没有访问权限"}, Case{ENOSPC, "磁盘已满"},
+        Case{EFBIG, "文件太大"}, Case{EROFS, "磁盘只读，不能写入"}})
     EXPECT_EQ(systemErrorText(c.err), c.text);
   TempDir dir;
   try {

@@ -101,8 +101,10 @@ TEST(MappedFile, TheFirstBadFlagOfAllIsRefusedWhateverItsStretch) {
   const fs::path p = dir / "t.dbf";
   rows(static_cast<int>(n)).save(p);
   const std::string bytes = systemIo().readAll(p);
-  const std::size_t head = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
-  const std::size_t len = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  const std::size_t head =
+      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t len =
+      static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
   struct Case {
     const char* name;
     std::vector<std::pair<std::size_t, char>> flags;
@@ -112,8 +114,10 @@ TEST(MappedFile, TheFirstBadFlagOfAllIsRefusedWhateverItsStretch) {
       {"deleted rows", {{7, '*'}, {seam + 1, '*'}, {n - 1, '*'}}, ""},
       {"in the last stretch", {{n - 1, 'x'}}, "第 131172 条记录的删除标志不合法"},
       {"end of file after a bad flag in an earlier stretch",
-       {{3 * seam + 5, 0x1A}, {seam + 2, 'x'}}, "第 32796 条记录的删除标志不合法"},
-      {"two in one stretch, an end of file first", {{2 * seam + 9, 'x'}, {2 * seam + 3, 0x1A}},
+       {{3 * seam + 5, 0x1A}, {seam + 2, 'x'}},
+       "第 32796 条记录的删除标志不合法"},
+      {"two in one stretch, an end of file first",
+       {{2 * seam + 9, 'x'}, {2 * seam + 3, 0x1A}},
        "第 65590 条记录处有文件结束符"},
   };
   for (const Case& c : cases) {
@@ -122,21 +126,22 @@ TEST(MappedFile, TheFirstBadFlagOfAllIsRefusedWhateverItsStretch) {
     { std::ofstream(p, std::ios::binary | std::ios::trunc) << planted; }
     for (int workers : {1, 4})
       for (bool withTag : {false, true}) try {
-        const Table::OpenTag key{"code", {"code"}};
-        const Table t = Table::openMapped(p, systemIo(), workers, withTag ? &key : nullptr);
-        EXPECT_EQ(c.refusal, "") << c.name << ", " << workers;
-        EXPECT_EQ(recordsOf(t), recordsOf(Table::open(p))) << c.name;
-        EXPECT_EQ(t.hasTag("code"), withTag);
-        if (withTag) {
-          Table read = Table::open(p);
-          read.defineTag("code", {"code"});
-          // The codes are not stored in key order ("c10" before "c2"): the rows are sorted.
-          EXPECT_EQ(t.tag("code").rows(), read.tag("code").rows()) << c.name << ", " << workers;
+          const Table::OpenTag key{"code", {"code"}};
+          const Table t = Table::openMapped(p, systemIo(), workers, withTag ? &key : nullptr);
+          EXPECT_EQ(c.refusal, "") << c.name << ", " << workers;
+          EXPECT_EQ(recordsOf(t), recordsOf(Table::open(p))) << c.name;
+          EXPECT_EQ(t.hasTag("code"), withTag);
+          if (withTag) {
+            Table read = Table::open(p);
+            read.defineTag("code", {"code"});
+            // The codes are not stored in key order ("c10" before "c2"): the rows are sorted.
+            EXPECT_EQ(t.tag("code").rows(), read.tag("code").rows()) << c.name << ", " << workers;
+          }
+        } catch (const Error& e) {
+          EXPECT_NE(c.refusal, "") << c.name;
+          EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos)
+              << c.name << ", " << workers << ": " << e.what();
         }
-      } catch (const Error& e) {
-        EXPECT_NE(c.refusal, "") << c.name;
-        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.name << ", " << workers << ": " << e.what();
-      }
   }
 }
 

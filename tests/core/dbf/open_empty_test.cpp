@@ -47,8 +47,10 @@ TEST(OpenEmpty, IsWhatOpenThenZapLeave) {
     EXPECT_EQ(empty.structure(), expected);
     EXPECT_EQ(empty.size(), 0u);
     EXPECT_EQ(empty.path(), p);
-    if (c.headerOnly) EXPECT_LT(read, 1024u);
-    else EXPECT_GE(read, size);
+    if (c.headerOnly)
+      EXPECT_LT(read, 1024u);
+    else
+      EXPECT_GE(read, size);
     // Its lock is held until it is let go.
     EXPECT_THROW(TableLock(p, io), Error);
 

@@ -38,7 +38,9 @@ Seen scanned(const fs::path& p, Io& io) {
                    ++s.begins;
                    s.records.clear();
                  },
-                 [&](std::size_t row, std::string_view rec) { s.records.emplace_back(row, std::string(rec)); }});
+                 [&](std::size_t row, std::string_view rec) {
+                   s.records.emplace_back(row, std::string(rec));
+                 }});
   } catch (const Error& e) {
     s.refusal = e.what();
     s.records.clear();  // what the sink was given before is of no account
@@ -92,14 +94,18 @@ TEST(RecordScan, GivesWhatOpeningGives) {
       {"plain, in several blocks", [&] { rows(9000, "a").save(p); }, false},
       {"empty", [&] { rows(0, "a").save(p); }, false},
       {"with a memo: read by the engine", [&] { rows(500, "m", true).save(p); }, false},
-      {"a damaged deletion flag in a later block", [&] {
+      {"a damaged deletion flag in a later block",
+       [&] {
          rows(9000, "a").save(p);
          patch(p, header + 6000 * len, 'x');
-       }, true},
-      {"more records than the file holds", [&] {
+       },
+       true},
+      {"more records than the file holds",
+       [&] {
          rows(10, "a").save(p);
          fs::resize_file(p, header + 5 * len);
-       }, true},
+       },
+       true},
       {"missing", [&] { fs::remove(p); }, true},
   };
   for (const Case& c : cases) {

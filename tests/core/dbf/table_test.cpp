@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
+#include "core/base/error.h"
 #include "core/dbf/edit_buffer.h"
 #include "core/dbf/index.h"
 #include "core/dbf/ops.h"
-#include "core/base/error.h"
+#include "core/test_support.h"
 
 namespace velm::dbf {
 namespace {
@@ -274,9 +274,8 @@ TEST(Ops, CopySortAppendTotalAndSelect) {
   std::size_t gone = addRow(t, "1101010001", "删", "01", 100, "9");
   t.setDeleted(gone, true);
 
-  Table area = copyWhere(t, [](const Table& s, std::size_t r) {
-    return s.text(r, 0).substr(0, 4) == "1101";
-  });
+  Table area = copyWhere(
+      t, [](const Table& s, std::size_t r) { return s.text(r, 0).substr(0, 4) == "1101"; });
   EXPECT_EQ(area.size(), 3u);
 
   Table sorted = sortedCopy(t, {"xxdm", "bh"});
@@ -328,8 +327,8 @@ TEST(Decimal, ParsesFormatsAndRefuses) {
     int width, decimals;
     const char* out;  // nullptr: does not fit
   } cases[] = {
-      {"12", 5, 0, "   12"},    {"-12.5", 6, 1, " -12.5"}, {"0.5", 3, 1, "0.5"},
-      {"123456", 5, 0, nullptr}, {"1.25", 4, 1, " 1.3"},   {"-1.25", 4, 1, "-1.3"},
+      {"12", 5, 0, "   12"},     {"-12.5", 6, 1, " -12.5"}, {"0.5", 3, 1, "0.5"},
+      {"123456", 5, 0, nullptr}, {"1.25", 4, 1, " 1.3"},    {"-1.25", 4, 1, "-1.3"},
       {"  ", 4, 0, "   0"},
   };
   for (const Case& c : cases) {

@@ -23,8 +23,10 @@ std::vector<KeyTotal> reference(const Table& src, const RowKey& key, const std::
     auto [it, fresh] = totals.try_emplace(k, KeyTotal{k, r, std::vector<Decimal>(fields.size())});
     for (std::size_t i = 0; i < fields.size(); ++i) {
       Decimal v;
-      if (!bad) v = src.number(r, fields[i]);
-      else if (!Decimal::tryParse(src.raw(r, fields[i]), v)) bad(r, fields[i]), v = Decimal();
+      if (!bad)
+        v = src.number(r, fields[i]);
+      else if (!Decimal::tryParse(src.raw(r, fields[i]), v))
+        bad(r, fields[i]), v = Decimal();
       it->second.sums[i] += v;
     }
   });
@@ -35,14 +37,38 @@ std::vector<KeyTotal> reference(const Table& src, const RowKey& key, const std::
 
 // A cell of one of the forms stored numbers take, written right-aligned or not.
 std::string cell(std::mt19937_64& rng, int width) {
-  static const char* const odd[] = {"", "-", ".", "-.", "+5", "1a", "*****", "1.2.3", "\t7", "-0", "0.000",
-                                    "5.", ".25", "007", "  12  ", "1,5", "-999999999999999999"};
+  static const char* const odd[] = {"",
+                                    "-",
+                                    ".",
+                                    "-.",
+                                    "+5",
+                                    "1a",
+                                    "*****",
+                                    "1.2.3",
+                                    "\t7",
+                                    "-0",
+                                    "0.000",
+                                    "5.",
+                                    ".25",
+                                    "007",
+                                    "  12  ",
+                                    "1,5",
+                                    "-999999999999999999"};
   std::string v;
   switch (rng() % 8) {
-    case 0: v = odd[rng() % std::size(odd)]; break;
-    case 1: v = std::to_string(static_cast<std::int64_t>(rng() % 2000000000000000000ull) - 1000000000000000000ll); break;
-    case 2: v = std::to_string(rng() % 100) + "." + std::to_string(rng() % 1000); break;
-    default: v = (rng() % 5 == 0 ? "-" : "") + std::to_string(rng() % 100000); break;
+    case 0:
+      v = odd[rng() % std::size(odd)];
+      break;
+    case 1:
+      v = std::to_string(static_cast<std::int64_t>(rng() % 2000000000000000000ull) -
+                         1000000000000000000ll);
+      break;
+    case 2:
+      v = std::to_string(rng() % 100) + "." + std::to_string(rng() % 1000);
+      break;
+    default:
+      v = (rng() % 5 == 0 ? "-" : "") + std::to_string(rng() % 100000);
+      break;
   }
   if (static_cast<int>(v.size()) > width) v.resize(static_cast<std::size_t>(width));
   const std::size_t pad = static_cast<std::size_t>(width) - v.size();
@@ -85,7 +111,9 @@ TEST(TotalByKey, GivesTheStraightforwardSumsOverEveryFormOfCell) {
       t.appendRecord(record);
     }
     const RowKey key = [](const Table& x, std::size_t r) { return std::string(x.raw(r, 0)); };
-    const RowFilter filter = round % 3 ? RowFilter() : RowFilter([](const Table& x, std::size_t r) { return x.raw(r, 0)[1] == ' '; });
+    const RowFilter filter =
+        round % 3 ? RowFilter()
+                  : RowFilter([](const Table& x, std::size_t r) { return x.raw(r, 0)[1] == ' '; });
     const std::vector<int> fields = round % 2 ? numericFields(s) : std::vector<int>{5, 2};
     for (bool reporting : {true, false}) {
       auto run = [&](auto&& total) {
@@ -95,8 +123,9 @@ TEST(TotalByKey, GivesTheStraightforwardSumsOverEveryFormOfCell) {
         });
       };
       const Outcome want = run(reference);
-      const Outcome got = run([](const Table& x, const RowKey& k, const std::vector<int>& f, const RowFilter& w,
-                                 const BadNumber& b) { return totalByKey(x, k, f, w, b); });
+      const Outcome got =
+          run([](const Table& x, const RowKey& k, const std::vector<int>& f, const RowFilter& w,
+                 const BadNumber& b) { return totalByKey(x, k, f, w, b); });
       SCOPED_TRACE("round " + std::to_string(round));
       ASSERT_EQ(got.error, want.error);
       ASSERT_EQ(got.bad, want.bad);

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "core/base/error.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/entry/choice.h"
 #include "core/entry/entry_tables.h"
+#include "core/fault_io.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::entry {
 namespace {
@@ -32,7 +32,8 @@ void addSchool(const model::Installation& inst, const std::string& code) {
 
 // Which of the three records hold the school: xxflag1.xxdm, xxdm1.xxdm, flag1.xxdm.
 std::array<bool, 3> handedOver(const model::Installation& inst, const std::string& code) {
-  return {model::readFlag(inst, "xxflag1", "xxdm") == code, model::readFlag(inst, "xxdm1", "xxdm") == code,
+  return {model::readFlag(inst, "xxflag1", "xxdm") == code,
+          model::readFlag(inst, "xxdm1", "xxdm") == code,
           model::readFlag(inst, "flag1", "xxdm") == code};
 }
 
@@ -50,10 +51,12 @@ TEST(ChoiceSave, AFaultAnywhereLeavesEachRecordOldOrNewInOrder) {
   for (test::Op op : test::kOps) {
     for (bool crash : {false, true}) {
       for (int n = 1;; ++n) {
-        SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ", error"));
+        SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) +
+                     (crash ? ", crash" : ", error"));
         ASSERT_LT(n, 40) << "the choice never got through";
         test::TempDir dir;
-        fs::copy(base.path(), dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(base.path(), dir.path(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         test::FaultIo io;
         model::Installation inst(dir.path(), io);
         EntryTables tables(inst);

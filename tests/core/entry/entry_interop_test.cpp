@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <string>
 
-#include "core/fresh_installation.h"
 #include "core/base/text.h"
-#include "core/test_support.h"
 #include "core/entry/choice.h"
 #include "core/entry/entry_tables.h"
 #include "core/entry/school_rows.h"
 #include "core/entry/subtotal.h"
+#include "core/fresh_installation.h"
 #include "core/model/form.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::entry {
 namespace {
@@ -31,10 +31,11 @@ std::string readWithPython(const std::string& file, int& code) {
       "t = dbf.Table(sys.argv[1]); t.open()\n"
       "for r in t:\n"
       "    if dbf.is_deleted(r): print('DELETED'); continue\n"
-      "    print('%s|%s|%d|%s' % (r.xxdm.strip(), r.zydm.strip(), int(r.x1 or 0), r.xxmc.strip()))\n"
+      "    print('%s|%s|%d|%s' % (r.xxdm.strip(), r.zydm.strip(), int(r.x1 or 0), "
+      "r.xxmc.strip()))\n"
       "t.close()\n";
-  test::CommandOutput r =
-      test::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" '" + file + "' 2>&1");
+  test::CommandOutput r = test::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" +
+                                           script + "\" '" + file + "' 2>&1");
   code = r.code;
   return r.out;
 }
@@ -87,7 +88,8 @@ TEST(EntryInterop, TheHistoryOfZjj91ReadsBackExactlyInPythonDbf) {
   }
   EntryTables tables(inst);
   ASSERT_TRUE(chooseSchool(tables, "1101050001", "zjj91", "bh"));
-  for (const char* text : {"一九五八年建校。", "一九五八年建校。\n一九八五年改为职业学校，校址不变。"}) {
+  for (const char* text :
+       {"一九五八年建校。", "一九五八年建校。\n一九八五年改为职业学校，校址不变。"}) {
     SchoolRows rows(tables, model::form("zjj91"), readSelection(inst));
     rows.rows().setMemo(0, rows.rows().field("x10"), gbk(text));
     rows.save("");
@@ -102,8 +104,9 @@ TEST(EntryInterop, TheHistoryOfZjj91ReadsBackExactlyInPythonDbf) {
       "for r in t:\n"
       "    sys.stdout.write('[' + r.x10 + ']')\n"
       "t.close()\n";
-  const auto [code, out] = test::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" '" +
-                                             model::tableFile(inst, "zjj91").string() + "' 2>&1");
+  const auto [code, out] =
+      test::runCommand("PYTHONIOENCODING=utf-8 /usr/bin/python3 -c \"" + script + "\" '" +
+                       model::tableFile(inst, "zjj91").string() + "' 2>&1");
   if (code == 3) GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
   ASSERT_EQ(code, 0) << out;
   EXPECT_EQ(out, "[一九五八年建校。\n一九八五年改为职业学校，校址不变。]");

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "core/fresh_installation.h"
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/entry/catalogues.h"
 #include "core/entry/choice.h"
 #include "core/entry/entry_tables.h"
 #include "core/entry/school_rows.h"
 #include "core/entry/subtotal.h"
+#include "core/fault_io.h"
+#include "core/fresh_installation.h"
 #include "core/model/flags.h"
 #include "core/model/form.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::entry {
 namespace {
@@ -53,11 +53,11 @@ TEST(Forms, StaffAndResourceTablesFollowTheChain) {
     int split;
   };
   const Case cases[] = {
-      {"zjj26", "zjj25b", "zjj31b", "x4", 0},     {"zjj31", "zjj26b", "zjj32b", "x9", 197},
-      {"zjj32", "zjj31b", "zjj33b", "x12", 128},  {"zjj33", "zjj32b", "zjj34b", "x6", 0},
-      {"zjj34", "zjj33b", "zjj35b", "x9", 128},   {"zjj35", "zjj34b", "zjj36b", "x7", 210},
-      {"zjj36", "zjj35b", "zjj37b", "x15", 128},  {"zjj37", "zjj36b", "zjj411b", "x6", 0},
-      {"zjj411", "zjj37b", "zjj412b", "x12", 0},  {"zjj412", "zjj411b", "zjj42b", "x11", 0},
+      {"zjj26", "zjj25b", "zjj31b", "x4", 0},    {"zjj31", "zjj26b", "zjj32b", "x9", 197},
+      {"zjj32", "zjj31b", "zjj33b", "x12", 128}, {"zjj33", "zjj32b", "zjj34b", "x6", 0},
+      {"zjj34", "zjj33b", "zjj35b", "x9", 128},  {"zjj35", "zjj34b", "zjj36b", "x7", 210},
+      {"zjj36", "zjj35b", "zjj37b", "x15", 128}, {"zjj37", "zjj36b", "zjj411b", "x6", 0},
+      {"zjj411", "zjj37b", "zjj412b", "x12", 0}, {"zjj412", "zjj411b", "zjj42b", "x11", 0},
       {"zjj42", "zjj412b", "zjj91b", "x8", 210},
   };
   for (const Case& c : cases) {
@@ -115,11 +115,12 @@ TEST(Forms, BandCellsSpanNeighboursThatAgree) {
 }
 
 TEST(Forms, MalformedDescriptionsAreRefused) {
-  for (const char* bad : {"designation\tx\ntitle\ty\ncolumn\tx1\t1\tvalue\t70\n",  // no table
-                          "table\tt\ndesignation\tx\ntitle\ty\n",                    // no columns
-                          "table\tt\ndesignation\tx\ntitle\ty\ncolumn\tx1\t1\tnumber\t70\n",
-                          "table\tt\ndesignation\tx\ntitle\ty\nsplit\tbig\t0\ncolumn\tx1\t1\tvalue\t70\n",
-                          "table\tt\ndesignation\tx\ntitle\ty\nwhatever\t1\ncolumn\tx1\t1\tvalue\t70\n"})
+  for (const char* bad :
+       {"designation\tx\ntitle\ty\ncolumn\tx1\t1\tvalue\t70\n",  // no table
+        "table\tt\ndesignation\tx\ntitle\ty\n",                  // no columns
+        "table\tt\ndesignation\tx\ntitle\ty\ncolumn\tx1\t1\tnumber\t70\n",
+        "table\tt\ndesignation\tx\ntitle\ty\nsplit\tbig\t0\ncolumn\tx1\t1\tvalue\t70\n",
+        "table\tt\ndesignation\tx\ntitle\ty\nwhatever\t1\ncolumn\tx1\t1\tvalue\t70\n"})
     EXPECT_THROW(model::parseForm(bad, "t"), Error) << bad;
 }
 
@@ -234,8 +235,8 @@ TEST_F(EntryFixture, ChoiceRemovesBlankKeyRowsOfAnySchoolOnlyWhenThereAreAny) {
 
 TEST_F(EntryFixture, FirstVisitSeedsEveryStudentTableFromTheCatalogue) {
   const std::map<std::string, std::size_t> counts{
-      {"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8},  {"zjj25", 11},  {"zjj26", 10},
-      {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},  {"zjj35", 24},  {"zjj36", 2},
+      {"zjj22", 14}, {"zjj231", 12}, {"zjj232", 6}, {"zjj24", 8},  {"zjj25", 11}, {"zjj26", 10},
+      {"zjj31", 14}, {"zjj32", 7},   {"zjj33", 17}, {"zjj34", 7},  {"zjj35", 24}, {"zjj36", 2},
       {"zjj37", 4},  {"zjj411", 4},  {"zjj412", 4}, {"zjj42", 15}, {"zjj91", 1}};
   model::SourceTables sources(inst);
   std::vector<CatalogueRow> cat22 = catalogueRows(sources, "zjj22  ");
@@ -310,15 +311,22 @@ TEST_F(EntryFixture, TheHistoryMemoIsCommittedWithTheFiguresAndOnlyWhenChanged) 
 }
 
 TEST_F(EntryFixture, ANameEditOnAStoredSchoolReachesEveryRow) {
-  { SchoolRows rows = open("zjj24"); rows.save(gbk("朝阳职业学校")); }
+  {
+    SchoolRows rows = open("zjj24");
+    rows.save(gbk("朝阳职业学校"));
+  }
   SchoolRows rows = open("zjj24");
   rows.save(gbk("改名学校"));
   dbf::Table t = read("zjj24");
-  for (std::size_t r : rowsOf(t, "1101050001")) EXPECT_EQ(t.text(r, t.field("xxmc")), gbk("改名学校"));
+  for (std::size_t r : rowsOf(t, "1101050001"))
+    EXPECT_EQ(t.text(r, t.field("xxmc")), gbk("改名学校"));
 }
 
 TEST_F(EntryFixture, LaterVisitReStampsTheRegistersHeaderAndLeaveDiscardsIt) {
-  { SchoolRows rows = open("zjj24"); rows.save(gbk("朝阳职业学校")); }
+  {
+    SchoolRows rows = open("zjj24");
+    rows.save(gbk("朝阳职业学校"));
+  }
   {
     dbf::Table reg = model::openTable(inst, "zjj11", dbf::OpenMode::Exclusive);
     reg.setText(0, reg.field("bxlx"), "72");
@@ -340,7 +348,10 @@ TEST_F(EntryFixture, LaterVisitReStampsTheRegistersHeaderAndLeaveDiscardsIt) {
 }
 
 TEST_F(EntryFixture, SaveDropsBlankKeyRowsAndLeavesNoDeletedRow) {
-  { SchoolRows rows = open("zjj22"); rows.save(gbk("朝阳职业学校")); }
+  {
+    SchoolRows rows = open("zjj22");
+    rows.save(gbk("朝阳职业学校"));
+  }
   SchoolRows rows = open("zjj22");
   rows.rows().setText(3, rows.rows().field("bh"), "  ");
   rows.save(gbk("朝阳职业学校"));
@@ -433,7 +444,8 @@ class SpecialtyFixture : public EntryFixture {
   std::vector<std::string> codes(const std::string& school = "1101050001") {
     dbf::Table t = read("zjj21");
     std::vector<std::string> out;
-    for (std::size_t r : rowsOf(t, school)) out.emplace_back(text::trim(t.text(r, t.field("zydm"))));
+    for (std::size_t r : rowsOf(t, school))
+      out.emplace_back(text::trim(t.text(r, t.field("zydm"))));
     return out;
   }
   int value(const std::string& code, int x) {
@@ -491,7 +503,8 @@ TEST_F(SpecialtyFixture, NamingFromTheCatalogues) {
       // suffix 00: both names become the catalogue's
       {" 12099900 ", "", "信息技术类其他专业", "信息技术类其他专业"},
       {"12099900", "别的名字", "信息技术类其他专业", "信息技术类其他专业"},
-      {"12099900", "信息技术类其他专业（网络）", "信息技术类其他专业", "信息技术类其他专业（网络）"},
+      {"12099900", "信息技术类其他专业（网络）", "信息技术类其他专业",
+       "信息技术类其他专业（网络）"},
       // another suffix: the own name only starts from the catalogue's when empty
       {"12099901", "", "信息技术类其他专业", "信息技术类其他专业"},
       {"12099901", "物联网应用", "信息技术类其他专业", "物联网应用"},
@@ -522,11 +535,17 @@ TEST_F(SpecialtyFixture, NamingWithACatalogueMissingNamesNothing) {
 }
 
 TEST(Subtotal, RowKinds) {
-  const std::pair<const char*, RowKind> cases[] = {
-      {"01", RowKind::Total},          {"02", RowKind::FemaleTotal},      {"30", RowKind::CategoryTotal},
-      {"61", RowKind::Female},         {"12050100", RowKind::Specialty},  {"62 1", RowKind::Specialty},
-      {"12", RowKind::OutOfScheme},    {"11050100", RowKind::OutOfScheme}, {"13050100", RowKind::OutOfScheme},
-      {"72050100", RowKind::OutOfScheme}, {"03", RowKind::OutOfScheme}};
+  const std::pair<const char*, RowKind> cases[] = {{"01", RowKind::Total},
+                                                   {"02", RowKind::FemaleTotal},
+                                                   {"30", RowKind::CategoryTotal},
+                                                   {"61", RowKind::Female},
+                                                   {"12050100", RowKind::Specialty},
+                                                   {"62 1", RowKind::Specialty},
+                                                   {"12", RowKind::OutOfScheme},
+                                                   {"11050100", RowKind::OutOfScheme},
+                                                   {"13050100", RowKind::OutOfScheme},
+                                                   {"72050100", RowKind::OutOfScheme},
+                                                   {"03", RowKind::OutOfScheme}};
   for (const auto& [code, kind] : cases) EXPECT_EQ(rowKind(code), kind) << code;
 }
 
@@ -536,10 +555,10 @@ TEST_F(SpecialtyFixture, SubtotalBuildsTheTotalRowsAndASecondRunChangesNothing) 
   type(rows, "12090100", {5, 0, 2, 2, 2, 12, 4, 4, 4, 0, 4});
   type(rows, "11", {6, 1, 3, 1, 0, 20, 6, 7, 7, 0, 6});
   type(rows, "31", {1});
-  type(rows, "31", {2});          // two female rows of category 3 merge
-  type(rows, "10", {99});         // a typed category total is replaced
-  type(rows, "32990101", {0});    // all zero: dropped
-  type(rows, "13990100", {7});    // outside the scheme: kept, uncounted
+  type(rows, "31", {2});        // two female rows of category 3 merge
+  type(rows, "10", {99});       // a typed category total is replaced
+  type(rows, "32990101", {0});  // all zero: dropped
+  type(rows, "13990100", {7});  // outside the scheme: kept, uncounted
   rows.save(rows.header().name());
 
   SubtotalOutcome out = subtotal(tables, "1101050001");

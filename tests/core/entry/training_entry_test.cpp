@@ -7,7 +7,6 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/entry/choice.h"
 #include "core/entry/entry_tables.h"
@@ -16,6 +15,7 @@
 #include "core/model/form.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::entry {
 namespace {
@@ -148,7 +148,8 @@ TEST_P(TrainingEntry, SaveStoresTheUnitsRowsAndLaterVisitsRestampOnlyInTheSchool
   const dbf::Table& t = rows.rows();
   ASSERT_EQ(t.size(), p.rows);
   EXPECT_EQ(t.text(p.rows - 1, t.field("xz")), p.county ? "2" : "3");
-  EXPECT_EQ(t.text(p.rows - 1, t.field(p.nameField)), p.county ? gbk("朝阳培训中心") : gbk("朝阳新中心"));
+  EXPECT_EQ(t.text(p.rows - 1, t.field(p.nameField)),
+            p.county ? gbk("朝阳培训中心") : gbk("朝阳新中心"));
   EXPECT_EQ(rows.dirty(), !p.county);
 }
 
@@ -168,7 +169,8 @@ TEST_P(TrainingEntry, AnEmptyCatalogueSeedsNothingAndSaysWhy) {
     SchoolRows rows(tables, f, readSelection(inst, f));
     FAIL() << "seeded without catalogue rows";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("bhzjjzp.dbf 中没有 " + std::string(p.table) + " 的行，无法录入！"),
+    EXPECT_NE(std::string(e.what()).find("bhzjjzp.dbf 中没有 " + std::string(p.table) +
+                                         " 的行，无法录入！"),
               std::string::npos)
         << e.what();
   }

@@ -13,7 +13,9 @@ using test::Fixture;
 using test::Row;
 using velm::test::gbk;
 
-Row school(const char* code, const char* sponsor) { return {{"xxdm", code}, {"xxmc", "n"}, {"xxjbz", sponsor}}; }
+Row school(const char* code, const char* sponsor) {
+  return {{"xxdm", code}, {"xxmc", "n"}, {"xxjbz", sponsor}};
+}
 
 void writeAll(Fixture& f, const std::vector<Row>& rows) {
   for (const std::string& t : appendSet("recwtj").tables) f.incoming(t + ".dbf", t.c_str(), rows);
@@ -37,19 +39,21 @@ TEST(Unconditional, AppendsEverythingTwiceAndReportsNothing) {
 TEST(Unconditional, LocalSponsorsOfTheAreaAndMissingOrForeignFiles) {
   Fixture f;
   f.level("flag1", {{"level1", "4"}, {"dist3", "1101050000"}});
-  writeAll(f, {school("1101050001", "360"), school("1101050002", "811"), school("1101050003", "999"),
-               school("1101050004", ""), school("1201050001", "911")});
+  writeAll(f, {school("1101050001", "360"), school("1101050002", "811"),
+               school("1101050003", "999"), school("1101050004", ""), school("1201050001", "911")});
   fs::remove(f.in / "zjj26.dbf");
   dbf::Structure odd({{"xxdm", 'C', 10}});
   dbf::Table(odd).save(f.in / "zjj35.dbf");
   model::RunContext ctx(f.inst);
   receiveUnconditional(ctx, appendSet("recwtjdf"), f.folderText());
-  EXPECT_EQ(test::column(f.table("zjj22"), "xxdm"), (std::vector<std::string>{"1101050002", "1101050003"}));
+  EXPECT_EQ(test::column(f.table("zjj22"), "xxdm"),
+            (std::vector<std::string>{"1101050002", "1101050003"}));
   EXPECT_EQ(f.table("zjj35").liveCount(), 0u);
   const std::string F = f.folderText();
   EXPECT_EQ(f.report(), (std::vector<std::string>{
-                            "", "??[" + F + "zjj26.dbf] 不存在  无法接收??", "请先将此表数据拷入[" + F + "]目录中 再做接收",
-                            "", "????[" + F + "zjj35.dbf] 与本机的该表结构不匹配 接收失败????",
+                            "", "??[" + F + "zjj26.dbf] 不存在  无法接收??",
+                            "请先将此表数据拷入[" + F + "]目录中 再做接收", "",
+                            "????[" + F + "zjj35.dbf] 与本机的该表结构不匹配 接收失败????",
                             "    原因：缺少字段 xxmc"}));
 }
 
@@ -88,9 +92,11 @@ TEST(DepartmentReceive, UpdatesFirstAppendsNewLastWins) {
   dbf::Table t = f.table("xxjdm");
   EXPECT_EQ(test::column(t, "distcode"),
             (std::vector<std::string>{"1100000000", "1101000000", "1100000000", "1200000000"}));
-  EXPECT_EQ(test::column(t, "distname"), (std::vector<std::string>{gbk("北京市"), gbk("城区"), gbk("第二"), gbk("天津市")}));
-  EXPECT_EQ(f.report(), (std::vector<std::string>{std::string(30, ' ') + "[主管代码--->xxjdm 接收报告 ]", "",
-                                                  " 主管代码---> xxjdm 数据接收成功!"}));
+  EXPECT_EQ(test::column(t, "distname"),
+            (std::vector<std::string>{gbk("北京市"), gbk("城区"), gbk("第二"), gbk("天津市")}));
+  EXPECT_EQ(f.report(),
+            (std::vector<std::string>{std::string(30, ' ') + "[主管代码--->xxjdm 接收报告 ]", "",
+                                      " 主管代码---> xxjdm 数据接收成功!"}));
 }
 
 TEST(DepartmentReceive, FieldCountAndMissingFile) {
@@ -101,9 +107,10 @@ TEST(DepartmentReceive, FieldCountAndMissingFile) {
     ctx.saveReport();
   }
   const std::string F = f.in.string() + "/";
-  EXPECT_EQ(f.report(), (std::vector<std::string>{std::string(30, ' ') + "[主管代码--->xxjdm 接收报告 ]", "",
-                                                  F + "xxjdm.dbf--->不存在，无法接收！",
-                                                  "xxjdm.dbf--->请先将该表数据拷入[" + F + "]目录中，再做接收！"}));
+  EXPECT_EQ(f.report(), (std::vector<std::string>{
+                            std::string(30, ' ') + "[主管代码--->xxjdm 接收报告 ]", "",
+                            F + "xxjdm.dbf--->不存在，无法接收！",
+                            "xxjdm.dbf--->请先将该表数据拷入[" + F + "]目录中，再做接收！"}));
   dbf::Structure s({{"distcode", 'C', 10}, {"distname", 'C', 40}});
   dbf::Table small(s);
   test::addRows(small, {{{"distcode", "1300000000"}}});
@@ -113,7 +120,8 @@ TEST(DepartmentReceive, FieldCountAndMissingFile) {
   ctx.saveReport();
   std::vector<std::string> rep = f.report();
   ASSERT_EQ(rep.size(), 4u);
-  EXPECT_EQ(rep[2], "????[" + F + "xxjdm.dbf] 与本机的主管代码(xxjdm)表结构不匹配,主管代码接收失败????");
+  EXPECT_EQ(rep[2],
+            "????[" + F + "xxjdm.dbf] 与本机的主管代码(xxjdm)表结构不匹配,主管代码接收失败????");
   EXPECT_EQ(f.table("xxjdm").liveCount(), 3u);
 }
 

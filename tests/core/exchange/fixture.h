@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/test_support.h"
+#include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
+#include "core/test_support.h"
 
 namespace velm::exchange::test {
 
@@ -24,8 +24,10 @@ inline void addRows(dbf::Table& t, const std::vector<Row>& rows) {
   for (const Row& r : rows) {
     std::size_t n = t.appendBlank();
     for (const auto& [f, v] : r) {
-      if (t.structure().field(t.field(f)).type == 'M') t.setMemo(n, t.field(f), v);
-      else t.setFromText(n, t.field(f), v);
+      if (t.structure().field(t.field(f)).type == 'M')
+        t.setMemo(n, t.field(f), v);
+      else
+        t.setFromText(n, t.field(f), v);
     }
   }
 }

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <functional>
 
-#include "core/exchange/fixture.h"
 #include "core/dbf/bytes.h"
+#include "core/exchange/fixture.h"
 #include "core/exchange/receive.h"
 
 namespace velm::exchange {
@@ -38,8 +38,10 @@ void sparseHugeTable(const fs::path& p) {
   dbf::Table t(model::tableDecl("zjj21").structure);
   t.save(p);
   std::string header = dbf::systemIo().readPrefix(p, 32);
-  const std::uint64_t headerLen = dbf::detail::le16(reinterpret_cast<const unsigned char*>(header.data() + 8));
-  const std::uint64_t recLen = dbf::detail::le16(reinterpret_cast<const unsigned char*>(header.data() + 10));
+  const std::uint64_t headerLen =
+      dbf::detail::le16(reinterpret_cast<const unsigned char*>(header.data() + 8));
+  const std::uint64_t recLen =
+      dbf::detail::le16(reinterpret_cast<const unsigned char*>(header.data() + 10));
   const std::uint64_t count = (std::uint64_t{6} << 30) / recLen;
   char n[4];
   dbf::detail::putLe32(n, static_cast<std::uint32_t>(count));
@@ -60,20 +62,25 @@ TEST(HostileFiles, EachBadTableIsRefusedWithItsReasonAndTheRestReceived) {
   const std::vector<Case> cases = {
       {"past the format's size", "zjj21", [](Fixture& f) { sparseHugeTable(f.in / "zjj21.dbf"); },
        "in\\zjj21.dbf 大于 2 GB，超出 dBASE 表的大小上限，不能读取"},
-      {"a named pipe", "zjj21", [](Fixture& f) { ASSERT_EQ(::mkfifo((f.in / "zjj21.dbf").c_str(), 0644), 0); },
+      {"a named pipe", "zjj21",
+       [](Fixture& f) { ASSERT_EQ(::mkfifo((f.in / "zjj21.dbf").c_str(), 0644), 0); },
        "in\\zjj21.dbf 不是普通的文件，不能使用"},
       {"a folder", "zjj21", [](Fixture& f) { fs::create_directory(f.in / "zjj21.dbf"); },
        "in\\zjj21.dbf 是文件夹，不是文件"},
-      {"a damaged file", "zjj21", [](Fixture& f) { std::ofstream(f.in / "zjj21.dbf") << "not a table"; },
+      {"a damaged file", "zjj21",
+       [](Fixture& f) { std::ofstream(f.in / "zjj21.dbf") << "not a table"; },
        "in\\zjj21.dbf 不是有效的数据表：文件头不完整"},
       {"school names that are not GBK", "zjj11",
        [](Fixture& f) {
-         f.incoming("zjj11.dbf", "zjj11",
-                    {school("1101050003", gbk("丙")), school("1101050004", "\xff\xfe\x80\x80\xff")});
+         f.incoming(
+             "zjj11.dbf", "zjj11",
+             {school("1101050003", gbk("丙")), school("1101050004", "\xff\xfe\x80\x80\xff")});
        },
        "第 2 条记录的字段 xxmc 含有不是 GBK 编码的文字"},
       {"a lone lead byte", "zjj22",
-       [](Fixture& f) { f.incoming("zjj22.dbf", "zjj22", {row("1101050001", gbk("甲") + "\x81", "01")}); },
+       [](Fixture& f) {
+         f.incoming("zjj22.dbf", "zjj22", {row("1101050001", gbk("甲") + "\x81", "01")});
+       },
        "第 1 条记录的字段 xxmc 含有不是 GBK 编码的文字"},
       {"a number that is none", "zjj22",
        [](Fixture& f) {
@@ -86,7 +93,8 @@ TEST(HostileFiles, EachBadTableIsRefusedWithItsReasonAndTheRestReceived) {
          // Made a number field by its header alone, as another program may leave it.
          std::string b = dbf::systemIo().readAll(f.in / "zjj22.dbf");
          for (std::size_t at = 32; b[at] != '\x0D'; at += 32)
-           if (b.compare(at, 3, "X1\0", 3) == 0 || b.compare(at, 3, "x1\0", 3) == 0) b[at + 11] = 'N';
+           if (b.compare(at, 3, "X1\0", 3) == 0 || b.compare(at, 3, "x1\0", 3) == 0)
+             b[at + 11] = 'N';
          std::ofstream(f.in / "zjj22.dbf", std::ios::binary | std::ios::trunc) << b;
        },
        "in\\zjj22.dbf 第 1 条记录字段 x1 不是数值"},
@@ -96,8 +104,10 @@ TEST(HostileFiles, EachBadTableIsRefusedWithItsReasonAndTheRestReceived) {
     f.level("flag1", {{"level1", "1"}});
     f.local("zjj11", {school("1101050001", gbk("甲"))});
     f.local("zjj22", {row("1101050001", gbk("甲"), "01", "5")});
-    if (std::string(c.table) != "zjj11") f.incoming("zjj11.dbf", "zjj11", {school("1101050002", gbk("乙"))});
-    if (std::string(c.table) != "zjj22") f.incoming("zjj22.dbf", "zjj22", {row("1101050002", gbk("乙"), "01", "7")});
+    if (std::string(c.table) != "zjj11")
+      f.incoming("zjj11.dbf", "zjj11", {school("1101050002", gbk("乙"))});
+    if (std::string(c.table) != "zjj22")
+      f.incoming("zjj22.dbf", "zjj22", {row("1101050002", gbk("乙"), "01", "7")});
     c.write(f);
     const std::string before = dbf::systemIo().readAll(f.inst.tablePath("data", c.table));
     {
@@ -106,7 +116,8 @@ TEST(HostileFiles, EachBadTableIsRefusedWithItsReasonAndTheRestReceived) {
       ctx.saveReport();
     }
     const std::vector<std::string> rep = f.report();
-    const std::string shown = f.folderText() + c.table + (std::string(c.table) == "zjj11" ? "" : ".dbf");
+    const std::string shown =
+        f.folderText() + c.table + (std::string(c.table) == "zjj11" ? "" : ".dbf");
     EXPECT_TRUE(has(rep, "????[" + shown + "] 与本机的该表结构不匹配 接收失败????")) << c.what;
     EXPECT_TRUE(has(rep, "    原因：" + c.reason)) << c.what;
     EXPECT_EQ(dbf::systemIo().readAll(f.inst.tablePath("data", c.table)), before) << c.what;
@@ -131,7 +142,8 @@ TEST(HostileFiles, AFileUnderTheRootIsNamedFromTheRoot) {
     receiveOne(ctx, receiveVariant("school"), "zjj22", in.string());
     ctx.saveReport();
   }
-  EXPECT_TRUE(has(f.report(), "    原因：\\Velmarcorine\\接收\\zjj22.dbf 不是有效的数据表：文件头不完整"));
+  EXPECT_TRUE(
+      has(f.report(), "    原因：\\Velmarcorine\\接收\\zjj22.dbf 不是有效的数据表：文件头不完整"));
 }
 
 }  // namespace

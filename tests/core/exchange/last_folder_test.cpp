@@ -23,7 +23,8 @@ TEST(LastFolder, BoxesStartOnTheFolderLastUsedForTheirKindOfWork) {
       {FolderUse::Incoming, in},
       {FolderUse::Spreadsheets, ""},  // nothing kept for workbooks yet
   };
-  for (const Case& c : cases) EXPECT_EQ(lastFolder(fx.inst, c.use), c.starts) << static_cast<int>(c.use);
+  for (const Case& c : cases)
+    EXPECT_EQ(lastFolder(fx.inst, c.use), c.starts) << static_cast<int>(c.use);
   // Kept in the settings, so a new start finds it; a folder since removed starts the box empty.
   EXPECT_EQ(model::AppSettings(fx.inst).get("last_folder_incoming"), in);
   fs::remove_all(fx.in);

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "core/base/error.h"
+#include "core/dbf/lock.h"
+#include "core/dbf/ops.h"
+#include "core/dbf/write_set.h"
 #include "core/exchange/fixture.h"
 #include "core/fault_io.h"
-#include "core/dbf/lock.h"
-#include "core/dbf/write_set.h"
-#include "core/dbf/ops.h"
 
 namespace velm::exchange {
 namespace {
@@ -50,7 +50,8 @@ TEST(Receive, MarksLinesAndRowsOfAWholeSet) {
   Country f;
   // The register: A again, B under another name, C new (type 79), E unregistered below.
   f.incoming("zjj11.dbf", "zjj11",
-             {school("1101050001", "甲"), school("1101050002", " 乙校"), school("1101050003", "丙", "79")});
+             {school("1101050001", "甲"), school("1101050002", " 乙校"),
+              school("1101050003", "丙", "79")});
   f.incoming("ZJJ22.DBF", "zjj22",
              {row("1101050003", "丙", "01", "31"), row("1101050001", " 甲 ", "01", "11"),
               row("1101050001", "甲", "02", "12"), row("1101050002", "乙校", "01", "21"),
@@ -61,54 +62,55 @@ TEST(Receive, MarksLinesAndRowsOfAWholeSet) {
   std::vector<std::string> rep = f.report();
   ASSERT_GE(rep.size(), 16u);
   std::vector<std::string> head(rep.begin(), rep.begin() + 16);
-  EXPECT_EQ(head, (std::vector<std::string>{
-                      std::string(30, ' ') + "[ 中职基11--->zjj11 数据接收报告 ]",
-                      "机中原有的数据—>            单位总数[         2]个",
-                      "        其中计校数学校[         1]所",
-                      "本次接收的数据(含覆盖数据)—>单位总数[         2]个",
-                      "        其中计校数学校[         1]所",
-                      "本次覆盖的数据—>            单位总数[         1]个",
-                      "        其中计校数学校[         1]所",
-                      "本次接收的数据(不含覆盖数据)—>单位总数[         1]个",
-                      "        其中计校数学校[         0]所",
-                      "",
-                      "%%标记‘已覆盖’时，此单位数据在本机中已经存在，并被新接收的此单位的数据覆盖%%",
-                      "%%标记‘可能重代码’时,在本机中有相同学校代码数据,但学校名称不同,未被系统接收%%",
-                      std::string(11, ' ') + "%% 请用Ostrel统一制定的学校编码置换待接收目录数据中10位学校代码 %%",
-                      "",
-                      "已覆盖==>代码(1101050001)—>甲",
-                      "可能重代码==>代码(1101050002)—> 乙校"}));
+  EXPECT_EQ(head,
+            (std::vector<std::string>{
+                std::string(30, ' ') + "[ 中职基11--->zjj11 数据接收报告 ]",
+                "机中原有的数据—>            单位总数[         2]个",
+                "        其中计校数学校[         1]所",
+                "本次接收的数据(含覆盖数据)—>单位总数[         2]个",
+                "        其中计校数学校[         1]所",
+                "本次覆盖的数据—>            单位总数[         1]个",
+                "        其中计校数学校[         1]所",
+                "本次接收的数据(不含覆盖数据)—>单位总数[         1]个",
+                "        其中计校数学校[         0]所", "",
+                "%%标记‘已覆盖’时，此单位数据在本机中已经存在，并被新接收的此单位的数据覆盖%%",
+                "%%标记‘可能重代码’时,在本机中有相同学校代码数据,但学校名称不同,未被系统接收%%",
+                std::string(11, ' ') +
+                    "%% 请用Ostrel统一制定的学校编码置换待接收目录数据中10位学校代码 %%",
+                "", "已覆盖==>代码(1101050001)—>甲", "可能重代码==>代码(1101050002)—> 乙校"}));
   auto at = std::find(rep.begin(), rep.end(), "zjj22.dbf===>数据接收报告");
   ASSERT_NE(at, rep.end());
   std::vector<std::string> z22(at, at + 15);
-  EXPECT_EQ(z22, (std::vector<std::string>{
-                     "zjj22.dbf===>数据接收报告",
-                     "机中原有的数据—>              单位总数[         2]个",
-                     "本次接收的数据(含覆盖数据)—>  单位总数[         2]个",
-                     "本次覆盖的数据—>              单位总数[         1]个",
-                     "本次接收的数据(不含覆盖数据)—>单位总数[         1]个",
-                     "",
-                     "%%标记‘已覆盖’时,此单位数据在本机中已经存在,并被新接收的此单位的数据覆盖%%",
-                     "%%标记‘可能重代码’时,在本机中有相同学校代码数据,但学校名称不同,未被系统接收%%",
-                     std::string(11, ' ') + "%% 请用Ostrel统一制定的学校编码置换待接收目录数据中10位学校代码 %%",
-                     "%%标记‘缺代码’时，此单位有该表数据,但在中职基11(代码)表中无此单位的代码,未被系统接收%%",
-                     "%%标记‘缺首行’时,此单位该表数据中没有01行(首行),未被系统接收%%",
-                     "",
-                     "已覆盖==>代码(1101050001)—> 甲",
-                     "可能重代码==>代码(1101050002)—>乙校",
-                     "缺代码==>代码(1101050005)—>戊"}));
+  EXPECT_EQ(
+      z22,
+      (std::vector<std::string>{
+          "zjj22.dbf===>数据接收报告", "机中原有的数据—>              单位总数[         2]个",
+          "本次接收的数据(含覆盖数据)—>  单位总数[         2]个",
+          "本次覆盖的数据—>              单位总数[         1]个",
+          "本次接收的数据(不含覆盖数据)—>单位总数[         1]个", "",
+          "%%标记‘已覆盖’时,此单位数据在本机中已经存在,并被新接收的此单位的数据覆盖%%",
+          "%%标记‘可能重代码’时,在本机中有相同学校代码数据,但学校名称不同,未被系统接收%%",
+          std::string(11, ' ') +
+              "%% 请用Ostrel统一制定的学校编码置换待接收目录数据中10位学校代码 %%",
+          "%%标记‘缺代码’时，此单位有该表数据,但在中职基11(代码)表中无此单位的代码,未被系统接收%%",
+          "%%标记‘缺首行’时,此单位该表数据中没有01行(首行),未被系统接收%%", "",
+          "已覆盖==>代码(1101050001)—> 甲", "可能重代码==>代码(1101050002)—>乙校",
+          "缺代码==>代码(1101050005)—>戊"}));
   EXPECT_EQ(*(at + 15), "缺代码==>代码(1101050007)—>庚");
   EXPECT_EQ(*(at + 16), "缺首行==>代码(1101050006)—>己");
   // The register: A overwritten in place, B kept, C appended.
   dbf::Table reg = f.table("zjj11");
-  EXPECT_EQ(test::column(reg, "xxdm"), (std::vector<std::string>{"1101050001", "1101050002", "1101050003"}));
+  EXPECT_EQ(test::column(reg, "xxdm"),
+            (std::vector<std::string>{"1101050001", "1101050002", "1101050003"}));
   EXPECT_EQ(test::column(reg, "xxmc")[1], gbk("乙"));
   // zjj22: B and G stay; A's rows are replaced and go to the end in code order, with C's.
   dbf::Table t = f.table("zjj22");
   EXPECT_EQ(test::column(t, "x1"), (std::vector<std::string>{"7", "8", "11", "12", "31"}));
   // A table missing from the folder has its two lines.
-  EXPECT_NE(std::find(rep.begin(), rep.end(), "??[" + F + "zjj21.dbf] 不存在  无法接收??"), rep.end());
-  EXPECT_NE(std::find(rep.begin(), rep.end(), "请先将此表数据拷入[" + F + "]目录中 再做接收"), rep.end());
+  EXPECT_NE(std::find(rep.begin(), rep.end(), "??[" + F + "zjj21.dbf] 不存在  无法接收??"),
+            rep.end());
+  EXPECT_NE(std::find(rep.begin(), rep.end(), "请先将此表数据拷入[" + F + "]目录中 再做接收"),
+            rep.end());
 }
 
 TEST(Receive, TableRefusals) {
@@ -121,7 +123,8 @@ TEST(Receive, TableRefusals) {
   const std::vector<Case> cases = {
       {"duplicate head rows",
        [](Fixture& f) {
-         f.incoming("zjj22.dbf", "zjj22", {row("1101050001", "甲", "01"), row("1101050001", "甲", "01")});
+         f.incoming("zjj22.dbf", "zjj22",
+                    {row("1101050001", "甲", "01"), row("1101050001", "甲", "01")});
        },
        {"????[%F%zjj22.dbf] 表内数据有重复记录 接收失败????"}},
       {"missing field",
@@ -142,16 +145,16 @@ TEST(Receive, TableRefusals) {
        },
        {"????[%F%zjj22.dbf] 与本机的该表结构不匹配 接收失败????"}},
       {"malformed file",
-       [](Fixture& f) {
-         std::ofstream(f.in / "zjj22.dbf") << "not a table";
-       },
+       [](Fixture& f) { std::ofstream(f.in / "zjj22.dbf") << "not a table"; },
        {"????[%F%zjj22.dbf] 与本机的该表结构不匹配 接收失败????"}},
   };
   for (const Case& c : cases) {
     Country f;
     c.write(f);
     std::string before = velm::dbf::systemIo().readAll(f.inst.tablePath("data", "zjj22"));
-    run(f, [&](model::RunContext& ctx) { receiveOne(ctx, receiveVariant("school"), "zjj22", f.folderText()); });
+    run(f, [&](model::RunContext& ctx) {
+      receiveOne(ctx, receiveVariant("school"), "zjj22", f.folderText());
+    });
     std::vector<std::string> rep = f.report();
     ASSERT_GE(rep.size(), 3u + c.lines.size()) << c.what;
     EXPECT_EQ(rep[0], "") << c.what;
@@ -168,7 +171,9 @@ TEST(Receive, TableRefusals) {
 TEST(Receive, SingleTableCountLinesAndMissingIncoming) {
   Country f;
   f.incoming("zjj22.dbf", "zjj22", {row("1101050001", "甲", "01", "9")});
-  run(f, [&](model::RunContext& c) { receiveOne(c, receiveVariant("school"), "zjj22", f.folderText()); });
+  run(f, [&](model::RunContext& c) {
+    receiveOne(c, receiveVariant("school"), "zjj22", f.folderText());
+  });
   std::vector<std::string> rep = f.report();
   ASSERT_GE(rep.size(), 7u);
   EXPECT_EQ(rep[3], "机中原有的数据—>            单位总数[         2]个");
@@ -177,24 +182,31 @@ TEST(Receive, SingleTableCountLinesAndMissingIncoming) {
   EXPECT_EQ(rep[6], "本次接收的数据(不含覆盖数据)—>单位总数[         0]个");
 
   Country g;
-  run(g, [&](model::RunContext& c) { receiveOne(c, receiveVariant("school"), "zjj22", g.folderText()); });
-  EXPECT_EQ(g.report(), (std::vector<std::string>{"", "", "??[" + g.folderText() + "zjj22.dbf] 不存在  无法接收??",
-                                                  "请先将此表数据拷入[" + g.folderText() + "]目录中 再做接收"}));
+  run(g, [&](model::RunContext& c) {
+    receiveOne(c, receiveVariant("school"), "zjj22", g.folderText());
+  });
+  EXPECT_EQ(g.report(), (std::vector<std::string>{
+                            "", "", "??[" + g.folderText() + "zjj22.dbf] 不存在  无法接收??",
+                            "请先将此表数据拷入[" + g.folderText() + "]目录中 再做接收"}));
 }
 
 TEST(Receive, AllNewAppendsInFileOrderAndReceivingTwiceOverwrites) {
   Fixture f;
   f.level("flag1", {{"level1", "1"}});
   f.incoming("zjj11.dbf", "zjj11", {school("1101050002", "乙"), school("1101050001", "甲")});
-  f.incoming("zjj22.dbf", "zjj22", {row("1101050002", "乙", "01", "1"), row("1101050001", "甲", "01", "2"),
-                                    row("1101050002", "乙", "02", "3")});
+  f.incoming("zjj22.dbf", "zjj22",
+             {row("1101050002", "乙", "01", "1"), row("1101050001", "甲", "01", "2"),
+              row("1101050002", "乙", "02", "3")});
   for (int i = 0; i < 2; ++i)
     run(f, [&](model::RunContext& c) { receiveAll(c, receiveVariant("school"), f.folderText()); });
-  EXPECT_EQ(test::column(f.table("zjj11"), "xxdm"), (std::vector<std::string>{"1101050002", "1101050001"}));
+  EXPECT_EQ(test::column(f.table("zjj11"), "xxdm"),
+            (std::vector<std::string>{"1101050002", "1101050001"}));
   // Second run: both overwritten, rows in code order.
   EXPECT_EQ(test::column(f.table("zjj22"), "x1"), (std::vector<std::string>{"2", "1", "3"}));
   std::vector<std::string> rep = f.report();
-  EXPECT_NE(std::find(rep.begin(), rep.end(), "本次覆盖的数据—>              单位总数[         2]个"), rep.end());
+  EXPECT_NE(
+      std::find(rep.begin(), rep.end(), "本次覆盖的数据—>              单位总数[         2]个"),
+      rep.end());
 }
 
 TEST(Receive, AreaFilterPerLevel) {
@@ -211,9 +223,11 @@ TEST(Receive, AreaFilterPerLevel) {
   for (const Case& c : cases) {
     Fixture f;
     f.level("flag1", c.flags);
-    f.incoming("zjj11.dbf", "zjj11",
-               {school("1101050001", "甲"), school("1101060001", "乙"), school("1201050001", "丙")});
-    run(f, [&](model::RunContext& ctx) { receiveAll(ctx, receiveVariant("school"), f.folderText()); });
+    f.incoming(
+        "zjj11.dbf", "zjj11",
+        {school("1101050001", "甲"), school("1101060001", "乙"), school("1201050001", "丙")});
+    run(f,
+        [&](model::RunContext& ctx) { receiveAll(ctx, receiveVariant("school"), f.folderText()); });
     EXPECT_EQ(test::column(f.table("zjj11"), "xxdm"), c.kept);
   }
   Fixture f;
@@ -226,7 +240,9 @@ TEST(Receive, TrainingTwinsTestTheFieldCountAndTrimNames) {
   Fixture f;
   f.level("flagzp1", {{"level1", "1"}});
   f.local("zpxj11", {{{"xxdm", "110105000001"}, {"xxmc", gbk("甲")}, {"jgdm", "J1"}}});
-  f.incoming("zpxj11.dbf", "zpxj11", {{{"xxdm", "110105000001"}, {"xxmc", gbk(" 甲 ")}, {"tbr", gbk("李")}, {"jgdm", "J2"}}});
+  f.incoming(
+      "zpxj11.dbf", "zpxj11",
+      {{{"xxdm", "110105000001"}, {"xxmc", gbk(" 甲 ")}, {"tbr", gbk("李")}, {"jgdm", "J2"}}});
   std::vector<dbf::FieldDecl> d = model::tableDecl("zpxj21").structure.decls();
   d.push_back({"extra", 'C', 3});
   dbf::Table wide{dbf::Structure(d)};
@@ -243,7 +259,8 @@ TEST(Receive, TrainingTwinsTestTheFieldCountAndTrimNames) {
   EXPECT_EQ(rep[2], "本次接收的数据(含覆盖数据)—>单位总数[         1]个");
   auto at = std::find(rep.begin(), rep.end(), "zpxj21.dbf===>数据接收报告");
   ASSERT_NE(at, rep.end());
-  EXPECT_EQ(*(at + 1), "????[" + f.folderText() + "zpxj21.dbf] 与本机的该表结构不匹配 接收失败????");
+  EXPECT_EQ(*(at + 1),
+            "????[" + f.folderText() + "zpxj21.dbf] 与本机的该表结构不匹配 接收失败????");
   EXPECT_EQ(f.table("zpxj21").liveCount(), 0u);
 }
 
@@ -311,7 +328,8 @@ TEST(Receive, EveryFailedFileCallLeavesAllTablesOldOrAllNew) {
   std::map<std::string, std::string> seeded;
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(data)) names.insert(e.path().filename().string());
-  for (const char* name : {"zjj11.dbf", "zjj21.dbf", "zjj22.dbf"}) seeded[name] = dbf::systemIo().readAll(data / name);
+  for (const char* name : {"zjj11.dbf", "zjj21.dbf", "zjj22.dbf"})
+    seeded[name] = dbf::systemIo().readAll(data / name);
   const auto before = dataTables(f.inst);
   // Back to the seeded tables, and nothing else in the folder: whatever a round left is gone.
   auto restore = [&] {
@@ -341,7 +359,8 @@ TEST(Receive, EveryFailedFileCallLeavesAllTablesOldOrAllNew) {
   for (auto [op, n] : rounds) {
     for (bool crash : {false, true}) {
       {
-        SCOPED_TRACE(std::string(velm::test::opName(op)) + " #" + std::to_string(n) + (crash ? ", crash" : ""));
+        SCOPED_TRACE(std::string(velm::test::opName(op)) + " #" + std::to_string(n) +
+                     (crash ? ", crash" : ""));
         restore();
         // What a round left beside the tables is gone by the next start.
         dbf::WriteSet::finishPending(dbf::systemIo(), f.root);
@@ -368,7 +387,8 @@ TEST(Receive, EveryFailedFileCallLeavesAllTablesOldOrAllNew) {
           EXPECT_EQ(now, before);
           const std::string file = message.substr(at + 6, message.find(".dbf", at) + 4 - at - 6);
           std::vector<std::string> rep = f.report();
-          auto said = std::find(rep.begin(), rep.end(), "????数据保存失败，本次接收的各表均未改动????");
+          auto said =
+              std::find(rep.begin(), rep.end(), "????数据保存失败，本次接收的各表均未改动????");
           ASSERT_NE(said, rep.end()) << message;
           EXPECT_NE((said - 1)->find("\\data\\" + file), std::string::npos) << *(said - 1);
         }
@@ -380,7 +400,8 @@ TEST(Receive, EveryFailedFileCallLeavesAllTablesOldOrAllNew) {
 
 // The school-by-school walk as a plain reading of the rules: per school in code order, remove
 // its rows and pack, then append its incoming rows.
-std::vector<std::string> walk(dbf::Table local, const dbf::Table& in, const std::set<std::string>& replaced) {
+std::vector<std::string> walk(dbf::Table local, const dbf::Table& in,
+                              const std::set<std::string>& replaced) {
   int key = local.field("xxdm");
   for (const std::string& c : replaced) {
     local.forEachLive([&](std::size_t r) {
@@ -408,10 +429,16 @@ TEST(Receive, OneRewriteGivesTheRowsOfTheSchoolBySchoolWalk) {
     bool held = s % 3 != 0, sent = s % 4 != 0;
     if (held)
       for (int b = 1; b <= 1 + static_cast<int>(rnd() % 3); ++b)
-        local.push_back({{"xxdm", code}, {"xxmc", "n"}, {"bh", "0" + std::to_string(b)}, {"x1", std::to_string(rnd() % 100)}});
+        local.push_back({{"xxdm", code},
+                         {"xxmc", "n"},
+                         {"bh", "0" + std::to_string(b)},
+                         {"x1", std::to_string(rnd() % 100)}});
     if (sent) {
       for (int b = 1; b <= 1 + static_cast<int>(rnd() % 3); ++b)
-        in.push_back({{"xxdm", code}, {"xxmc", "n"}, {"bh", "0" + std::to_string(b)}, {"x1", std::to_string(100 + rnd() % 100)}});
+        in.push_back({{"xxdm", code},
+                      {"xxmc", "n"},
+                      {"bh", "0" + std::to_string(b)},
+                      {"x1", std::to_string(100 + rnd() % 100)}});
       replaced.insert(code);
     }
   }
@@ -423,7 +450,9 @@ TEST(Receive, OneRewriteGivesTheRowsOfTheSchoolBySchoolWalk) {
   dbf::Table before = f.table("zjj22");
   dbf::Table incoming = dbf::Table::open(f.in / "zjj22.dbf");
   std::vector<std::string> want = walk(dbf::copyWhere(before), incoming, replaced);
-  run(f, [&](model::RunContext& c) { receiveOne(c, receiveVariant("school"), "zjj22", f.folderText()); });
+  run(f, [&](model::RunContext& c) {
+    receiveOne(c, receiveVariant("school"), "zjj22", f.folderText());
+  });
   dbf::Table after = f.table("zjj22");
   std::vector<std::string> got;
   after.forEachLive([&](std::size_t r) { got.emplace_back(after.record(r)); });

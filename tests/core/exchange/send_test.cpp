@@ -6,8 +6,8 @@
 
 #include "core/base/error.h"
 #include "core/dbf/ops.h"
-#include "core/model/app_settings.h"
 #include "core/exchange/fixture.h"
+#include "core/model/app_settings.h"
 
 namespace velm::exchange {
 namespace {
@@ -17,7 +17,8 @@ using test::ScriptHost;
 using velm::test::gbk;
 
 // A table written elsewhere and copied in under the given names (a table file, and its memo).
-void place(const dbf::Table& t, const fs::path& dir, const std::string& name, const std::string& memo = {}) {
+void place(const dbf::Table& t, const fs::path& dir, const std::string& name,
+           const std::string& memo = {}) {
   velm::test::TempDir tmp;
   dbf::Table copy = dbf::copyWhere(t);
   copy.save(tmp / "t.dbf");
@@ -79,13 +80,28 @@ TEST(Send, LevelLinesAndPrefixes) {
     const char* sendname;
   };
   const std::vector<Case> cases = {
-      {"sendzjj", {{"level1", "5"}, {"xxdm", "1101050001"}}, "学校级上报：上报1101050001的全部基表", "1101050001"},
-      {"sendzjj", {{"level1", "3"}, {"dist2", "1101000000"}}, "地级上报：上报1101000000的全部基表", "1101"},
-      {"sendzjj", {{"level1", "2"}, {"dist1", "1100000000"}}, "省级上报：上报1100000000的全部基表", "11"},
+      {"sendzjj",
+       {{"level1", "5"}, {"xxdm", "1101050001"}},
+       "学校级上报：上报1101050001的全部基表",
+       "1101050001"},
+      {"sendzjj",
+       {{"level1", "3"}, {"dist2", "1101000000"}},
+       "地级上报：上报1101000000的全部基表",
+       "1101"},
+      {"sendzjj",
+       {{"level1", "2"}, {"dist1", "1100000000"}},
+       "省级上报：上报1100000000的全部基表",
+       "11"},
       {"sendzjj", {{"level1", "1"}}, "国家级上报：上报全部基表", ""},
       {"sendzpfj", {{"level1", "1"}}, "国家级上报：上报全部县级基表", ""},
-      {"sendzpfj", {{"level1", "4"}, {"dist3", "110105000000"}}, "县级上报：上报110105000000的全部县级基表", "110105"},
-      {"sendzpxj", {{"level1", "6"}, {"xxdm", "110105000001"}}, "学校级上报：上报110105000001的全部基表", "110105000001"},
+      {"sendzpfj",
+       {{"level1", "4"}, {"dist3", "110105000000"}},
+       "县级上报：上报110105000000的全部县级基表",
+       "110105"},
+      {"sendzpxj",
+       {{"level1", "6"}, {"xxdm", "110105000001"}},
+       "学校级上报：上报110105000001的全部基表",
+       "110105000001"},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -147,7 +163,8 @@ TEST(Send, OverwriteQuestions) {
     } else if (all == Host::Answer::No) {
       ASSERT_EQ(host.asked.size(), 2u);
       EXPECT_EQ(host.asked[1], "文件" + (f.out / "ZJJ21.DBF").string() + "已存在，是否覆盖？");
-      EXPECT_TRUE(names.count("ZJJ21.DBF") && names.count("zjj91.dbf") && !names.count("zjj21.dbf"));
+      EXPECT_TRUE(names.count("ZJJ21.DBF") && names.count("zjj91.dbf") &&
+                  !names.count("zjj21.dbf"));
       EXPECT_EQ(host.waits, std::vector<std::string>{"上报完成！"});
     } else {
       EXPECT_EQ(host.trashed, std::vector<fs::path>{f.out / "ZJJ21.DBF"});
@@ -176,7 +193,8 @@ TEST(Send, OverwriteAllTrashesTheOldSetOnlyOnceTheNewOneIsWritten) {
     std::size_t filesAtFirstTrash = 0;
     host.onTrash = [&] {
       if (!filesAtFirstTrash)
-        for (const auto& e : fs::recursive_directory_iterator(f.out)) filesAtFirstTrash += e.is_regular_file();
+        for (const auto& e : fs::recursive_directory_iterator(f.out))
+          filesAtFirstTrash += e.is_regular_file();
     };
     if (!complete) {
       // The second table of the set cannot be read.
@@ -190,7 +208,8 @@ TEST(Send, OverwriteAllTrashesTheOldSetOnlyOnceTheNewOneIsWritten) {
     }
     writeSend(f.inst, p, host);
     EXPECT_EQ(filesAtFirstTrash, 6u) << "the three old files and the three new ones";
-    EXPECT_EQ(host.trashed, (std::vector<fs::path>{f.out / "zjj11.dbf", f.out / "zjj91.dbf", f.out / "zjj91.fpt"}));
+    EXPECT_EQ(host.trashed, (std::vector<fs::path>{f.out / "zjj11.dbf", f.out / "zjj91.dbf",
+                                                   f.out / "zjj91.fpt"}));
     EXPECT_EQ(files(f.out), before);
     dbf::Table t = dbf::Table::open(f.out / "zjj91.dbf");
     EXPECT_EQ(t.memo(0, t.field("x10")), gbk("建校于一九五八年"));
@@ -250,7 +269,8 @@ TEST(Send, FolderChecks) {
   County f;
   ScriptHost host;
   EXPECT_EQ(prepareSend(f.inst, sendSet("sendzjj"), "  ", {}, host).refusal, kNoFolder);
-  EXPECT_EQ(prepareSend(f.inst, sendSet("sendzjj"), (f.dir / "nope").string(), {}, host).refusal, kFolderMissing);
+  EXPECT_EQ(prepareSend(f.inst, sendSet("sendzjj"), (f.dir / "nope").string(), {}, host).refusal,
+            kFolderMissing);
   // No removable folder set: A:\ names nothing.
   EXPECT_EQ(prepareSend(f.inst, sendSet("sendzjj"), "A:\\", {}, host).refusal, kFolderMissing);
 }
@@ -261,7 +281,8 @@ TEST(Send, WholeTablesAndTranscriptionNames) {
   // A transcription table as the transcription programs leave it.
   dbf::Table gl(model::tableDecl("zjj22").structure);
   test::addRows(gl, {{{"xxdm", "1"}}, {{"xxdm", "2"}}});
-  for (const char* c : {"zpxj21", "zpxj31"}) gl.save(f.inst.tablePath("local", std::string("gl") + c));
+  for (const char* c : {"zpxj21", "zpxj31"})
+    gl.save(f.inst.tablePath("local", std::string("gl") + c));
   ScriptHost host;
   SendPlan p = prepareSend(f.inst, sendSet("sendglzpxj"), f.out.string(), {}, host);
   ASSERT_EQ(p.items.size(), 2u);
@@ -277,7 +298,9 @@ TEST(Send, DepartmentCodesOfTheArea) {
     t.zap();
     t.save();
   }
-  f.local("xxjdm", {{{"distcode", "1100000000"}}, {{"distcode", "1101000000"}}, {{"distcode", "1200000000"}}});
+  f.local(
+      "xxjdm",
+      {{{"distcode", "1100000000"}}, {{"distcode", "1101000000"}}, {{"distcode", "1200000000"}}});
   f.level("flag1", {{"level1", "2"}, {"dist1", "1100000000"}});
   ScriptHost host;
   SendPlan p = prepareSend(f.inst, sendSet("sd1xxjdm"), f.out.string(), {}, host);

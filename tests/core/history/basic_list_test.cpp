@@ -3,17 +3,18 @@
 #include <fstream>
 #include <map>
 
-#include "core/history/history_fixture.h"
 #include "core/history/basic_list.h"
 #include "core/history/basic_list_export.h"
 #include "core/history/basic_list_template.h"
-#include "core/spreadsheet/workbook_reader.h"
+#include "core/history/history_fixture.h"
 #include "core/model/flags.h"
+#include "core/spreadsheet/workbook_reader.h"
 
 namespace velm::history::test {
 namespace {
 
-const std::string k1 = "1101010001", k2 = "1101010002", k3 = "1101010003", k4 = "1101010004", k5 = "1101010005";
+const std::string k1 = "1101010001", k2 = "1101010002", k3 = "1101010003", k4 = "1101010004",
+                  k5 = "1101010005";
 
 class BasicList : public HistoryTest {
  protected:
@@ -21,15 +22,18 @@ class BasicList : public HistoryTest {
   // office with staff, 4 private of type 79 with a building, 5 of no class and no type.
   void SetUp() override {
     HistoryTest::SetUp();
-    add("data", "zjj11", {{{"xxdm", k1}, {"xxmc", "学校甲"}, {"xxdz", "北京路1号"}, {"xxxz", "张三"}}});
-    add("data", "zjj231", {row(k1, "学校甲", "74", "360", "01", {{"x8", "5"}, {"x3", "6"}, {"x16", "7"}}),
-                           row(k1, "学校甲", "74", "360", "03", {{"x8", "1"}, {"x3", "1"}, {"x16", "1"}})});
+    add("data", "zjj11",
+        {{{"xxdm", k1}, {"xxmc", "学校甲"}, {"xxdz", "北京路1号"}, {"xxxz", "张三"}}});
+    add("data", "zjj231",
+        {row(k1, "学校甲", "74", "360", "01", {{"x8", "5"}, {"x3", "6"}, {"x16", "7"}}),
+         row(k1, "学校甲", "74", "360", "03", {{"x8", "1"}, {"x3", "1"}, {"x16", "1"}})});
     Fields s10 = row(k1, "学校甲", "74", "360", "", {{"zydm", "10"}, {"x11", "3"}}), s20 = s10;
     s10.erase("bh"), s20.erase("bh");
     s20["zydm"] = "20", s20["x11"] = "4";
     add("data", "zjj21", {s10, s20});
     add("data", "zjj25", {row(k2, "学校乙", "71", "211", "01")});
-    add("data", "zjj31", {row(k3, "学校丙", "74", "911", "01", {{"x1", "30"}, {"x2", "20"}, {"x3", "10"}})});
+    add("data", "zjj31",
+        {row(k3, "学校丙", "74", "911", "01", {{"x1", "30"}, {"x2", "20"}, {"x3", "10"}})});
     add("data", "zjj42", {row(k4, "学校丁", "79", "999", "01", {{"x1", "100.5"}})});
     add("data", "zjj411", {row(k5, "学校戊", "", "805", "01", {{"x1", "50"}, {"x4", "60"}})});
   }
@@ -40,8 +44,10 @@ class BasicList : public HistoryTest {
     dbf::Table t = model::openTable(inst, "jbqk");
     t.forEachLive([&](std::size_t r) {
       std::string l;
-      for (const char* f : {"xxmc", "xxdm", "xxjbz", "bxlx", "xs", "zy", "x9", "x12", "x25", "x43", "x3", "x6"})
-        l += (l.empty() ? "" : "|") + text::toUtf8(text::trimRight(text::trimLeft(t.raw(r, t.field(f)))));
+      for (const char* f :
+           {"xxmc", "xxdm", "xxjbz", "bxlx", "xs", "zy", "x9", "x12", "x25", "x43", "x3", "x6"})
+        l += (l.empty() ? "" : "|") +
+             text::toUtf8(text::trimRight(text::trimLeft(t.raw(r, t.field(f)))));
       out.push_back(l);
     });
     return out;
@@ -103,8 +109,9 @@ TEST_F(BasicList, ADamagedGroupingOrAnOverflowingSumLeavesTheListAsItWas) {
   for (dbf::FieldDecl& f : wide)
     if (f.name == "x8") f.width = 20;
   dbf::Table::create(file("data", "zjj231"), dbf::Structure(wide));
-  add("data", "zjj231", {row(k1, "学校甲", "74", "360", "01", {{"x8", "99999999999999"}}),
-                         row(k3, "学校丙", "74", "911", "01", {{"x8", "1"}})});
+  add("data", "zjj231",
+      {row(k1, "学校甲", "74", "360", "01", {{"x8", "99999999999999"}}),
+       row(k3, "学校丙", "74", "911", "01", {{"x8", "1"}})});
   EXPECT_EQ(run("1"), (Lines{kTitle, "jbqk->列[x9]==>合计值超出字段宽度，jbqk表未生成!."}));
   EXPECT_EQ(list(), before);
 }
@@ -115,7 +122,6 @@ TEST_F(BasicList, AMissingTableEmptiesTheList) {
   EXPECT_EQ(run("1"), (Lines{kTitle, "\\Velmarcorine\\DATA\\zjj231.DBF 不存在  无法检测"}));
   EXPECT_TRUE(list().empty());
 }
-
 
 // The cells of a workbook's first sheet as "<row>:<col>=<text>" (numbers marked "#"), by our
 // reader.
@@ -181,7 +187,8 @@ TEST_F(BasicList, TheWorkbookHoldsTheHeadingsAndTheListFromRow7) {
   EXPECT_EQ(cells.count("20:0"), 0u) << "13 rows from row 7";
   // The group captions are merged over their columns.
   const velm::test::CommandOutput merged = velm::test::runCommand(
-      "python3 -c \"import zipfile,sys; s=zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode(); "
+      "python3 -c \"import zipfile,sys; "
+      "s=zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode(); "
       "print(all('<mergeCell ref=\\\"'+r+'\\\"' in s for r in ('L5:O5','AB5:AD5','AJ5:AN5')))\" '" +
       book.string() + "'");
   EXPECT_EQ(merged.out, "True\n");
@@ -208,7 +215,9 @@ TEST_F(BasicList, LibreOfficeReadsTheWorkbook) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 19u);
   EXPECT_EQ(lines[0].rfind("中职学校基本情况一览表,", 0), 0u);
-  EXPECT_EQ(lines[5].rfind("学校名称,校数,其中：中央部委所属,学校代码,学校地址,邮政编码,联系电话,校长,", 0), 0u);
+  EXPECT_EQ(lines[5].rfind(
+                "学校名称,校数,其中：中央部委所属,学校代码,学校地址,邮政编码,联系电话,校长,", 0),
+            0u);
   EXPECT_EQ(lines[6].rfind("  总   计,4,2" + std::string(9, ',') + "6,", 0), 0u) << lines[6];
   EXPECT_EQ(lines[9].rfind("学校甲,1,1,1101010001,北京路1号,,,张三,", 0), 0u) << lines[9];
   EXPECT_NE(lines[6].find(",100.5"), std::string::npos) << lines[6];

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/base/text.h"
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/exchange/common.h"
+#include "core/fresh_installation.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::history::test {
 
@@ -26,7 +26,8 @@ using Fields = std::map<std::string, std::string>;  // UTF-8 values; numbers as 
 using Lines = std::vector<std::string>;
 
 inline const char* const kLastYear = "上年数据";
-inline const std::vector<std::string> kCompared = {"zjj231", "zjj25", "zjj31", "zjj36", "zjj411", "zjj412", "zjj42"};
+inline const std::vector<std::string> kCompared = {"zjj231", "zjj25",  "zjj31", "zjj36",
+                                                   "zjj411", "zjj412", "zjj42"};
 
 // Text padded with blanks to `width` bytes of GBK, as a field holds it (UTF-8 back).
 // The listing's rule between sections: 68 dashes.
@@ -69,7 +70,9 @@ class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override { velm::test::installFresh(inst); }
 
-  fs::path file(const std::string& folder, const std::string& table) const { return inst.tablePath(folder, table); }
+  fs::path file(const std::string& folder, const std::string& table) const {
+    return inst.tablePath(folder, table);
+  }
 
   // Last year's set: the compared tables, empty, in this year's layout.
   void lastYearSet() {
@@ -88,8 +91,8 @@ class HistoryTest : public ::testing::Test {
   }
 
   // Stores raw bytes in one field of one row, as another program may leave them.
-  void poke(const std::string& folder, const std::string& table, std::size_t row, const std::string& field,
-            const std::string& bytes) {
+  void poke(const std::string& folder, const std::string& table, std::size_t row,
+            const std::string& field, const std::string& bytes) {
     dbf::Table t = dbf::Table::open(file(folder, table));
     const dbf::Field& f = t.structure().field(t.field(field));
     std::string rec(t.record(row));

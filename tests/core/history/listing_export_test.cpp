@@ -17,7 +17,8 @@ class ListingExport : public HistoryTest {
   void listing(std::size_t rows) {
     dbf::Table t = model::openTable(inst, "sndzzz");
     t.zap();
-    for (std::size_t i = 0; i < rows; ++i) t.setNumber(t.appendBlank(), 0, dbf::Decimal::fromInt(static_cast<long>(i % 40 + 1)));
+    for (std::size_t i = 0; i < rows; ++i)
+      t.setNumber(t.appendBlank(), 0, dbf::Decimal::fromInt(static_cast<long>(i % 40 + 1)));
     t.save();
   }
   ExportOutcome run() {
@@ -26,11 +27,15 @@ class ListingExport : public HistoryTest {
   // The rows of a workbook's first sheet, field-name row included.
   static int rowsOf(const fs::path& p) {
     const velm::test::CommandOutput r = velm::test::runCommand(
-        "python3 -c \"import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
-        ".count(b'<row '))\" '" + p.string() + "'");
+        "python3 -c \"import zipfile,sys; "
+        "print(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml')"
+        ".count(b'<row '))\" '" +
+        p.string() + "'");
     return r.code == 0 ? std::stoi(r.out) : -1;
   }
-  fs::path named(const std::string& suffix) const { return out / ("中职与上年数据对照" + suffix + ".xlsx"); }
+  fs::path named(const std::string& suffix) const {
+    return out / ("中职与上年数据对照" + suffix + ".xlsx");
+  }
 
   fs::path out = dir.path() / "out";
   ScriptedHost host;
@@ -47,7 +52,9 @@ TEST_F(ListingExport, SlicesOf16000RowsEachWithItsFieldNames) {
       {16000, {16000}, nullptr},
       {16001, {16000, 1}, "已超过16000行,超过的部分将转入[中职与上年数据对照1.xlsx]"},
       {32000, {16000, 16000}, "已超过16000行,超过的部分将转入[中职与上年数据对照1.xlsx]"},
-      {48001, {16000, 16000, 16000, 1}, "已超过32000行,超过的部分将转入[中职与上年数据对照1至3.xlsx]"},
+      {48001,
+       {16000, 16000, 16000, 1},
+       "已超过32000行,超过的部分将转入[中职与上年数据对照1至3.xlsx]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -59,7 +66,8 @@ TEST_F(ListingExport, SlicesOf16000RowsEachWithItsFieldNames) {
     for (std::size_t k = 0; k < c.perFile.size(); ++k)
       EXPECT_EQ(rowsOf(named(k ? std::to_string(k) : "")), c.perFile[k] + 1) << k;
     EXPECT_FALSE(fs::exists(named(std::to_string(c.perFile.size()))));
-    EXPECT_EQ(host.notices, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    EXPECT_EQ(host.notices,
+              c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
   }
 }
 
@@ -69,11 +77,14 @@ TEST_F(ListingExport, NoAsksPerFileYesReplacesEveryEarlierSliceCancelWritesNothi
   ASSERT_EQ(run(), ExportOutcome::Written);
   listing(16001);
   // No, then overwrite the main file and keep slice 1.
-  host.answers = {exchange::Host::Answer::No, exchange::Host::Answer::Yes, exchange::Host::Answer::No};
+  host.answers = {exchange::Host::Answer::No, exchange::Host::Answer::Yes,
+                  exchange::Host::Answer::No};
   ASSERT_EQ(run(), ExportOutcome::Written);
-  EXPECT_EQ(host.asked, (std::vector<std::string>{"中职与上年数据对照的EXCEL文件已存在！是否覆盖？",
-                                                  "文件\\Velmarcorine\\out\\中职与上年数据对照.xlsx已存在，是否覆盖？",
-                                                  "文件\\Velmarcorine\\out\\中职与上年数据对照1.xlsx已存在，是否覆盖？"}));
+  EXPECT_EQ(host.asked,
+            (std::vector<std::string>{
+                "中职与上年数据对照的EXCEL文件已存在！是否覆盖？",
+                "文件\\Velmarcorine\\out\\中职与上年数据对照.xlsx已存在，是否覆盖？",
+                "文件\\Velmarcorine\\out\\中职与上年数据对照1.xlsx已存在，是否覆盖？"}));
   EXPECT_EQ(rowsOf(named("")), 16001);
   EXPECT_EQ(rowsOf(named("1")), 16001);  // kept from the longer export
   EXPECT_TRUE(host.trashed.empty());
@@ -128,9 +139,10 @@ TEST_F(ListingExport, LibreOfficeReadsTheWorkbook) {
   EXPECT_EQ(row.cells.at(1).kind, spreadsheet::Cell::Kind::Text);
   EXPECT_EQ(row.cells.at(4).kind, spreadsheet::Cell::Kind::Number);
   EXPECT_EQ(row.cells.at(5).kind, spreadsheet::Cell::Kind::Number);
-  EXPECT_EQ(all, "编号,学校代码,学校名称,内容,上年,本年,差,增长率\n"
-                 "18,0101010001,学校甲,在校生数,100,130.25,30.5,-91.25\n"
-                 "1,,,,,,,\n");
+  EXPECT_EQ(all,
+            "编号,学校代码,学校名称,内容,上年,本年,差,增长率\n"
+            "18,0101010001,学校甲,在校生数,100,130.25,30.5,-91.25\n"
+            "1,,,,,,,\n");
 }
 
 // The workbooks written side by side hold what one worker writes, part for part (the document
@@ -151,9 +163,11 @@ TEST_F(ListingExport, AllWorkersWriteWhatOneWorkerWrites) {
   const fs::path one = out / "one", all = out / "all";
   fs::create_directories(one);
   fs::create_directories(all);
-  ASSERT_EQ(exportListing(inst, one, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 1),
+  ASSERT_EQ(exportListing(
+                inst, one, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 1),
             ExportOutcome::Written);
-  ASSERT_EQ(exportListing(inst, all, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4),
+  ASSERT_EQ(exportListing(
+                inst, all, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4),
             ExportOutcome::Written);
   for (const char* suffix : {"", "1", "2"}) {
     SCOPED_TRACE(suffix);
@@ -162,13 +176,15 @@ TEST_F(ListingExport, AllWorkersWriteWhatOneWorkerWrites) {
         "python3 -c \"import zipfile,sys\n"
         "a,b=[zipfile.ZipFile(p) for p in sys.argv[1:]]\n"
         "na=[n for n in a.namelist() if n!='docProps/core.xml']\n"
-        "print(na==[n for n in b.namelist() if n!='docProps/core.xml'] and all(a.read(n)==b.read(n) for n in na))\" '" +
+        "print(na==[n for n in b.namelist() if n!='docProps/core.xml'] and "
+        "all(a.read(n)==b.read(n) for n in na))\" '" +
         (one / name).string() + "' '" + (all / name).string() + "'");
     EXPECT_EQ(r.out, "True\n") << r.out;
   }
   EXPECT_EQ(rowsOf(all / "中职与上年数据对照2.xlsx"), 8002);
   EXPECT_TRUE(fs::directory_iterator(all) != fs::directory_iterator());
-  for (const auto& entry : fs::directory_iterator(all)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
+  for (const auto& entry : fs::directory_iterator(all))
+    EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
 }
 
 // A slice that fails stops the export there, whichever worker met it: the files before it are in
@@ -190,7 +206,8 @@ TEST_F(ListingExport, AFailedSliceKeepsTheFilesBeforeItAndNoneAfter) {
     const model::Installation faulty(inst.root(), io);
     std::string message;
     try {
-      exportListing(faulty, out, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4);
+      exportListing(
+          faulty, out, host, [](const std::string&) {}, "sndzzz", "中职与上年数据对照", 4);
     } catch (const Error& e) {
       message = e.what();
     }
@@ -198,14 +215,17 @@ TEST_F(ListingExport, AFailedSliceKeepsTheFilesBeforeItAndNoneAfter) {
     EXPECT_EQ(message.find(".new"), std::string::npos) << message;
     std::size_t failed = 3;
     for (std::size_t k = 0; k < 3; ++k)
-      if (message.find(named(k ? std::to_string(k) : "").filename().string() + " ") != std::string::npos) failed = k;
+      if (message.find(named(k ? std::to_string(k) : "").filename().string() + " ") !=
+          std::string::npos)
+        failed = k;
     ASSERT_LT(failed, 3u) << message;
     if (c.op == velm::test::Op::Rename) {
       EXPECT_EQ(failed, 1u);
     }
     for (std::size_t k = 0; k < 3; ++k)
       EXPECT_EQ(fs::exists(named(k ? std::to_string(k) : "")), k < failed) << k;
-    for (const auto& entry : fs::directory_iterator(out)) EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
+    for (const auto& entry : fs::directory_iterator(out))
+      EXPECT_EQ(entry.path().extension(), ".xlsx") << entry.path();
   }
 }
 

@@ -31,10 +31,12 @@ const RateCase kCases[] = {
     {"fall met", "90", "100", "90", "100", "-10", "-10.0000", "-10", 10, true},
     {"decimals kept", "1234.5", "1000", "1234.5", "1000", "234.5", "23.4500", "23", 23, true},
     {"rounded half away from zero", "1", "3", "1", "3", "-2", "-66.6667", "-67", 66, true},
-    {"zero against a small figure", "0.5", "0", "0.5", "0.01", "0.49", "4900.0000", "4900", 4900, true},
+    {"zero against a small figure", "0.5", "0", "0.5", "0.01", "0.49", "4900.0000", "4900", 4900,
+     true},
     {"small figure gone", "0", "0.25", "0.01", "0.25", "-0.24", "-96.0000", "-96", 97, false},
     // The shown rate rounds to 1, the exact rate stays below it.
-    {"threshold exact, not rounded", "100.5", "100", "100.5", "100", "0.5", "0.5000", "1", 1, false},
+    {"threshold exact, not rounded", "100.5", "100", "100.5", "100", "0.5", "0.5000", "1", 1,
+     false},
 };
 
 Decimal d(const char* s) { return Decimal::parse(s); }
@@ -65,15 +67,29 @@ std::string shownOrError(F f) {
 // The rate is the exact quotient (c - h) * 100 / h, rounded half away from zero, whatever the
 // signs, scales and sizes of the figures; a rate too large for an exact number is refused.
 TEST(YearComparison, RateIsTheExactQuotient) {
-  const char* figures[] = {"1", "3", "7", "-7", "8", "-16", "0.5", "2.25", "-0.33", "999999", "1234567.89",
-                           "999999999999", "-1000000000001", "123456789012345"};
+  const char* figures[] = {"1",
+                           "3",
+                           "7",
+                           "-7",
+                           "8",
+                           "-16",
+                           "0.5",
+                           "2.25",
+                           "-0.33",
+                           "999999",
+                           "1234567.89",
+                           "999999999999",
+                           "-1000000000001",
+                           "123456789012345"};
   for (const char* c : figures)
     for (const char* h : figures) {
       const YearComparison y = compareYears(d(c), d(h));
       for (int decimals = 0; decimals <= 6; ++decimals) {
         SCOPED_TRACE(std::string(c) + " against " + h + " at " + std::to_string(decimals));
-        EXPECT_EQ(shownOrError([&] { return y.rate(decimals).toString(decimals); }),
-                  shownOrError([&] { return Decimal::quotient(y.difference * 100, y.lastYear, decimals).toString(decimals); }));
+        EXPECT_EQ(
+            shownOrError([&] { return y.rate(decimals).toString(decimals); }), shownOrError([&] {
+              return Decimal::quotient(y.difference * 100, y.lastYear, decimals).toString(decimals);
+            }));
       }
     }
 }

@@ -35,14 +35,27 @@ class YearOnYear : public HistoryTest {
     add("data", "zjj411", {row(kA, "学校甲", "74", "911", "01", {{"x1", "1234.5"}})});
     add("data", "zjj42", {row(kC, "学校丙", "79", "999", "01", {{"x1", "500"}})});
     add(kLastYear, "zjj231",
-        {row(kA, "学校甲", "74", "911", "01", {{"x16", "100"}}), row(kA, "学校甲", "74", "911", "02", {{"x16", "45"}}),
+        {row(kA, "学校甲", "74", "911", "01", {{"x16", "100"}}),
+         row(kA, "学校甲", "74", "911", "02", {{"x16", "45"}}),
          row(kD, "学校丁", "73", "811", "01", {{"x16", "20"}})});
     add(kLastYear, "zjj31", {row(kB, "学校乙", "74", "811", "01")});
     add(kLastYear, "zjj36", {row(kA, "学校甲", "74", "911", "01", {{"x15", "11"}})});
     add(kLastYear, "zjj411", {row(kA, "学校甲", "74", "911", "01", {{"x1", "1000"}})});
-    model::writeFlags(inst, "flag2", {{"x1", "30"}, {"x2", "5"}, {"x3", "20"}, {"x4", "0"}, {"x6", "0"}, {"x7", "0"},
-                                      {"x8", "0"}, {"x9", "0"}, {"x10", "0"}, {"x11", "0"}, {"x12", "0"},
-                                      {"x13", "0"}, {"x14", "0"}, {"x16", "0"}});
+    model::writeFlags(inst, "flag2",
+                      {{"x1", "30"},
+                       {"x2", "5"},
+                       {"x3", "20"},
+                       {"x4", "0"},
+                       {"x6", "0"},
+                       {"x7", "0"},
+                       {"x8", "0"},
+                       {"x9", "0"},
+                       {"x10", "0"},
+                       {"x11", "0"},
+                       {"x12", "0"},
+                       {"x13", "0"},
+                       {"x14", "0"},
+                       {"x16", "0"}});
   }
 
   Lines runReport() {
@@ -196,9 +209,10 @@ TEST_F(YearOnYear, AttributesAndFiguresOfTheMerge) {
   // Last year's zjj412 alone does not make a school present; this year's does.
   const std::string e = "1101010005", f = "1101010006";
   add("data", "zjj412", {row(e, "学校戊", "74", "911", "01", {{"x1", "3.5"}})});
-  add(kLastYear, "zjj412", {row(f, "学校己", "74", "911", "01", {{"x1", "2"}}),
-                            row(kA, "学校甲", "74", "911", "01", {{"x1", "7"}}),
-                            row(kA, "学校甲", "74", "911", "01", {{"x1", "8"}})});
+  add(kLastYear, "zjj412",
+      {row(f, "学校己", "74", "911", "01", {{"x1", "2"}}),
+       row(kA, "学校甲", "74", "911", "01", {{"x1", "7"}}),
+       row(kA, "学校甲", "74", "911", "01", {{"x1", "8"}})});
   // A row 02 of zjj36 of a school in no list is dropped.
   add("data", "zjj36", {row("1101010007", "学校庚", "74", "911", "02", {{"x1", "9"}})});
   model::RunContext ctx(inst);
@@ -207,15 +221,19 @@ TEST_F(YearOnYear, AttributesAndFiguresOfTheMerge) {
   ASSERT_FALSE(m.stopped());
   std::vector<std::string> order;
   for (const MergedSchool& s : m.schools)
-    order.push_back(text::toUtf8(text::trim(s.code[0])) + "/" + text::toUtf8(text::trim(s.code[1])));
-  EXPECT_EQ(order, (std::vector<std::string>{kA + "/" + kA, kB + "/" + kB, kC + "/", e + "/", "/" + kD}));
+    order.push_back(text::toUtf8(text::trim(s.code[0])) + "/" +
+                    text::toUtf8(text::trim(s.code[1])));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{kA + "/" + kA, kB + "/" + kB, kC + "/", e + "/", "/" + kD}));
   const MergedSchool& a = m.schools[0];
   EXPECT_EQ(text::toUtf8(text::trim(a.name[0])), "学校甲");  // zjj231 before zjj36
   EXPECT_EQ(text::toUtf8(text::trim(m.schools[1].name[0])), "学校乙");
   EXPECT_EQ(text::toUtf8(m.schools[1].type[0]), "71");
   EXPECT_EQ(a.figures[0][static_cast<std::size_t>(d.figure("x2"))], dbf::Decimal::fromInt(130));
-  EXPECT_EQ(a.figures[1][static_cast<std::size_t>(d.figure("b10"))], dbf::Decimal::fromInt(8));  // stored last
-  EXPECT_EQ(m.schools[3].figures[0][static_cast<std::size_t>(d.figure("b10"))], dbf::Decimal(35, 1));
+  EXPECT_EQ(a.figures[1][static_cast<std::size_t>(d.figure("b10"))],
+            dbf::Decimal::fromInt(8));  // stored last
+  EXPECT_EQ(m.schools[3].figures[0][static_cast<std::size_t>(d.figure("b10"))],
+            dbf::Decimal(35, 1));
   EXPECT_EQ(m.counts[0].units, 4);
   EXPECT_EQ(m.counts[1].schools, 3);
 }
@@ -224,9 +242,10 @@ TEST_F(YearOnYear, ASchoolsRowsStoredApartAreMatchedEachTime) {
   // Last year's zjj412: A, another school, A again; this year's zjj231 head rows: B, then A
   // again under another name.
   const std::string f = "1101010006";
-  add(kLastYear, "zjj412", {row(kA, "学校甲", "74", "911", "01", {{"x1", "7"}}),
-                            row(f, "学校己", "74", "911", "01", {{"x1", "2"}}),
-                            row(kA, "学校甲", "74", "911", "01", {{"x1", "8"}})});
+  add(kLastYear, "zjj412",
+      {row(kA, "学校甲", "74", "911", "01", {{"x1", "7"}}),
+       row(f, "学校己", "74", "911", "01", {{"x1", "2"}}),
+       row(kA, "学校甲", "74", "911", "01", {{"x1", "8"}})});
   add("data", "zjj231", {row(kB, "学校乙", "71", "811", "01"), row(kA, "别名", "71", "811", "01")});
   model::RunContext ctx(inst);
   const MergeDescriptor& d = mergeDescriptor("school");
@@ -234,13 +253,15 @@ TEST_F(YearOnYear, ASchoolsRowsStoredApartAreMatchedEachTime) {
   ASSERT_FALSE(m.stopped());
   EXPECT_EQ(text::toUtf8(text::trim(m.schools[0].name[0])), "学校甲");
   EXPECT_EQ(text::toUtf8(m.schools[0].type[0]), "74");
-  EXPECT_EQ(m.schools[0].figures[1][static_cast<std::size_t>(d.figure("b10"))], dbf::Decimal::fromInt(8));
+  EXPECT_EQ(m.schools[0].figures[1][static_cast<std::size_t>(d.figure("b10"))],
+            dbf::Decimal::fromInt(8));
 }
 
 TEST_F(YearOnYear, AFieldHoldingNoNumberCountsZeroWithALine) {
   poke(kLastYear, "zjj231", 0, "x16", "abc");
   const Lines rows = runListing();
-  EXPECT_EQ(rows.back(), "|||zjj231->学校(" + kA + ")->编号(01)->列[16]==>非数值,按0汇总|非数值|||");
+  EXPECT_EQ(rows.back(),
+            "|||zjj231->学校(" + kA + ")->编号(01)->列[16]==>非数值,按0汇总|非数值|||");
   // Last year's 0 now differs from this year's carried 100, one row more before the indicators.
   EXPECT_EQ(rows[11], "14|" + kA + "|学校甲|上学年报表在校生<>上年在校生|0|100||");
   EXPECT_EQ(rows[14], "18|" + kA + "|学校甲|在校生数|1|130|129.00|12900.0000");
@@ -255,7 +276,8 @@ TEST_F(YearOnYear, NumberLinesFollowTheFiguresAndSkipUnlistedSchools) {
   poke("data", "zjj36", 0, "x15", "1-2");
   const Lines rows = runListing();
   ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[rows.size() - 2], "|||zjj36->学校(" + kA + ")->编号(01)->列[15]==>非数值,按0汇总||非数值||");
+  EXPECT_EQ(rows[rows.size() - 2],
+            "|||zjj36->学校(" + kA + ")->编号(01)->列[15]==>非数值,按0汇总||非数值||");
   EXPECT_EQ(rows.back(), "|||zjj31->学校(" + kB + ")->编号(01)->列[1]==>非数值,按0汇总||非数值||");
 }
 
@@ -271,8 +293,9 @@ TEST_F(YearOnYear, TheReportNamesEachFieldHoldingNoNumber) {
   EXPECT_EQ(lines[3], "  一、中等职业学校学校数");
   // The cells count 0, taken as 1 by the rate rule: this year's teachers and last year's
   // students.
-  for (const std::string& l : {a() + " —>专任教师-本年[           1] 上年[          11] 增长率[       -91]",
-                               " " + a() + " —>在校生数-本年[         130] 上年[           1] 增长率[     12900]"})
+  for (const std::string& l :
+       {a() + " —>专任教师-本年[           1] 上年[          11] 增长率[       -91]",
+        " " + a() + " —>在校生数-本年[         130] 上年[           1] 增长率[     12900]"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), l), lines.end()) << l;
 }
 
@@ -287,10 +310,14 @@ struct StopCase {
 TEST_F(YearOnYear, AMissingTableOfEitherYearStopsWithItsLine) {
   const StopCase cases[] = {
       {"this year", "data", "zjj36", false, "\\Velmarcorine\\DATA\\zjj36.DBF 不存在  无法检测"},
-      {"this year, format one", "data", "zjj412", true, "\\Velmarcorine\\DATA\\zjj412.DBF 不存在  无法检测"},
-      {"last year", kLastYear, "zjj231", false, "\\Velmarcorine\\上年数据\\zjj231.DBF 不存在  无法检测"},
-      {"last zjj412, format one", kLastYear, "zjj412", true, "\\Velmarcorine\\上年数据\\zjj412.DBF 不存在  无法检测"},
-      {"last zjj412, format two", kLastYear, "zjj412", false, "\\Velmarcorine\\上年数据\\zjj412.dbf 不存在  无法检测"},
+      {"this year, format one", "data", "zjj412", true,
+       "\\Velmarcorine\\DATA\\zjj412.DBF 不存在  无法检测"},
+      {"last year", kLastYear, "zjj231", false,
+       "\\Velmarcorine\\上年数据\\zjj231.DBF 不存在  无法检测"},
+      {"last zjj412, format one", kLastYear, "zjj412", true,
+       "\\Velmarcorine\\上年数据\\zjj412.DBF 不存在  无法检测"},
+      {"last zjj412, format two", kLastYear, "zjj412", false,
+       "\\Velmarcorine\\上年数据\\zjj412.dbf 不存在  无法检测"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,7 +326,8 @@ TEST_F(YearOnYear, AMissingTableOfEitherYearStopsWithItsLine) {
     if (c.formatOne) {
       EXPECT_EQ(runListing(), (Lines{std::string("|||||||").insert(3, c.line)}));
     } else {
-      EXPECT_EQ(runReport(), (Lines{std::string(30, ' ') + "《中等职业学校》数据‘与上年数据核查’报告", c.line}));
+      EXPECT_EQ(runReport(),
+                (Lines{std::string(30, ' ') + "《中等职业学校》数据‘与上年数据核查’报告", c.line}));
     }
     fs::rename(kept, p);
   }
@@ -309,19 +337,22 @@ TEST_F(YearOnYear, AListingLineWiderThanItsFieldGoesOnInTheNextRow) {
   // 59 bytes fit the field of 60 before the next character: the rest follows on a row of its own.
   const fs::path p = file(kLastYear, "zjj25");
   std::ofstream(p, std::ios::binary | std::ios::trunc) << "\x03";
-  EXPECT_EQ(runListing(), (Lines{"|||\\Velmarcorine\\上年数据\\" + p.filename().string() + " 不是有效的数据表：文件头不||||",
+  EXPECT_EQ(runListing(), (Lines{"|||\\Velmarcorine\\上年数据\\" + p.filename().string() +
+                                     " 不是有效的数据表：文件头不||||",
                                  "|||完整  无法检测||||"}));
 }
 
 TEST_F(YearOnYear, ALastYearTableOfAnotherStructureStops) {
-  dbf::Table::create(file(kLastYear, "zjj36"), dbf::Structure({{"xxdm", 'C', 10, 0}, {"bh", 'C', 2, 0}}));
+  dbf::Table::create(file(kLastYear, "zjj36"),
+                     dbf::Structure({{"xxdm", 'C', 10, 0}, {"bh", 'C', 2, 0}}));
   EXPECT_EQ(runReport().back(), "\\Velmarcorine\\上年数据\\zjj36.DBF 结构不符  无法检测");
 }
 
 TEST_F(YearOnYear, ZeroThresholdsLeaveOnlyTheFixedSections) {
   model::writeFlags(inst, "flag2", {{"x1", "0"}, {"x2", "0"}, {"x3", "0"}});
   const Lines lines = runReport();
-  EXPECT_EQ(lines[lines.size() - 3], "  九、今年报表中‘上学年报表女专任教师’与上年数据中‘女专任教师’不相等的学校");
+  EXPECT_EQ(lines[lines.size() - 3],
+            "  九、今年报表中‘上学年报表女专任教师’与上年数据中‘女专任教师’不相等的学校");
   // Without a record every threshold is 0.
   dbf::Table::create(file("local", "flag2"), model::tableDecl("flag2").structure);
   EXPECT_EQ(runReport(), lines);

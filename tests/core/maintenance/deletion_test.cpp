@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/base/text.h"
-#include "core/maintenance/walk_fixture.h"
-#include "core/test_support.h"
 #include "core/maintenance/header_copy.h"
+#include "core/maintenance/walk_fixture.h"
 #include "core/model/flags.h"
 #include "core/model/run_context.h"
+#include "core/test_support.h"
 
 namespace velm::maintenance {
 namespace {
@@ -22,13 +22,16 @@ using test::messageOf;
 class DeletionFixture : public WalkFixture {
  protected:
   static std::string code(char c) { return letterCodes().at(c); }
-  std::string flag(const char* table, const char* field) { return model::readFlag(inst, table, field); }
+  std::string flag(const char* table, const char* field) {
+    return model::readFlag(inst, table, field);
+  }
   const DeletionFamily& school = deletionFamily("delx");
 };
 
 TEST_F(DeletionFixture, OneSchoolByScope) {
   EXPECT_EQ(chooseForDeletion(inst, school, "  "), "请选择学校代码！");
-  EXPECT_EQ(chooseForDeletion(inst, school, "1101050007"), "您所设定的学校代码不存在，请在学校代码编辑中输入！");
+  EXPECT_EQ(chooseForDeletion(inst, school, "1101050007"),
+            "您所设定的学校代码不存在，请在学校代码编辑中输入！");
   EXPECT_EQ(flag("flag1", "xxdm"), "");
   EXPECT_EQ(chooseForDeletion(inst, school, code('A')), std::nullopt);
   EXPECT_EQ(flag("flag1", "xxdm"), code('A'));
@@ -115,8 +118,8 @@ TEST_F(DeletionFixture, OneTrainingAreaNeedsAChoiceOfItsLevel) {
 TEST_F(DeletionFixture, TheAreaChoiceListsTheAreasOfALevelWithinTheOneAbove) {
   dbf::Table t = model::openTable(inst, "xxjdmzp");
   t.zap();
-  for (const char* code : {"410000000000", "110105000000", "110000000000", "110100000000", "110101000000",
-                           "120100000000", "110101000001", "110100"}) {
+  for (const char* code : {"410000000000", "110105000000", "110000000000", "110100000000",
+                           "110101000000", "120100000000", "110101000001", "110100"}) {
     const std::size_t r = t.appendBlank();
     t.setText(r, t.field("distcode"), code);
     t.setText(r, t.field("distname"), std::string("n") + code);

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/base/text.h"
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fresh_installation.h"
 #include "core/model/report.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::maintenance {
 namespace {
@@ -27,8 +27,10 @@ class RedundantFixture : public ::testing::Test {
     t.setText(r, t.field("xxdm"), code);
     t.setText(r, t.field("bxlx"), type);
     t.setText(r, t.field("xxmc"), gbk((std::string("校") + code).c_str()));
-    if (std::string(table) == "zjj21") t.setText(r, t.field("zydm"), head);
-    else if (std::string(table) != "zjj11") t.setText(r, t.field("bh"), head);
+    if (std::string(table) == "zjj21")
+      t.setText(r, t.field("zydm"), head);
+    else if (std::string(table) != "zjj11")
+      t.setText(r, t.field("bh"), head);
     t.save();
   }
   std::vector<std::string> report() {
@@ -50,9 +52,9 @@ TEST_F(RedundantFixture, TheReportCountsBothSetsAndListsTheCodesWithoutHeadRows)
   for (const char* c : {"1101050001", "1101050002", "1101050003", "1101050004", "1101050003"})
     row("zjj11", c, c[9] == '4' ? "79" : "71", "");
   row("zjj21", "1101050001", "71", "01000000");
-  row("zjj91", "1101050002", "71", "01");   // a head row only in the last table counts
-  row("zjj22", "1101050003", "71", "02");   // rows, but no head row: reported, not deleted
-  row("zjj22", "1101050009", "", "01");     // in the data only
+  row("zjj91", "1101050002", "71", "01");  // a head row only in the last table counts
+  row("zjj22", "1101050003", "71", "02");  // rows, but no head row: reported, not deleted
+  row("zjj22", "1101050009", "", "01");    // in the data only
   model::RunContext run(inst);
   detectRedundantCodes(run);
   auto n = [](int v) { return text::toUtf8(text::padLeft(std::to_string(v), 10)); };

@@ -20,11 +20,15 @@ class ReplaceFixture : public WalkFixture {
     WalkFixture::SetUp();
     model::writeFlags(inst, "flag1", {{"xxdm", code('A')}});
     model::writeFlags(inst, "xxflag1", {{"combxxdm", code('A')}, {"xxdm", code('B')}});
-    model::writeFlags(inst, "xxdm1", {{"chkxxdm", code('A')}, {"delxxdm", code('A')}, {"xxdm", code('A')}});
+    model::writeFlags(inst, "xxdm1",
+                      {{"chkxxdm", code('A')}, {"delxxdm", code('A')}, {"xxdm", code('A')}});
   }
   static std::string code(char c) { return letterCodes().at(c); }
-  std::string flag(const char* table, const char* field) { return model::readFlag(inst, table, field); }
-  std::optional<Refusal> replace(const char* screen, const std::string& from, const std::string& to) {
+  std::string flag(const char* table, const char* field) {
+    return model::readFlag(inst, table, field);
+  }
+  std::optional<Refusal> replace(const char* screen, const std::string& from,
+                                 const std::string& to) {
     model::RunContext run(inst);
     return replaceCode(run, codeReplacement(screen), from, to);
   }
@@ -42,13 +46,16 @@ TEST_F(ReplaceFixture, TheChecksRefuseInTheirOrderAndChangeNothing) {
       {"  ", "1", {"原10位学校代码为空，请选择！", Focus::Stay}},
       {"1101050001", " 110105000 ", {"置换的学校代码位数不够，请输入！", Focus::NewCode}},
       // A county's code is no school's: the register's editor refuses it, so does the replacement.
-      {"1101050001", "1101060000", {"学校代码输入错误，后4位不能全为0，请重新输入！", Focus::NewCode}},
+      {"1101050001",
+       "1101060000",
+       {"学校代码输入错误，后4位不能全为0，请重新输入！", Focus::NewCode}},
       {"1101050001", "1101050002", {"置换的学校代码已存在，请重新输入！", Focus::NewCode}},
       {"1101050001", "1101050001", {"置换的学校代码已存在，请重新输入！", Focus::NewCode}},
       // Only a base table's rows carry it: refused all the same.
       {"1101050001", "1101050005", {"置换的学校代码已存在，请重新输入！", Focus::NewCode}},
   };
-  for (const Case& c : cases) EXPECT_EQ(replace("repx10", c.from, c.to), c.refusal) << c.from << " " << c.to;
+  for (const Case& c : cases)
+    EXPECT_EQ(replace("repx10", c.from, c.to), c.refusal) << c.from << " " << c.to;
   EXPECT_EQ(filesUnder(dir.path() / "data"), before);
   EXPECT_EQ(flag("flag1", "xxdm"), code('A'));
 }
@@ -68,8 +75,10 @@ TEST_F(ReplaceFixture, DepartmentCodes) {
   const std::string first(text::trim(t.text(t.live()[0], t.field("distcode"))));
   const std::string second(text::trim(t.text(t.live()[1], t.field("distcode"))));
   EXPECT_EQ(replace("repxxjdm", "", "1234560000"), std::nullopt) << "no old code matches nothing";
-  EXPECT_EQ(replace("repxxjdm", first, second), (Refusal{"置换的单位代码已存在，请重新输入！", Focus::NewCode}));
-  EXPECT_EQ(replace("repxxjdm", first, "123456789"), (Refusal{"置换的单位代码位数不够，请输入！", Focus::NewCode}));
+  EXPECT_EQ(replace("repxxjdm", first, second),
+            (Refusal{"置换的单位代码已存在，请重新输入！", Focus::NewCode}));
+  EXPECT_EQ(replace("repxxjdm", first, "123456789"),
+            (Refusal{"置换的单位代码位数不够，请输入！", Focus::NewCode}));
   // A school's code is no department's.
   EXPECT_EQ(replace("repxxjdm", first, "1234567890"),
             (Refusal{"单位代码输入错误，后4位不全为0，请重新输入！", Focus::NewCode}));
@@ -77,7 +86,8 @@ TEST_F(ReplaceFixture, DepartmentCodes) {
   dbf::Table after = model::openTable(inst, "xxjdm");
   EXPECT_EQ(after.liveCount(), rows);
   EXPECT_EQ(after.text(after.live()[0], after.field("distcode")), "9999990000");
-  EXPECT_EQ(after.text(after.live()[0], after.field("distname")), t.text(t.live()[0], t.field("distname")));
+  EXPECT_EQ(after.text(after.live()[0], after.field("distname")),
+            t.text(t.live()[0], t.field("distname")));
 }
 
 TEST_F(ReplaceFixture, TrainingCodesKeepTheirRegistersRules) {
@@ -97,8 +107,10 @@ TEST_F(ReplaceFixture, TrainingCodesKeepTheirRegistersRules) {
   };
   const std::vector<Case> cases = {
       {"repf12zp", "110101000000", "110103001001", "单位代码输入错误，后3位不全为0，请重新输入！"},
-      {"repx12zp", "110101001001", "110103001000", "学校代码输入错误，后3位不能全为0，请重新输入！"},
-      {"repxxjdmzp", "110101000000", "110103001001", "单位代码输入错误，后3位不全为0，请重新输入！"},
+      {"repx12zp", "110101001001", "110103001000",
+       "学校代码输入错误，后3位不能全为0，请重新输入！"},
+      {"repxxjdmzp", "110101000000", "110103001001",
+       "单位代码输入错误，后3位不全为0，请重新输入！"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(replace(c.screen, c.from, c.to), (Refusal{c.message, Focus::NewCode})) << c.screen;
@@ -112,17 +124,23 @@ TEST_F(ReplaceFixture, TrainingCodesKeepTheirRegistersRules) {
 
 TEST_F(ReplaceFixture, PrefixesOfNDigits) {
   model::RunContext run(inst);
-  auto prefix = [&](int n, const char* from, const char* to) { return replacePrefix(run, n, from, to, {}, {}); };
-  EXPECT_EQ(prefix(6, "11010", "110106"), (Refusal{"原10位学校代码前几位位数不够，请输入！", Focus::OldCode}));
-  EXPECT_EQ(prefix(6, "110105", "1101"), (Refusal{"置换的学校代码前几位位数不够，请输入！", Focus::NewCode}));
-  EXPECT_EQ(prefix(6, "110105", "120101"), (Refusal{"置换后的学校代码[1201010001]已存在，请重新输入！", Focus::NewCode}));
+  auto prefix = [&](int n, const char* from, const char* to) {
+    return replacePrefix(run, n, from, to, {}, {});
+  };
+  EXPECT_EQ(prefix(6, "11010", "110106"),
+            (Refusal{"原10位学校代码前几位位数不够，请输入！", Focus::OldCode}));
+  EXPECT_EQ(prefix(6, "110105", "1101"),
+            (Refusal{"置换的学校代码前几位位数不够，请输入！", Focus::NewCode}));
+  EXPECT_EQ(prefix(6, "110105", "120101"),
+            (Refusal{"置换后的学校代码[1201010001]已存在，请重新输入！", Focus::NewCode}));
   EXPECT_EQ(letters("zjj21"), "ABC_SA");
   {
     // A code the register's editor refuses is not produced from another either.
     dbf::Table reg = model::openTable(inst, "zjj91");
     reg.setText(reg.appendBlank(), reg.field("xxdm"), "1101050000");
     reg.save();
-    EXPECT_EQ(prefix(6, "110105", "110106"), (Refusal{"学校代码输入错误，后4位不能全为0，请重新输入！", Focus::NewCode}));
+    EXPECT_EQ(prefix(6, "110105", "110106"),
+              (Refusal{"学校代码输入错误，后4位不能全为0，请重新输入！", Focus::NewCode}));
     EXPECT_EQ(letters("zjj21"), "ABC_SA");
     reg = model::openTable(inst, "zjj91");
     reg.setDeleted(reg.size() - 1, true);
@@ -141,11 +159,14 @@ TEST_F(ReplaceFixture, AnIncomingFolder) {
   test::TempDir incoming;
   const std::string folder = incoming.path().string();
   EXPECT_EQ(lookUpOldCode(inst, " ", code('A')).refusal, (Refusal{kNoIncomingFolder, Focus::Stay}));
-  EXPECT_EQ(lookUpOldCode(inst, folder + "/none", code('A')).refusal, (Refusal{kIncomingFolderMissing, Focus::Stay}));
-  const std::string noRegister = folder + "/zjj11.dbf 不存在，请将其拷贝到 " + folder + "/ 文件夹后再做置换。";
+  EXPECT_EQ(lookUpOldCode(inst, folder + "/none", code('A')).refusal,
+            (Refusal{kIncomingFolderMissing, Focus::Stay}));
+  const std::string noRegister =
+      folder + "/zjj11.dbf 不存在，请将其拷贝到 " + folder + "/ 文件夹后再做置换。";
   EXPECT_EQ(lookUpOldCode(inst, folder, code('A')).notice, noRegister);
   model::RunContext run(inst);
-  EXPECT_EQ(replaceCodeInFolder(run, folder, code('A'), code('N'), {}), (Refusal{noRegister, Focus::Stay, true}));
+  EXPECT_EQ(replaceCodeInFolder(run, folder, code('A'), code('N'), {}),
+            (Refusal{noRegister, Focus::Stay, true}));
 
   fs::copy_file(dir.path() / "data" / "zjj11.dbf", incoming.path() / "ZJJ11.DBF");
   fs::copy_file(dir.path() / "data" / "zjj21.dbf", incoming.path() / "zjj21.dbf");
@@ -165,7 +186,8 @@ TEST_F(ReplaceFixture, AnIncomingFolder) {
                                 [&](const std::string& n) { notices.push_back(n); }),
             std::nullopt);
   ASSERT_EQ(notices.size(), 17u);
-  EXPECT_EQ(notices[0], folder + "/zjj22.dbf 不存在，请将其拷贝到 " + folder + "/ 文件夹后再做置换。");
+  EXPECT_EQ(notices[0],
+            folder + "/zjj22.dbf 不存在，请将其拷贝到 " + folder + "/ 文件夹后再做置换。");
   EXPECT_EQ(lettersOf(dbf::Table::open(incoming.path() / "zjj21.dbf")), "DBC_SD");
   EXPECT_EQ(lettersOf(dbf::Table::open(incoming.path() / "ZJJ11.DBF")), "DBC_SD");
   EXPECT_EQ(letters("zjj21"), "ABC_SA");

@@ -8,14 +8,14 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/fault_io.h"
-#include "core/maintenance/walk_fixture.h"
-#include "core/test_support.h"
 #include "core/dbf/group_commit.h"
 #include "core/dbf/write_set.h"
+#include "core/fault_io.h"
 #include "core/maintenance/walk.h"
+#include "core/maintenance/walk_fixture.h"
 #include "core/maintenance/walk_run.h"
 #include "core/model/run_context.h"
+#include "core/test_support.h"
 
 namespace velm::maintenance {
 namespace {
@@ -84,9 +84,12 @@ TEST_F(WalkFixture, AFailedCallAnywhereLeavesAllBeforeOrAllAfter) {
   WalkArgs fields = args("1101050001", "");
   fields.values = {{"xxmc", "X"}};
   const std::vector<Kind> kinds = {
-      {"repx10", args("1101050001", "1101050009")}, {"repx10pl", args("110105", "110106")},
-      {"zjj11.replace", fields},                    {"delx.2", args("1101050001", "")},
-      {"delall.2", {}},                             {"repx10js", args("1101050001", "1101050009"), true},
+      {"repx10", args("1101050001", "1101050009")},
+      {"repx10pl", args("110105", "110106")},
+      {"zjj11.replace", fields},
+      {"delx.2", args("1101050001", "")},
+      {"delall.2", {}},
+      {"repx10js", args("1101050001", "1101050009"), true},
   };
   test::TempDir pristine;
   fs::copy(dir.path(), pristine.path() / "root", fs::copy_options::recursive);
@@ -130,7 +133,8 @@ TEST_F(WalkFixture, AFailedCallAnywhereLeavesAllBeforeOrAllAfter) {
                         test::Op::SyncDir, test::Op::Remove}) {
       for (int n = 1; n <= counter.calls(op); ++n)
         for (bool crash : {false, true}) {
-          SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) + (crash ? " crash" : ""));
+          SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) +
+                       (crash ? " crash" : ""));
           reset();
           test::FaultIo io;
           io.arm(op, n, crash);

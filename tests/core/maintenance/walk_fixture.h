@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/dbf/write_set.h"
+#include "core/fresh_installation.h"
 #include "core/model/installation.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::maintenance {
 
@@ -48,7 +48,9 @@ class WalkFixture : public ::testing::Test {
   }
 
   // The codes of a table's live rows, a letter each, in stored order ('?' for another code).
-  std::string letters(const std::string& name) const { return lettersOf(model::openTable(inst, name)); }
+  std::string letters(const std::string& name) const {
+    return lettersOf(model::openTable(inst, name));
+  }
   static std::string lettersOf(const dbf::Table& t) {
     std::string out;
     const int key = t.field("xxdm");

@@ -10,12 +10,12 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/maintenance/walk_fixture.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/maintenance/walk.h"
+#include "core/maintenance/walk_fixture.h"
 #include "core/model/run_context.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::maintenance {
 namespace {
@@ -44,16 +44,20 @@ TEST(Walks, TheShippedWalksParseAndBadLinesNameTheirPlace) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"w bhzjj1/zjj - data xxdm equal", "t.txt 第1行: 行应为: <名> <表> <跳过> <路径> <代码字段> <行> <改动> [optional|trash]"},
-      {"w bhzjj1 - data xxdm equal delete", "t.txt 第1行: 表应为 <目录表>/<前缀>、chosen 或 fixed: bhzjj1"},
+      {"w bhzjj1/zjj - data xxdm equal",
+       "t.txt 第1行: 行应为: <名> <表> <跳过> <路径> <代码字段> <行> <改动> [optional|trash]"},
+      {"w bhzjj1 - data xxdm equal delete",
+       "t.txt 第1行: 表应为 <目录表>/<前缀>、chosen 或 fixed: bhzjj1"},
       {"w bhzjj1/zjj - disk xxdm equal delete", "t.txt 第1行: 未知的路径: disk"},
       {"w bhzjj1/zjj - data xxdm like delete", "t.txt 第1行: 未知的行条件: like"},
       {"w bhzjj1/zjj - data - blank delete", "t.txt 第1行: 此行需要代码字段"},
-      {"w bhzjj1/zjj - data - all empty sometimes", "t.txt 第1行: 末列只能是 optional 或 trash: sometimes"},
+      {"w bhzjj1/zjj - data - all empty sometimes",
+       "t.txt 第1行: 末列只能是 optional 或 trash: sometimes"},
       {"w bhzjj1/zjj - data - all empty\nv chosen - data - all empty\nw chosen - data - all empty",
        "t.txt 第3行: 同名的步骤应当相连: w"},
   };
-  for (const Case& c : cases) EXPECT_EQ(messageOf([&] { parseWalks(c.line, "t.txt"); }), c.message) << c.line;
+  for (const Case& c : cases)
+    EXPECT_EQ(messageOf([&] { parseWalks(c.line, "t.txt"); }), c.message) << c.line;
   EXPECT_NE(messageOf([] { walk("nothing"); }), "");
 }
 
@@ -107,8 +111,9 @@ TEST_F(WalkCases, EachWalkTakesItsRowsInEveryTableOfItsFamily) {
 }
 
 TEST_F(WalkCases, ClearingTheDerivedTablesPassesOverMissingOnes) {
-  const std::vector<fs::path> derived = {inst.tablePath("data", "zjz211"), inst.tablePath("local", "pzjj21"),
-                                         inst.tablePath("local", "glzjz211"), inst.tablePath("local", "pzjz11")};
+  const std::vector<fs::path> derived = {
+      inst.tablePath("data", "zjz211"), inst.tablePath("local", "pzjj21"),
+      inst.tablePath("local", "glzjz211"), inst.tablePath("local", "pzjz11")};
   for (const fs::path& p : derived) {
     dbf::Table t = dbf::Table::open(p);
     t.appendBlank();
@@ -144,7 +149,8 @@ TEST_F(WalkCases, ARefusedRunChangesNothing) {
 
   const fs::path zjj91 = model::tableFile(inst, "zjj91");
   fs::rename(zjj91, dir.path() / "zjj91.keep");
-  EXPECT_EQ(messageOf([&] { run(inst, "delall.2", {}); }), "\\Velmarcorine\\data\\zjj91.dbf 不存在");
+  EXPECT_EQ(messageOf([&] { run(inst, "delall.2", {}); }),
+            "\\Velmarcorine\\data\\zjj91.dbf 不存在");
   fs::rename(dir.path() / "zjj91.keep", zjj91);
 
   const fs::path zjj32 = model::tableFile(inst, "zjj32");
@@ -153,7 +159,8 @@ TEST_F(WalkCases, ARefusedRunChangesNothing) {
             "\\Velmarcorine\\data\\zjj32.dbf 缺少字段 xxdm");
   fs::remove(zjj32);
   for (const auto& [name, bytes] : before)
-    if (name.find("zjj32") != std::string::npos) inst.io().create(dir.path() / "data" / name)->write(bytes);
+    if (name.find("zjj32") != std::string::npos)
+      inst.io().create(dir.path() / "data" / name)->write(bytes);
   EXPECT_EQ(filesUnder(dir.path() / "data"), before);
 }
 
@@ -172,10 +179,12 @@ TEST_F(WalkCases, AFolderWalkChangesOnlyTheRegisteredTablesThere) {
   {
     std::ofstream(incoming.path() / "zjj22.dbf") << "not a table";
     EXPECT_EQ(messageOf([&] { run(inst, "repx10js", args); }),
-              "[" + incoming.path().filename().string() + "\\zjj22.dbf] 不是有效的表文件，未做任何置换！");
+              "[" + incoming.path().filename().string() +
+                  "\\zjj22.dbf] 不是有效的表文件，未做任何置换！");
     fs::remove(incoming.path() / "zjj22.dbf");
     fs::create_symlink(data / "zjj22.dbf", incoming.path() / "zjj22.dbf");
-    EXPECT_NE(messageOf([&] { run(inst, "repx10js", args); }).find("不是有效的表文件"), std::string::npos);
+    EXPECT_NE(messageOf([&] { run(inst, "repx10js", args); }).find("不是有效的表文件"),
+              std::string::npos);
     fs::remove(incoming.path() / "zjj22.dbf");
   }
   const auto listing = filesUnder(incoming.path());
@@ -188,11 +197,13 @@ TEST_F(WalkCases, AFolderWalkChangesOnlyTheRegisteredTablesThere) {
   dbf::Table t21 = dbf::Table::open(incoming.path() / "zjj21.dbf");
   for (const dbf::Table* t : {&reg, &t21}) {
     std::string codes;
-    t->forEachLive([&](std::size_t row) { codes += std::string(t->text(row, t->field("xxdm"))) + ","; });
+    t->forEachLive(
+        [&](std::size_t row) { codes += std::string(t->text(row, t->field("xxdm"))) + ","; });
     EXPECT_EQ(codes, "1101050009,1101050002,1201010001,,110105,1101050009,");
   }
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(incoming.path())) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(incoming.path()))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"ZJJ11.DBF", "other.dbf", "zjj21.dbf"}));
   EXPECT_EQ(filesUnder(incoming.path())["other.dbf"], listing.at("other.dbf"));
@@ -210,7 +221,9 @@ TEST_F(WalkCases, AnIndependentReaderReadsWhatTheWalksLeave) {
   const std::string script =
       "import dbf\n"
       "for name in ('zjj11', 'zjj21', 'zjj91'):\n"
-      "    t = dbf.Table(r'" + (dir.path() / "data").string() + "/' + name + '.dbf', codepage='cp936')\n"
+      "    t = dbf.Table(r'" +
+      (dir.path() / "data").string() +
+      "/' + name + '.dbf', codepage='cp936')\n"
       "    t.open(dbf.READ_ONLY)\n"
       "    for r in t:\n"
       "        if dbf.is_deleted(r): continue\n"
@@ -253,8 +266,9 @@ TEST(Reindexing, DropsStaleTemporariesKeepsRowsAndNamesADamagedTable) {
     t.save();
   }
   const fs::path data = dir.path() / "data";
-  const std::vector<fs::path> stale = {data / "zpxj21.dbf.tmp", data / "zpxj21.fpt.tmp", data / "zpxj11.FPT.tmp",
-                                       data / "zpxj11.dbf.tmp", data / "zpxj31.fpt.tmp"};
+  const std::vector<fs::path> stale = {data / "zpxj21.dbf.tmp", data / "zpxj21.fpt.tmp",
+                                       data / "zpxj11.FPT.tmp", data / "zpxj11.dbf.tmp",
+                                       data / "zpxj31.fpt.tmp"};
   for (const fs::path& p : stale) std::ofstream(p) << "half written";
   const std::string kept = dbf::systemIo().readAll(data / "zpxj21.dbf");
   fs::resize_file(data / "zpxj31.dbf", 40);
@@ -264,8 +278,10 @@ TEST(Reindexing, DropsStaleTemporariesKeepsRowsAndNamesADamagedTable) {
   const std::vector<std::string>& failures = done.failures;
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(done.tables, 3u) << "zpxj11, zpxj21 and zpxj31, each once";
-  EXPECT_EQ(failures[0].rfind("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：", 0), 0u) << failures[0];
-  EXPECT_GT(failures[0].size(), std::string("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：").size());
+  EXPECT_EQ(failures[0].rfind("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：", 0), 0u)
+      << failures[0];
+  EXPECT_GT(failures[0].size(),
+            std::string("\\Velmarcorine\\data\\zpxj31.dbf 无法重新索引：").size());
   for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
   EXPECT_EQ(dbf::systemIo().readAll(data / "zpxj21.dbf"), kept);
   EXPECT_EQ(model::openTable(inst, "zpxj21").size(), 2u);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -50,8 +50,8 @@ TEST(AreaFilter, FromSettingsTakesTheLevelsOwnArea) {
   test::TempDir dir;
   Installation inst{dir.path()};
   install(inst);
-  writeFlags(inst, "flag1", {{"level1", "4"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
-                             {"dist3", ""}});
+  writeFlags(inst, "flag1",
+             {{"level1", "4"}, {"dist1", "1100000000"}, {"dist2", "1101000000"}, {"dist3", ""}});
   // The county is blank: its province and prefecture do not stand in for it.
   EXPECT_FALSE(AreaFilter::fromSettings(inst).selects("1101050001"));
   writeFlags(inst, "flag1", {{"dist3", "1101050000"}});

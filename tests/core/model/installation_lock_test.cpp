@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/base/error.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/lock.h"
 #include "core/dbf/table.h"
+#include "core/fault_io.h"
 #include "core/model/installation.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {

@@ -19,10 +19,10 @@ TEST(Installation, ResolvesPathsWhateverTheirCaseAndSeparators) {
     const char* in;
     fs::path out;
   } cases[] = {
-      {"data\\zjj11.dbf", dir / "data/ZJJ11.DBF"},        // a Windows sender's upper case
+      {"data\\zjj11.dbf", dir / "data/ZJJ11.DBF"},  // a Windows sender's upper case
       {"DATA/zjj11.DBF", dir / "data/ZJJ11.DBF"},
       {"\\Velmarcorine\\data\\zjj11.dbf", dir / "data/ZJJ11.DBF"},
-      {"LOCAL\\BHzjJ.DBF", dir / "local/bhzjj.dbf"},     // new files are lower case
+      {"LOCAL\\BHzjJ.DBF", dir / "local/bhzjj.dbf"},  // new files are lower case
       {"接收\\ZJJ21.dbf", dir / "接收/zjj21.dbf"},
   };
   for (const Case& c : cases) EXPECT_EQ(inst.resolve(c.in), c.out) << c.in;
@@ -34,7 +34,8 @@ TEST(Installation, MessagesNameFilesAsTheUsersKnowThem) {
   // The root's name holds a blank; a subfolder has a Chinese name.
   Installation inst(fs::path("/home/li ming/Velmarcorine"));
   const fs::path received = inst.root() / "接收" / "zjj21.dbf";
-  EXPECT_EQ(inst.shown(Error::atPath(received, " 不存在")), "\\Velmarcorine\\接收\\zjj21.dbf 不存在");
+  EXPECT_EQ(inst.shown(Error::atPath(received, " 不存在")),
+            "\\Velmarcorine\\接收\\zjj21.dbf 不存在");
   EXPECT_EQ(inst.shown(Error::atPath(received, "：磁盘已满", Error::Kind::Io, "写入")),
             "写入\\Velmarcorine\\接收\\zjj21.dbf：磁盘已满");
   EXPECT_EQ(Error::atPath(received, " 不存在").what(), received.string() + " 不存在");
@@ -42,8 +43,10 @@ TEST(Installation, MessagesNameFilesAsTheUsersKnowThem) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"/home/li ming/Velmarcorine/data/zjj21.dbf 不存在", "\\Velmarcorine\\data\\zjj21.dbf 不存在"},
-      {"打开 /home/li ming/Velmarcorine/接收/a.dbf：权限不足", "打开 \\Velmarcorine\\接收\\a.dbf：权限不足"},
+      {"/home/li ming/Velmarcorine/data/zjj21.dbf 不存在",
+       "\\Velmarcorine\\data\\zjj21.dbf 不存在"},
+      {"打开 /home/li ming/Velmarcorine/接收/a.dbf：权限不足",
+       "打开 \\Velmarcorine\\接收\\a.dbf：权限不足"},
       {"/home/li ming/Velmarcorine2/x.dbf 不存在", "/home/li ming/Velmarcorine2/x.dbf 不存在"},
       {"/tmp/x.dbf 不存在", "/tmp/x.dbf 不存在"},
   };

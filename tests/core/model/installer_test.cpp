@@ -5,12 +5,12 @@
 #include <fstream>
 #include <map>
 
-#include "core/fault_io.h"
-#include "core/test_support.h"
+#include "core/base/text.h"
 #include "core/dbf/index.h"
+#include "core/fault_io.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {

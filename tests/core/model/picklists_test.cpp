@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
+#include <filesystem>
+#include "core/base/text.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
-#include "core/base/text.h"
-#include <filesystem>
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -18,8 +18,8 @@ class PickLists : public ::testing::Test {
   void SetUp() override {
     install(inst);
     dbf::Table reg = openTable(inst, "zjj11");
-    for (const char* code : {"1101050002", "1101050001", "1101050000", "1101060001",
-                             "1102010001", "1201010001", "1200000000"}) {
+    for (const char* code : {"1101050002", "1101050001", "1101050000", "1101060001", "1102010001",
+                             "1201010001", "1200000000"}) {
       std::size_t r = reg.appendBlank();
       reg.setText(r, reg.field("xxdm"), code);
       reg.setText(r, reg.field("xxmc"), test::gbk("学校") + code);
@@ -47,8 +47,7 @@ TEST_F(PickLists, SchoolListFollowsTheUsersArea) {
       {{{"level1", "3"}, {"dist2", "1101000000"}}, {"1101050001", "1101050002", "1101060001"}},
       {{{"level1", "2"}, {"dist1", "1100000000"}},
        {"1101050001", "1101050002", "1101060001", "1102010001"}},
-      {{{"level1", "1"}},
-       {"1101050001", "1101050002", "1101060001", "1102010001", "1201010001"}},
+      {{{"level1", "1"}}, {"1101050001", "1101050002", "1101060001", "1102010001", "1201010001"}},
       // A blank area code or a level the edition does not have: an empty list, never stale.
       {{{"level1", "4"}, {"dist3", ""}}, {}},
       {{{"level1", "6"}, {"dist3", "1101050000"}}, {}},

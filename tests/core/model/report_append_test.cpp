@@ -9,9 +9,9 @@
 #include "core/dbf/table.h"
 #include "core/fault_io.h"
 #include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -45,12 +45,14 @@ TEST(MessageReportAppend, ASaveAddsOnlyTheNewRowsAndAFailureLeavesTheOldReport) 
     appendThree(counted);
     EXPECT_EQ(counter.calls(test::Op::Create), 0) << "appended in place, not rewritten";
     EXPECT_EQ(readReport(inst), after);
-    const std::size_t record = static_cast<std::size_t>(tableDecl("xxerr1").structure.recordLength());
+    const std::size_t record =
+        static_cast<std::size_t>(tableDecl("xxerr1").structure.recordLength());
     EXPECT_EQ(fs::file_size(file), stored.size() + 3 * record);
     for (test::Op op : {test::Op::WriteAt, test::Op::Flush})
       for (int n = 1; n <= counter.calls(op); ++n)
         for (bool crash : {false, true}) {
-          SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) + (crash ? " crash" : ""));
+          SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) +
+                       (crash ? " crash" : ""));
           inst.io().create(file)->write(stored);
           test::FaultIo io;
           Installation faulty(dir.path(), io);
@@ -72,10 +74,12 @@ TEST(MessageReportAppend, ASaveAddsOnlyTheNewRowsAndAFailureLeavesTheOldReport) 
   {
     test::FaultIo counter;
     restart(Installation(dir.path(), counter));
-    for (test::Op op : {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir})
+    for (test::Op op :
+         {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir})
       for (int n = 1; n <= counter.calls(op); ++n)
         for (bool crash : {false, true}) {
-          SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) + (crash ? " crash" : ""));
+          SCOPED_TRACE(std::string(test::opName(op)) + " #" + std::to_string(n) +
+                       (crash ? " crash" : ""));
           inst.io().create(file)->write(stored);
           test::FaultIo io;
           io.arm(op, n, crash);

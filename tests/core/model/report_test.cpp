@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
-#include "core/model/installer.h"
 #include "core/base/text.h"
+#include "core/model/installer.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -25,9 +25,11 @@ TEST(Verdict, EachViewerCountsAndWordsItsVerdict) {
       {Viewer::Xxerr2, 1, spaces(45) + "***本次汇总完毕，成功生成综表！***"},
       {Viewer::Xxerr2, 3, spaces(45) + "***本次汇总共有[ 2 ]条警示信息，未生成正确综表！***"},
       {Viewer::Xxerr3, 1, spaces(45) + "***本次过录表生成完毕***"},
-      {Viewer::Xxerr3, 3, spaces(38) + "***本次过录表生成共有[ 2 ]条警示信息，未生成正确过录表！***"},
+      {Viewer::Xxerr3, 3,
+       spaces(38) + "***本次过录表生成共有[ 2 ]条警示信息，未生成正确过录表！***"},
       {Viewer::Xxerr5, 1, spaces(26) + "***本次县级基表生成完毕***"},
-      {Viewer::Xxerr5, 3, spaces(6) + "***本次县级基表生成共有[ 2 ]条警示信息，未生成正确县级基表！***"},
+      {Viewer::Xxerr5, 3,
+       spaces(6) + "***本次县级基表生成共有[ 2 ]条警示信息，未生成正确县级基表！***"},
       {Viewer::Xxerr6, 1, spaces(45) + "***本次基表迭加完毕***"},
       {Viewer::Xxerr6, 3, spaces(26) + "***本次基表迭加共有[ 2 ]条警示信息，未生成正确迭加表！***"},
       // Unconditional receiving and spreadsheet loading write no title: every row counts.
@@ -49,8 +51,8 @@ TEST(MessageReport, StartAppendVerdictAndLongLines) {
   startReport(inst, text::fromUtf8("[数据汇总报告]"), 45);
   // A line longer than the column is cut at its width, without splitting a character; it
   // takes one row, so it counts once in the verdict.
-  std::string longLine = text::fromUtf8(std::string(241, 'a') + std::string("中文行尾续接测试内容") +
-                                        std::string(100, 'b'));
+  std::string longLine = text::fromUtf8(
+      std::string(241, 'a') + std::string("中文行尾续接测试内容") + std::string(100, 'b'));
   appendReport(inst, {"", longLine});
   std::vector<std::string> rows = readReport(inst);
   ASSERT_EQ(rows.size(), 3u);

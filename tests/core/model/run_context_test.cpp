@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/checks/programs.h"
-#include "core/test_support.h"
-#include "core/model/installer.h"
 #include "core/base/text.h"
+#include "core/checks/programs.h"
+#include "core/model/installer.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fault_io.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -66,7 +66,8 @@ TEST_F(SettingsRepair, ATableThatCannotBeReadIsLeftAlone) {
   InstallReport rep = install(refusing);
   ASSERT_EQ(rep.notices.size(), 1u);
   EXPECT_EQ(rep.notices[0],
-            "\\Velmarcorine\\local\\flag1.dbf 无法读取，未作改动：读取 \\Velmarcorine\\local\\flag1.dbf：权限不足");
+            "\\Velmarcorine\\local\\flag1.dbf 无法读取，未作改动：读取 "
+            "\\Velmarcorine\\local\\flag1.dbf：权限不足");
   EXPECT_EQ(read(flag1), before);
   EXPECT_FALSE(fs::exists(flag1.string() + ".bad"));
   EXPECT_EQ(readFlag(inst, "flag1", "level1"), "4");
@@ -86,7 +87,7 @@ TEST_F(SettingsRepair, ASettingsTableThatGainedAFieldKeepsItsValues) {
   EXPECT_EQ(f.text("level1"), "4");
   EXPECT_EQ(f.text("dist3"), "1101050000");
   EXPECT_EQ(f.text("xxdm"), "1101050001");
-  EXPECT_EQ(f.text("level3"), "1");   // the shipped default
+  EXPECT_EQ(f.text("level3"), "1");  // the shipped default
   EXPECT_EQ(f.text("gllevel"), "2");
   EXPECT_FALSE(fs::exists(flag1.string() + ".bad"));
 }
@@ -96,7 +97,8 @@ TEST_F(SettingsRepair, AValueItsFieldCannotHoldIsResetAndTheFileKept) {
   const fs::path flag2 = inst.tablePath("local", "flag2");
   // A count field holding "abc", as another program may leave it.
   std::string bytes = read(flag2);
-  const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t header =
+      static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
   bytes.replace(header + 1, 5, "  abc");
   std::ofstream(flag2, std::ios::binary | std::ios::trunc) << bytes;
   EXPECT_EQ(checkFlagTable(inst, "flag2"), "字段 x1 的值无效");

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -78,7 +78,8 @@ TEST_F(Setup, OkRefusesBadAreasAndRecordsTheSchool) {
       {"5", "1100000000", "1101000000", "1101050000", "1101050002", nullptr},
   };
   for (const Case& c : cases) {
-    writeFlags(inst, "flag1", {{"level1", c.level}, {"dist1", c.d1}, {"dist2", c.d2}, {"dist3", c.d3}});
+    writeFlags(inst, "flag1",
+               {{"level1", c.level}, {"dist1", c.d1}, {"dist2", c.d2}, {"dist3", c.d3}});
     chooseSchool(inst, Edition::School, c.school);
     std::optional<std::string> r = confirmSchoolSetup(inst);
     if (c.refusal) {
@@ -110,8 +111,12 @@ TEST_F(Setup, ChoosingAnAreaClearsTheAreasBelowIt) {
 }
 
 TEST_F(Setup, TrainingOkNeedsAKindAndPicksTheMenuBar) {
-  writeFlags(inst, "flagzp1", {{"level1", "4"}, {"level2", ""}, {"dist1", "110000000000"},
-                               {"dist2", "110100000000"}, {"dist3", "110105000000"}});
+  writeFlags(inst, "flagzp1",
+             {{"level1", "4"},
+              {"level2", ""},
+              {"dist1", "110000000000"},
+              {"dist2", "110100000000"},
+              {"dist3", "110105000000"}});
   EXPECT_EQ(confirmTrainingSetup(inst).refusal, std::optional<std::string>("请选择基表类型！"));
   chooseKind(inst, "1");
   TrainingChoice c = confirmTrainingSetup(inst);
@@ -130,8 +135,11 @@ TEST_F(Setup, TrainingOkNeedsAKindAndPicksTheMenuBar) {
 
 TEST_F(Setup, SchoolLevelWithoutASchoolIsNoticedAndRefusedWhereTheSchoolIsNeeded) {
   writeFlags(inst, "flag1",
-             {{"level1", "5"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
-              {"dist3", "1101080000"}, {"xxdm", ""}});
+             {{"level1", "5"},
+              {"dist1", "1100000000"},
+              {"dist2", "1101000000"},
+              {"dist3", "1101080000"},
+              {"xxdm", ""}});
   chooseSchool(inst, Edition::School, "");
   ASSERT_FALSE(confirmSchoolSetup(inst));
   std::optional<std::string> notice = missingSchoolNotice(inst, Edition::School);

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "core/test_support.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -42,11 +42,13 @@ TEST(SourceTables, AFailedTableIsRecordedOnceWithItsLine) {
   const SourceTable& damaged = sources.open("zjj35");
   EXPECT_EQ(sources.failureLine(missing), "\\Velmarcorine\\data\\zjj31.dbf 不存在");
   const FailureWords words{"{missing}  无法校验", "{path} 文件已损坏  无法校验"};
-  EXPECT_EQ(sources.failureLine(missing, words), "\\Velmarcorine\\data\\zjj31.dbf 不存在  无法校验");
+  EXPECT_EQ(sources.failureLine(missing, words),
+            "\\Velmarcorine\\data\\zjj31.dbf 不存在  无法校验");
   EXPECT_EQ(damaged.problem, SourceTable::Problem::Unreadable);
   EXPECT_FALSE(damaged.reason.empty());
   EXPECT_EQ(sources.failureLine(damaged), damaged.reason);
-  EXPECT_EQ(sources.failureLine(damaged, words), "\\Velmarcorine\\data\\zjj35.dbf 文件已损坏  无法校验");
+  EXPECT_EQ(sources.failureLine(damaged, words),
+            "\\Velmarcorine\\data\\zjj35.dbf 文件已损坏  无法校验");
   // Recorded once: a table made afterwards counts from the next run.
   install(inst);
   EXPECT_EQ(&sources.open("zjj31"), &missing);
@@ -60,8 +62,10 @@ TEST(SourceTables, AnAbsentTableIsWordedAndRecordedAndAChangedOneForgotten) {
   fs::remove(tableFile(inst, "zjj31"));
   SourceTables sources(inst);
   const FailureWords words{"{missing}  无法接收", "{reason}"};
-  EXPECT_EQ(sources.absent("DATA\\zjj31", words), "\\Velmarcorine\\data\\zjj31.dbf 不存在  无法接收");
-  EXPECT_EQ(sources.open("zjj31").problem, SourceTable::Problem::Missing);  // answered from the record
+  EXPECT_EQ(sources.absent("DATA\\zjj31", words),
+            "\\Velmarcorine\\data\\zjj31.dbf 不存在  无法接收");
+  EXPECT_EQ(sources.open("zjj31").problem,
+            SourceTable::Problem::Missing);  // answered from the record
   EXPECT_EQ(sources.absent("zjj35"), std::nullopt);
   // A holder that outlives a run reads a table again once its file changed.
   ASSERT_TRUE(sources.open("zjj35").ok());

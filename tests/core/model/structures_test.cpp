@@ -16,7 +16,8 @@ std::string fieldList(const TableDecl& d) {
 }
 
 TEST(TableDecls, LikeCopiesFieldsAndTheFieldLinesReplaceOrAdd) {
-  const std::vector<TableDecl> earlier = parseTableDecls("table base data\n a C 4\n x1 N 6 2\nend\n");
+  const std::vector<TableDecl> earlier =
+      parseTableDecls("table base data\n a C 4\n x1 N 6 2\nend\n");
   struct Case {
     const char* text;
     const char* fields;
@@ -53,12 +54,14 @@ TEST(TableDecls, EveryTranscriptionTableHasItsSummaryTablesFields) {
 }
 
 TEST(TableDecls, FieldNamesAreStoredInGbk) {
-  std::vector<TableDecl> got = parseTableDecls("table t local\n 增长率 N 20 4\n 编号 N 2 0\n tag t 编号\nend\n");
+  std::vector<TableDecl> got =
+      parseTableDecls("table t local\n 增长率 N 20 4\n 编号 N 2 0\n tag t 编号\nend\n");
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].structure.fields()[0].name, text::fromUtf8("增长率"));
   EXPECT_EQ(got[0].structure.fields()[0].name.size(), 6u);
   EXPECT_EQ(got[0].tags[0].fields[0], text::fromUtf8("编号"));
-  // The training listing's comparison columns keep their GBK names through the installer's declaration.
+  // The training listing's comparison columns keep their GBK names through the installer's
+  // declaration.
   const TableDecl& listing = tableDecl("sndzzpf");
   EXPECT_GE(listing.structure.find(text::fromUtf8("增长率")), 0);
   EXPECT_GE(listing.structure.field(listing.structure.find(text::fromUtf8("内容"))).width, 136);

@@ -61,7 +61,8 @@ TEST(SummaryForms, BorrowedColumnsKeepTheLendersBand) {
     for (const auto& [mine, theirs] : c.fields) {
       const int i = s.columnOf(mine), j = l.columnOf(theirs);
       ASSERT_GE(i, 0) << c.summary << " " << mine;
-      EXPECT_EQ(s.columns[static_cast<std::size_t>(i)].band, l.columns[static_cast<std::size_t>(j)].band)
+      EXPECT_EQ(s.columns[static_cast<std::size_t>(i)].band,
+                l.columns[static_cast<std::size_t>(j)].band)
           << c.summary << " " << mine;
     }
   }
@@ -75,13 +76,18 @@ TEST(SummaryForms, MalformedFilesAreRefused) {
   const std::string head = "table\tzjz9\nkind\tsummary\ntitle\tT\ncolumn\tbh\t乙\tcode\t40\n";
   const FormDescription lender = parseForm(
       "table\tzjj9\ndesignation\tD\ntitle\tT\ncolumn\tx1\t1\tvalue\t60\tA\n", "forms/zjj9.txt");
-  EXPECT_THROW(resolveSummaryForms(parseSummaryFormFile(head + "like\tzjj9\tx2\n", "z"), &lender), Error);
-  EXPECT_THROW(resolveSummaryForms(parseSummaryFormFile(head + "like\tzjj9\n", "z"), nullptr), Error);
+  EXPECT_THROW(resolveSummaryForms(parseSummaryFormFile(head + "like\tzjj9\tx2\n", "z"), &lender),
+               Error);
+  EXPECT_THROW(resolveSummaryForms(parseSummaryFormFile(head + "like\tzjj9\n", "z"), nullptr),
+               Error);
   EXPECT_THROW(parseForm("table\tzjj9\ndesignation\tD\ntitle\tT\nmember\tzjj91\tA\n"
-                         "column\tx1\t1\tvalue\t60\n", "z"),
+                         "column\tx1\t1\tvalue\t60\n",
+                         "z"),
                Error);
   const std::vector<FormDescription> family = resolveSummaryForms(
-      parseSummaryFormFile(head + "member\tzjz91\t总计\nmember\tzjz92\t其他\nlike\tzjj9\tx1:x3\n", "z"), &lender);
+      parseSummaryFormFile(head + "member\tzjz91\t总计\nmember\tzjz92\t其他\nlike\tzjj9\tx1:x3\n",
+                           "z"),
+      &lender);
   ASSERT_EQ(family.size(), 2u);
   EXPECT_EQ(family[1].table, "zjz92");
   EXPECT_EQ(family[1].title, "T（其他）");

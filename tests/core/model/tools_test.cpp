@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
 #include "core/model/app_settings.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {

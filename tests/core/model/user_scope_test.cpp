@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_support.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/run_context.h"
+#include "core/test_support.h"
 
 namespace velm::model {
 namespace {
@@ -17,10 +17,10 @@ TEST(UserScope, LevelCodesOfEachEdition) {
     Level level;
     int depth;
   } cases[] = {
-      {"1", Edition::School, Level::Country, 0},       {"2", Edition::Training, Level::Province, 1},
-      {"3", Edition::School, Level::Prefecture, 2},    {"4", Edition::Training, Level::County, 3},
-      {"5", Edition::School, Level::School, 3},        {"6", Edition::Training, Level::Institution, 3},
-      {"6", Edition::School, Level::Unknown, -1},      {"5", Edition::Training, Level::Unknown, -1},
+      {"1", Edition::School, Level::Country, 0},    {"2", Edition::Training, Level::Province, 1},
+      {"3", Edition::School, Level::Prefecture, 2}, {"4", Edition::Training, Level::County, 3},
+      {"5", Edition::School, Level::School, 3},     {"6", Edition::Training, Level::Institution, 3},
+      {"6", Edition::School, Level::Unknown, -1},   {"5", Edition::Training, Level::Unknown, -1},
       {" ", Edition::School, Level::Unknown, -1},
   };
   for (const Case& c : cases) {
@@ -36,8 +36,13 @@ TEST(UserScope, ReadOnceForTheRun) {
   test::TempDir dir;
   Installation inst{dir.path()};
   install(inst);
-  writeFlags(inst, "flag1", {{"level1", "4"}, {"dist1", "1100000000"}, {"dist2", "1101000000"},
-                             {"dist3", "1101050000"}, {"distna3", "x"}, {"xxdm", "1101050001"}});
+  writeFlags(inst, "flag1",
+             {{"level1", "4"},
+              {"dist1", "1100000000"},
+              {"dist2", "1101000000"},
+              {"dist3", "1101050000"},
+              {"distna3", "x"},
+              {"xxdm", "1101050001"}});
   RunContext run(inst);
   const UserScope& s = run.scope();
   EXPECT_EQ(s.level, Level::County);

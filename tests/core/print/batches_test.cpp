@@ -18,10 +18,10 @@ TEST(PrintBatches, TheShippedRowsInTheirOrder) {
   EXPECT_EQ(checkBatches(), std::vector<std::string>{});
   ASSERT_TRUE(findPrintBatch("prjkall"));
   EXPECT_EQ(layoutsOf("prjkall"),
-            (std::vector<std::string>{"epzjj11", "epzjj21", "epzjj22", "epzjj231", "epzjj232", "epzjj24",
-                                      "epzjj25", "epzjj26", "epzjj31", "epzjj32", "epzjj33", "epzjj34",
-                                      "epzjj35k", "epzjj36", "epzjj37", "epzjj411k", "epzjj412k", "epzjj42k",
-                                      "epzjj91"}));
+            (std::vector<std::string>{"epzjj11", "epzjj21", "epzjj22", "epzjj231", "epzjj232",
+                                      "epzjj24", "epzjj25", "epzjj26", "epzjj31", "epzjj32",
+                                      "epzjj33", "epzjj34", "epzjj35k", "epzjj36", "epzjj37",
+                                      "epzjj411k", "epzjj412k", "epzjj42k", "epzjj91"}));
   const PrintBatchDesc& one = *findPrintBatch("prj1all");
   EXPECT_EQ(one.caption, "一所学校全部基表打印");
   EXPECT_EQ(one.output, BatchOutput::Printer);
@@ -55,7 +55,8 @@ TEST(PrintBatches, TheSummaryAndTranscriptionBatches) {
     EXPECT_EQ(b->forms.front().args, c.firstArgs) << c.batch;
     EXPECT_EQ(b->forms.back().layout, c.lastLayout) << c.batch;
     for (std::size_t i = 1; i < b->forms.size(); ++i)
-      EXPECT_EQ(b->forms[i].filler.find("cover"), std::string::npos) << c.batch << ": only zjz12 has a cover";
+      EXPECT_EQ(b->forms[i].filler.find("cover"), std::string::npos)
+          << c.batch << ": only zjz12 has a cover";
   }
   EXPECT_EQ(layoutsOf("przgall").front(), "pzjz12gl");
   EXPECT_EQ(layoutsOf("prjgall").front(), "pzjj21") << "a school's own zjj21 layout, not pzjj21gl";
@@ -64,10 +65,10 @@ TEST(PrintBatches, TheSummaryAndTranscriptionBatches) {
 
 TEST(PrintBatches, RowsNameOnlyKnownFillersWithTheirArguments) {
   const char* bad[] = {
-      "form\tpzjj22\tgenpremp\tpzjj22\tzjj22\n",                     // a form outside a batch
-      "batch\tx\t某\tprinter\nform\tpzjj22\tgenprxx\tpzjj22\n",     // an unknown filler
-      "batch\tx\t某\tprinter\nform\tpzjj22\tgenpremp\tpzjj22\n",    // one argument short
-      "batch\tx\t某\tfax\n",                                         // an unknown output
+      "form\tpzjj22\tgenpremp\tpzjj22\tzjj22\n",                  // a form outside a batch
+      "batch\tx\t某\tprinter\nform\tpzjj22\tgenprxx\tpzjj22\n",   // an unknown filler
+      "batch\tx\t某\tprinter\nform\tpzjj22\tgenpremp\tpzjj22\n",  // one argument short
+      "batch\tx\t某\tfax\n",                                      // an unknown output
   };
   for (const char* text : bad) EXPECT_THROW(parseBatches(text, "t"), Error) << text;
 }

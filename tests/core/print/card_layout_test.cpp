@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/text.h"
-#include "core/test_support.h"
 #include "core/print/work_tables.h"
+#include "core/test_support.h"
 
 namespace velm::print {
 namespace {
@@ -40,9 +40,10 @@ TEST(CardLayout, TheHistoryMemoIsPrintedWhole) {
   std::string printed;
   for (const Page& p : doc.pages)
     for (const TextRun& run : p.texts)
-      if (run.text.rfind(test::gbk("沿革"), 0) == 0 || run.text == test::gbk("末尾")) printed += run.text;
-  EXPECT_TRUE(printed == history) << "every line of the history, in order: " << printed.size() << " of "
-                                  << history.size() << " bytes";
+      if (run.text.rfind(test::gbk("沿革"), 0) == 0 || run.text == test::gbk("末尾"))
+        printed += run.text;
+  EXPECT_TRUE(printed == history) << "every line of the history, in order: " << printed.size()
+                                  << " of " << history.size() << " bytes";
   EXPECT_TRUE(has(doc.pages[0], "345"));
   EXPECT_TRUE(has(doc.pages[0], "2026年"));
 }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/base/text.h"
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fresh_installation.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
 #include "core/print/work_tables.h"
+#include "core/test_support.h"
 
 namespace velm::print {
 namespace {
@@ -18,7 +18,8 @@ class CodeLists : public ::testing::Test {
   void SetUp() override { test::installFresh(dir.path()); }
 
   // Replaces a table's rows: one per value list, fields by name (UTF-8 values).
-  void fill(const char* table, const std::vector<std::vector<std::pair<const char*, const char*>>>& rows) {
+  void fill(const char* table,
+            const std::vector<std::vector<std::pair<const char*, const char*>>>& rows) {
     dbf::Table t = model::openTable(inst, table);
     t.zap();
     for (const auto& row : rows) {
@@ -35,7 +36,8 @@ class CodeLists : public ::testing::Test {
   std::vector<std::string> column(const char* table, const char* field) {
     const dbf::Table t = dbf::Table::open(workTablePath(inst, table));
     std::vector<std::string> out;
-    t.forEachLive([&](std::size_t r) { out.push_back(text::toUtf8(text::trim(t.raw(r, t.field(field))))); });
+    t.forEachLive(
+        [&](std::size_t r) { out.push_back(text::toUtf8(text::trim(t.raw(r, t.field(field))))); });
     return out;
   }
 
@@ -44,10 +46,11 @@ class CodeLists : public ::testing::Test {
 };
 
 TEST_F(CodeLists, SchoolListsKeepTheUsersAreaInCodeOrderNumberedFromOne) {
-  fill("zjj11", {{{"xxdm", "1201010001"}},
-                 {{"xxdm", "1101020002"}},
-                 {{"xxdm", "1101010001"}, {"bxlxname", "71中等技术学校"}, {"xxjbzname", "811教育部门"}},
-                 {{"xxdm", "1101010000"}}});
+  fill("zjj11",
+       {{{"xxdm", "1201010001"}},
+        {{"xxdm", "1101020002"}},
+        {{"xxdm", "1101010001"}, {"bxlxname", "71中等技术学校"}, {"xxjbzname", "811教育部门"}},
+        {{"xxdm", "1101010000"}}});
   struct Case {
     const char* level;
     const char* field;
@@ -62,7 +65,8 @@ TEST_F(CodeLists, SchoolListsKeepTheUsersAreaInCodeOrderNumberedFromOne) {
       {"5", "xxdm", "", {"1101010000", "1101010001", "1101020002", "1201010001"}},
   };
   for (const Case& c : cases) {
-    model::writeFlags(inst, "flag1", {{"level1", c.level}, {"dist1", ""}, {"dist3", ""}, {"xxdm", ""}});
+    model::writeFlags(inst, "flag1",
+                      {{"level1", c.level}, {"dist1", ""}, {"dist3", ""}, {"xxdm", ""}});
     model::writeFlags(inst, "flag1", {{c.field, c.area}});
     EXPECT_EQ(run("genpxxdm").rows, c.codes.size()) << c.level << c.area;
     EXPECT_EQ(column("pxdm", "xxdm"), c.codes) << "level " << c.level << " " << c.area;
@@ -81,7 +85,8 @@ TEST_F(CodeLists, SchoolListsKeepTheUsersAreaInCodeOrderNumberedFromOne) {
 }
 
 TEST_F(CodeLists, DepartmentListsAtSchoolLevelAndTheTrainingHead) {
-  fill("xxjdm", {{{"distcode", "1200000000"}, {"xxxz", "王"}, {"xz", "1"}}, {{"distcode", "1100000000"}}});
+  fill("xxjdm",
+       {{{"distcode", "1200000000"}, {"xxxz", "王"}, {"xz", "1"}}, {{"distcode", "1100000000"}}});
   model::writeFlags(inst, "flag1", {{"level1", "5"}, {"xxdm", "1101010001"}});
   run("genprxxj");
   EXPECT_EQ(column("pfdm", "distcode"), (std::vector<std::string>{"1100000000", "1200000000"}))

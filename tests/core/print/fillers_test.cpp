@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/base/text.h"
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fresh_installation.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
 #include "core/print/work_tables.h"
+#include "core/test_support.h"
 
 namespace velm::print {
 namespace {
@@ -16,7 +16,8 @@ namespace {
 class Fillers : public ::testing::Test {
  protected:
   void SetUp() override { test::installFresh(dir.path()); }
-  void rows(const char* table, const std::vector<std::vector<std::pair<const char*, const char*>>>& rs) {
+  void rows(const char* table,
+            const std::vector<std::vector<std::pair<const char*, const char*>>>& rs) {
     dbf::Table t = model::openTable(inst, table);
     t.zap();
     for (const auto& row : rs) {
@@ -28,7 +29,8 @@ class Fillers : public ::testing::Test {
   std::vector<std::string> column(const char* work, const char* field) {
     const dbf::Table t = dbf::Table::open(workTablePath(inst, work));
     std::vector<std::string> out;
-    t.forEachLive([&](std::size_t r) { out.push_back(text::toUtf8(text::trim(t.raw(r, t.field(field))))); });
+    t.forEachLive(
+        [&](std::size_t r) { out.push_back(text::toUtf8(text::trim(t.raw(r, t.field(field))))); });
     return out;
   }
   test::TempDir dir;
@@ -77,7 +79,8 @@ TEST_F(Fillers, OneSchoolsRowsByTheUnitUnderWorkAndWholeTablesWithTheCover) {
   rows("zjz12", {{{"bh", "01"}}, {{"bh", "02"}}});
   const FillResult all = genprdaz(run, "zjz12", "pzjz12", true);
   EXPECT_EQ(all.rows, 2u);
-  EXPECT_EQ(column("pzjz11", "provcode"), std::vector<std::string>{"1100000000"}) << "the cover sheet too";
+  EXPECT_EQ(column("pzjz11", "provcode"), std::vector<std::string>{"1100000000"})
+      << "the cover sheet too";
   rows("zjz11", {});
   genprdaz(run, "zjz22", "pzjz22");
   EXPECT_EQ(column("pzjz11", "provcode").size(), 1u) << "the cover keeps the last one filled";

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/base/error.h"
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fresh_installation.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::print {
 namespace {
@@ -20,7 +20,8 @@ TEST(FormFills, EachFormGetsItsOwnFillAndAFailedFillItsError) {
   for (const char* code : {"zjz231", "zjz232", "zjz233"}) {
     dbf::Table t = model::openTable(inst, code);
     t.zap();
-    for (int i = 0; i < code[5] - '0'; ++i) t.setFromText(t.appendBlank(), t.field("bh"), "0" + std::to_string(i + 1));
+    for (int i = 0; i < code[5] - '0'; ++i)
+      t.setFromText(t.appendBlank(), t.field("bh"), "0" + std::to_string(i + 1));
     t.save();
   }
   const std::vector<BatchForm> forms{{"pzjz231", "genprdaz", {"zjz231", "pzjz231"}},

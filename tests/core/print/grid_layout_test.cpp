@@ -35,7 +35,8 @@ TEST(GridLayout, EveryPageRepeatsBandAndHeadingsAndNumbersItself) {
   const GridPlan plan = planGrid(l, form, t);
   ASSERT_GT(plan.pages.size(), 1u);
   EXPECT_EQ(plan.groups.size(), 1u) << "ten value columns fit one page";
-  const Document doc = layoutGrid(l, form, t, {text::fromUtf8("2026"), text::fromUtf8("北京市第一职业学校")}, plan);
+  const Document doc =
+      layoutGrid(l, form, t, {text::fromUtf8("2026"), text::fromUtf8("北京市第一职业学校")}, plan);
   ASSERT_EQ(doc.pages.size(), plan.pages.size());
   for (std::size_t p = 0; p < doc.pages.size(); ++p) {
     const Page& page = doc.pages[p];
@@ -44,13 +45,15 @@ TEST(GridLayout, EveryPageRepeatsBandAndHeadingsAndNumbersItself) {
     EXPECT_TRUE(has(page, "2026年")) << "the survey year on every page";
     EXPECT_TRUE(has(page, "甲")) << p;
     EXPECT_TRUE(has(page, "14岁")) << "the caption band's label lines";
-    EXPECT_TRUE(has(page, "第 " + std::to_string(p + 1) + " 页 共 " + std::to_string(doc.pages.size()) + " 页"));
+    EXPECT_TRUE(has(page, "第 " + std::to_string(p + 1) + " 页 共 " +
+                              std::to_string(doc.pages.size()) + " 页"));
   }
   EXPECT_TRUE(has(doc.pages[0], "第1行"));
   EXPECT_TRUE(has(doc.pages[0], "1"));
   EXPECT_TRUE(has(doc.pages.back(), "第100行"));
   for (const TextRun& r : doc.pages[0].texts)
-    EXPECT_LE(r.xPt + textWidth(r.text.size(), r.sizePt), doc.paper().widthPt - 35) << "nothing past the margin";
+    EXPECT_LE(r.xPt + textWidth(r.text.size(), r.sizePt), doc.paper().widthPt - 35)
+        << "nothing past the margin";
 }
 
 TEST(GridLayout, ZerosAndBlankMode) {
@@ -59,7 +62,8 @@ TEST(GridLayout, ZerosAndBlankMode) {
   const dbf::Table t = work(l, 2);
   const int x1 = t.field("x1");
   const model::FormColumn& value = form.columns[static_cast<std::size_t>(form.columnOf("x1"))];
-  const model::FormColumn& caption = form.columns[static_cast<std::size_t>(form.columnOf("bhname"))];
+  const model::FormColumn& caption =
+      form.columns[static_cast<std::size_t>(form.columnOf("bhname"))];
   EXPECT_EQ(cellText(l, value, t, 0, x1), "") << "a zero prints blank on base forms";
   EXPECT_EQ(cellText(l, value, t, 1, x1), "1");
   l.zerosShown = true;
@@ -102,7 +106,8 @@ TEST(GridLayout, APageThatStartsInsideAGroupRepeatsTheGroupsCaptionFirst) {
   ASSERT_EQ(plan.pages.size(), 2u);
   EXPECT_EQ(plan.pages[0].carried, GridPage::kNone);
   EXPECT_EQ(plan.pages[1].carried, 0u) << "the first line's caption row";
-  EXPECT_EQ(plan.pages[0].rowCount + plan.pages[1].rowCount, t.liveCount()) << "every row once, with its values";
+  EXPECT_EQ(plan.pages[0].rowCount + plan.pages[1].rowCount, t.liveCount())
+      << "every row once, with its values";
   EXPECT_EQ(plan.pages[1].rowCount, 5u) << "two areas and the second line";
   const Document doc = layoutGrid(l, form, t, {}, plan);
   const Page& second = doc.pages[1];

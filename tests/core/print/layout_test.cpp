@@ -6,12 +6,12 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/model/menus.h"
 #include "core/model/structures.h"
 #include "core/print/code_lists.h"
 #include "core/print/list_layout.h"
+#include "core/test_support.h"
 
 namespace velm::print {
 namespace {
@@ -43,16 +43,17 @@ TEST(Layouts, EveryMenuPreviewFollowUpNamesTheLayoutOfItsCodeList) {
 }
 
 TEST(Layouts, ParsingRefusesWhatItCannotPrint) {
-  const Layout l = parseLayout("# a list\nlayout\tPX\nkind\tlist\ntable\tpxdm\npage\tlandscape\ncolumn\txh\t序号\n", "t");
+  const Layout l = parseLayout(
+      "# a list\nlayout\tPX\nkind\tlist\ntable\tpxdm\npage\tlandscape\ncolumn\txh\t序号\n", "t");
   EXPECT_EQ(l.name, "px");
   EXPECT_EQ(l.page, PageChoice::Landscape);
   ASSERT_EQ(l.columns.size(), 1u);
   EXPECT_EQ(l.columns[0].heading, "序号");
   const char* bad[] = {
-      "layout\tx\nkind\tlist\ntable\tpxdm\n",                       // a list without columns
-      "layout\tx\nkind\tgrid\ntable\tpzjj22\n",                     // a grid without a form
-      "layout\tx\nkind\tpie\ntable\tpzjj22\nform\tzjj22\n",         // an unknown kind
-      "kind\tgrid\ntable\tpzjj22\nform\tzjj22\n",                   // no name
+      "layout\tx\nkind\tlist\ntable\tpxdm\n",                            // a list without columns
+      "layout\tx\nkind\tgrid\ntable\tpzjj22\n",                          // a grid without a form
+      "layout\tx\nkind\tpie\ntable\tpzjj22\nform\tzjj22\n",              // an unknown kind
+      "kind\tgrid\ntable\tpzjj22\nform\tzjj22\n",                        // no name
       "layout\tx\nkind\tgrid\ntable\tpzjj22\nform\tzjj22\nrows\tten\n",  // rows not a number
       "layout\tx\nkind\tgrid\ntable\tpzjj22\nform\tzjj22\nwidth\t3\n",   // an unknown key
   };
@@ -60,7 +61,9 @@ TEST(Layouts, ParsingRefusesWhatItCannotPrint) {
 }
 
 TEST(Layouts, AFieldListingShowsEveryFieldButMemosUnderItsName) {
-  dbf::Table t(dbf::Structure({{test::gbk("编号"), 'N', 6, 0}, {"xxmc", 'C', 40, 0}, {"note", 'M', 10, 0},
+  dbf::Table t(dbf::Structure({{test::gbk("编号"), 'N', 6, 0},
+                               {"xxmc", 'C', 40, 0},
+                               {"note", 'M', 10, 0},
                                {"rate", 'N', 20, 4}}));
   const std::size_t r = t.appendBlank();
   t.setFromText(r, 0, "7");
@@ -97,8 +100,12 @@ TEST(Layouts, TheYearOnYearListingsPrintEveryFieldOfTheirTables) {
     std::vector<const char*> headings;
   };
   const Case cases[] = {
-      {"psndzzz", "sndzzz", {"编号", "学校代码", "学校名称", "内容", "上年", "本年", "差", "增长率"}},
-      {"psndzzpf", "sndzzpf", {"编号", "县区代码", "县区名称", "内容", "上年", "本年", "差", "增长率"}},
+      {"psndzzz",
+       "sndzzz",
+       {"编号", "学校代码", "学校名称", "内容", "上年", "本年", "差", "增长率"}},
+      {"psndzzpf",
+       "sndzzpf",
+       {"编号", "县区代码", "县区名称", "内容", "上年", "本年", "差", "增长率"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
@@ -114,7 +121,8 @@ TEST(Layouts, TheYearOnYearListingsPrintEveryFieldOfTheirTables) {
     ASSERT_EQ(listing.columns.size(), c.headings.size());
     for (std::size_t i = 0; i < c.headings.size(); ++i) {
       EXPECT_EQ(listing.columns[i].heading, test::gbk(c.headings[i]));
-      EXPECT_EQ(listing.columns[i].width, static_cast<std::size_t>(t.structure().field(static_cast<int>(i)).width));
+      EXPECT_EQ(listing.columns[i].width,
+                static_cast<std::size_t>(t.structure().field(static_cast<int>(i)).width));
     }
     ASSERT_EQ(listing.rows.size(), 1u);
     EXPECT_EQ(text::trim(listing.rows[0][3]), test::gbk("学校数"));

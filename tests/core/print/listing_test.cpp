@@ -17,7 +17,8 @@ Listing grid(std::size_t columns, std::size_t width, std::size_t rows, int key =
   for (std::size_t c = 0; c < columns; ++c) l.columns.push_back({"f" + std::to_string(c), width});
   for (std::size_t r = 0; r < rows; ++r) {
     std::vector<std::string> row;
-    for (std::size_t c = 0; c < columns; ++c) row.push_back(std::to_string(r) + "." + std::to_string(c));
+    for (std::size_t c = 0; c < columns; ++c)
+      row.push_back(std::to_string(r) + "." + std::to_string(c));
     l.rows.push_back(row);
   }
   l.keyColumn = key;
@@ -71,7 +72,8 @@ TEST(ListingPlan, EveryFieldOnSomePageKeyAndHeadingRepeatedPagesAcrossThenDown) 
   std::set<int> printed;
   for (std::size_t p = 0; p < plan.pages.size(); ++p) {
     const ListingPage& lp = plan.pages[p];
-    EXPECT_EQ(lp.firstRow, (p / plan.across) * plan.rowsPerPage) << "page " << p + 1 << ": across, then down";
+    EXPECT_EQ(lp.firstRow, (p / plan.across) * plan.rowsPerPage)
+        << "page " << p + 1 << ": across, then down";
     EXPECT_EQ(lp.columns.front().column, 0) << "page " << p + 1 << " leads with the code field";
     EXPECT_TRUE(has(doc.pages[p], "f0")) << "page " << p + 1 << " repeats the heading";
     EXPECT_TRUE(has(doc.pages[p], std::to_string(lp.firstRow) + ".0"));

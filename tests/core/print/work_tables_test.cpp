@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fresh_installation.h"
 #include "core/model/installer.h"
+#include "core/test_support.h"
 
 namespace velm::print {
 namespace {

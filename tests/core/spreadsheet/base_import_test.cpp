@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "core/base/text.h"
-#include "core/transcribe/fault_rounds.h"
-#include "core/spreadsheet/sheet_test_support.h"
 #include "core/model/report.h"
 #include "core/spreadsheet/plain_export.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "core/spreadsheet/xlsx_writer.h"
+#include "core/transcribe/fault_rounds.h"
 
 namespace velm::spreadsheet {
 namespace {
@@ -38,8 +38,9 @@ struct BaseImportTest : test::InstalledTest {
   }
   // A workbook of a table: row 1 every field name (upper case when asked, or one name twice),
   // then the given cells by field ("#" marks a number).
-  void book(const std::string& name, const char* table, const std::vector<std::map<std::string, std::string>>& rows,
-            bool upper = false, bool twice = false) {
+  void book(const std::string& name, const char* table,
+            const std::vector<std::map<std::string, std::string>>& rows, bool upper = false,
+            bool twice = false) {
     std::vector<std::string> names;
     for (const dbf::Field& f : model::tableDecl(table).structure.fields()) {
       std::string n = f.name;
@@ -52,10 +53,14 @@ struct BaseImportTest : test::InstalledTest {
     for (const auto& r : rows) {
       w.nextRow();
       for (std::size_t c = 0; c < names.size(); ++c) {
-        auto it = r.find(model::tableDecl(table).structure.field(static_cast<int>(c % (names.size() - twice))).name);
+        auto it = r.find(model::tableDecl(table)
+                             .structure.field(static_cast<int>(c % (names.size() - twice)))
+                             .name);
         if (it == r.end() || (twice && c == names.size() - 1)) continue;
-        if (it->second.rfind("#", 0) == 0) w.number(static_cast<std::uint16_t>(c), std::stod(it->second.substr(1)));
-        else w.text(static_cast<std::uint16_t>(c), it->second);
+        if (it->second.rfind("#", 0) == 0)
+          w.number(static_cast<std::uint16_t>(c), std::stod(it->second.substr(1)));
+        else
+          w.text(static_cast<std::uint16_t>(c), it->second);
       }
     }
     w.close();
@@ -64,7 +69,10 @@ struct BaseImportTest : test::InstalledTest {
 
 // What the plain export writes at a level loads back into an empty installation.
 TEST_F(BaseImportTest, APlainExportLoadsBack) {
-  rows("zjj21", {{{"xxdm", "1101010001"}, {"zydmname2", text::fromUtf8("数控")}, {"zydm", "051400"}, {"x1", "7"}},
+  rows("zjj21", {{{"xxdm", "1101010001"},
+                  {"zydmname2", text::fromUtf8("数控")},
+                  {"zydm", "051400"},
+                  {"x1", "7"}},
                  {{"xxdm", "1101010002"}, {"zydm", "090100"}}});
   rows("zjj91", {{{"xxdm", "1101010001"}, {"x1", "3"}, {"x10", text::fromUtf8("沿革\n第二行")}}});
   const PlainExport& e = plainExport("excelallj");
@@ -93,7 +101,10 @@ TEST_F(BaseImportTest, RefusalsAndDuplicatesWithTheirLines) {
   // zjj24: a field named twice; zjj25: a number that does not fit; zjj26: codes as numbers;
   // zjj31: no workbook.
   book("zjj21.xlsx", "zjj21", {{{"xxdm", "1101010009"}, {"x1", "多"}}});
-  book("ZJJ22.XLSX", "zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}, {"x1", "#5"}}, {{"xxdm", "1101010002"}, {"bh", "#1"}, {"x1", "#6"}}}, true);
+  book("ZJJ22.XLSX", "zjj22",
+       {{{"xxdm", "1101010001"}, {"bh", "01"}, {"x1", "#5"}},
+        {{"xxdm", "1101010002"}, {"bh", "#1"}, {"x1", "#6"}}},
+       true);
   book("zjj24.xlsx", "zjj24", {{{"xxdm", "1101010009"}}}, false, true);
   book("zjj25.xlsx", "zjj25", {{{"xxdm", "1101010009"}, {"x1", "#12345678901"}}});
   book("zjj26.xlsx", "zjj26", {{{"xxdm", "#1101010007"}, {"bh", "#2"}, {"x1", "#2.6"}}});
@@ -131,7 +142,8 @@ TEST_F(BaseImportTest, AWorkbookPastTheSizeLimitOrWithoutFieldNamesIsRefusedWith
   { PlainWorkbook(in / "zjj22.xlsx", {}).close(); }
   const dbf::Table t = model::openTable(inst, "zjj21");
   ImportOptions options;  // room for 1,500 records
-  options.tableLimit = t.fileBytes() + 1500 * static_cast<std::uint64_t>(t.structure().recordLength());
+  options.tableLimit =
+      t.fileBytes() + 1500 * static_cast<std::uint64_t>(t.structure().recordLength());
   model::RunContext ctx(inst);
   ImportResult r = importBaseTables(ctx, baseImport("recxlsqb"), in, {"zjj21", "zjj22"}, options);
   ctx.saveReport();
@@ -150,7 +162,9 @@ TEST_F(BaseImportTest, AMissingTargetLoadsNothing) {
   fs::remove(model::tableFile(inst, "zjj22"));
   ImportResult r = run({"zjj21", "zjj22"});
   EXPECT_TRUE(r.refused);
-  EXPECT_EQ(report(), (std::vector<std::string>{"", "\\Velmarcorine\\data\\zjj22.dbf  不存在  无法装入", "本次未装入任何表。"}));
+  EXPECT_EQ(report(),
+            (std::vector<std::string>{"", "\\Velmarcorine\\data\\zjj22.dbf  不存在  无法装入",
+                                      "本次未装入任何表。"}));
   EXPECT_EQ(model::openTable(inst, "zjj21").liveCount(), 0u);
 }
 
@@ -173,14 +187,17 @@ TEST_F(BaseImportTest, ATargetInUseLoadsNothingAndSaysWhy) {
 TEST_F(BaseImportTest, OneWorkerAndAllLoadTheSame) {
   rows("zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}}});
   std::vector<std::map<std::string, std::string>> many;
-  for (int i = 0; i < 300; ++i) many.push_back({{"xxdm", std::to_string(1101010100 + i)}, {"x1", "#" + std::to_string(i)}});
+  for (int i = 0; i < 300; ++i)
+    many.push_back({{"xxdm", std::to_string(1101010100 + i)}, {"x1", "#" + std::to_string(i)}});
   book("zjj21.xlsx", "zjj21", many);
-  book("zjj22.xlsx", "zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}}, {{"xxdm", "1101010002"}, {"bh", "#1"}}});
+  book("zjj22.xlsx", "zjj22",
+       {{{"xxdm", "1101010001"}, {"bh", "01"}}, {{"xxdm", "1101010002"}, {"bh", "#1"}}});
   book("zjj24.xlsx", "zjj24", {{{"xxdm", "1101010009"}}}, false, true);
   book("zjj25.xlsx", "zjj25", {{{"xxdm", "1101010009"}, {"x1", "#12345678901"}}});
   book("zjj26.xlsx", "zjj26", many);
   book("zjj32.xlsx", "zjj32", {{{"xxdm", "1101010009"}, {"x1", "多"}}});
-  const std::vector<std::string> tables = {"zjj21", "zjj22", "zjj24", "zjj25", "zjj26", "zjj32", "zjj31"};
+  const std::vector<std::string> tables = {"zjj21", "zjj22", "zjj24", "zjj25",
+                                           "zjj26", "zjj32", "zjj31"};
   velm::test::TempDir other;
   fs::copy(inst.root(), other / "root", fs::copy_options::recursive);
   const model::Installation inst2(other / "root");
@@ -197,7 +214,8 @@ TEST_F(BaseImportTest, OneWorkerAndAllLoadTheSame) {
   EXPECT_EQ(all.missing, std::vector<std::string>{"zjj31"});
   EXPECT_EQ(all.duplicates, 1u);
   EXPECT_EQ(one.loaded, (std::vector<std::string>{"zjj21", "zjj22", "zjj26"}));
-  for (const std::string& t : tables) EXPECT_EQ(transcribe::testing::records(inst2, t), transcribe::testing::records(inst, t)) << t;
+  for (const std::string& t : tables)
+    EXPECT_EQ(transcribe::testing::records(inst2, t), transcribe::testing::records(inst, t)) << t;
 }
 
 // A file call of the import's commit that fails leaves every table as it was or every table
@@ -215,7 +233,8 @@ TEST_F(BaseImportTest, AFailedWriteLoadsAllOrNone) {
         importBaseTables(ctx, baseImport("recxlsqb"), in, tables, options);
       },
       [&] {
-        book("zjj21.xlsx", "zjj21", {{{"xxdm", "1101010001"}, {"x1", "#4"}}, {{"xxdm", "1101010002"}}});
+        book("zjj21.xlsx", "zjj21",
+             {{{"xxdm", "1101010001"}, {"x1", "#4"}}, {{"xxdm", "1101010002"}}});
         book("zjj22.xlsx", "zjj22", {{{"xxdm", "1101010001"}, {"bh", "01"}}});
         book("zjj26.xlsx", "zjj26", {{{"xxdm", "1101010003"}, {"bh", "#2"}}});
       },

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "core/fault_io.h"
-#include "core/spreadsheet/sheet_test_support.h"
 #include "core/spreadsheet/header_export.h"
 #include "core/spreadsheet/plain_export.h"
+#include "core/spreadsheet/sheet_test_support.h"
 
 namespace velm::spreadsheet {
 namespace {
@@ -35,7 +35,8 @@ struct ExportFaults : test::InstalledTest {
   std::map<std::string, std::string> workbooks(const ExportKind& x) {
     std::map<std::string, std::string> out;
     if (x.header)
-      for (const std::string& c : headerTables(inst, headerExport(x.name))) out["d" + c + ".xlsx"] = c;
+      for (const std::string& c : headerTables(inst, headerExport(x.name)))
+        out["d" + c + ".xlsx"] = c;
     else
       for (const std::string& t : plainTables(inst, plainExport(x.name))) out[t + ".xlsx"] = t;
     return out;
@@ -47,7 +48,7 @@ struct ExportFaults : test::InstalledTest {
     for (const auto& w : workbooks(x)) std::ofstream(out / w.first) << "old";
     model::Installation faulty(inst.root(), io);
     host.allAnswers = {exchange::Host::Answer::Yes};  // plain: every workbook
-    host.fileAnswers = {true};                         // header: OK
+    host.fileAnswers = {true};                        // header: OK
     return x.header ? runHeaderExport(faulty, headerExport(x.name), out, host).closing()
                     : runPlainExport(faulty, plainExport(x.name), out, host).closing();
   }
@@ -68,11 +69,16 @@ TEST_F(ExportFaults, AFailedStepKeepsThatTablesOldWorkbookAndLeavesNothingBeside
     const struct {
       test::Op op;
       int n;
-    } faults[] = {{test::Op::Create, 1}, {test::Op::Write, 1},          {test::Op::Flush, 1},
-                  {test::Op::Flush, n},  {test::Op::Rename, renames - n + 1}, {test::Op::Rename, renames}};
+    } faults[] = {{test::Op::Create, 1},
+                  {test::Op::Write, 1},
+                  {test::Op::Flush, 1},
+                  {test::Op::Flush, n},
+                  {test::Op::Rename, renames - n + 1},
+                  {test::Op::Rename, renames}};
     for (const auto& f : faults) {
       for (bool trashWorks : {false, true}) {
-        if (trashWorks && f.op != test::Op::Rename) continue;  // the trash is used just before the rename
+        if (trashWorks && f.op != test::Op::Rename)
+          continue;  // the trash is used just before the rename
         SCOPED_TRACE(std::string(x.name) + " " + test::opName(f.op) + " " + std::to_string(f.n) +
                      (trashWorks ? " trash" : ""));
         test::FaultIo io;
@@ -101,7 +107,8 @@ TEST_F(ExportFaults, AFailedStepKeepsThatTablesOldWorkbookAndLeavesNothingBeside
           } else if (fs::exists(p)) {
             EXPECT_EQ(contents(p), "old");
           } else {
-            EXPECT_TRUE(std::find(host.trashed.begin(), host.trashed.end(), p) != host.trashed.end())
+            EXPECT_TRUE(std::find(host.trashed.begin(), host.trashed.end(), p) !=
+                        host.trashed.end())
                 << "kept in the trash";
           }
         }
@@ -119,15 +126,17 @@ TEST_F(ExportFaults, TheNextExportRemovesAKilledRunsScratchFiles) {
     SCOPED_TRACE(x.name);
     fs::remove_all(out);
     fs::create_directories(out);
-    const std::vector<std::string> scratch = {"zjz11.xlsx.new", "dzjz12.xlsx.new.tmp", "zjz12.xlsx.new.part-999999999",
-                                              "a.xlsx.tmp", "a.xlsx.part-999999998"};
+    const std::vector<std::string> scratch = {"zjz11.xlsx.new", "dzjz12.xlsx.new.tmp",
+                                              "zjz12.xlsx.new.part-999999999", "a.xlsx.tmp",
+                                              "a.xlsx.part-999999998"};
     for (const std::string& name : scratch) std::ofstream(out / name) << "half";
     // Not ours, or of a process still running (process 1 always is).
     const std::vector<std::string> kept = {"notes.new", "b.xlsx.part-1"};
     for (const std::string& name : kept) std::ofstream(out / name) << "mine";
     ScriptHost host;
-    const std::string closing = x.header ? runHeaderExport(inst, headerExport(x.name), out, host).closing()
-                                         : runPlainExport(inst, plainExport(x.name), out, host).closing();
+    const std::string closing =
+        x.header ? runHeaderExport(inst, headerExport(x.name), out, host).closing()
+                 : runPlainExport(inst, plainExport(x.name), out, host).closing();
     EXPECT_EQ(closing, "完成！");
     for (const std::string& name : scratch) EXPECT_FALSE(fs::exists(out / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(out / name)) << name;

@@ -16,26 +16,35 @@ using exchange::test::Row;
 using exchange::test::ScriptHost;
 
 struct HeaderExportTest : test::InstalledTest {
-  std::vector<std::string> cells(const std::string& file, std::uint32_t from) { return test::cellsOf(out / file, from); }
+  std::vector<std::string> cells(const std::string& file, std::uint32_t from) {
+    return test::cellsOf(out / file, from);
+  }
 };
 
 TEST_F(HeaderExportTest, TheSchoolsBaseTablesFillTheirTemplates) {
   model::writeFlags(inst, "flag1", {{"level1", "5"}, {"xxdm", "1101010001"}});
-  rows("zjj11", {{{"xxdm", "1101010001"}, {"xxmc", text::fromUtf8("第一职校")}, {"jgdm", "12345678X"}}});
-  rows("zjj21", {{{"xxdm", "1101010001"}, {"zydmname2", text::fromUtf8("数控")}, {"zydm", "051400"}, {"nz", "3"}, {"x1", "7"}},
+  rows("zjj11",
+       {{{"xxdm", "1101010001"}, {"xxmc", text::fromUtf8("第一职校")}, {"jgdm", "12345678X"}}});
+  rows("zjj21", {{{"xxdm", "1101010001"},
+                  {"zydmname2", text::fromUtf8("数控")},
+                  {"zydm", "051400"},
+                  {"nz", "3"},
+                  {"x1", "7"}},
                  {{"xxdm", "1101020001"}, {"zydm", "051400"}},
                  {{"xxdm", "1101010001"}, {"zydm", "090100"}}});
-  rows("zjj31", {{{"xxdm", "1101010001"}, {"bhname", text::fromUtf8("合计")}, {"bh", "01"}, {"x1", "3"}}});
+  rows("zjj31",
+       {{{"xxdm", "1101010001"}, {"bhname", text::fromUtf8("合计")}, {"bh", "01"}, {"x1", "3"}}});
   fs::remove(templateFile(inst, "zjj32"));
   const HeaderExport& e = headerExport("exceljbt");
   EXPECT_FALSE(headerGate(inst, e));
   ScriptHost host;
   HeaderResult r = runHeaderExport(inst, e, out, host);
   EXPECT_EQ(r.closing(), "下列表未传送：zjj32（表头模板不存在）");
-  EXPECT_EQ(host.waits, (std::vector<std::string>{
-                            "正在启动后台EXCEL，请稍候。。。",
-                            (inst.root() / "help/btzjj32.xlsx").string() + " 不存在，请将其拷贝到 " + (inst.root() / "help").string() +
-                                " 文件夹后再做传送。"}));
+  EXPECT_EQ(host.waits,
+            (std::vector<std::string>{
+                "正在启动后台EXCEL，请稍候。。。",
+                (inst.root() / "help/btzjj32.xlsx").string() + " 不存在，请将其拷贝到 " +
+                    (inst.root() / "help").string() + " 文件夹后再做传送。"}));
   EXPECT_EQ(r.written.size(), 18u);
   EXPECT_EQ(r.written.front(), "dzjj11.xlsx");
   EXPECT_EQ(r.written.back(), "dzjj91.xlsx");
@@ -52,8 +61,9 @@ TEST_F(HeaderExportTest, TheSchoolsBaseTablesFillTheirTemplates) {
   c = cells("dzjj91.xlsx", 4);
   EXPECT_EQ(c.size(), 9u);
   EXPECT_EQ(c.front(), "4A 0");
-  EXPECT_EQ(cells("dzjj31.xlsx", 8), (std::vector<std::string>{"8A 合计", "8B 01", "8C 3", "8D 0", "8E 0",
-                                                               "8F 0", "8G 0", "8H 0", "8I 0", "8J 0", "8K 0"}));
+  EXPECT_EQ(cells("dzjj31.xlsx", 8),
+            (std::vector<std::string>{"8A 合计", "8B 01", "8C 3", "8D 0", "8E 0", "8F 0", "8G 0",
+                                      "8H 0", "8I 0", "8J 0", "8K 0"}));
   EXPECT_TRUE(cells("dzjj22.xlsx", 8).empty());
 }
 
@@ -65,11 +75,16 @@ TEST_F(HeaderExportTest, LevelGates) {
     const char* refusal;  // empty: runs
   };
   const std::vector<Case> cases = {
-      {"exceljbt", "flag1", "5", ""},           {"exceljbt", "flag1", "4", "县级没有此功能！"},
-      {"exceljbt", "flag1", "1", "国家级没有此功能！"}, {"exceljbtfzp", "flagzp1", "4", ""},
-      {"exceljbtfzp", "flagzp1", "3", "地级没有此功能！"}, {"exceljgb", "flag1", "5", "学校级没有此功能！"},
-      {"exceljgb", "flag1", "2", ""},           {"exceljgb", "flag1", "", "级别错误！"},
-      {"exceljgbzp", "flagzp1", "6", "学校级没有此功能！"}, {"excelzbt", "flag1", "5", ""},
+      {"exceljbt", "flag1", "5", ""},
+      {"exceljbt", "flag1", "4", "县级没有此功能！"},
+      {"exceljbt", "flag1", "1", "国家级没有此功能！"},
+      {"exceljbtfzp", "flagzp1", "4", ""},
+      {"exceljbtfzp", "flagzp1", "3", "地级没有此功能！"},
+      {"exceljgb", "flag1", "5", "学校级没有此功能！"},
+      {"exceljgb", "flag1", "2", ""},
+      {"exceljgb", "flag1", "", "级别错误！"},
+      {"exceljgbzp", "flagzp1", "6", "学校级没有此功能！"},
+      {"excelzbt", "flag1", "5", ""},
   };
   for (const Case& c : cases) {
     model::writeFlags(inst, c.settings, {{"level1", c.level}});
@@ -117,8 +132,8 @@ TEST_F(HeaderExportTest, AMissingTemplateKeepsTheOldWorkbook) {
   EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
   EXPECT_NE(fs::file_size(out / "dzjz211.xlsx"), 3u);
   EXPECT_EQ(std::count(host.trashed.begin(), host.trashed.end(), out / "dzjz12.xlsx"), 0);
-  EXPECT_EQ(host.waits.at(1), inst.location("help\\btzjz12.xlsx") + " 不存在，请将其拷贝到 " + inst.location("help") +
-                                  " 文件夹后再做传送。");
+  EXPECT_EQ(host.waits.at(1), inst.location("help\\btzjz12.xlsx") + " 不存在，请将其拷贝到 " +
+                                  inst.location("help") + " 文件夹后再做传送。");
 }
 
 // A single-table export asks about its one workbook and replaces that one only.
@@ -131,14 +146,17 @@ TEST_F(HeaderExportTest, ASingleTableReplacesItsOneWorkbook) {
     ScriptHost host;  // Cancel
     HeaderResult r = runHeaderTable(inst, e, "zjz12", out, host);
     EXPECT_TRUE(r.cancelled);
-    EXPECT_EQ(host.asked, (std::vector<std::string>{"您选择的数据存放路径中,带表头的综表的EXCEL文件已存在！请确定覆盖或取消？"}));
+    EXPECT_EQ(host.asked,
+              (std::vector<std::string>{
+                  "您选择的数据存放路径中,带表头的综表的EXCEL文件已存在！请确定覆盖或取消？"}));
     EXPECT_EQ(fs::file_size(out / "dzjz12.xlsx"), 3u);
   }
   rows("zjz12", {{{"bhname", text::fromUtf8("总计")}, {"bh", "01"}, {"x1", "4"}}});
   ScriptHost host;
   host.fileAnswers = {true};
   std::vector<std::string> printed;
-  HeaderResult r = runHeaderTable(inst, e, "zjz12", out, host, 0, [&](const std::string& c) { printed.push_back(c); });
+  HeaderResult r = runHeaderTable(inst, e, "zjz12", out, host, 0,
+                                  [&](const std::string& c) { printed.push_back(c); });
   EXPECT_EQ(r.written, std::vector<std::string>{"dzjz12.xlsx"});
   EXPECT_EQ(printed, std::vector<std::string>{"zjz12"});
   EXPECT_EQ(host.trashed, std::vector<fs::path>{out / "dzjz12.xlsx"});
@@ -157,8 +175,8 @@ TEST_F(HeaderExportTest, OnlyTheSummaryTablesWithDataAreWritten) {
   fs::remove(model::tableFile(inst, "zjz232"));
   ScriptHost host;
   std::vector<std::string> printed;
-  HeaderResult r =
-      runHeaderExport(inst, headerExport("exclzbtpnk"), out, host, 0, [&](const std::string& c) { printed.push_back(c); });
+  HeaderResult r = runHeaderExport(inst, headerExport("exclzbtpnk"), out, host, 0,
+                                   [&](const std::string& c) { printed.push_back(c); });
   EXPECT_EQ(r.written, (std::vector<std::string>{"dzjz11.xlsx", "dzjz12.xlsx", "dzjz211.xlsx",
                                                  "dzjz22.xlsx", "dzjz91.xlsx"}));
   EXPECT_EQ(printed, (std::vector<std::string>{"zjz11", "zjz12", "zjz211", "zjz22", "zjz91"}));

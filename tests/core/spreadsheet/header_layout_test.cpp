@@ -62,9 +62,10 @@ TEST(HeaderLayout, TheRegisterFillsFourBlocks) {
 }
 
 TEST(HeaderLayout, RefusesMalformedLines) {
-  for (const char* bad : {"layout\tzjj", "layout\tzjj\tzjj21\ttext=B", "layout\tzjj\tzjj21\tfields=a\twhat=1",
-                          "layout\tzjj\tzjj21\tfields=a\ttext=AB", "layout\tzjj\tzjj21\tfields=a\trows=7",
-                          "layout\tzjj\tzjj21\tfields=a\tfirst"})
+  for (const char* bad :
+       {"layout\tzjj", "layout\tzjj\tzjj21\ttext=B", "layout\tzjj\tzjj21\tfields=a\twhat=1",
+        "layout\tzjj\tzjj21\tfields=a\ttext=AB", "layout\tzjj\tzjj21\tfields=a\trows=7",
+        "layout\tzjj\tzjj21\tfields=a\tfirst"})
     EXPECT_THROW(parseHeaderLayouts(bad, "t.txt"), Error) << bad;
   dbf::Structure s({{"a", 'C', 2, 0}});
   EXPECT_THROW(parseHeaderLayouts("layout\tzjj\tzjj21\tfields=b..", "t.txt")[0].fields(s), Error);

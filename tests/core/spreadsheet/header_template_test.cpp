@@ -4,14 +4,14 @@
 
 #include <fstream>
 
-#include "core/test_support.h"
-#include "core/spreadsheet/sheet_test_support.h"
 #include "core/fresh_installation.h"
 #include "core/model/shipped.h"
 #include "core/spreadsheet/header_layout.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "core/spreadsheet/template_install.h"
 #include "core/spreadsheet/workbook_reader.h"
 #include "core/spreadsheet/xlsx_writer.h"
+#include "core/test_support.h"
 
 namespace velm::spreadsheet {
 namespace {
@@ -31,7 +31,10 @@ TEST(HeaderTemplate, ManyRowTemplatesShowTitleBandAndDesignationsAboveTheStartRo
   };
   const std::vector<Case> cases = {
       // Fixed start row 8: five band rows, the designations in row 7.
-      {"zjj21", 8, {"1A 中职基21  分专业学生数", "2A 专业名称", "7A 甲2", "7B 乙", "7D 1", "7N 11", "2D 毕业生数"}},
+      {"zjj21",
+       8,
+       {"1A 中职基21  分专业学生数", "2A 专业名称", "7A 甲2", "7B 乙", "7D 1", "7N 11",
+        "2D 毕业生数"}},
       {"zjj31", 8, {"1A 中职基31  教职工情况", "7A 甲", "7B 乙", "7C 1"}},
       {"zjz211", 8, {"7A 甲", "7B 乙", "7C 1"}},
   };
@@ -51,7 +54,8 @@ TEST(HeaderTemplate, ManyRowTemplatesShowTitleBandAndDesignationsAboveTheStartRo
 // Printed from LibreOffice, a many-row template shows its form on one page: the headings fit
 // the page's width and wrap whole into their rows.
 TEST(HeaderTemplate, LibreOfficePrintsTheFormOnOnePage) {
-  if (test::runCommand("command -v soffice").out.empty() || test::runCommand("command -v pdfinfo").out.empty())
+  if (test::runCommand("command -v soffice").out.empty() ||
+      test::runCommand("command -v pdfinfo").out.empty())
     GTEST_SKIP() << "soffice or pdfinfo not installed";
   test::TempDir dir;
   for (const char* table : {"zjz22", "zjj21"}) {
@@ -60,7 +64,8 @@ TEST(HeaderTemplate, LibreOfficePrintsTheFormOnOnePage) {
     writeTemplate(dir / (name + ".xlsx"), designTemplate(table));
     test::runCommand("cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
                      "' soffice --headless --convert-to pdf " + name + ".xlsx >/dev/null 2>&1");
-    const std::string info = test::runCommand("pdfinfo '" + (dir / (name + ".pdf")).string() + "'").out;
+    const std::string info =
+        test::runCommand("pdfinfo '" + (dir / (name + ".pdf")).string() + "'").out;
     const std::size_t at = info.find("Pages:");
     ASSERT_NE(at, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(at + 6)), 1) << info;
@@ -87,7 +92,8 @@ TEST(HeaderTemplate, ShippedStartRowsAgreeWithTheTemplates) {
   std::string expected = "tabcode\tbline\n";
   for (const std::string& t : templateTables()) {
     const HeaderLayout* l = headerLayout(familyOf(t), t);
-    if (l && l->startRow == 0 && !l->firstOnly) expected += t + "\t" + std::to_string(templateStartRow(t)) + "\n";
+    if (l && l->startRow == 0 && !l->firstOnly)
+      expected += t + "\t" + std::to_string(templateStartRow(t)) + "\n";
   }
   std::string shipped(model::shippedFile("tables/excelh.txt"));
   shipped = shipped.substr(shipped.find("\ntabcode\t") + 1);

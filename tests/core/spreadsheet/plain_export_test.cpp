@@ -51,9 +51,18 @@ TEST_F(PlainExportTest, BaseTablesHoldTheRowsOfTheUsersArea) {
     std::vector<std::string> schools;
   };
   const std::vector<Case> cases = {
-      {"1", "", "国家级数据传送到EXCEL：传送全部基表数据", {"1101010001", "1101020001", "1102010001", "1201010001"}},
-      {"2", "1100000000", "省级数据传送到EXCEL：传送1100000000的全部基表数据", {"1101010001", "1101020001", "1102010001"}},
-      {"3", "1101000000", "地级数据传送到EXCEL：传送1101000000北区的全部基表数据", {"1101010001", "1101020001"}},
+      {"1",
+       "",
+       "国家级数据传送到EXCEL：传送全部基表数据",
+       {"1101010001", "1101020001", "1102010001", "1201010001"}},
+      {"2",
+       "1100000000",
+       "省级数据传送到EXCEL：传送1100000000的全部基表数据",
+       {"1101010001", "1101020001", "1102010001"}},
+      {"3",
+       "1101000000",
+       "地级数据传送到EXCEL：传送1101000000北区的全部基表数据",
+       {"1101010001", "1101020001"}},
       {"4", "1101010000", "县级数据传送到EXCEL：传送1101010000北区的全部基表数据", {"1101010001"}},
       {"5", "1101010000", "学校级数据传送到EXCEL：传送1101020001的全部基表数据", {"1101020001"}},
   };
@@ -61,8 +70,13 @@ TEST_F(PlainExportTest, BaseTablesHoldTheRowsOfTheUsersArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     model::writeFlags(inst, "flag1",
-                      {{"level1", c.level}, {"dist1", c.dist}, {"dist2", c.dist}, {"dist3", c.dist},
-                       {"distna2", text::fromUtf8("北区")}, {"distna3", text::fromUtf8("北区")}, {"xxdm", "1101020001"}});
+                      {{"level1", c.level},
+                       {"dist1", c.dist},
+                       {"dist2", c.dist},
+                       {"dist3", c.dist},
+                       {"distna2", text::fromUtf8("北区")},
+                       {"distna3", text::fromUtf8("北区")},
+                       {"xxdm", "1101020001"}});
     EXPECT_EQ(openPlainExport(inst, e), c.line);
     ScriptHost host;
     host.allAnswers = {Answer::Yes};
@@ -78,7 +92,10 @@ TEST_F(PlainExportTest, BaseTablesHoldTheRowsOfTheUsersArea) {
 }
 
 TEST_F(PlainExportTest, CellsAreTheStoredValuesAndDeletedRecordsStayOut) {
-  rows("zjj91", {{{"xxdm", "0001"}, {"xxmc", text::fromUtf8("学校 ")}, {"x1", "0"}, {"x2", "12"},
+  rows("zjj91", {{{"xxdm", "0001"},
+                  {"xxmc", text::fromUtf8("学校 ")},
+                  {"x1", "0"},
+                  {"x2", "12"},
                   {"x10", text::fromUtf8("历史\n沿革")}},
                  {{"xxdm", "0002"}}});
   {
@@ -159,7 +176,8 @@ TEST_F(PlainExportTest, PastASheetsLastRowTheWorkbookGoesOnAndAMissingSourceIsNa
   EXPECT_EQ(r.closing(), "下列表未传送：zjj24（不存在）");
   EXPECT_FALSE(fs::exists(out / "zjj24.xlsx"));
   std::vector<std::string> col = firstColumn("zjj22.xlsx");
-  EXPECT_EQ(col, (std::vector<std::string>{"xxdm", "0001", "0002", "xxdm", "0003", "0004", "xxdm", "0005"}));
+  EXPECT_EQ(col, (std::vector<std::string>{"xxdm", "0001", "0002", "xxdm", "0003", "0004", "xxdm",
+                                           "0005"}));
 }
 
 TEST_F(PlainExportTest, TranscriptionAndTrainingFamilies) {
@@ -169,10 +187,8 @@ TEST_F(PlainExportTest, TranscriptionAndTrainingFamilies) {
     std::size_t count;
   };
   const std::vector<Case> cases = {
-      {"excelaljg", {"glzjj21", "glzjj42"}, 17},
-      {"excelalzg", {"glzjz12", "glzjz91"}, 85},
-      {"excelalljzp", {"zpxj11", "zpxj31"}, 3},
-      {"excelallfjzp", {"zpfj11", "zpfj31"}, 3},
+      {"excelaljg", {"glzjj21", "glzjj42"}, 17}, {"excelalzg", {"glzjz12", "glzjz91"}, 85},
+      {"excelalljzp", {"zpxj11", "zpxj31"}, 3},  {"excelallfjzp", {"zpfj11", "zpfj31"}, 3},
       {"excelallzzp", {"zpz11", "zpz31"}, 3},
   };
   for (const Case& c : cases) {
@@ -183,8 +199,11 @@ TEST_F(PlainExportTest, TranscriptionAndTrainingFamilies) {
     EXPECT_EQ(t.back(), c.tables[1]);
   }
   // The county units by distcode.
-  model::writeFlags(inst, "flagzp1", {{"level1", "4"}, {"dist3", "110101000000"}, {"distna3", text::fromUtf8("东城")}});
-  rows("zpfj21", {{{"distcode", "110101000001"}, {"bh", "01"}}, {{"distcode", "110102000001"}, {"bh", "01"}}});
+  model::writeFlags(
+      inst, "flagzp1",
+      {{"level1", "4"}, {"dist3", "110101000000"}, {"distna3", text::fromUtf8("东城")}});
+  rows("zpfj21", {{{"distcode", "110101000001"}, {"bh", "01"}},
+                  {{"distcode", "110102000001"}, {"bh", "01"}}});
   const PlainExport& e = plainExport("excelallfjzp");
   EXPECT_EQ(openPlainExport(inst, e), "县级数据传送到EXCEL：传送1101010000东城的全部基表数据");
   ScriptHost host;

@@ -13,8 +13,8 @@
 namespace velm::test {
 
 using spreadsheet::Cell;
-using spreadsheet::Row;
 using spreadsheet::openWorkbook;
+using spreadsheet::Row;
 namespace fs = std::filesystem;
 
 // Every cell of the first sheet at or below row `from` (1-based), "8A text".
@@ -27,8 +27,8 @@ inline std::vector<std::string> cellsOf(const fs::path& book, std::uint32_t from
     if (row.index + 1 < from) continue;
     for (std::size_t c = 0; c < row.cells.size(); ++c)
       if (row.cells[c].kind != Cell::Kind::Empty)
-        out.push_back(std::to_string(row.index + 1) + std::string(1, static_cast<char>('A' + c)) + " " +
-                      row.cells[c].text);
+        out.push_back(std::to_string(row.index + 1) + std::string(1, static_cast<char>('A' + c)) +
+                      " " + row.cells[c].text);
   }
   return out;
 }

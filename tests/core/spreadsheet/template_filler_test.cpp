@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "core/base/error.h"
-#include "core/test_support.h"
-#include "core/spreadsheet/sheet_test_support.h"
 #include "core/spreadsheet/header_template.h"
+#include "core/spreadsheet/sheet_test_support.h"
 #include "core/spreadsheet/workbook_reader.h"
 #include "core/spreadsheet/xlsx_writer.h"
+#include "core/test_support.h"
 
 namespace velm::spreadsheet {
 namespace {
@@ -36,12 +36,18 @@ TEST(TemplateFiller, RowsGoBelowTheHeadingsAndMergeWithTemplateRows) {
   const std::vector<std::string> before = cellsOf(templ);
   fillTemplate(templ, out, {1},
                fromList({{6, {{12, false, "旁注", 0}}},
-                         {7, {{0, false, "教职工总计", 0}, {1, false, "01", 0}, {2, true, "", 0}, {3, true, "", 12.5}}},
+                         {7,
+                          {{0, false, "教职工总计", 0},
+                           {1, false, "01", 0},
+                           {2, true, "", 0},
+                           {3, true, "", 12.5}}},
                          {8, {{0, false, "<&>\"", 0}, {1, false, "02", 0}}}}));
   std::vector<std::string> cells = cellsOf(out);
   // Every heading of the template is still there; row 7 gained a cell beside its own.
-  for (const std::string& c : before) EXPECT_NE(std::find(cells.begin(), cells.end(), c), cells.end()) << c;
-  for (const char* c : {"7M 旁注", "7A 甲", "8A 教职工总计", "8B 01", "8C 0", "8D 12.5", "9A <&>\"", "9B 02"})
+  for (const std::string& c : before)
+    EXPECT_NE(std::find(cells.begin(), cells.end(), c), cells.end()) << c;
+  for (const char* c :
+       {"7M 旁注", "7A 甲", "8A 教职工总计", "8B 01", "8C 0", "8D 12.5", "9A <&>\"", "9B 02"})
     EXPECT_NE(std::find(cells.begin(), cells.end(), c), cells.end()) << c;
   EXPECT_EQ(cells.size(), before.size() + 7);
   // The template itself is never written.
@@ -53,9 +59,12 @@ TEST(TemplateFiller, LibreOfficeReadsAFilledTemplate) {
   test::TempDir dir;
   fs::path templ = dir / "t.xlsx", out = dir / "d.xlsx";
   writeLines(templ, "表头", {});
-  fillTemplate(templ, out, {0}, fromList({{0, {{1, false, "右", 0}}}, {2, {{0, false, "0012", 0}, {1, true, "", 3}}}}));
+  fillTemplate(
+      templ, out, {0},
+      fromList({{0, {{1, false, "右", 0}}}, {2, {{0, false, "0012", 0}, {1, true, "", 3}}}}));
   test::runCommand("cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
-                   "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' d.xlsx >/dev/null 2>&1");
+                   "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+                   "d.xlsx >/dev/null 2>&1");
   std::ifstream in(dir / "d.csv");
   std::string all((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(all, "表头,右\n,\n0012,3\n");

@@ -1,8 +1,8 @@
 #include "core/spreadsheet/workbook_reader.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 #include <zip.h>
+#include <pugixml.hpp>
 
 #include <sys/stat.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/base/error.h"
-#include "core/test_support.h"
 #include "core/spreadsheet/xlsx_writer.h"
+#include "core/test_support.h"
 
 namespace velm::spreadsheet {
 namespace {
@@ -44,7 +44,8 @@ struct Reading {
   std::string refusal;
 };
 bool operator==(const Cell& a, const Cell& b) {
-  return a.kind == b.kind && a.text == b.text && (a.number == b.number || (a.number != a.number && b.number != b.number));
+  return a.kind == b.kind && a.text == b.text &&
+         (a.number == b.number || (a.number != a.number && b.number != b.number));
 }
 
 std::string_view localPart(std::string_view name) {
@@ -54,8 +55,10 @@ std::string_view localPart(std::string_view name) {
 void treeText(const pugi::xml_node& node, std::string& out) {
   for (pugi::xml_node child : node.children()) {
     const std::string_view name = localPart(child.name());
-    if (name == "t") out += child.text().get();
-    else if (name == "r") treeText(child, out);
+    if (name == "t")
+      out += child.text().get();
+    else if (name == "r")
+      treeText(child, out);
   }
 }
 
@@ -65,9 +68,10 @@ Reading treeReading(const fs::path& book) {
   try {
     auto fail = [&] { throw Error::atPath(book, bad, Error::Kind::Malformed); };
     int err = 0;
-    std::unique_ptr<zip_t, void (*)(zip_t*)> z(zip_open(book.c_str(), ZIP_RDONLY, &err), [](zip_t* p) {
-      if (p) zip_discard(p);
-    });
+    std::unique_ptr<zip_t, void (*)(zip_t*)> z(zip_open(book.c_str(), ZIP_RDONLY, &err),
+                                               [](zip_t* p) {
+                                                 if (p) zip_discard(p);
+                                               });
     if (!z) fail();
     auto part = [&](const std::string& name, pugi::xml_document& doc) {
       zip_stat_t st;
@@ -78,11 +82,15 @@ Reading treeReading(const fs::path& book) {
       const zip_int64_t n = zip_fread(f, xml.data(), xml.size());
       zip_fclose(f);
       if (n != static_cast<zip_int64_t>(xml.size())) fail();
-      for (std::size_t amp = xml.find('&'); amp != std::string::npos; amp = xml.find('&', amp + 1)) {
+      for (std::size_t amp = xml.find('&'); amp != std::string::npos;
+           amp = xml.find('&', amp + 1)) {
         const std::string e = xml.substr(amp + 1, xml.find(';', amp) - amp - 1);
-        if (e != "amp" && e != "lt" && e != "gt" && e != "quot" && e != "apos" && (e.size() < 2 || e[0] != '#')) fail();
+        if (e != "amp" && e != "lt" && e != "gt" && e != "quot" && e != "apos" &&
+            (e.size() < 2 || e[0] != '#'))
+          fail();
       }
-      if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata)) fail();
+      if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata))
+        fail();
       return true;
     };
     struct Rel {
@@ -139,7 +147,8 @@ Reading treeReading(const fs::path& book) {
       for (pugi::xml_node r : data.children()) {
         if (localPart(r.name()) != "row") continue;
         std::int64_t index = last + 1;
-        if (pugi::xml_attribute a = r.attribute("r")) index = static_cast<std::int64_t>(a.as_ullong()) - 1;
+        if (pugi::xml_attribute a = r.attribute("r"))
+          index = static_cast<std::int64_t>(a.as_ullong()) - 1;
         if (index <= last || index >= 1048576) fail();
         last = index;
         Row row;
@@ -152,7 +161,8 @@ Reading treeReading(const fs::path& book) {
             std::size_t i = 0;
             col = 0;
             for (; i < ref.size() && i < 4 && std::isalpha(static_cast<unsigned char>(ref[i])); ++i)
-              col = col * 26 + static_cast<std::uint32_t>(std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+              col = col * 26 + static_cast<std::uint32_t>(
+                                   std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
             col = i == 0 ? 16384 : col - 1;
           }
           if (col >= 16384 || col < row.cells.size()) fail();
@@ -181,7 +191,8 @@ Reading treeReading(const fs::path& book) {
             cell.kind = Kind::Text;
             cell.text = value;
           } else {
-            while (!value.empty() && (value.front() == ' ' || value.front() == '+')) value.remove_prefix(1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '+'))
+              value.remove_prefix(1);
             while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
             double d = 0;
             auto res = std::from_chars(value.data(), value.data() + value.size(), d);
@@ -216,15 +227,17 @@ Reading streamedReading(const fs::path& book) {
 // What one reading differs in from the other, or "" when they agree cell for cell.
 std::string difference(const Reading& a, const Reading& b) {
   if (a.refusal != b.refusal) return "refusal: \"" + a.refusal + "\" against \"" + b.refusal + "\"";
-  if (a.rows.size() != b.rows.size()) return "rows: " + std::to_string(a.rows.size()) + " against " + std::to_string(b.rows.size());
+  if (a.rows.size() != b.rows.size())
+    return "rows: " + std::to_string(a.rows.size()) + " against " + std::to_string(b.rows.size());
   for (std::size_t i = 0; i < a.rows.size(); ++i) {
     const ReadRow &x = a.rows[i], &y = b.rows[i];
-    if (x.sheet != y.sheet || x.row.index != y.row.index || x.row.cells.size() != y.row.cells.size())
+    if (x.sheet != y.sheet || x.row.index != y.row.index ||
+        x.row.cells.size() != y.row.cells.size())
       return "row " + std::to_string(i) + ": its place or width";
     for (std::size_t c = 0; c < x.row.cells.size(); ++c)
       if (!(x.row.cells[c] == y.row.cells[c]))
-        return "row " + std::to_string(i) + " cell " + std::to_string(c) + ": \"" + x.row.cells[c].text + "\" against \"" +
-               y.row.cells[c].text + "\"";
+        return "row " + std::to_string(i) + " cell " + std::to_string(c) + ": \"" +
+               x.row.cells[c].text + "\" against \"" + y.row.cells[c].text + "\"";
   }
   return "";
 }
@@ -243,7 +256,8 @@ TEST(WorkbookReader, PlainCellsRoundTrip) {
   const std::vector<RoundTrip> cases = {
       {"leading zeros stay text", false, "0012", 0, Kind::Text, "0012"},
       {"a code of digits stays text", false, "110101000001", 0, Kind::Text, "110101000001"},
-      {"Chinese text", false, "北京市第一职业学校（分校）", 0, Kind::Text, "北京市第一职业学校（分校）"},
+      {"Chinese text", false, "北京市第一职业学校（分校）", 0, Kind::Text,
+       "北京市第一职业学校（分校）"},
       {"leading blanks kept", false, "  甲", 0, Kind::Text, "  甲"},
       {"a memo with line breaks and markup", false, "第一行\n第二行 <b>&amp;</b>", 0, Kind::Text,
        "第一行\n第二行 <b>&amp;</b>"},
@@ -262,8 +276,10 @@ TEST(WorkbookReader, PlainCellsRoundTrip) {
     PlainWorkbook w(book, names);
     w.nextRow();
     for (std::size_t i = 0; i < cases.size(); ++i) {
-      if (cases[i].number) w.number(static_cast<std::uint16_t>(i), cases[i].value);
-      else if (!cases[i].text.empty()) w.text(static_cast<std::uint16_t>(i), cases[i].text);
+      if (cases[i].number)
+        w.number(static_cast<std::uint16_t>(i), cases[i].value);
+      else if (!cases[i].text.empty())
+        w.text(static_cast<std::uint16_t>(i), cases[i].text);
     }
     w.close();
   }
@@ -297,10 +313,11 @@ TEST(WorkbookReader, APlainWorkbookGoesOnInFurtherSheetsEachWithTheFieldNames) {
   std::vector<ReadRow> rows = readAll(book);
   std::vector<std::string> seen;
   for (const ReadRow& r : rows)
-    seen.push_back(std::to_string(r.sheet) + ":" + std::to_string(r.row.index) + ":" + r.row.cells.at(0).text + "/" +
-                   r.row.cells.at(1).text);
-  EXPECT_EQ(seen, (std::vector<std::string>{"0:0:xxdm/x1", "0:1:学校1/1", "0:2:学校2/2", "1:0:xxdm/x1", "1:1:学校3/3",
-                                            "1:2:学校4/4", "2:0:xxdm/x1", "2:1:学校5/5"}));
+    seen.push_back(std::to_string(r.sheet) + ":" + std::to_string(r.row.index) + ":" +
+                   r.row.cells.at(0).text + "/" + r.row.cells.at(1).text);
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"0:0:xxdm/x1", "0:1:学校1/1", "0:2:学校2/2", "1:0:xxdm/x1",
+                                      "1:1:学校3/3", "1:2:学校4/4", "2:0:xxdm/x1", "2:1:学校5/5"}));
   EXPECT_EQ(openWorkbook(book)->sheetName(1), "Sheet2");
 }
 
@@ -319,18 +336,24 @@ void foreignBook(const fs::path& book) {
   keep.reserve(8);
   put("[Content_Types].xml", "<Types/>");
   put("_rels/.rels",
-      "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+      "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/></Relationships>");
   put("xl/workbook.xml",
-      "<x:workbook xmlns:x=\"m\" xmlns:r=\"rel\"><x:sheets><x:sheet name=\"基表\" sheetId=\"1\" r:id=\"rId7\"/>"
+      "<x:workbook xmlns:x=\"m\" xmlns:r=\"rel\"><x:sheets><x:sheet name=\"基表\" sheetId=\"1\" "
+      "r:id=\"rId7\"/>"
       "</x:sheets></x:workbook>");
   put("xl/_rels/workbook.xml.rels",
-      "<Relationships><Relationship Id=\"rId7\" Type=\"a/worksheet\" Target=\"/xl/worksheets/s.xml\"/>"
-      "<Relationship Id=\"rId8\" Type=\"a/sharedStrings\" Target=\"strings.xml\"/></Relationships>");
+      "<Relationships><Relationship Id=\"rId7\" Type=\"a/worksheet\" "
+      "Target=\"/xl/worksheets/s.xml\"/>"
+      "<Relationship Id=\"rId8\" Type=\"a/sharedStrings\" "
+      "Target=\"strings.xml\"/></Relationships>");
   put("xl/strings.xml",
-      "<sst><si><t>xxdm</t></si><si><r><t>北京</t></r><r><t>学校</t></r><rPh><t>ベイ</t></rPh></si></sst>");
+      "<sst><si><t>xxdm</t></si><si><r><t>北京</t></r><r><t>学校</t></r><rPh><t>ベイ</t></rPh></"
+      "si></sst>");
   put("xl/worksheets/s.xml",
       "<x:worksheet><x:sheetData><x:row><x:c t=\"s\"><x:v>0</x:v></x:c></x:row>"
-      "<x:row r=\"3\"><x:c r=\"C3\" t=\"s\"><x:v>1</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:t>0012</x:t></x:is></x:c>"
+      "<x:row r=\"3\"><x:c r=\"C3\" t=\"s\"><x:v>1</x:v></x:c><x:c "
+      "t=\"inlineStr\"><x:is><x:t>0012</x:t></x:is></x:c>"
       "<x:c r=\"F3\"><x:v>1.5E+2</x:v></x:c></x:row><x:row r=\"4\"/></x:sheetData></x:worksheet>");
   zip_close(z);
 }
@@ -364,9 +387,12 @@ TEST(WorkbookReader, ReadsXlsOfBothVersions) {
     std::vector<std::string> rows;  // "text|text|number" per row
   };
   const std::vector<Case> cases = {
-      {"biff8.xls", "biff8",
+      {"biff8.xls",
+       "biff8",
        {"xxdm|xxmc|x1|x2", "0012|北京市第一职业学校|12.5|0", "110101000001|学校（分校）|-3|7"}},
-      {"biff5_gbk.xls", "基表", {"xxdm|xxmc|x1", "0012|北京市第一职业学校|12.5", "110101000001|学校（分校）|0"}},
+      {"biff5_gbk.xls",
+       "基表",
+       {"xxdm|xxmc|x1", "0012|北京市第一职业学校|12.5", "110101000001|学校（分校）|0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -404,7 +430,8 @@ TEST(WorkbookReader, LibreOfficeReadsOurPlainWorkbook) {
   }
   // Encoding 76: UTF-8.
   test::runCommand("cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
-                   "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' zjj21.xlsx >/dev/null 2>&1");
+                   "' soffice --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+                   "zjj21.xlsx >/dev/null 2>&1");
   std::ifstream in(dir / "zjj21.csv");
   std::string all((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(all, "xxdm,xxmc,x1,x2\n0012,北京市第一职业学校,12.5,0\n");
@@ -444,7 +471,8 @@ fs::path xlsxOf(const fs::path& book, const std::string& sheet, const std::strin
   keep.reserve(4);
   auto put = [&](const std::string& name, const std::string& text) {
     keep.push_back(text);
-    zip_file_add(z, name.c_str(), zip_source_buffer(z, keep.back().data(), keep.back().size(), 0), ZIP_FL_ENC_UTF_8);
+    zip_file_add(z, name.c_str(), zip_source_buffer(z, keep.back().data(), keep.back().size(), 0),
+                 ZIP_FL_ENC_UTF_8);
   };
   put("xl/workbook.xml", "<workbook><sheets><sheet name=\"s\" r:id=\"r1\"/></sheets></workbook>");
   put("xl/_rels/workbook.xml.rels",
@@ -475,14 +503,22 @@ TEST(WorkbookReader, RefusesHostileWorkbooks) {
       {"damaged 2", fixtures / "damaged-2.xls", " 不是可读的工作簿文件"},
       {"damaged 3", fixtures / "damaged-3.xls", " 不是可读的工作簿文件"},
       {"a pipe", dir / "zjj22.xlsx", " 不是普通的文件，不能使用"},
-      {"an undeclared entity", xlsxOf(dir / "e.xlsx", "<row><c t=\"inlineStr\"><is><t>&lol9;</t></is></c></row>"),
+      {"an undeclared entity",
+       xlsxOf(dir / "e.xlsx", "<row><c t=\"inlineStr\"><is><t>&lol9;</t></is></c></row>"),
        " 不是可读的工作簿文件"},
-      {"an entity in the strings", xlsxOf(dir / "f.xlsx", row, "<si><t>a&lol9;</t></si>"), " 不是可读的工作簿文件"},
-      {"a sheet past the limit", xlsxOf(dir / "g.xlsx", std::string(4096, ' ') + row), kTooLargeWords, {2000}},
-      {"strings past the limit", xlsxOf(dir / "h.xlsx", row, std::string(300, ' ') + "<si><t>" + std::string(600, 'x') + "</t></si>"),
-       kTooLargeWords, {1000}},
-      {"a row past the sheet's last", xlsxOf(dir / "i.xlsx", "<row r=\"1048577\"><c><v>1</v></c></row>"),
+      {"an entity in the strings", xlsxOf(dir / "f.xlsx", row, "<si><t>a&lol9;</t></si>"),
        " 不是可读的工作簿文件"},
+      {"a sheet past the limit",
+       xlsxOf(dir / "g.xlsx", std::string(4096, ' ') + row),
+       kTooLargeWords,
+       {2000}},
+      {"strings past the limit",
+       xlsxOf(dir / "h.xlsx", row,
+              std::string(300, ' ') + "<si><t>" + std::string(600, 'x') + "</t></si>"),
+       kTooLargeWords,
+       {1000}},
+      {"a row past the sheet's last",
+       xlsxOf(dir / "i.xlsx", "<row r=\"1048577\"><c><v>1</v></c></row>"), " 不是可读的工作簿文件"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -514,7 +550,8 @@ TEST(WorkbookReader, DamagedXlsReadsOrIsRefused) {
     const std::string good((std::istreambuf_iterator<char>(in)), {});
     for (int i = 0; i < 300; ++i) {
       std::string bytes = good;
-      for (std::uint32_t k = 0, n = 1 + next() % 8; k < n; ++k) bytes[512 + next() % (bytes.size() - 512)] = static_cast<char>(next());
+      for (std::uint32_t k = 0, n = 1 + next() % 8; k < n; ++k)
+        bytes[512 + next() % (bytes.size() - 512)] = static_cast<char>(next());
       std::ofstream(dir / "x.xls", std::ios::binary) << bytes;
       try {
         readAll(dir / "x.xls");
@@ -529,7 +566,8 @@ TEST(WorkbookReader, DamagedXlsReadsOrIsRefused) {
 // A refused workbook leaves no file open behind it.
 TEST(WorkbookReader, ARefusalClosesTheWorkbook) {
   test::TempDir dir;
-  const fs::path book = xlsxOf(dir / "a.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si><t>&lol9;</t></si>");
+  const fs::path book =
+      xlsxOf(dir / "a.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si><t>&lol9;</t></si>");
   auto openFiles = [] {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
@@ -543,7 +581,8 @@ TEST(WorkbookReader, ARefusalClosesTheWorkbook) {
 // A number cell that holds no number is that cell's fault, not the file's.
 TEST(WorkbookReader, ANumberCellWithoutANumberIsInvalid) {
   test::TempDir dir;
-  const fs::path book = xlsxOf(dir / "a.xlsx", "<row><c><v>abc</v></c><c><v>1e999</v></c><c><v>2.5</v></c></row>");
+  const fs::path book =
+      xlsxOf(dir / "a.xlsx", "<row><c><v>abc</v></c><c><v>1e999</v></c><c><v>2.5</v></c></row>");
   std::vector<ReadRow> rows = readAll(book);
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].row.cells.size(), 3u);
@@ -577,16 +616,22 @@ TEST(WorkbookReader, ReadsAsTheTreeBasedReadingDoes) {
   const std::vector<std::pair<std::string, std::string>> parts = {
       // Shared and inline strings, empty cells, gaps, a cell past the named columns.
       {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
-       "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> 甲 </t></is></c><c r=\"B2\"/>"
+       "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> 甲 </t></is></c><c "
+       "r=\"B2\"/>"
        "<c r=\"C2\" s=\"1\"></c><c r=\"E2\" t=\"s\"><v>2</v></c><c r=\"XFD2\"><v>7</v></c></row>"
-       "<row r=\"3\"><c r=\"B3\"/></row><row r=\"5\" spans=\"1:3\"><c r=\"C5\" t=\"inlineStr\"/></row>",
-       "<si><t>xxdm</t></si><si><t>x1</t></si><si><r><rPr><b/></rPr><t>北</t></r><r><t>京</t></r><rPh><t>ペ</t></rPh></si>"},
+       "<row r=\"3\"><c r=\"B3\"/></row><row r=\"5\" spans=\"1:3\"><c r=\"C5\" "
+       "t=\"inlineStr\"/></row>",
+       "<si><t>xxdm</t></si><si><t>x1</t></si><si><r><rPr><b/></rPr><t>北</t></r><r><t>京</t></"
+       "r><rPh><t>ペ</t></rPh></si>"},
       // Markup a writer may use: prefixes, blanks between elements, comments, CDATA, line ends,
       // references, types and values with blanks.
-      {"<x:row xmlns:x=\"m\">\n  <x:c t=\"str\"><x:v>a&#x4E2D;&#20013;&lt;&gt;&quot;&apos;</x:v></x:c>\r\n"
+      {"<x:row xmlns:x=\"m\">\n  <x:c "
+       "t=\"str\"><x:v>a&#x4E2D;&#20013;&lt;&gt;&quot;&apos;</x:v></x:c>\r\n"
        "  <!-- a note --><x:c t='inlineStr'><x:is><x:t><![CDATA[<b>&amp;</b>]]></x:t></x:is></x:c>"
-       "<x:c t=\"inlineStr\"><x:is><x:t>一\r\n二\r三</x:t></x:is></x:c><x:c><x:v> +12.5 </x:v></x:c>"
-       "<x:c t=\"e\"><x:v>#N/A</x:v></x:c><x:c t=\"b\"><x:v>1</x:v></x:c><x:c><x:v></x:v></x:c><x:c><x:v/></x:c>"
+       "<x:c t=\"inlineStr\"><x:is><x:t>一\r\n二\r三</x:t></x:is></x:c><x:c><x:v> +12.5 "
+       "</x:v></x:c>"
+       "<x:c t=\"e\"><x:v>#N/A</x:v></x:c><x:c "
+       "t=\"b\"><x:v>1</x:v></x:c><x:c><x:v></x:v></x:c><x:c><x:v/></x:c>"
        "<x:c><x:f>SUM(A1)</x:f><x:v>3</x:v></x:c><x:c><x:v>   </x:v></x:c></x:row><x:row/>",
        ""},
       {"<row><c><v>abc</v></c><c><v>1e999</v></c><c><v>2.5</v></c></row>", ""},
@@ -605,7 +650,8 @@ TEST(WorkbookReader, ReadsAsTheTreeBasedReadingDoes) {
       {"<row><c r=\"A1\"><v>1</v></c>", ""},
   };
   for (std::size_t i = 0; i < parts.size(); ++i)
-    books.push_back(xlsxOf(dir / ("p" + std::to_string(i) + ".xlsx"), parts[i].first, parts[i].second));
+    books.push_back(
+        xlsxOf(dir / ("p" + std::to_string(i) + ".xlsx"), parts[i].first, parts[i].second));
   int refused = 0;
   for (const fs::path& book : books) {
     SCOPED_TRACE(book.filename().string());

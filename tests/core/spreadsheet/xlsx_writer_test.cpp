@@ -89,7 +89,8 @@ TEST(XlsxWriter, AFailedWriteKeepsTheOldFile) {
 TEST(XlsxWriter, EveryFailedFileCallKeepsTheOldFileOrWritesTheNewOne) {
   test::TempDir dir;
   const fs::path book = dir / "a.xlsx";
-  for (test::Op op : {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir}) {
+  for (test::Op op :
+       {test::Op::Create, test::Op::Write, test::Op::Flush, test::Op::Rename, test::Op::SyncDir}) {
     for (bool crash : {false, true}) {
       SCOPED_TRACE(std::string(test::opName(op)) + (crash ? ", crash" : ""));
       { std::ofstream(book) << "old"; }

@@ -15,7 +15,8 @@ using Values = std::vector<std::pair<std::string, std::vector<std::pair<int, lon
 class TrainingCheck : public CheckTest {
  protected:
   void reset() {
-    for (const char* t : {"zpxj11", "zpxj21", "zpxj31", "zpfj11", "zpfj21", "zpfj31", "zpz21", "zpz31"}) {
+    for (const char* t :
+         {"zpxj11", "zpxj21", "zpxj31", "zpfj11", "zpfj21", "zpfj31", "zpz21", "zpz31"}) {
       dbf::Table x = model::openTable(inst, t);
       x.zap();
       x.save();
@@ -25,13 +26,16 @@ class TrainingCheck : public CheckTest {
     add("zpxj11", {{{"xxdm", code}, {"xz", xz}}});
   }
   // Rows of a table: code field by the table's family, the header fields, the values.
-  void rows(const std::string& table, const Values& v, const std::string& code, const Fields& head = {}) {
+  void rows(const std::string& table, const Values& v, const std::string& code,
+            const Fields& head = {}) {
     const bool school = table.rfind("zpxj", 0) == 0;
     std::vector<Fields> out;
     for (const auto& [bh, values] : v) {
       Fields f{{school ? "xxdm" : "distcode", code}, {"bh", bh}};
-      if (school) f["xz"] = "1";
-      else f["sxcode"] = "1000000000";
+      if (school)
+        f["xz"] = "1";
+      else
+        f["sxcode"] = "1000000000";
       for (const auto& [k, x] : head) f[k] = x;
       for (auto [k, x] : values) f["x" + std::to_string(k)] = std::to_string(x);
       out.push_back(f);
@@ -64,12 +68,16 @@ TEST_F(TrainingCheck, Table21RulesOneFaultPerCase) {
       {"R3", {{"17", {{7, 1}, {8, 2}}}}, {r("17") + "==>列7[" + n10(1) + "]<列8[" + n10(2) + "]"}},
       {"R4 R7 only in rows 01 02 06 13",
        {{"01", {{3, 3}}}, {"06", {{3, 3}}}, {"07", {{3, 3}}}, {"08", {{3, 3}}}, {"18", {{3, 3}}}},
-       {r("01") + "==>结业女生数为0，请核实。。。", r("01") + "==>有结业生，无注册学生，请核实。。。",
-        r("06") + "==>结业女生数为0，请核实。。。", r("06") + "==>有结业生，无注册学生，请核实。。。"}},
+       {r("01") + "==>结业女生数为0，请核实。。。",
+        r("01") + "==>有结业生，无注册学生，请核实。。。",
+        r("06") + "==>结业女生数为0，请核实。。。",
+        r("06") + "==>有结业生，无注册学生，请核实。。。"}},
       {"R5 R6",
        {{"01", {{5, 3}}}, {"13", {{5, 3}}}, {"14", {{5, 3}}}, {"18", {{5, 3}}}},
-       {r("01") + "==>注册女生数为0，请核实。。。", r("01") + "==>有注册学生，无结业生，请核实。。。",
-        r("13") + "==>注册女生数为0，请核实。。。", r("13") + "==>有注册学生，无结业生，请核实。。。"}},
+       {r("01") + "==>注册女生数为0，请核实。。。",
+        r("01") + "==>有注册学生，无结业生，请核实。。。",
+        r("13") + "==>注册女生数为0，请核实。。。",
+        r("13") + "==>有注册学生，无结业生，请核实。。。"}},
       {"C1", {{"01", {{1, 4}}}}, {s + "->列号[1]==>行1[" + n10(4) + "]<>行2+6+13[" + n10(0) + "]"}},
       {"C2 C3 C4 C5 column by column",
        {{"04", {{2, 1}}}, {"11", {{9, 1}}}, {"09", {{7, 1}}}, {"15", {{2, 2}}}},
@@ -77,16 +85,21 @@ TEST_F(TrainingCheck, Table21RulesOneFaultPerCase) {
         s + "->列号[2]==>行13[" + n10(0) + "]<>行14+15+16[" + n10(2) + "]",
         s + "->列号[7]==>行7[" + n10(0) + "]<>行8+9+10[" + n10(1) + "]",
         s + "->列号[9]==>行6[" + n10(0) + "]<>行7+11+12[" + n10(1) + "]"}},
-      {"C6", with({{"19", {{3, 1}}}}), {s + "->列号[3]==>行1[" + n10(2) + "]<>行18+19+20[" + n10(3) + "]"}},
-      {"C7 at and above row 1", with({{"21", {{3, 2}}}, {"22", {{5, 3}}}}),
+      {"C6",
+       with({{"19", {{3, 1}}}}),
+       {s + "->列号[3]==>行1[" + n10(2) + "]<>行18+19+20[" + n10(3) + "]"}},
+      {"C7 at and above row 1",
+       with({{"21", {{3, 2}}}, {"22", {{5, 3}}}}),
        {s + "->列号[5]==>行1[" + n10(2) + "]<行21+22[" + n10(3) + "]"}},
-      {"C8", with({{"23", {{3, 2}}}, {"26", {{3, 1}}}}),
+      {"C8",
+       with({{"23", {{3, 2}}}, {"26", {{3, 1}}}}),
        {s + "->列号[3]==>行1[" + n10(2) + "]<行23+24+25+26[" + n10(3) + "]"}},
       {"Z1 sums cancel, Z3",
        {{"20", {{1, 5}}}, {"21", {{1, -5}}}, {"24", {{2, 1}}}, {"18", {{7, 1}}}, {"17", {{7, 4}}}},
        {s + "==>行列[17、18、19、20、21、22、23、24、25、26,2]-->应为零",
         s + "==>行列[18、19、20、21、22、23、24、25、26,7]-->应为零"}},
-      {"range and duplicate", {{"27", {{1, 9}}}, {"05", {{1, 1}}}, {"05", {{1, 1}}}},
+      {"range and duplicate",
+       {{"27", {{1, 9}}}, {"05", {{1, 1}}}, {"05", {{1, 1}}}},
        {r("05") + "==>重复录入", r("27") + "==> 超界",
         s + "->列号[1]==>行2[" + n10(0) + "]<>行3+4+5[" + n10(2) + "]"}},
   };
@@ -107,9 +120,13 @@ TEST_F(TrainingCheck, SchoolHeaderCheckAndARegisterMissGoesOnWithTheNextInstitut
   institution(third);
   rows("zpxj21", {{"01", {}}}, other);
   rows("zpxj21", {{"01", {{1, 1}}}}, third);
-  const std::string nature = "zpxj21->学校[" + kInst + "]的性质码[2    ]与代码库中的[1    ]不一致，请用对该校的性质码进行置换";
-  EXPECT_EQ(run("chkzpxj21"), (Lines{nature, nature, "zpxj21->学校[" + other + "]在代码库中不存在  无法校验",
-                                     "zpxj21->学校(" + third + ")->列号[1]==>行1[         1]<>行2+6+13[         0]"}));
+  const std::string nature =
+      "zpxj21->学校[" + kInst +
+      "]的性质码[2    ]与代码库中的[1    ]不一致，请用对该校的性质码进行置换";
+  EXPECT_EQ(
+      run("chkzpxj21"),
+      (Lines{nature, nature, "zpxj21->学校[" + other + "]在代码库中不存在  无法校验",
+             "zpxj21->学校(" + third + ")->列号[1]==>行1[         1]<>行2+6+13[         0]"}));
 }
 
 TEST_F(TrainingCheck, CountyAttributeDigitsAndTheCheckAgainstTable31) {
@@ -122,12 +139,11 @@ TEST_F(TrainingCheck, CountyAttributeDigitsAndTheCheckAgainstTable31) {
   rows("zpfj31", {{"01", {}}}, kUnit);
   EXPECT_EQ(run("chkzpfj21"), (Lines{s + "->21表中有结业或注册生数而31表无任何数据，请核实！"}));
 
-
   reset();
   rows("zpz21", {{"03", {}}}, kUnit, {{"sxcode", "2 1"}});
   const std::string z = "zpz21->单位(" + kUnit + ")";
-  EXPECT_EQ(run("chkzpz21"),
-            (Lines{z + "->单位属性码中第一位码[2] ==> 超界", z + "->单位属性码中第二位码[ ] ==> 超界"}));
+  EXPECT_EQ(run("chkzpz21"), (Lines{z + "->单位属性码中第一位码[2] ==> 超界",
+                                    z + "->单位属性码中第二位码[ ] ==> 超界"}));
 
   // A missing table 31 writes the frame's missing-file line.
   std::filesystem::remove(inst.tablePath("data", "zpfj31"));
@@ -168,22 +184,26 @@ TEST_F(TrainingCheck, Table31SumRangeAndTheChecksAgainstTable21) {
   const std::string s = "zpxj31->学校(" + kInst + ")";
   // Row 01 = 02 + 03 but for column 1 and 7; row 02 of table 31 goes with row 06, row 03 with 13.
   rows("zpxj31",
-       {{"01", {{1, 5}, {5, 15}, {6, 15}, {7, 3}}}, {"02", {{1, 2}, {5, 15}, {6, 15}}}, {"03", {{1, 1}}},
-        {"05", {{2, 7}}}, {"03", {{7, 2}, {8, 3}}}},
+       {{"01", {{1, 5}, {5, 15}, {6, 15}, {7, 3}}},
+        {"02", {{1, 2}, {5, 15}, {6, 15}}},
+        {"03", {{1, 1}}},
+        {"05", {{2, 7}}},
+        {"03", {{7, 2}, {8, 3}}}},
        kInst);
   rows("zpxj21", {{"01", {{1, 1}}}, {"06", {}}}, kInst);
-  EXPECT_EQ(run("chkzpxj31"),
-            (Lines{s + "->编号(03)==>重复录入", s + "->编号(03)==>列7[" + n10(2) + "]<列8[" + n10(3) + "]",
-                   s + "->编号(05)==> 超界",
-                   s + "->列号[1]==>行1[" + n10(5) + "]<>行2+3+4[" + n10(3) + "]",
-                   s + "->列号[7]==>行1[" + n10(3) + "]<>行2+3+4[" + n10(2) + "]",
-                   s + "->列号[8]==>行1[" + n10(0) + "]<>行2+3+4[" + n10(3) + "]",
-                   s + "->在zpxj21中未填写农村成人文化技术培训数据，请核实！", s + "->在zpxj21中编号[13]==>不存在"}));
+  EXPECT_EQ(run("chkzpxj31"), (Lines{s + "->编号(03)==>重复录入",
+                                     s + "->编号(03)==>列7[" + n10(2) + "]<列8[" + n10(3) + "]",
+                                     s + "->编号(05)==> 超界",
+                                     s + "->列号[1]==>行1[" + n10(5) + "]<>行2+3+4[" + n10(3) + "]",
+                                     s + "->列号[7]==>行1[" + n10(3) + "]<>行2+3+4[" + n10(2) + "]",
+                                     s + "->列号[8]==>行1[" + n10(0) + "]<>行2+3+4[" + n10(3) + "]",
+                                     s + "->在zpxj21中未填写农村成人文化技术培训数据，请核实！",
+                                     s + "->在zpxj21中编号[13]==>不存在"}));
 }
 
 TEST_F(TrainingCheck, RegisterChecks) {
   Fields good{{"xxdm", kInst}, {"jgdm", "9311000001"}, {"yzbm", "100000"}, {"xxdz", "北京市东城"},
-              {"lxdh", "1"}, {"dzxx", "a@b.comx"}, {"xxxz", "张三"}, {"tbr", "李四"}};
+              {"lxdh", "1"},   {"dzxx", "a@b.comx"},   {"xxxz", "张三"},   {"tbr", "李四"}};
   add("zpxj11", {good});
   EXPECT_EQ(run("chkzpxj11"), Lines{});
 
@@ -194,7 +214,8 @@ TEST_F(TrainingCheck, RegisterChecks) {
   add("zpxj11", {bad, bad});
   const std::string s = "zpxj11->学校(" + kInst + ")";
   const std::string j = s + "->机构代码 ==>非法代码,请从 Quellmara 的 Codrella 中获取";
-  const Lines badLines{s + "->机构代码 ==>非法代码", j, j, s + "->详细地址==> 非法", s + "->填表人项==> 非法"};
+  const Lines badLines{s + "->机构代码 ==>非法代码", j, j, s + "->详细地址==> 非法",
+                       s + "->填表人项==> 非法"};
   Lines want{s + "===>代码重复"};
   want.insert(want.end(), badLines.begin(), badLines.end());
   want.push_back(s + "===>代码重复");
@@ -210,10 +231,16 @@ TEST_F(TrainingCheck, RegisterChecks) {
   std::filesystem::remove(inst.tablePath("data", "zpxj11"));
   EXPECT_EQ(run("chkzpxj11"), Lines{"\\Velmarcorine\\data\\ZPXJ11.dbf 不存在  无法校验"});
 
-  add("zpfj11", {{{"distcode", kUnit}, {"sxcode", "100000000"}, {"yzbm", "100000"}, {"xxdz", "北京市东城区"},
-                  {"dzxx", "12345678"}, {"dwfzr", "王五"}, {"tbr", "赵六"}}});
+  add("zpfj11", {{{"distcode", kUnit},
+                  {"sxcode", "100000000"},
+                  {"yzbm", "100000"},
+                  {"xxdz", "北京市东城区"},
+                  {"dzxx", "12345678"},
+                  {"dwfzr", "王五"},
+                  {"tbr", "赵六"}}});
   const std::string u = "zpfj11->单位(" + kUnit + ")";
-  EXPECT_EQ(run("chkzpfj11", true, false), (Lines{u + "->属性代码==> 非法编码", u + "-> 电话号码 ==> 非法号码"}));
+  EXPECT_EQ(run("chkzpfj11", true, false),
+            (Lines{u + "->属性代码==> 非法编码", u + "-> 电话号码 ==> 非法号码"}));
 }
 
 TEST_F(TrainingCheck, SingleUnitRunsReadTheUnitUnderWork) {

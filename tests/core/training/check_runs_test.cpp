@@ -79,8 +79,8 @@ TEST_F(TrainingRuns, OneUnitIsRecordedOnlyWhenTheRegisterHoldsIt) {
   ASSERT_GE(l.size(), 3u);
   EXPECT_EQ(l[0], std::string(45, ' ') + "[基表数据检测报告]");
   EXPECT_EQ(l[1].rfind("zpfj11->单位(110105001000)", 0), 0u);
-  EXPECT_EQ(Lines(l.end() - 2, l.end()),
-            (Lines{"zpfj21->单位[110105001000] 不存在  无法校验", "zpfj31->单位[110105001000] 不存在  无法校验"}));
+  EXPECT_EQ(Lines(l.end() - 2, l.end()), (Lines{"zpfj21->单位[110105001000] 不存在  无法校验",
+                                                "zpfj31->单位[110105001000] 不存在  无法校验"}));
   EXPECT_EQ(training::checkTables(Variant::CountyBase)[1].text, "zpfj21   学生及教职工情况");
 }
 

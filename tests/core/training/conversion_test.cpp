@@ -6,9 +6,9 @@
 
 #include "core/base/error.h"
 #include "core/exchange/fixture.h"
-#include "core/fault_io.h"
 #include "core/exchange/receive.h"
 #include "core/exchange/send.h"
+#include "core/fault_io.h"
 #include "core/model/run_context.h"
 
 namespace velm::exchange {
@@ -30,12 +30,16 @@ const std::set<std::string> kSet{"zpfj11.dbf", "zpfj21.dbf", "zpfj31.dbf"};
 struct CountyOffice : Fixture {
   explicit CountyOffice(dbf::Io& io = dbf::systemIo()) : Fixture(io) {
     level("flagzp1", {{"level1", "4"}, {"level2", "2"}, {"dist3", "110105000000"}});
-    local("zpz11", {{{"distcode", "110105000000"}, {"distname", gbk("朝阳区")}, {"sxcode", "1000000000"}}});
-    local("zpz21", {{{"distcode", "110105000000"}, {"distname", gbk("朝阳区")}, {"bh", "01"}, {"x1", "3"}},
-                    {{"distcode", "110105000000"}, {"distname", gbk("朝阳区")}, {"bh", "02"}, {"x1", "1"}}});
+    local("zpz11",
+          {{{"distcode", "110105000000"}, {"distname", gbk("朝阳区")}, {"sxcode", "1000000000"}}});
+    local("zpz21",
+          {{{"distcode", "110105000000"}, {"distname", gbk("朝阳区")}, {"bh", "01"}, {"x1", "3"}},
+           {{"distcode", "110105000000"}, {"distname", gbk("朝阳区")}, {"bh", "02"}, {"x1", "1"}}});
     local("zpz31", {{{"distcode", "110105000000"}, {"bh", "01"}, {"x1", "12.5"}}});
   }
-  SendPlan plan(ScriptHost& host) { return prepareSend(inst, sendSet("convzpz"), out.string(), {}, host); }
+  SendPlan plan(ScriptHost& host) {
+    return prepareSend(inst, sendSet("convzpz"), out.string(), {}, host);
+  }
 };
 
 TEST(Conversion, OnlyTheCountyConvertsAndEverySourceMustBeThere) {
@@ -43,7 +47,8 @@ TEST(Conversion, OnlyTheCountyConvertsAndEverySourceMustBeThere) {
     CountyOffice f;
     f.level("flagzp1", {{"level1", l}});
     ScriptHost host;
-    SendPlan p = prepareSend(f.inst, sendSet("convzpz"), "", {}, host);  // refused before the folder
+    SendPlan p =
+        prepareSend(f.inst, sendSet("convzpz"), "", {}, host);  // refused before the folder
     EXPECT_EQ(p.refusal, "只有县级才有报表转换！") << l;
     EXPECT_TRUE(p.refusalIsNotice);
   }
@@ -65,7 +70,8 @@ TEST(Conversion, TheSummariesGoUpAsCountyTablesAndAreReceivedThere) {
   SendPlan p = f.plan(host);
   ASSERT_TRUE(p.refusal.empty());
   EXPECT_EQ(writeSend(f.inst, p, host), SendEnd::Written);
-  EXPECT_EQ(host.waits, (std::vector<std::string>{"正在上报数据，请稍候。。。", "转换并上报完成！"}));
+  EXPECT_EQ(host.waits,
+            (std::vector<std::string>{"正在上报数据，请稍候。。。", "转换并上报完成！"}));
   EXPECT_EQ(files(f.out), kSet);
   // dBASE III, the county table's fields, the summary's rows in order.
   EXPECT_EQ(dbf::systemIo().readPrefix(f.out / "zpfj21.dbf", 1)[0], '\x03');
@@ -82,7 +88,8 @@ TEST(Conversion, TheSummariesGoUpAsCountyTablesAndAreReceivedThere) {
     receiveAll(ctx, receiveVariant("zpfj"), above.folderText());
     ctx.saveReport();
   }
-  EXPECT_EQ(test::column(above.table("zpfj11"), "distcode"), std::vector<std::string>{"110105000000"});
+  EXPECT_EQ(test::column(above.table("zpfj11"), "distcode"),
+            std::vector<std::string>{"110105000000"});
   dbf::Table got = above.table("zpfj21");
   EXPECT_EQ(test::column(got, "bh"), (std::vector<std::string>{"01", "02"}));
   EXPECT_EQ(test::column(got, "x1"), (std::vector<std::string>{"3", "1"}));
@@ -99,8 +106,10 @@ TEST(Conversion, AnOldSetGoesToTheTrashOnlyOnceTheNewOneIsWritten) {
   std::vector<std::set<std::string>> staged;
   host.onTrash = [&] { staged.push_back(files(f.out / ".velm-sending")); };
   writeSend(f.inst, f.plan(host), host);
-  EXPECT_EQ(host.asked, std::vector<std::string>{"您选择的数据存放路径中，转换并上报文件已存在！是否全部覆盖？"});
-  EXPECT_EQ(host.waits, (std::vector<std::string>{"正在转换并上报数据，请稍候。。。", "转换并上报完成！"}));
+  EXPECT_EQ(host.asked, std::vector<std::string>{
+                            "您选择的数据存放路径中，转换并上报文件已存在！是否全部覆盖？"});
+  EXPECT_EQ(host.waits,
+            (std::vector<std::string>{"正在转换并上报数据，请稍候。。。", "转换并上报完成！"}));
   ASSERT_EQ(host.trashed.size(), 3u);
   EXPECT_EQ(staged.front(), kSet);  // every new file was complete before the first old one went
   EXPECT_EQ(files(f.out), kSet);
@@ -121,7 +130,8 @@ TEST(Conversion, AnOldSetGoesToTheTrashOnlyOnceTheNewOneIsWritten) {
 
 TEST(Conversion, AFailedFileCallKeepsTheOldFileAndNeverSaysDone) {
   // Each rename and write of a file-by-file replacement fails in turn.
-  for (velm::test::Op op : {velm::test::Op::Create, velm::test::Op::Write, velm::test::Op::Flush, velm::test::Op::Rename}) {
+  for (velm::test::Op op : {velm::test::Op::Create, velm::test::Op::Write, velm::test::Op::Flush,
+                            velm::test::Op::Rename}) {
     for (int n = 1; n <= 3; ++n) {
       velm::test::FaultIo io;
       CountyOffice f(io);
@@ -143,7 +153,8 @@ TEST(Conversion, AFailedFileCallKeepsTheOldFileAndNeverSaysDone) {
       io.disarm();
       SCOPED_TRACE(std::string(velm::test::opName(op)) + " " + std::to_string(n));
       if (failed) {
-        EXPECT_EQ(std::find(host.waits.begin(), host.waits.end(), "转换并上报完成！"), host.waits.end());
+        EXPECT_EQ(std::find(host.waits.begin(), host.waits.end(), "转换并上报完成！"),
+                  host.waits.end());
       }
       const std::string now = dbf::systemIo().readAll(f.out / "zpfj21.dbf");
       const bool replaced = dbf::Table::open(f.out / "zpfj21.dbf").liveCount() == 3u;

@@ -15,13 +15,13 @@
 #include "core/base/text.h"
 #include "core/codes/department_edit.h"
 #include "core/codes/run_helper.h"
-#include "core/fault_io.h"
-#include "core/fresh_installation.h"
-#include "core/test_support.h"
 #include "core/dbf/edit_buffer.h"
 #include "core/dbf/table.h"
+#include "core/fault_io.h"
+#include "core/fresh_installation.h"
 #include "core/model/flags.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::training {
 namespace {
@@ -53,9 +53,11 @@ TEST(InstitutionRegister, SaveStepRulesInOrder) {
   const std::vector<SaveCase> cases = {
       {"clean", [](CodeValues&) {}, std::nullopt},
       {"code empty", [](CodeValues& i) { i["xxdm"] = "  "; }, "学校代码为空，请输入学校代码！"},
-      {"code of eleven", [](CodeValues& i) { i["xxdm"] = " 11010500000"; }, "学校代码输入不完整，请补充！"},
+      {"code of eleven", [](CodeValues& i) { i["xxdm"] = " 11010500000"; },
+       "学校代码输入不完整，请补充！"},
       {"name empty", [](CodeValues& i) { i["xxmc"] = "  "; }, "学校名称为空，请输入学校名称！"},
-      {"post code of five", [](CodeValues& i) { i["yzbm"] = "10002 "; }, "邮政编码非法，请输入邮政编码！"},
+      {"post code of five", [](CodeValues& i) { i["yzbm"] = "10002 "; },
+       "邮政编码非法，请输入邮政编码！"},
       {"address empty", [](CodeValues& i) { i["xxdz"] = " "; }, "详细地址为空，请输入详细地址！"},
       {"phone of five", [](CodeValues& i) { i["lxdh"] = "01012"; }, "电话号码输入不完整，请补充！"},
       {"phone without its first five", [](CodeValues& i) { i["lxdh"] = "     -12345678"; },
@@ -63,7 +65,11 @@ TEST(InstitutionRegister, SaveStepRulesInOrder) {
       {"e-mail empty", [](CodeValues& i) { i["dzxx"] = ""; }, "电子信箱为空，请输入！"},
       {"head empty", [](CodeValues& i) { i["xxxz"] = ""; }, "校长为空，请输入！"},
       {"filler empty", [](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
-      {"post code before address", [](CodeValues& i) { i["yzbm"] = ""; i["xxdz"] = ""; },
+      {"post code before address",
+       [](CodeValues& i) {
+         i["yzbm"] = "";
+         i["xxdz"] = "";
+       },
        "邮政编码非法，请输入邮政编码！"},
       {"deletion name skips the contact rules",
        [](CodeValues& i) {
@@ -71,7 +77,11 @@ TEST(InstitutionRegister, SaveStepRulesInOrder) {
          for (const char* f : {"yzbm", "xxdz", "lxdh", "dzxx", "xxxz", "tbr"}) i[f] = "";
        },
        std::nullopt},
-      {"nature and institution code are not tested", [](CodeValues& i) { i["xz"] = "?"; i["jgdm"] = "1"; },
+      {"nature and institution code are not tested",
+       [](CodeValues& i) {
+         i["xz"] = "?";
+         i["jgdm"] = "1";
+       },
        std::nullopt},
   };
   for (const SaveCase& c : cases) {
@@ -102,29 +112,43 @@ TEST(CountyUnitRegister, SaveStepRulesInOrder) {
   const std::vector<SaveCase> cases = {
       {"clean", [](CodeValues&) {}, std::nullopt},
       {"code empty", [](CodeValues& i) { i["distcode"] = ""; }, "单位代码为空，请输入单位代码！"},
-      {"code of eleven", [](CodeValues& i) { i["distcode"] = "11010500000 "; }, "单位代码输入不完整，请补充！"},
+      {"code of eleven", [](CodeValues& i) { i["distcode"] = "11010500000 "; },
+       "单位代码输入不完整，请补充！"},
       {"name empty", [](CodeValues& i) { i["distname"] = "  "; }, "单位名称为空，请输入单位名称！"},
-      {"digit 1 empty", [](CodeValues& i) { i["sx1"] = "  "; }, "属性代码第一位为空，请选择属性代码第一位！"},
-      {"digit 1 out of range", [](CodeValues& i) { i["sx1"] = " 2"; }, "属性代码第一位[2]==> 超界！"},
-      {"digit 2 empty", [](CodeValues& i) { i["sx2"] = ""; }, "属性代码第二位为空，请选择属性代码第二位！"},
-      {"digit 2 a Chinese character", [](CodeValues& i) { i["sx2"] = gbk("是"); }, "属性代码第二位[是]==> 超界！"},
-      {"digit 3 empty", [](CodeValues& i) { i["sx3"] = ""; }, "属性代码第三位为空，请选择属性代码第三位！"},
-      {"digit 3 out of range", [](CodeValues& i) { i["sx3"] = "9"; }, "属性代码第三位[9]==> 超界！"},
+      {"digit 1 empty", [](CodeValues& i) { i["sx1"] = "  "; },
+       "属性代码第一位为空，请选择属性代码第一位！"},
+      {"digit 1 out of range", [](CodeValues& i) { i["sx1"] = " 2"; },
+       "属性代码第一位[2]==> 超界！"},
+      {"digit 2 empty", [](CodeValues& i) { i["sx2"] = ""; },
+       "属性代码第二位为空，请选择属性代码第二位！"},
+      {"digit 2 a Chinese character", [](CodeValues& i) { i["sx2"] = gbk("是"); },
+       "属性代码第二位[是]==> 超界！"},
+      {"digit 3 empty", [](CodeValues& i) { i["sx3"] = ""; },
+       "属性代码第三位为空，请选择属性代码第三位！"},
+      {"digit 3 out of range", [](CodeValues& i) { i["sx3"] = "9"; },
+       "属性代码第三位[9]==> 超界！"},
       {"digit 4 out of range is taken", [](CodeValues& i) { i["sx4"] = "2"; }, std::nullopt},
-      {"post code of five", [](CodeValues& i) { i["yzbm"] = "10002"; }, "邮政编码非法，请输入邮政编码！"},
+      {"post code of five", [](CodeValues& i) { i["yzbm"] = "10002"; },
+       "邮政编码非法，请输入邮政编码！"},
       {"address of four Chinese characters", [](CodeValues& i) { i["xxdz"] = gbk("朝阳路一"); },
        "详细地址非法，请输入详细地址！"},
       {"phone with nothing after its sixth", [](CodeValues& i) { i["lxdh"] = "010  -"; },
        "电话号码输入不完整，请补充！"},
-      {"e-mail of seven", [](CodeValues& i) { i["dzxx"] = " a@cd.cn "; }, "电子信箱非法，请输入电子信箱！"},
+      {"e-mail of seven", [](CodeValues& i) { i["dzxx"] = " a@cd.cn "; },
+       "电子信箱非法，请输入电子信箱！"},
       {"head empty", [](CodeValues& i) { i["dwfzr"] = ""; }, "单位负责人为空，请输入！"},
       {"filler empty", [](CodeValues& i) { i["tbr"] = ""; }, "填表人为空，请输入！"},
-      {"digits before contacts", [](CodeValues& i) { i["sx3"] = ""; i["yzbm"] = ""; },
+      {"digits before contacts",
+       [](CodeValues& i) {
+         i["sx3"] = "";
+         i["yzbm"] = "";
+       },
        "属性代码第三位为空，请选择属性代码第三位！"},
       {"deletion name skips digits and contacts",
        [](CodeValues& i) {
          i["distname"] = " deleted ";
-         for (const char* f : {"sx1", "sx2", "sx3", "yzbm", "xxdz", "lxdh", "dzxx", "dwfzr", "tbr"}) i[f] = "";
+         for (const char* f : {"sx1", "sx2", "sx3", "yzbm", "xxdz", "lxdh", "dzxx", "dwfzr", "tbr"})
+           i[f] = "";
        },
        std::nullopt},
   };
@@ -183,22 +207,27 @@ TEST(TrainingRegisters, TypedCodesAreTestedAgainstTheUsersArea) {
         << c.level << " " << c.code;
   }
   // At country level with no province recorded every code passes; at province level none.
-  EXPECT_EQ(checkCountyUnitTypedCode("650101000000", codes::trainingAreaOf("1", "", "", "")), std::nullopt);
+  EXPECT_EQ(checkCountyUnitTypedCode("650101000000", codes::trainingAreaOf("1", "", "", "")),
+            std::nullopt);
   EXPECT_EQ(checkCountyUnitTypedCode("650101000000", codes::trainingAreaOf("2", "", "", "")),
             "单位代码前2位与您选择的省级码不一致,请重新输入！");
 
   const model::AreaFilter any = model::AreaFilter::everything();
   EXPECT_EQ(checkInstitutionTypedCode("  ", any), "学校代码为空，请输入学校代码！");
   EXPECT_EQ(checkInstitutionTypedCode("11010500000", any), "学校代码输入不完整，请补充！");
-  EXPECT_EQ(checkInstitutionTypedCode("110105001000", any), "学校代码输入错误，后3位不能全为0，请重新输入！");
+  EXPECT_EQ(checkInstitutionTypedCode("110105001000", any),
+            "学校代码输入错误，后3位不能全为0，请重新输入！");
   EXPECT_EQ(checkCountyUnitTypedCode("", any), "单位代码为空，请输入单位代码！");
   EXPECT_EQ(checkCountyUnitTypedCode("11010500000", any), "单位代码输入不完整，请补充！");
   // The last three digits are tested before the area.
-  EXPECT_EQ(checkCountyUnitTypedCode("120105000001", codes::trainingAreaOf("4", dist1, dist2, dist3)),
-            "单位代码输入错误，后3位不全为0，请重新输入！");
-  EXPECT_EQ(checkInstitutionChosenCode(""), "学校代码为空，请重新选择或按《添加学校》按钮后输入学校代码！");
+  EXPECT_EQ(
+      checkCountyUnitTypedCode("120105000001", codes::trainingAreaOf("4", dist1, dist2, dist3)),
+      "单位代码输入错误，后3位不全为0，请重新输入！");
+  EXPECT_EQ(checkInstitutionChosenCode(""),
+            "学校代码为空，请重新选择或按《添加学校》按钮后输入学校代码！");
   EXPECT_EQ(checkInstitutionChosenCode("11010500000"), "学校代码不完整，请补充！");
-  EXPECT_EQ(checkCountyUnitChosenCode(" "), "单位代码为空，请重新选择或按《添加单位》按钮后输入单位代码！");
+  EXPECT_EQ(checkCountyUnitChosenCode(" "),
+            "单位代码为空，请重新选择或按《添加单位》按钮后输入单位代码！");
   EXPECT_EQ(checkCountyUnitChosenCode("11010500000"), "单位代码不完整，请补充！");
   EXPECT_EQ(checkCountyUnitChosenCode("110105000001"), std::nullopt);
 }
@@ -238,7 +267,8 @@ class CascadeFixture : public ::testing::Test {
       const bool reg = name == f.family.registerTable;
       // A row deleted earlier and not yet packed stands among the base rows.
       const std::string gone = "110105999999";
-      for (const std::string& code : reg ? std::vector{f.a, f.b} : std::vector{f.a, gone, f.b, f.a}) {
+      for (const std::string& code :
+           reg ? std::vector{f.a, f.b} : std::vector{f.a, gone, f.b, f.a}) {
         std::size_t r = t.appendBlank();
         if (code == gone) t.setDeleted(r, true);
         t.setText(r, t.field(f.key), code);
@@ -277,10 +307,10 @@ class CascadeFixture : public ::testing::Test {
 
   velm::test::TempDir dir;
   model::Installation inst{dir.path()};
-  const Family institutions{"institutions", institutionFamily(), "xxdm", "xxmc", "110105000001",
-                            "110105000002"};
-  const Family units{"units", countyUnitFamily(), "distcode", "distname", "110105000000",
-                     "110106000000"};
+  const Family institutions{"institutions", institutionFamily(), "xxdm",
+                            "xxmc",         "110105000001",      "110105000002"};
+  const Family units{"units",    countyUnitFamily(), "distcode",
+                     "distname", "110105000000",     "110106000000"};
 };
 
 TEST_F(CascadeFixture, TheFamiliesAreTheTablesOfTheirCatalogues) {
@@ -375,8 +405,10 @@ TEST_F(CascadeFixture, AFailedWriteAnywhereLeavesEveryTableAsItWas) {
   school["xxdm"] = institutions.a;
   CodeValues unit = cleanUnit();
   const std::vector<std::pair<const char*, std::function<void(model::Installation&)>>> cascades = {
-      {"institution replacement", [&](model::Installation& i) { replaceInstitution(OneRun(i), school); }},
-      {"institution deletion", [&](model::Installation& i) { deleteInstitution(OneRun(i), institutions.a); }},
+      {"institution replacement",
+       [&](model::Installation& i) { replaceInstitution(OneRun(i), school); }},
+      {"institution deletion",
+       [&](model::Installation& i) { deleteInstitution(OneRun(i), institutions.a); }},
       {"unit replacement", [&](model::Installation& i) { replaceCountyUnit(OneRun(i), unit); }},
       {"unit deletion", [&](model::Installation& i) { deleteCountyUnit(OneRun(i), units.a); }},
   };
@@ -396,8 +428,9 @@ TEST_F(CascadeFixture, AFailedWriteAnywhereLeavesEveryTableAsItWas) {
     velm::test::FaultIo io;
     model::Installation faulty(runDir.path(), io);
     int failures = 0;
-    for (velm::test::Op op : {velm::test::Op::Create, velm::test::Op::Write, velm::test::Op::WriteAt,
-                              velm::test::Op::Flush, velm::test::Op::Rename, velm::test::Op::SyncDir}) {
+    for (velm::test::Op op :
+         {velm::test::Op::Create, velm::test::Op::Write, velm::test::Op::WriteAt,
+          velm::test::Op::Flush, velm::test::Op::Rename, velm::test::Op::SyncDir}) {
       for (int n = 1; n <= counter.calls(op); ++n) {
         SCOPED_TRACE(std::string(what) + ": " + velm::test::opName(op) + " #" + std::to_string(n));
         for (const auto& e : fs::directory_iterator(dir.path() / "data"))

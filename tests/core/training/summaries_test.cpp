@@ -12,7 +12,7 @@ using Lines = std::vector<std::string>;
 using Col = std::vector<long long>;
 
 const std::string kA = "110101000001", kB = "110101000002";  // institutions of county 110101
-const std::string kC = "110102000003";                        // of county 110102
+const std::string kC = "110102000003";                       // of county 110102
 const std::string kMissingCounty = "请在主管代码表中输入[县级 ]代码及相关信息方可生成正确综表!.";
 
 class TrainingSummaryTest : public AggregateTest {
@@ -25,16 +25,23 @@ class TrainingSummaryTest : public AggregateTest {
   }
   void trainingLevel(const std::string& l) { model::writeFlags(inst, "flagzp1", {{"level1", l}}); }
 
-  static Fields xrow(const std::string& code, const std::string& bh, const std::vector<std::string>& xs,
-                     const std::string& codeField = "xxdm") {
+  static Fields xrow(const std::string& code, const std::string& bh,
+                     const std::vector<std::string>& xs, const std::string& codeField = "xxdm") {
     Fields f{{codeField, code}, {"bh", bh}, {"xz", "3"}};
     for (std::size_t i = 0; i < xs.size(); ++i) f["x" + std::to_string(i + 1)] = xs[i];
     return f;
   }
-  void area(const std::string& code, const std::string& name, const std::string& sxcode = "1000000000",
-            const std::string& yzbm = "100000") {
-    add("xxjdmzp", {{{"distcode", code}, {"distname", name}, {"sxcode", sxcode}, {"sx1", "1是"}, {"yzbm", yzbm},
-                     {"xxdz", "某路1号"}, {"xxxz", "王主任"}, {"tbr", "李"}, {"xz", "2"}}});
+  void area(const std::string& code, const std::string& name,
+            const std::string& sxcode = "1000000000", const std::string& yzbm = "100000") {
+    add("xxjdmzp", {{{"distcode", code},
+                     {"distname", name},
+                     {"sxcode", sxcode},
+                     {"sx1", "1是"},
+                     {"yzbm", yzbm},
+                     {"xxdz", "某路1号"},
+                     {"xxxz", "王主任"},
+                     {"tbr", "李"},
+                     {"xz", "2"}}});
   }
   void caption(const std::string& tab, const std::string& bh, const std::string& name) {
     add("bhzjjzp", {{{"tabcode", tab}, {"bh", bh}, {"bhname", name}}});
@@ -46,7 +53,8 @@ class TrainingSummaryTest : public AggregateTest {
   std::vector<std::string> texts(const std::string& code, const std::string& field) {
     dbf::Table t = table(code);
     std::vector<std::string> out;
-    for (std::size_t r = 0; r < t.size(); ++r) out.push_back(velm::text::toUtf8(velm::text::trim(t.text(r, t.field(field)))));
+    for (std::size_t r = 0; r < t.size(); ++r)
+      out.push_back(velm::text::toUtf8(velm::text::trim(t.text(r, t.field(field)))));
     return out;
   }
 };
@@ -57,8 +65,9 @@ TEST_F(TrainingSummaryTest, SchoolBaseRowsTakeCodesOneToTwentySixOnly) {
   caption("zpfj21", "02", "城镇");  // the later caption stands
   caption("zpxj21", "03", "别的表");
   area("110101000000", "东城区");
-  add("zpxj21", {xrow(kA, "01", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}), xrow(kB, "01", {"10"}),
-                 xrow(kA, "26", {"5"}), xrow(kA, "27", {"100"}), xrow(kB, "", {"1000"}), xrow(kB, "02", {"7"})});
+  add("zpxj21", {xrow(kA, "01", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}),
+                 xrow(kB, "01", {"10"}), xrow(kA, "26", {"5"}), xrow(kA, "27", {"100"}),
+                 xrow(kB, "", {"1000"}), xrow(kB, "02", {"7"})});
   runTraining("training-school", "zpz21");
   dbf::Table t = table("zpz21");
   ASSERT_EQ(t.size(), 26u);
@@ -84,14 +93,22 @@ TEST_F(TrainingSummaryTest, TheHeaderAndItsLinesByLevel) {
   struct Case {
     const char* level;
     std::vector<std::pair<std::string, std::string>> areas;  // code, sxcode
-    bool rows;                                               // zpxj31 holds rows (the last of county 110102)
+    bool rows;  // zpxj31 holds rows (the last of county 110102)
     const char* header;
     Lines lines;
   } cases[] = {
       {"4", {{"110102000000", "1"}}, true, "110102000000", {}},
-      {"4", {{"110101000000", "1"}}, true, "", {kMissingCounty}},  // the key is the last row's county
+      {"4",
+       {{"110101000000", "1"}},
+       true,
+       "",
+       {kMissingCounty}},  // the key is the last row's county
       {"4", {}, false, "", {"zpxj31 表中无数据，不能生成正确综表!."}},
-      {"3", {{"110100000000", ""}}, true, "110100000000", {"请在主管代码表中输入[地市级 ]代码及相关信息方可生成正确综表!."}},
+      {"3",
+       {{"110100000000", ""}},
+       true,
+       "110100000000",
+       {"请在主管代码表中输入[地市级 ]代码及相关信息方可生成正确综表!."}},
       {"2", {{"110000000000", "0"}}, true, "110000000000", {}},
       {"1", {{"000000000000", "0"}}, false, "000000000000", {}},
       {"6", {{"110102000000", "1"}}, true, "", {}},
@@ -151,22 +168,31 @@ TEST_F(TrainingSummaryTest, CountyBaseHasARowForEveryCodeMetAndEveryCatalogueRow
   caption("zpfj21", "01", "合计");
   caption("zpfj21", "03", "只在目录中");
   caption("zpfj21", "02", "城镇");
-  caption("zpfj21", "02", "农村");  // applied in catalogue order: the later caption stands
+  caption("zpfj21", "02", "农村");     // applied in catalogue order: the later caption stands
   area("110101000000", "东城区", "");  // a blank attribute code is not tested here
   const std::string u1 = "110101001000", u2 = "110102001000";
-  add("zpfj21", {{{"distcode", u1}, {"distname", "甲"}, {"bh", "01"}, {"bhname", "来源的合计"}, {"xz", "5"}, {"x1", "3"}},
-                 {{"distcode", u2}, {"distname", "乙"}, {"bh", "01"}, {"xz", "6"}, {"x1", "4"}, {"x9", "2"}},
-                 {{"distcode", u1}, {"bh", "27"}, {"bhname", "多出的行"}, {"x1", "8"}},
-                 {{"distcode", u2}, {"bh", ""}, {"bhname", "空编号"}, {"x1", "9"}},
-                 {{"distcode", u2}, {"bh", "02"}, {"x1", "1"}}});
+  add("zpfj21",
+      {{{"distcode", u1},
+        {"distname", "甲"},
+        {"bh", "01"},
+        {"bhname", "来源的合计"},
+        {"xz", "5"},
+        {"x1", "3"}},
+       {{"distcode", u2}, {"distname", "乙"}, {"bh", "01"}, {"xz", "6"}, {"x1", "4"}, {"x9", "2"}},
+       {{"distcode", u1}, {"bh", "27"}, {"bhname", "多出的行"}, {"x1", "8"}},
+       {{"distcode", u2}, {"bh", ""}, {"bhname", "空编号"}, {"x1", "9"}},
+       {{"distcode", u2}, {"bh", "02"}, {"x1", "1"}}});
   runTraining("training-county", "zpz21");
   EXPECT_EQ(title(), std::string(45, ' ') + "zpz21.dbf ->数 据 汇 总 报 告");
   EXPECT_EQ(texts("zpz21", "bh"), (std::vector<std::string>{"", "01", "02", "03", "27"}));
-  EXPECT_EQ(texts("zpz21", "bhname"), (std::vector<std::string>{"空编号", "合计", "农村", "只在目录中", "多出的行"}));
+  EXPECT_EQ(texts("zpz21", "bhname"),
+            (std::vector<std::string>{"空编号", "合计", "农村", "只在目录中", "多出的行"}));
   EXPECT_EQ(column("zpz21", 1), (Col{9, 7, 1, 0, 8}));
   EXPECT_EQ(column("zpz21", 9), (Col{0, 2, 0, 0, 0}));
-  EXPECT_EQ(texts("zpz21", "xz"), (std::vector<std::string>{"", "5", "", "", ""}));  // the code's first row
-  EXPECT_EQ(texts("zpz21", "distcode"), std::vector<std::string>(5, "110101000000"));  // first row's county
+  EXPECT_EQ(texts("zpz21", "xz"),
+            (std::vector<std::string>{"", "5", "", "", ""}));  // the code's first row
+  EXPECT_EQ(texts("zpz21", "distcode"),
+            std::vector<std::string>(5, "110101000000"));  // first row's county
   EXPECT_EQ(texts("zpz21", "sxcode"), std::vector<std::string>(5, ""));
   EXPECT_EQ(lines(), Lines{});
 
@@ -204,7 +230,8 @@ TEST_F(TrainingSummaryTest, FaultsLeaveTheTargetWithALine) {
   EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zpxj21.dbf 不存在，zpz21表未生成!."});
   EXPECT_EQ(bytes("zpz21"), before);
 
-  add("zpfj21", {xrow("110101001000", "01", {"999999999999"}, "distcode"), xrow("110101002000", "01", {"1"}, "distcode")});
+  add("zpfj21", {xrow("110101001000", "01", {"999999999999"}, "distcode"),
+                 xrow("110101002000", "01", {"1"}, "distcode")});
   runTraining("training-county", "zpz21");
   EXPECT_EQ(lines(), Lines{"zpz21->列[1]==>合计值超出字段宽度，zpz21表未生成!."});
   EXPECT_EQ(bytes("zpz21"), before);
@@ -239,8 +266,9 @@ TEST_F(TrainingSummaryTest, TheListsRunInOrderAsTheirBatches) {
   std::vector<std::string> programs;
   for (const char* list : {"training-school", "training-county"})
     for (const Definition& d : definitionList(list)) programs.push_back(d.program + " " + d.code);
-  EXPECT_EQ(programs, (std::vector<std::string>{"genzpz11 zpz11", "genzpz21 zpz21", "genzpz31 zpz31",
-                                                "genzpzal11 zpz11", "genzpzal zpz21", "genzpzal zpz31"}));
+  EXPECT_EQ(programs,
+            (std::vector<std::string>{"genzpz11 zpz11", "genzpz21 zpz21", "genzpz31 zpz31",
+                                      "genzpzal11 zpz11", "genzpzal zpz21", "genzpzal zpz31"}));
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <map>
 
 #include "core/base/text.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
 #include "core/model/area_filter.h"
 #include "core/model/edition.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 
 namespace velm::training::test {
 namespace {
@@ -57,12 +57,15 @@ TEST(TrainingTables, CataloguesAreShippedWithEveryRow) {
     EXPECT_EQ(rows[t].front(), "01");
     EXPECT_EQ(rows[t].back(), "26");
   }
-  for (const char* t : {"zpxj31", "zpfj31"}) EXPECT_EQ(rows[t], (std::vector<std::string>{"01", "02", "03", "04"}));
+  for (const char* t : {"zpxj31", "zpfj31"})
+    EXPECT_EQ(rows[t], (std::vector<std::string>{"01", "02", "03", "04"}));
 
   dbf::Table reg = model::openTable(inst, "bhzjjzp1");
   std::vector<std::string> listed;
-  reg.forEachLive([&](std::size_t r) { listed.emplace_back(text::trim(reg.text(r, reg.field("tabcode")))); });
-  for (const char* t : {"zpxj11", "zpxj21", "zpxj31", "zpfj11", "zpfj21", "zpfj31", "zpz21", "zpz31"})
+  reg.forEachLive(
+      [&](std::size_t r) { listed.emplace_back(text::trim(reg.text(r, reg.field("tabcode")))); });
+  for (const char* t :
+       {"zpxj11", "zpxj21", "zpxj31", "zpfj11", "zpfj21", "zpfj31", "zpz21", "zpz31"})
     EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << t;
   // the summary tables are installed empty beside the base tables
   EXPECT_EQ(model::openTable(inst, "zpz21").size(), 0u);

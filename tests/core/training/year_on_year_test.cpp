@@ -9,9 +9,11 @@
 namespace velm::history::test {
 namespace {
 
-const std::string kU1 = "110105000000", kU2 = "110106000000", kU3 = "110107000000", kU4 = "110101000000";
+const std::string kU1 = "110105000000", kU2 = "110106000000", kU3 = "110107000000",
+                  kU4 = "110101000000";
 
-Fields unit(const std::string& code, const std::string& name, const std::string& bh, const Fields& values = {}) {
+Fields unit(const std::string& code, const std::string& name, const std::string& bh,
+            const Fields& values = {}) {
   Fields f{{"distcode", code}, {"distname", name}, {"bh", bh}};
   for (const auto& [k, v] : values) f[k] = v;
   return f;
@@ -23,12 +25,16 @@ class TrainingYearOnYear : public HistoryTest {
   // table 31 and last year in both; U2 new; U3 vanished; a row 02 alone lists no unit.
   void SetUp() override {
     HistoryTest::SetUp();
-    for (const char* t : {"zpfj21", "zpfj31"}) dbf::Table::create(file(kLastYear, t), model::tableDecl(t).structure);
-    add("data", "zpfj21", {unit(kU1, "甲县", "01", {{"x1", "12"}, {"x4", "5"}}), unit("110108000000", "戊县", "02")});
-    add("data", "zpfj31", {unit(kU4, "丁县", "01", {{"x1", "100"}}), unit(kU2, "乙县", "01"),
-                           unit(kU1, "甲县", "01", {{"x1", "0.5"}})});
-    add(kLastYear, "zpfj21", {unit(kU3, "丙县", "01"), unit(kU1, "甲县旧名", "01", {{"x1", "10"}, {"x3", "8"}}),
-                              unit(kU4, "丁县", "01", {{"x1", "4"}})});
+    for (const char* t : {"zpfj21", "zpfj31"})
+      dbf::Table::create(file(kLastYear, t), model::tableDecl(t).structure);
+    add("data", "zpfj21",
+        {unit(kU1, "甲县", "01", {{"x1", "12"}, {"x4", "5"}}), unit("110108000000", "戊县", "02")});
+    add("data", "zpfj31",
+        {unit(kU4, "丁县", "01", {{"x1", "100"}}), unit(kU2, "乙县", "01"),
+         unit(kU1, "甲县", "01", {{"x1", "0.5"}})});
+    add(kLastYear, "zpfj21",
+        {unit(kU3, "丙县", "01"), unit(kU1, "甲县旧名", "01", {{"x1", "10"}, {"x3", "8"}}),
+         unit(kU4, "丁县", "01", {{"x1", "4"}})});
     add(kLastYear, "zpfj31", {unit(kU4, "丁县", "01", {{"x1", "80"}})});
   }
 

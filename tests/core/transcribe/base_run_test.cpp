@@ -22,7 +22,8 @@ class BaseRunTest : public AggregateTest {
   void SetUp() override {
     AggregateTest::SetUp();
     clear("xxjbz");
-    add("xxjbz", {{{"xxjbz", "811"}, {"xxjbzname", "教育部门"}}, {{"xxjbz", "811"}, {"xxjbzname", "第二个"}}});
+    add("xxjbz", {{{"xxjbz", "811"}, {"xxjbzname", "教育部门"}},
+                  {{"xxjbz", "811"}, {"xxjbzname", "第二个"}}});
     department("1101010000", "东城区 ");
     grouping("1");
   }
@@ -53,7 +54,8 @@ class BaseRunTest : public AggregateTest {
     Lines out;
     for (std::size_t r = 0; r < t.size(); ++r)
       out.push_back(velm::text::toUtf8(t.text(r, t.field(caption))) + "|" +
-                    t.number(r, t.field("x1")).toString() + "|" + std::string(t.text(r, t.field("xxdm"))) + "|" +
+                    t.number(r, t.field("x1")).toString() + "|" +
+                    std::string(t.text(r, t.field("xxdm"))) + "|" +
                     velm::text::toUtf8(t.text(r, t.field("xxmc"))));
     return out;
   }
@@ -69,24 +71,34 @@ TEST_F(BaseRunTest, GroupsLabelsAndOrderOfEveryGroupingInBothModes) {
     Lines want;
     Lines report;
   } cases[] = {
-      {"1", BaseMode::Transcription,
-       {" 合计|111", "乙校|10", "甲校|1", "丙校|100", " 男|202", "甲校|2", "丙校|200"}, {}},
-      {"1", BaseMode::Overlay, {" 合计|111", " 男|202"}, {}},
-      {"2", BaseMode::Transcription,
-       {" 调整后中等职业学校:合计|101", "甲校|1", "丙校|100", " 调整后中等职业学校:男|202", "甲校|2", "丙校|200",
-        " 职业高中学校:计|10", "乙校|10"},
+      {"1",
+       BaseMode::Transcription,
+       {" 合计|111", "乙校|10", "甲校|1", "丙校|100", " 男|202", "甲校|2", "丙校|200"},
        {}},
-      {"2", BaseMode::Overlay, {" 调整后中等职业学校:合计|101", " 调整后中等职业学校:男|202", " 职业高中学校:计|10"}, {}},
+      {"1", BaseMode::Overlay, {" 合计|111", " 男|202"}, {}},
+      {"2",
+       BaseMode::Transcription,
+       {" 调整后中等职业学校:合计|101", "甲校|1", "丙校|100", " 调整后中等职业学校:男|202",
+        "甲校|2", "丙校|200", " 职业高中学校:计|10", "乙校|10"},
+       {}},
+      {"2",
+       BaseMode::Overlay,
+       {" 调整后中等职业学校:合计|101", " 调整后中等职业学校:男|202", " 职业高中学校:计|10"},
+       {}},
       // 811 named by its first row; 911 unknown: an empty name and a line per subtotal line.
-      {"3", BaseMode::Transcription,
-       {" 教育部门:计|110", "乙校|10", "丙校|100", " 教育部门:男|200", "丙校|200", " :合计|1", "甲校|1", " :男|2",
-        "甲校|2"},
+      {"3",
+       BaseMode::Transcription,
+       {" 教育部门:计|110", "乙校|10", "丙校|100", " 教育部门:男|200", "丙校|200", " :合计|1",
+        "甲校|1", " :男|2", "甲校|2"},
        {"错误的编码==》[911 ].", "错误的编码==》[911 ]."}},
-      {"3", BaseMode::Overlay, {" 教育部门:计|110", " 教育部门:男|200", " :合计|1", " :男|2"},
+      {"3",
+       BaseMode::Overlay,
+       {" 教育部门:计|110", " 教育部门:男|200", " :合计|1", " :男|2"},
        {"错误的编码==》[911 ].", "错误的编码==》[911 ]."}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.grouping) + (c.mode == BaseMode::Overlay ? " overlay" : " transcription"));
+    SCOPED_TRACE(std::string(c.grouping) +
+                 (c.mode == BaseMode::Overlay ? " overlay" : " transcription"));
     grouping(c.grouping);
     run("zjj22", c.mode);
     Lines want;
@@ -168,20 +180,24 @@ TEST_F(BaseRunTest, TheAreaStampComesFromTheFirstStoredRow) {
     Lines want;
     Lines report;
   } cases[] = {
-      {"4", {school("1101020001", "乙校", "70", "911", "01", "合计", "1")},
+      {"4",
+       {school("1101020001", "乙校", "70", "911", "01", "合计", "1")},
        {" 合计|1||", "乙校|1||"},
        {"请在行政辖区代码库中输入[县级 ]代码及相关信息方可生成正确表!."}},
-      {"3", {school("1101020001", "乙校", "70", "911", "01", "合计", "1")},
+      {"3",
+       {school("1101020001", "乙校", "70", "911", "01", "合计", "1")},
        {" 合计|1||", "乙校|1||"},
        {"请在行政辖区代码库中输入[地级 ]代码及相关信息方可生成正确表!."}},
       {"4", {}, {}, {"\\Velmarcorine\\data\\zjj22.dbf 表中无数据，不能生成正确表!."}},
-      {"4", {school("", "无码", "70", "911", "01", "合计", "1")},
+      {"4",
+       {school("", "无码", "70", "911", "01", "合计", "1")},
        {" 合计|1||", "无码|1||"},
        {"\\Velmarcorine\\data\\zjj22.dbf 表中无数据，不能生成正确表!."}},
       {"1", {}, {}, {}},
       // The first stored row's area names every line, other schools' included.
-      {"4", {school("1101010002", "甲校", "70", "911", "01", "合计", "1"),
-             school("1101020001", "乙校", "70", "911", "01", "合计", "2")},
+      {"4",
+       {school("1101010002", "甲校", "70", "911", "01", "合计", "1"),
+        school("1101020001", "乙校", "70", "911", "01", "合计", "2")},
        {" 合计|3" + kArea, "甲校|1" + kArea, "乙校|2" + kArea},
        {}},
   };
@@ -209,7 +225,8 @@ TEST_F(BaseRunTest, SpecialtyRowsTakeNoPartAndTheSubtotalLeadsABlankSchoolCode) 
   dbf::Table t = model::openTable(inst, "glzjj21");
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t.number(0, t.field("x1")).toString(), "12");
-  EXPECT_EQ(t.number(1, t.field("x1")).toString(), "7");  // the blank school code, after its subtotal
+  EXPECT_EQ(t.number(1, t.field("x1")).toString(),
+            "7");  // the blank school code, after its subtotal
   EXPECT_EQ(t.number(2, t.field("x1")).toString(), "5");
   for (std::size_t r = 0; r < t.size(); ++r) EXPECT_EQ(t.text(r, t.field("zydm")), "01");
 }
@@ -252,7 +269,8 @@ TEST_F(BaseRunTest, ABatchReportsItsTablesInBatchOrder) {
   add("zjj35", {school("1101010001", "乙校", "74", "811", "01", "计", "10")});
   {
     const fs::path p = model::tableFile(inst, "zjj35");
-    const std::size_t header = 33 + 32 * static_cast<std::size_t>(model::tableDecl("zjj35").structure.fieldCount());
+    const std::size_t header =
+        33 + 32 * static_cast<std::size_t>(model::tableDecl("zjj35").structure.fieldCount());
     std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(static_cast<std::streamoff>(header));
     f.put('x');  // a damaged deletion flag
@@ -268,12 +286,14 @@ TEST_F(BaseRunTest, ABatchReportsItsTablesInBatchOrder) {
       if (line.find("表中无数据") == std::string::npos) got.push_back(line);
     EXPECT_EQ(got, (Lines{"zjj22->学校(1101010004)->编号(01)->列[3]==>非数值,按0汇总",
                           "\\Velmarcorine\\data\\zjj31.dbf 不存在，glzjj31.dbf 未生成!.",
-                          "\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：第 1 条记录的删除标志不合法，glzjj35.dbf 未生成!.",
+                          "\\Velmarcorine\\data\\zjj35.dbf 不是有效的数据表：第 1 "
+                          "条记录的删除标志不合法，glzjj35.dbf 未生成!.",
                           "zjj42->学校(1101010004)->编号(01)->列[1]==>非数值,按0汇总"}));
     EXPECT_EQ(result("glzjj42").size(), mode == BaseMode::Overlay ? 1u : 2u);
   }
-  EXPECT_EQ(result("glzjj22"), (Lines{" 合计|111" + kArea, "乙校|10" + kArea, "甲校|1" + kArea, "丙校|100" + kArea,
-                                      "|0" + kArea, " 男|202" + kArea, "甲校|2" + kArea, "丙校|200" + kArea}));
+  EXPECT_EQ(result("glzjj22"),
+            (Lines{" 合计|111" + kArea, "乙校|10" + kArea, "甲校|1" + kArea, "丙校|100" + kArea,
+                   "|0" + kArea, " 男|202" + kArea, "甲校|2" + kArea, "丙校|200" + kArea}));
 }
 
 class FillTest : public BaseRunTest {
@@ -312,12 +332,12 @@ TEST_F(FillTest, EveryListedSchoolHasOneLinePerCatalogueRow) {
     Lines want;
   } cases[] = {
       {"1",
-       {" 合计|101", "乙校|0", "甲校|1", "丙校|100", "丁校|0", " 男|12", "乙校|0", "甲校|5", "丁校|7", "乙校|0", "甲校|0",
-        "丁校|0"}},
+       {" 合计|101", "乙校|0", "甲校|1", "丙校|100", "丁校|0", " 男|12", "乙校|0", "甲校|5",
+        "丁校|7", "乙校|0", "甲校|0", "丁校|0"}},
       // 乙's type has no rows: its zero lines stand in their group without a subtotal.
       {"2",
-       {" 调整后中等职业学校:合计|101", "甲校|1", "丙校|100", "丁校|0", " 调整后中等职业学校:男|12", "甲校|5", "丁校|7",
-        "甲校|0", "丁校|0", "乙校|0", "乙校|0", "乙校|0"}},
+       {" 调整后中等职业学校:合计|101", "甲校|1", "丙校|100", "丁校|0", " 调整后中等职业学校:男|12",
+        "甲校|5", "丁校|7", "甲校|0", "丁校|0", "乙校|0", "乙校|0", "乙校|0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grouping);
@@ -345,15 +365,17 @@ TEST_F(FillTest, EveryListedSchoolHasOneLinePerCatalogueRow) {
 TEST_F(FillTest, TheSpecialtyTableListsTheSchoolsOfEveryRow) {
   add("bhzydm2", {{{"tabcode", "zjj21"}, {"zydmcode", "01"}, {"zydmname", "总计"}},
                   {{"tabcode", "zjj21"}, {"zydmcode", "10"}, {"zydmname", "调整后"}}});
-  add("zjj21", {zrow("1101010002", "70", "01", {"5"}), zrow("1101010002", "70", "01010100", {"3"})});
+  add("zjj21",
+      {zrow("1101010002", "70", "01", {"5"}), zrow("1101010002", "70", "01010100", {"3"})});
   fill("zjj21", BaseMode::Transcription);
   dbf::Table t = model::openTable(inst, "glzjj21");
   Lines got;
   for (std::size_t r = 0; r < t.size(); ++r)
-    got.push_back(std::string(t.text(r, t.field("zydm"))) + "|" + t.number(r, t.field("x1")).toString() + "|" +
+    got.push_back(std::string(t.text(r, t.field("zydm"))) + "|" +
+                  t.number(r, t.field("x1")).toString() + "|" +
                   velm::text::toUtf8(t.text(r, t.field("zydmname1"))));
-  EXPECT_EQ(got, (Lines{"01|5|", "01|0|乙校", "01|5|", "01|0|丁校", "01|0|戊校", "10|0|乙校", "10|0|甲校",
-                        "10|0|丁校", "10|0|戊校"}));
+  EXPECT_EQ(got, (Lines{"01|5|", "01|0|乙校", "01|5|", "01|0|丁校", "01|0|戊校", "10|0|乙校",
+                        "10|0|甲校", "10|0|丁校", "10|0|戊校"}));
 }
 
 TEST_F(FillTest, AMissingListOrCatalogueIsNamedAndChangesNothing) {
@@ -366,7 +388,8 @@ TEST_F(FillTest, AMissingListOrCatalogueIsNamedAndChangesNothing) {
     fill("zjj22", BaseMode::Transcription);
     fs::rename(kept, p);
     const std::string folder = std::string(removed) == "bhzjj" ? "local" : "data";
-    EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\" + folder + "\\" + removed + ".dbf 不存在，glzjj22.dbf 未生成!."});
+    EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\" + folder + "\\" + removed +
+                             ".dbf 不存在，glzjj22.dbf 未生成!."});
     EXPECT_EQ(bytes("glzjj22"), before);
   }
 }
@@ -386,8 +409,10 @@ TEST_F(BaseRunTest, ASumTooWideForItsColumnLeavesTheResultAsItWas) {
                 school("1101010001", "乙校", "70", "911", "01", "合计", "50000000000000")});
   for (bool filled : {false, true}) {
     model::RunContext ctx(inst);
-    if (filled) gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
-    else gglzjjal(ctx, "zjj22", BaseMode::Transcription);
+    if (filled)
+      gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
+    else
+      gglzjjal(ctx, "zjj22", BaseMode::Transcription);
     EXPECT_EQ(lines(), Lines{"glzjj22->列[1]==>合计值超出字段宽度，glzjj22.dbf 未生成!."});
     EXPECT_EQ(bytes("glzjj22"), before);
   }
@@ -399,16 +424,38 @@ TEST(RowCopy, BytesMoveAsTheyStandOnlyWhenTheyAreTheirValueFormatted) {
     int decimals;
     bool formatted;
   } cases[] = {
-      {"   12", 0, true},    {"    0", 0, true},     {"12345", 0, true},  {"  -12", 0, true},
-      {" 1.50", 2, true},    {" 0.05", 2, true},     {"-0.01", 2, true},  {"  012", 0, false},
-      {"   -0", 0, false},   {"-0.00", 2, false},    {"  1.5", 2, false}, {"   .5", 1, false},
-      {"   12", 1, false},   {" 12.0", 0, false},    {"     ", 0, false}, {"12   ", 0, false},
-      {"   +5", 0, false},   {" 1 2 ", 0, false},    {"  1a2", 0, false}, {"1234567890123456789", 0, false},
+      {"   12", 0, true},
+      {"    0", 0, true},
+      {"12345", 0, true},
+      {"  -12", 0, true},
+      {" 1.50", 2, true},
+      {" 0.05", 2, true},
+      {"-0.01", 2, true},
+      {"  012", 0, false},
+      {"   -0", 0, false},
+      {"-0.00", 2, false},
+      {"  1.5", 2, false},
+      {"   .5", 1, false},
+      {"   12", 1, false},
+      {" 12.0", 0, false},
+      {"     ", 0, false},
+      {"12   ", 0, false},
+      {"   +5", 0, false},
+      {" 1 2 ", 0, false},
+      {"  1a2", 0, false},
+      {"1234567890123456789", 0, false},
       {"123456789012345678", 0, true},
       // Cells wider than eight bytes, their blanks read eight at a time.
-      {"          12", 0, true}, {"         012", 0, false}, {"            ", 0, false}, {"        1.50", 2, true},
-      {"                  -7", 0, true}, {"        12  ", 0, false},
-      {"   5.", 0, false},   {"  5.0", 1, true},     {"  -5.", 0, false}, {"   -.5", 1, false},
+      {"          12", 0, true},
+      {"         012", 0, false},
+      {"            ", 0, false},
+      {"        1.50", 2, true},
+      {"                  -7", 0, true},
+      {"        12  ", 0, false},
+      {"   5.", 0, false},
+      {"  5.0", 1, true},
+      {"  -5.", 0, false},
+      {"   -.5", 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.bytes + "\"");
@@ -418,7 +465,8 @@ TEST(RowCopy, BytesMoveAsTheyStandOnlyWhenTheyAreTheirValueFormatted) {
     const dbf::Structure s({{"n", 'N', static_cast<int>(bytes.size()), c.decimals}});
     dbf::KeyTotals totals(s, {0});
     bool formatted = !c.formatted;
-    totals.add("k", 0, (" " + bytes).data(), [](int) {}, &formatted);
+    totals.add(
+        "k", 0, (" " + bytes).data(), [](int) {}, &formatted);
     EXPECT_EQ(formatted, c.formatted);
   }
 }
@@ -440,8 +488,10 @@ TEST_F(BaseRunTest, EveryNumberIsWrittenAsItsValueWhateverItsStoredBytes) {
   for (bool filled : {false, true}) {
     SCOPED_TRACE(filled ? "filled" : "plain");
     model::RunContext ctx(inst);
-    if (filled) gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
-    else gglzjjal(ctx, "zjj22", BaseMode::Transcription);
+    if (filled)
+      gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
+    else
+      gglzjjal(ctx, "zjj22", BaseMode::Transcription);
     dbf::Table t = model::openTable(inst, "glzjj22");
     Lines got;
     for (std::size_t r = 0; r < t.size(); ++r) {
@@ -466,16 +516,21 @@ TEST_F(BaseRunTest, ASchoolLineTooWideForItsColumnLeavesTheResultAsItWas) {
   // Every school's line is too wide in one column while each group's sums fit. By type the
   // lines run 甲, 丙 (70), then 乙, 丁 (74); by school code 乙 comes first.
   const std::string wide = "1000000000000000", back = "-999999999999999";
-  add("zjj22", {row("1101010002", "70", "01", {"1", wide}), row("1101010001", "74", "01", {wide, "1"}),
-                row("1101010003", "70", "01", {"1", back}), row("1101010004", "74", "01", {back, "1"})});
+  add("zjj22",
+      {row("1101010002", "70", "01", {"1", wide}), row("1101010001", "74", "01", {wide, "1"}),
+       row("1101010003", "70", "01", {"1", back}), row("1101010004", "74", "01", {back, "1"})});
   grouping("2");
   for (bool filled : {false, true}) {
     model::RunContext ctx(inst);
-    if (filled) gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
-    else gglzjjal(ctx, "zjj22", BaseMode::Transcription);
+    if (filled)
+      gglzjjalbdm(ctx, "zjj22", BaseMode::Transcription);
+    else
+      gglzjjal(ctx, "zjj22", BaseMode::Transcription);
     // Plain: the first line written is refused; filled: the merged line first by school code.
-    EXPECT_EQ(lines(), Lines{filled ? "glzjj22->列[1]==>合计值超出字段宽度，glzjj22.dbf 未生成!."
-                                    : "数值 1000000000000000 超出字段 x2 的宽度 (14,0)，glzjj22.dbf 未生成!."});
+    EXPECT_EQ(
+        lines(),
+        Lines{filled ? "glzjj22->列[1]==>合计值超出字段宽度，glzjj22.dbf 未生成!."
+                     : "数值 1000000000000000 超出字段 x2 的宽度 (14,0)，glzjj22.dbf 未生成!."});
     EXPECT_EQ(bytes("glzjj22"), before);
   }
 }
@@ -485,7 +540,9 @@ TEST_F(FillTest, AnIndependentReaderReadsTheResult) {
   fill("zjj22", BaseMode::Transcription);
   const std::string script =
       "import dbf\n"
-      "t = dbf.Table(r'" + model::tableFile(inst, "glzjj22").string() + "', codepage='cp936')\n"
+      "t = dbf.Table(r'" +
+      model::tableFile(inst, "glzjj22").string() +
+      "', codepage='cp936')\n"
       "t.open(dbf.READ_ONLY)\n"
       "for r in t:\n"
       "    print('%s|%s|%s|%s' % (r.bhname.rstrip(), r.x1, r.xxdm.rstrip(), r.xxmc.rstrip()))\n";
@@ -514,7 +571,8 @@ TEST(BaseTables, TheShippedTablesAndTheirLayouts) {
   EXPECT_EQ(f.values.size(), 15u);
   const dbf::Structure& g = model::tableDecl("glzjj411").structure;
   EXPECT_EQ(g.field(g.find("bhname")).width, 102);
-  EXPECT_EQ(g.field(g.find("x1")).width, model::tableDecl("zjj411").structure.field(g.find("x1")).width + 4);
+  EXPECT_EQ(g.field(g.find("x1")).width,
+            model::tableDecl("zjj411").structure.field(g.find("x1")).width + 4);
   // A row that does not fit its declared structure is refused with its line.
   EXPECT_THROW(parseBaseTables("zjj22 specialty bhzjj \"x\"\n"), Error);
   EXPECT_THROW(parseBaseTables("zjj11 fixed bhzjj \"x\"\n"), Error);

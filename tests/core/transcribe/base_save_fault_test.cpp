@@ -6,15 +6,15 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fault_io.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
-#include "core/transcribe/fault_rounds.h"
+#include "core/test_support.h"
 #include "core/transcribe/base_run.h"
+#include "core/transcribe/fault_rounds.h"
 
 namespace velm::transcribe {
 namespace {
@@ -59,9 +59,12 @@ TEST(BaseTranscriptionSaveFaults, TheTablesOfABatchAreAllOldOrAllNewAndOldOnesAr
   test::FaultIo io;
   model::Installation inst(dir.path(), io);
   installBatch(inst);
-  testing::expectAllOldOrAllNew(inst, io, {"glzjj22", "glzjj31", "glzjj42"}, fillBatch, [&] {
-    for (const char* t : kSources) addRow(inst, t, "1101010002", 2);
-  }, ".dbf 未生成!.");
+  testing::expectAllOldOrAllNew(
+      inst, io, {"glzjj22", "glzjj31", "glzjj42"}, fillBatch,
+      [&] {
+        for (const char* t : kSources) addRow(inst, t, "1101010002", 2);
+      },
+      ".dbf 未生成!.");
 }
 
 TEST(BaseTranscriptionSaveFaults, AHeldResultTableStopsEveryBatchBeforeAnythingIsWritten) {

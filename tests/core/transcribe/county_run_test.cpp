@@ -28,20 +28,24 @@ class CountyRunTest : public AggregateTest {
     dept("120101000000", "和平", "1300000000");
   }
   void flags(const std::string& level1, const std::string& level2, const std::string& gllevel) {
-    model::writeFlags(inst, "flagzp1", {{"level1", level1}, {"level2", level2}, {"gllevel", gllevel}});
+    model::writeFlags(inst, "flagzp1",
+                      {{"level1", level1}, {"level2", level2}, {"gllevel", gllevel}});
   }
   void dept(const std::string& code, const std::string& name, const std::string& sxcode) {
     add("xxjdmzp", {{{"distcode", code}, {"distname", name}, {"sxcode", sxcode}, {"xz", "9"}}});
   }
-  static Fields unit(const std::string& code, const std::string& bh, const std::string& caption, const std::string& x1) {
-    return {{"distcode", code}, {"distname", "单位"}, {"sxcode", "1" + code.substr(6, 3)}, {"bh", bh},
-            {"bhname", caption}, {"x1", x1}, {"xz", "3"}};
+  static Fields unit(const std::string& code, const std::string& bh, const std::string& caption,
+                     const std::string& x1) {
+    return {{"distcode", code}, {"distname", "单位"}, {"sxcode", "1" + code.substr(6, 3)},
+            {"bh", bh},         {"bhname", caption},  {"x1", x1},
+            {"xz", "3"}};
   }
   // Two units of 东城, one of a county the department table lacks; row "27" too.
   void units() {
-    add("zpfj21", {unit("110101001000", "01", "合计", "1"), unit("110101001000", "02", "其中女", "2"),
-                   unit("110101002000", "01", "合计", "10"), unit("110105001000", "01", "合计", "100"),
-                   unit("110101001000", "27", "其他", "7")});
+    add("zpfj21",
+        {unit("110101001000", "01", "合计", "1"), unit("110101001000", "02", "其中女", "2"),
+         unit("110101002000", "01", "合计", "10"), unit("110105001000", "01", "合计", "100"),
+         unit("110101001000", "27", "其他", "7")});
   }
   void run(const std::string& code = "zpz21") {
     model::RunContext ctx(inst);
@@ -67,15 +71,12 @@ class CountyRunTest : public AggregateTest {
 TEST_F(CountyRunTest, TotalsAreaLinesAndZeroLinesInRowAndAreaOrder) {
   units();
   run();
-  EXPECT_EQ(result(), (Lines{"合计|01|111|110000000000|北京|1000000000|3",
-                             "东城|01|11|110101000000||1001|3",
-                             "西城|01|0|110102000000||1200000000|9",
-                             "|01|100|110105000000||1001|3",
-                             "其中女|02|2|110000000000|北京|1000000000|3",
-                             "东城|02|2|110101000000||1001|3",
-                             "西城|02|0|110102000000||1200000000|9",
-                             "其他|27|7|110000000000|北京|1000000000|3",
-                             "东城|27|7|110101000000||1001|3"}));
+  EXPECT_EQ(result(),
+            (Lines{"合计|01|111|110000000000|北京|1000000000|3", "东城|01|11|110101000000||1001|3",
+                   "西城|01|0|110102000000||1200000000|9", "|01|100|110105000000||1001|3",
+                   "其中女|02|2|110000000000|北京|1000000000|3", "东城|02|2|110101000000||1001|3",
+                   "西城|02|0|110102000000||1200000000|9",
+                   "其他|27|7|110000000000|北京|1000000000|3", "东城|27|7|110101000000||1001|3"}));
   EXPECT_EQ(lines(), Lines{"请在主管代码库中输入[110105000000 ]代码及相关信息方可生成正确表!."});
   EXPECT_EQ(title(), std::string(45, ' ') + "glzpz21.dbf ->过 录 表 生 成 报 告");
 }
@@ -86,13 +87,11 @@ TEST_F(CountyRunTest, TotalsTakeTheFirstStoredRowAndSortAmongTheAreas) {
   add("zpfj21", {unit("110102001000", "01", "甲", "4"), unit("110101001000", "01", "乙", "5"),
                  unit("100101001000", "02", "丙", "6"), unit("110101001000", "02", "丁", "1")});
   run();
-  EXPECT_EQ(result(), (Lines{"甲|01|9|110000000000|北京|1000000000|3",
-                             "东城|01|5|110101000000||1001|3",
-                             "西城|01|4|110102000000||1001|3",
-                             "|02|6|100101000000||1001|3",
-                             "丙|02|7|110000000000|北京|1000000000|3",
-                             "东城|02|1|110101000000||1001|3",
-                             "西城|02|0|110102000000||1200000000|9"}));
+  EXPECT_EQ(result(),
+            (Lines{"甲|01|9|110000000000|北京|1000000000|3", "东城|01|5|110101000000||1001|3",
+                   "西城|01|4|110102000000||1001|3", "|02|6|100101000000||1001|3",
+                   "丙|02|7|110000000000|北京|1000000000|3", "东城|02|1|110101000000||1001|3",
+                   "西城|02|0|110102000000||1200000000|9"}));
   EXPECT_EQ(lines(), Lines{"请在主管代码库中输入[100101000000 ]代码及相关信息方可生成正确表!."});
 }
 
@@ -101,14 +100,14 @@ TEST_F(CountyRunTest, TotalsTakeTheFirstStoredRowAndSortAmongTheAreas) {
 TEST_F(CountyRunTest, RepeatedDepartmentsAndCatalogueRowsGiveOneZeroLineEach) {
   dept("110102000000", "西城二", "1400000000");
   add("bhzjjzp", {{{"tabcode", "zpfj21"}, {"bh", "02"}, {"bhname", "女"}}});
-  add("zpfj21", {unit("110101001000", "01", "合计", "1"), unit("110101001000", "02", "其中女", "-2")});
+  add("zpfj21",
+      {unit("110101001000", "01", "合计", "1"), unit("110101001000", "02", "其中女", "-2")});
   run();
-  EXPECT_EQ(result(), (Lines{"合计|01|1|110000000000|北京|1000000000|3",
-                             "东城|01|1|110101000000||1001|3",
-                             "西城|01|0|110102000000||1200000000|9",
-                             "其中女|02|-2|110000000000|北京|1000000000|3",
-                             "东城|02|-2|110101000000||1001|3",
-                             "西城|02|0|110102000000||1200000000|9"}));
+  EXPECT_EQ(
+      result(),
+      (Lines{"合计|01|1|110000000000|北京|1000000000|3", "东城|01|1|110101000000||1001|3",
+             "西城|01|0|110102000000||1200000000|9", "其中女|02|-2|110000000000|北京|1000000000|3",
+             "东城|02|-2|110101000000||1001|3", "西城|02|0|110102000000||1200000000|9"}));
   // Numbers stand right-aligned in their cells as the table writes them.
   dbf::Table t = model::openTable(inst, "glzpz21");
   EXPECT_EQ(t.raw(4, t.field("x1")), "          -2");
@@ -152,8 +151,12 @@ TEST_F(CountyRunTest, GatesTheUsersAreaAndAnEmptyTable) {
       {"2", "2", "4", {"基表类别与本功能不符，glzpz21过录表未生成!."}, 0},
       {"2", "1", "", {"县级以上行政单位方可作过录表生成"}, 0},
       // Own area missing: totals without header, no zero lines.
-      {"3", "1", "4", {"请在主管代码库中输入[110105000000 ]代码及相关信息方可生成正确表!.",
-                       "请在主管代码库中输入[地市级 ]代码及相关信息方可生成正确表!."}, 7},
+      {"3",
+       "1",
+       "4",
+       {"请在主管代码库中输入[110105000000 ]代码及相关信息方可生成正确表!.",
+        "请在主管代码库中输入[地市级 ]代码及相关信息方可生成正确表!."},
+       7},
       // At province level by province: the province line beside its total.
       {"2", "1", "2", {}, 6},
   };
@@ -162,8 +165,10 @@ TEST_F(CountyRunTest, GatesTheUsersAreaAndAnEmptyTable) {
     flags(c.level1, c.level2, c.gllevel);
     run();
     EXPECT_EQ(lines(), c.report);
-    if (c.lines == 0) EXPECT_EQ(bytes("glzpz21"), before);
-    else EXPECT_EQ(result().size(), c.lines);
+    if (c.lines == 0)
+      EXPECT_EQ(bytes("glzpz21"), before);
+    else
+      EXPECT_EQ(result().size(), c.lines);
     flags("2", "1", "4");
     run();
   }

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/base/error.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fault_io.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/structures.h"
-#include "core/transcribe/fault_rounds.h"
+#include "core/test_support.h"
 #include "core/transcribe/county_run.h"
+#include "core/transcribe/fault_rounds.h"
 #include "core/transcribe/training_summary.h"
 
 namespace velm::transcribe {
@@ -37,9 +37,12 @@ TEST(CountyGenerationSaveFaults, TheThreeTablesAreAllOldOrAllNew) {
   model::install(inst);
   model::writeFlags(inst, "flagzp1", {{"level1", "4"}, {"level2", "2"}});
   for (const char* t : {"zpxj21", "zpxj31"}) addRow(inst, t, "110101000001");
-  testing::expectAllOldOrAllNew(inst, io, {"zpfj11", "zpfj21", "zpfj31"}, generate, [&] {
-    for (const char* t : {"zpxj21", "zpxj31"}) addRow(inst, t, "110102000001");
-  }, "");
+  testing::expectAllOldOrAllNew(
+      inst, io, {"zpfj11", "zpfj21", "zpfj31"}, generate,
+      [&] {
+        for (const char* t : {"zpxj21", "zpxj31"}) addRow(inst, t, "110102000001");
+      },
+      "");
 }
 
 TEST(CountyTranscriptionSaveFaults, BothTablesAreAllOldOrAllNewAndOldOnesAreNamed) {
@@ -59,10 +62,13 @@ TEST(CountyTranscriptionSaveFaults, BothTablesAreAllOldOrAllNewAndOldOnesAreName
     }
   };
   addUnit("110101000000");
-  testing::expectAllOldOrAllNew(inst, io, {"glzpz21", "glzpz31"}, [](const model::Installation& in) {
-    model::RunContext ctx(in);
-    gglzpzalAll(ctx);
-  }, [&] { addUnit("110102000000"); }, "过录表未生成!.");
+  testing::expectAllOldOrAllNew(
+      inst, io, {"glzpz21", "glzpz31"},
+      [](const model::Installation& in) {
+        model::RunContext ctx(in);
+        gglzpzalAll(ctx);
+      },
+      [&] { addUnit("110102000000"); }, "过录表未生成!.");
 }
 
 }  // namespace

@@ -40,20 +40,25 @@ TEST(TranscriptionMembers, EightyFiveInListOrderEachOnItsDeclaredTable) {
     EXPECT_EQ(m.code, defs[i + 1].code);  // the list of tables without the cover sheet
     const model::TableDecl& t = model::tableDecl(m.table());
     EXPECT_EQ(t.folder, "local");
-    for (int c = 1; c <= m.definition->k; ++c) EXPECT_GE(t.structure.find("x" + std::to_string(c)), 0) << m.code;
+    for (int c = 1; c <= m.definition->k; ++c)
+      EXPECT_GE(t.structure.find("x" + std::to_string(c)), 0) << m.code;
     EXPECT_GE(t.structure.field(t.structure.require("bhname")).width, 41) << m.code;
   }
   EXPECT_EQ(listEntry(*findMember("zjz12")), "zjz12   中等职业学校机构数");
   EXPECT_EQ(listEntry(*findMember("zjz4111")), "zjz4111 资产情况（总计）");
   EXPECT_EQ(listEntry(*findMember("zjz26")), "zjz26   中职在校学生中其他情况）");
-  EXPECT_EQ(titleLine(*findMember("zjz372")), std::string(45, ' ') + text::fromUtf8("glzjz372->过录表生成 报 告"));
-  EXPECT_EQ(titleLine(*findMember("zjz341")), std::string(45, ' ') + text::fromUtf8("glzjz341->过 录 表 生 成 报 告"));
-  EXPECT_EQ(titleLine(*findMember("zjz336")), std::string(45, ' ') + text::fromUtf8("glzjz336->数 据 汇 总 报 告"));
+  EXPECT_EQ(titleLine(*findMember("zjz372")),
+            std::string(45, ' ') + text::fromUtf8("glzjz372->过录表生成 报 告"));
+  EXPECT_EQ(titleLine(*findMember("zjz341")),
+            std::string(45, ' ') + text::fromUtf8("glzjz341->过 录 表 生 成 报 告"));
+  EXPECT_EQ(titleLine(*findMember("zjz336")),
+            std::string(45, ' ') + text::fromUtf8("glzjz336->数 据 汇 总 报 告"));
 }
 
 TEST(TranscriptionMembers, MalformedRowsAreRefusedWithTheirLine) {
-  for (const char* text : {"zjz12 C schools \"x\"\n", "zjz99 A zjj21 \"x\"\n", "zjz211 A zjj25 \"x\"\n",
-                           "zjz211 A zjj21\n", "zjz211 A zjj21 \"x\n", "zjz211 A zjj21 \"x\"\nzjz211 A zjj21 \"y\"\n"})
+  for (const char* text :
+       {"zjz12 C schools \"x\"\n", "zjz99 A zjj21 \"x\"\n", "zjz211 A zjj25 \"x\"\n",
+        "zjz211 A zjj21\n", "zjz211 A zjj21 \"x\n", "zjz211 A zjj21 \"x\"\nzjz211 A zjj21 \"y\"\n"})
     EXPECT_THROW(parseMembers(text), Error) << text;
 }
 

@@ -4,13 +4,13 @@
 
 #include "core/base/error.h"
 #include "core/base/text.h"
-#include "core/fault_io.h"
-#include "core/test_support.h"
 #include "core/dbf/table.h"
+#include "core/fault_io.h"
 #include "core/model/flags.h"
 #include "core/model/installer.h"
 #include "core/model/report.h"
 #include "core/model/structures.h"
+#include "core/test_support.h"
 #include "core/transcribe/fault_rounds.h"
 #include "core/transcribe/transcribe.h"
 
@@ -42,11 +42,14 @@ TEST(TranscriptionSaveFaults, TheTablesOfARunAreAllOldOrAllNewAndOldOnesAreNamed
   model::Installation inst(dir.path(), io);
   model::install(inst);
   model::writeFlags(inst, "flag1", {{"level1", "9"}, {"gllevel", "4"}});  // no header lines
-  testing::expectAllOldOrAllNew(inst, io, {"glzjz311", "glzjz371", "glzjz91"}, transcribeThree, [&] {
-    addRow(inst, "zjj31", 5);
-    addRow(inst, "zjj37", 6);
-    addRow(inst, "zjj91", 7);
-  }, "过录表未生成!.");
+  testing::expectAllOldOrAllNew(
+      inst, io, {"glzjz311", "glzjz371", "glzjz91"}, transcribeThree,
+      [&] {
+        addRow(inst, "zjj31", 5);
+        addRow(inst, "zjj37", 6);
+        addRow(inst, "zjj91", 7);
+      },
+      "过录表未生成!.");
 }
 
 }  // namespace

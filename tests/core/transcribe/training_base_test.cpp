@@ -21,19 +21,23 @@ class TrainingBaseTest : public AggregateTest {
     AggregateTest::SetUp();
     clear("xxjdmzp");
     flags("4", "2");
-    add("xxjdmzp", {{{"distcode", "110101000000"}, {"distname", "东城区 "}, {"sxcode", "1000000000"}}});
+    add("xxjdmzp",
+        {{{"distcode", "110101000000"}, {"distname", "东城区 "}, {"sxcode", "1000000000"}}});
   }
   void flags(const std::string& level1, const std::string& level2) {
     model::writeFlags(inst, "flagzp1", {{"level1", level1}, {"level2", level2}});
   }
-  static Fields row(const std::string& xxdm, const std::string& name, const std::string& bh, const std::string& caption,
-                    const std::string& x1) {
-    return {{"xxdm", xxdm}, {"xxmc", name}, {"xz", "1"}, {"bh", bh}, {"bhname", caption}, {"x1", x1}};
+  static Fields row(const std::string& xxdm, const std::string& name, const std::string& bh,
+                    const std::string& caption, const std::string& x1) {
+    return {{"xxdm", xxdm}, {"xxmc", name},      {"xz", "1"},
+            {"bh", bh},     {"bhname", caption}, {"x1", x1}};
   }
   // Three institutions in stored order 甲 (…002), 乙 (…001), 丙 (…003); 丙 alone has row "27".
   void three() {
-    add("zpxj21", {row("110101000002", "甲", "01", "学生 ", "1"), row("110101000002", "甲", "02", "教职工", "2"),
-                   row("110101000001", "乙", "01", "学生", "10"), row("110101000003", "丙", "01", "学生", "100"),
+    add("zpxj21", {row("110101000002", "甲", "01", "学生 ", "1"),
+                   row("110101000002", "甲", "02", "教职工", "2"),
+                   row("110101000001", "乙", "01", "学生", "10"),
+                   row("110101000003", "丙", "01", "学生", "100"),
                    row("110101000003", "丙", "27", "其他", "7")});
   }
   void run(const std::string& code, BaseMode mode) {
@@ -44,8 +48,10 @@ class TrainingBaseTest : public AggregateTest {
     dbf::Table t = model::openTable(inst, table);
     Lines out;
     for (std::size_t r = 0; r < t.size(); ++r)
-      out.push_back(velm::text::toUtf8(t.text(r, t.field("bhname"))) + "|" + std::string(t.text(r, t.field("bh"))) +
-                    "|" + t.number(r, t.field("x1")).toString() + "|" + std::string(t.text(r, t.field("xxdm"))) + "|" +
+      out.push_back(velm::text::toUtf8(t.text(r, t.field("bhname"))) + "|" +
+                    std::string(t.text(r, t.field("bh"))) + "|" +
+                    t.number(r, t.field("x1")).toString() + "|" +
+                    std::string(t.text(r, t.field("xxdm"))) + "|" +
                     velm::text::toUtf8(t.text(r, t.field("xxmc"))));
     return out;
   }
@@ -59,7 +65,8 @@ TEST_F(TrainingBaseTest, TotalsLeadTheirRowCodeAndEveryLineCarriesTheArea) {
     Lines want;
   } cases[] = {
       {BaseMode::Transcription,
-       {" 学生|01|111", "乙|01|10", "甲|01|1", "丙|01|100", " 教职工|02|2", "甲|02|2", " 其他|27|7", "丙|27|7"}},
+       {" 学生|01|111", "乙|01|10", "甲|01|1", "丙|01|100", " 教职工|02|2", "甲|02|2", " 其他|27|7",
+        "丙|27|7"}},
       {BaseMode::Overlay, {" 学生|01|111", " 教职工|02|2", " 其他|27|7"}},
   };
   for (const Case& c : cases) {
@@ -148,13 +155,20 @@ TEST_F(TrainingBaseTest, BlocksAndPartsGiveWhatOnePassGives) {
        {"1", "2", "10", "1a2", "7"},
        {"zpxj21->学校(110101000003)->编号(01)->列[1]==>非数值,按0汇总"},
        {" 学生|01|11", " 教职工|02|2", " 其他|27|7"}},
-      {"below zero", {"1", "2", "-10", "100", "7"}, {}, {" 学生|01|91", " 教职工|02|2", " 其他|27|7"}},
-      {"decimals the field has not", {"1", "2", "10.5", "100", "7"}, {}, {" 学生|01|112", " 教职工|02|2", " 其他|27|7"}},
+      {"below zero",
+       {"1", "2", "-10", "100", "7"},
+       {},
+       {" 学生|01|91", " 教职工|02|2", " 其他|27|7"}},
+      {"decimals the field has not",
+       {"1", "2", "10.5", "100", "7"},
+       {},
+       {" 学生|01|112", " 教职工|02|2", " 其他|27|7"}},
   };
   setBlockRecords(2);
   for (const Case& c : cases)
     for (BaseMode mode : {BaseMode::Overlay, BaseMode::Transcription}) {
-      SCOPED_TRACE(std::string(c.what) + (mode == BaseMode::Overlay ? ", overlay" : ", transcription"));
+      SCOPED_TRACE(std::string(c.what) +
+                   (mode == BaseMode::Overlay ? ", overlay" : ", transcription"));
       clear("zpxj21");
       clear("glzpxj21");
       three();
@@ -163,8 +177,9 @@ TEST_F(TrainingBaseTest, BlocksAndPartsGiveWhatOnePassGives) {
         const dbf::Field& x1 = t.structure().field(t.field("x1"));
         for (std::size_t r = 0; r < t.size(); ++r) {
           std::string rec(t.record(r));
-          rec.replace(static_cast<std::size_t>(x1.offset), static_cast<std::size_t>(x1.width),
-                      std::string(static_cast<std::size_t>(x1.width) - c.x1[r].size(), ' ') + c.x1[r]);
+          rec.replace(
+              static_cast<std::size_t>(x1.offset), static_cast<std::size_t>(x1.width),
+              std::string(static_cast<std::size_t>(x1.width) - c.x1[r].size(), ' ') + c.x1[r]);
           t.setRecord(r, rec);
         }
         t.save();
@@ -217,7 +232,8 @@ TEST_F(TrainingBaseTest, ASourceChangedWhileReadKeepsTheTable) {
       model::RunContext ctx(changing);
       gglzpxjal(ctx, "zpxj21", mode);
     }
-    EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zpxj21.dbf 在读取时正被其他程序改动，请稍后再试，glzpxj21.dbf 未生成!."});
+    EXPECT_EQ(lines(), Lines{"\\Velmarcorine\\data\\zpxj21.dbf "
+                             "在读取时正被其他程序改动，请稍后再试，glzpxj21.dbf 未生成!."});
     EXPECT_EQ(bytes("glzpxj21"), before);
   }
 }

@@ -30,10 +30,15 @@ class TrainingTranscriptionTest : public AggregateTest {
     dept("110101000000", "东城", "1100000000");
   }
   void flags(const std::string& level1, const std::string& level2, const std::string& gllevel) {
-    model::writeFlags(inst, "flagzp1", {{"level1", level1}, {"level2", level2}, {"gllevel", gllevel}});
+    model::writeFlags(inst, "flagzp1",
+                      {{"level1", level1}, {"level2", level2}, {"gllevel", gllevel}});
   }
   void dept(const std::string& code, const std::string& name, const std::string& sxcode) {
-    add("xxjdmzp", {{{"distcode", code}, {"distname", name}, {"sxcode", sxcode}, {"yzbm", "100000"}, {"xxdz", "某路1号"},
+    add("xxjdmzp", {{{"distcode", code},
+                     {"distname", name},
+                     {"sxcode", sxcode},
+                     {"yzbm", "100000"},
+                     {"xxdz", "某路1号"},
                      {"xxxz", "张三"}}});
   }
   static Fields row(const std::string& xxdm, const std::string& bh, const std::string& x1) {
@@ -41,8 +46,8 @@ class TrainingTranscriptionTest : public AggregateTest {
   }
   // Two institutions of 东城 (prefecture 1101), one of prefecture 1102; a row "27" counts nowhere.
   void institutions() {
-    add("zpxj31", {row("110101000001", "01", "1"), row("110201000001", "01", "10"), row("110101000002", "02", "2"),
-                   row("110101000002", "27", "7")});
+    add("zpxj31", {row("110101000001", "01", "1"), row("110201000001", "01", "10"),
+                   row("110101000002", "02", "2"), row("110101000002", "27", "7")});
   }
   // caption|bh|x1|distcode|distname|sxcode of every line.
   Lines result(const std::string& table) {
@@ -70,9 +75,9 @@ TEST_F(TrainingTranscriptionTest, TheTranscriptionListsTheTotalThenEachAreaPerRo
   transcribe(true);
   const std::string head = "|110000000000|北京|1000000000";
   Lines want;
-  for (const char* l : {"行01|01|11", " 市辖区|01|1", " 110200000000|01|10", "行02|02|2", " 市辖区|02|2",
-                        " 110200000000|02|0", "行03|03|0", " 市辖区|03|0", " 110200000000|03|0", "行04|04|0",
-                        " 市辖区|04|0", " 110200000000|04|0"})
+  for (const char* l : {"行01|01|11", " 市辖区|01|1", " 110200000000|01|10", "行02|02|2",
+                        " 市辖区|02|2", " 110200000000|02|0", "行03|03|0", " 市辖区|03|0",
+                        " 110200000000|03|0", "行04|04|0", " 市辖区|04|0", " 110200000000|04|0"})
     want.push_back(l + head);
   EXPECT_EQ(result("glzpz31"), want);
   EXPECT_EQ(lines(), (Lines{"请在主管代码表中输入[110100000000 ]代码及相关信息方可生成正确综表!.",
@@ -82,7 +87,8 @@ TEST_F(TrainingTranscriptionTest, TheTranscriptionListsTheTotalThenEachAreaPerRo
 
 TEST_F(TrainingTranscriptionTest, TheBatchsOnePassEqualsTheSingleRuns) {
   institutions();
-  for (const char* bh : {"01", "02"}) add("bhzjjzp", {{{"tabcode", "zpfj21"}, {"bh", bh}, {"bhname", "甲"}}});
+  for (const char* bh : {"01", "02"})
+    add("bhzjjzp", {{{"tabcode", "zpfj21"}, {"bh", bh}, {"bhname", "甲"}}});
   add("zpxj21", {row("110101000001", "01", "4"), row("110201000001", "02", "1")});
   {
     // A cell that holds no number.
@@ -106,7 +112,8 @@ TEST_F(TrainingTranscriptionTest, TheBatchsOnePassEqualsTheSingleRuns) {
   }
   EXPECT_EQ(lines(), single);
   EXPECT_EQ(bytes("glzpz21") + bytes("glzpz31"), tables);
-  EXPECT_NE(std::find(single.begin(), single.end(), "zpxj21->学校(110201000001)->编号(02)->列[3]==>非数值,按0汇总"),
+  EXPECT_NE(std::find(single.begin(), single.end(),
+                      "zpxj21->学校(110201000001)->编号(02)->列[3]==>非数值,按0汇总"),
             single.end());
 }
 
@@ -118,7 +125,8 @@ TEST_F(TrainingTranscriptionTest, GatesAndTheStampOfAnEmptyTable) {
     const char* level2;
     const char* gllevel;
     const char* line;
-  } cases[] = {{"1", "3", "基表类别与本功能不符，glzpz31过录表未生成!."}, {"2", "", "县级以上行政单位方可作过录表生成"}};
+  } cases[] = {{"1", "3", "基表类别与本功能不符，glzpz31过录表未生成!."},
+               {"2", "", "县级以上行政单位方可作过录表生成"}};
   for (const Case& c : cases) {
     flags("2", c.level2, c.gllevel);
     transcribe(true);
@@ -129,7 +137,8 @@ TEST_F(TrainingTranscriptionTest, GatesAndTheStampOfAnEmptyTable) {
   clear("zpxj31");
   transcribe(true);
   EXPECT_EQ(lines(), Lines{"zpxj31 表中无数据，不能生成正确表!."});
-  EXPECT_EQ(result("glzpz31"), (Lines{"行01|01|0|||", "行02|02|0|||", "行03|03|0|||", "行04|04|0|||"}));
+  EXPECT_EQ(result("glzpz31"),
+            (Lines{"行01|01|0|||", "行02|02|0|||", "行03|03|0|||", "行04|04|0|||"}));
 }
 
 TEST_F(TrainingTranscriptionTest, ATotalTooWideForItsFieldKeepsTheTable) {
@@ -142,7 +151,8 @@ TEST_F(TrainingTranscriptionTest, ATotalTooWideForItsFieldKeepsTheTable) {
     bool glyf;
     const char* table;
     Lines lines;
-  } cases[] = {{true, "glzpz31",
+  } cases[] = {{true,
+                "glzpz31",
                 {"请在主管代码表中输入[110100000000 ]代码及相关信息方可生成正确综表!.",
                  "glzpz31->列[3]==>合计值超出字段宽度，glzpz31过录表未生成!."}},
                {false, "zpfj31", {"zpfj31->列[3]==>合计值超出字段宽度，zpfj31表未生成!."}}};
@@ -159,10 +169,12 @@ TEST_F(TrainingTranscriptionTest, CountyTablesHoldEachCountyUnderItsOwnHeader) {
   institutions();
   transcribe(false);
   EXPECT_EQ(title(), std::string(45, ' ') + "ZPFJ31->县级基表生成报告");
-  EXPECT_EQ(result("zpfj31"), (Lines{"行01|01|1|110101000000|东城|1100000000", "行02|02|2|110101000000|东城|1100000000",
-                                     "行03|03|0|110101000000|东城|1100000000", "行04|04|0|110101000000|东城|1100000000",
-                                     "行01|01|10|110201000000|110201000000|", "行02|02|0|110201000000|110201000000|",
-                                     "行03|03|0|110201000000|110201000000|", "行04|04|0|110201000000|110201000000|"}));
+  EXPECT_EQ(
+      result("zpfj31"),
+      (Lines{"行01|01|1|110101000000|东城|1100000000", "行02|02|2|110101000000|东城|1100000000",
+             "行03|03|0|110101000000|东城|1100000000", "行04|04|0|110101000000|东城|1100000000",
+             "行01|01|10|110201000000|110201000000|", "行02|02|0|110201000000|110201000000|",
+             "行03|03|0|110201000000|110201000000|", "行04|04|0|110201000000|110201000000|"}));
   EXPECT_EQ(lines(), Lines{"请在主管代码表中输入[110201000000 ]代码及相关信息方可生成正确表!."});
   // The register: one record per county of zpxj21, the head from xxxz.
   add("zpxj21", {row("110101000001", "01", "1"), row("110201000001", "01", "1")});
@@ -200,15 +212,16 @@ TEST_F(TrainingTranscriptionTest, TheCountyBatchWritesAllThreeOrNothing) {
   EXPECT_EQ(model::openTable(inst, "zpfj31").size(), 8u);
 }
 
-// The register is built from zpxj21's counties as the pass reads them: when zpxj31 turns out damaged
-// past its sound header, the register goes with the two tables and nothing changes.
+// The register is built from zpxj21's counties as the pass reads them: when zpxj31 turns out
+// damaged past its sound header, the register goes with the two tables and nothing changes.
 TEST_F(TrainingTranscriptionTest, ADamagedSecondSourceDropsTheRegisterToo) {
   institutions();
   add("zpxj21", {row("110101000001", "01", "5")});
   add("zpxj31", {row("110101000001", "01", "5")});
   const std::string before = bytes("zpfj21") + bytes("zpfj31") + bytes("zpfj11");
   {
-    std::fstream f(model::tableFile(inst, "zpxj31"), std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream f(model::tableFile(inst, "zpxj31"),
+                   std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4);
     const char count[4] = {'\x10', '\x27', 0, 0};  // 10,000 records where the file holds one
     f.write(count, 4);
@@ -222,8 +235,9 @@ TEST_F(TrainingTranscriptionTest, ADamagedSecondSourceDropsTheRegisterToo) {
 // register built alone from zpxj21's rows, whatever their order, a deleted row's county left out.
 TEST_F(TrainingTranscriptionTest, TheBatchsRegisterEqualsTheOneBuiltAlone) {
   institutions();
-  add("zpxj21", {row("110201000001", "01", "1"), row("110101000002", "01", "2"), row("120101000001", "01", "3"),
-                 row("110201000002", "01", "4"), row("110101000001", "01", "5")});
+  add("zpxj21", {row("110201000001", "01", "1"), row("110101000002", "01", "2"),
+                 row("120101000001", "01", "3"), row("110201000002", "01", "4"),
+                 row("110101000001", "01", "5")});
   {
     dbf::Table t = model::openTable(inst, "zpxj21");
     t.setDeleted(2, true);  // 120101's only row

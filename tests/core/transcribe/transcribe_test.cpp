@@ -32,7 +32,8 @@ class TranscribeTest : public AggregateTest {
   Lines captions(const std::string& table) {
     dbf::Table t = model::openTable(inst, table);
     Lines out;
-    for (std::size_t r = 0; r < t.size(); ++r) out.push_back(velm::text::toUtf8(t.text(r, t.field("bhname"))));
+    for (std::size_t r = 0; r < t.size(); ++r)
+      out.push_back(velm::text::toUtf8(t.text(r, t.field("bhname"))));
     return out;
   }
   void caption(const std::string& code, const std::string& bh, const std::string& name) {
@@ -52,9 +53,11 @@ void threeCounties(TranscribeTest& t) {
   t.caption("zjz271", "01", "合计");
   t.caption("zjz272", "01", "合计");
   t.caption("zjz4112", "01", "资产");
-  t.add("zjj25", {AggregateTest::row("1101010001", "70", "01", {"1"}), AggregateTest::row("1101030001", "74", "01", {"2"}),
+  t.add("zjj25", {AggregateTest::row("1101010001", "70", "01", {"1"}),
+                  AggregateTest::row("1101030001", "74", "01", {"2"}),
                   AggregateTest::row("1201010001", "70", "01", {"4"})});
-  t.add("zjj411", {AggregateTest::row("1101010001", "70", "01", {"1"}), AggregateTest::row("1101030001", "74", "01", {"2"})});
+  t.add("zjj411", {AggregateTest::row("1101010001", "70", "01", {"1"}),
+                   AggregateTest::row("1101030001", "74", "01", {"2"})});
 }
 
 TEST_F(TranscribeTest, AreasFollowTheLevelTheCurrentSchoolAndTheForm) {
@@ -66,9 +69,17 @@ TEST_F(TranscribeTest, AreasFollowTheLevelTheCurrentSchoolAndTheForm) {
     Lines areas;    // the area records of line 1, after the total
     Lines missing;  // the codes reported as missing from the department table
   } cases[] = {
-      {"4", "1101010001", "zjz271", {" 东城区", " 西城区", " 1101030000", " 1201010000"}, {"1101030000", "1201010000"}},
+      {"4",
+       "1101010001",
+       "zjz271",
+       {" 东城区", " 西城区", " 1101030000", " 1201010000"},
+       {"1101030000", "1201010000"}},
       {"4", "", "zjz271", {" 东城区", " 1101030000", " 1201010000"}, {"1101030000", "1201010000"}},
-      {"4", "1201010001", "zjz271", {" 东城区", " 1101030000", " 1201010000"}, {"1101030000", "1201010000"}},
+      {"4",
+       "1201010001",
+       "zjz271",
+       {" 东城区", " 1101030000", " 1201010000"},
+       {"1101030000", "1201010000"}},
       {"3", "1101010001", "zjz271", {" 市辖区", " 1201000000"}, {"1201000000"}},
       {"2", "", "zjz271", {" 北京市", " 1200000000"}, {"1200000000"}},
       // Form A takes areas from the rows its filter passes, form B from every row.
@@ -113,7 +124,8 @@ TEST_F(TranscribeTest, EachAreaHoldsItsOwnRowsTheTotalAllAndTheHeaderFollowsTheL
 TEST_F(TranscribeTest, BlankAndZeroLedCodesAreOrdinaryAreasAfterTheTotal) {
   department("0000000000", "全国");
   caption("zjz91", "01", "补充");
-  add("zjj91", {AggregateTest::row("", "70", "01", {"1"}), AggregateTest::row("0000000001", "70", "01", {"2"}),
+  add("zjj91", {AggregateTest::row("", "70", "01", {"1"}),
+                AggregateTest::row("0000000001", "70", "01", {"2"}),
                 AggregateTest::row("1101010001", "70", "01", {"4"})});
   level("1");
   settings("2", "");
@@ -144,19 +156,23 @@ TEST_F(TranscribeTest, AnEmptyKeySourceWritesTheEmptyLineBelowCountryLevel) {
     transcribe(c.member);
     EXPECT_EQ(lines(), c.report);
     const int n = findMember(c.member)->definition->n();
-    EXPECT_EQ(table("gl" + std::string(c.member)).size(), static_cast<std::size_t>(n) * 2);  // total + 东城区
+    EXPECT_EQ(table("gl" + std::string(c.member)).size(),
+              static_cast<std::size_t>(n) * 2);  // total + 东城区
     EXPECT_EQ(text("gl" + std::string(c.member), 2, "bhname"), " 东城区");
-    EXPECT_EQ(text("gl" + std::string(c.member), 1, "provname"), std::string(c.level) == "1" ? "全国" : "");
+    EXPECT_EQ(text("gl" + std::string(c.member), 1, "provname"),
+              std::string(c.level) == "1" ? "全国" : "");
   }
 }
 
 TEST_F(TranscribeTest, TotalBlocksEqualTheGeneratorsAndTheBatchEqualsTheSingleRuns) {
-  aggregate::testing::fillCountry(*this, [this](const std::string& t, const std::vector<Fields>& r) { add(t, r); });
+  aggregate::testing::fillCountry(
+      *this, [this](const std::string& t, const std::vector<Fields>& r) { add(t, r); });
   badCell("zjj34", "1101011000", "01", 2);
   department("1100000000", "北京市");
   department("1101010000", "东城区");
   for (const aggregate::Definition& d : aggregate::definitions())
-    for (int i = 1; i <= 3; ++i) caption(d.code, "0" + std::to_string(i), d.code + " 第" + std::to_string(i) + "行");
+    for (int i = 1; i <= 3; ++i)
+      caption(d.code, "0" + std::to_string(i), d.code + " 第" + std::to_string(i) + "行");
   level("2");
   settings("4", "1101011001");
   runAll();
@@ -169,11 +185,16 @@ TEST_F(TranscribeTest, TotalBlocksEqualTheGeneratorsAndTheBatchEqualsTheSingleRu
     dbf::Table gl = table(m.table()), zjz = table(m.code);
     const std::size_t n = zjz.size(), blocks = gl.size() / n;
     ASSERT_EQ(gl.size(), n * blocks);
-    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(gl.record(i * blocks), zjz.record(i)) << "line " << i + 1;
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_EQ(gl.record(i * blocks), zjz.record(i)) << "line " << i + 1;
   }
   // Warnings twice (area pass and total); a non-numeric cell once a member (zjz341, zjz342).
-  EXPECT_EQ(std::count(batchLines.begin(), batchLines.end(), "zjj34->学校(1101011000)->编号(01)->列[2]==>非数值,按0汇总"), 2);
-  EXPECT_EQ(std::count(batchLines.begin(), batchLines.end(), "zjJ231->学校(1101011009)的学校举办者码==>超界"), 2);
+  EXPECT_EQ(std::count(batchLines.begin(), batchLines.end(),
+                       "zjj34->学校(1101011000)->编号(01)->列[2]==>非数值,按0汇总"),
+            2);
+  EXPECT_EQ(std::count(batchLines.begin(), batchLines.end(),
+                       "zjJ231->学校(1101011009)的学校举办者码==>超界"),
+            2);
   model::startReport(inst, text::fromUtf8("[综表过录表生成报告]"), 45);
   for (const Member& m : members()) {
     dbf::Table t = table(m.table());
@@ -236,7 +257,8 @@ TEST_F(TranscribeTest, ATotalTooWideOrALockedTargetKeepsTheTable) {
   std::vector<dbf::FieldDecl> narrow = model::tableDecl("glzjz91").structure.decls();
   narrow[5].width = 3;
   dbf::Table::create(model::tableFile(inst, "glzjz91"), dbf::Structure(narrow));
-  add("zjj91", {AggregateTest::row("1101010001", "70", "01", {"600"}), AggregateTest::row("1101010002", "70", "01", {"600"})});
+  add("zjj91", {AggregateTest::row("1101010001", "70", "01", {"600"}),
+                AggregateTest::row("1101010002", "70", "01", {"600"})});
   transcribe("zjz91");
   EXPECT_EQ(lines(), (Lines{"glzjz91->列[1]==>合计值超出字段宽度，glzjz91过录表未生成!."}));
   EXPECT_EQ(table("glzjz91").size(), 0u);
@@ -266,12 +288,14 @@ TEST_F(TranscribeTest, ASourceRewrittenInPlaceWhileReadKeepsTheTable) {
   std::string failure;
   {
     model::RunContext ctx(inst);
-    failure = transcribeAllOrNothing(ctx, {findMember("zjz271")}, [&](const std::string& name, const dbf::Table&, const std::vector<std::string>&) {
-      if (name != "zjj25") return;
-      std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
-      f.seekp(0, std::ios::end);
-      f.put('\x1a');
-    });
+    failure = transcribeAllOrNothing(
+        ctx, {findMember("zjz271")},
+        [&](const std::string& name, const dbf::Table&, const std::vector<std::string>&) {
+          if (name != "zjj25") return;
+          std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
+          f.seekp(0, std::ios::end);
+          f.put('\x1a');
+        });
   }
   EXPECT_EQ(failure, "\\Velmarcorine\\data\\zjj25.dbf 在读取时正被其他程序改动，请稍后再试");
   EXPECT_EQ(lines().back(), failure + "，glzjz271过录表未生成!.");

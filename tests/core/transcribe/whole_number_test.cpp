@@ -12,8 +12,18 @@ namespace velm::transcribe {
 namespace {
 
 TEST(WholeNumber, WritesWhatFormattingWritesAndRefusesWhatDoesNotFit) {
-  const std::int64_t values[] = {0, 1, -1, 9, 10, -10, 123456789012, 999999999999, -99999999999, 1000000000000,
-                                 std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+  const std::int64_t values[] = {0,
+                                 1,
+                                 -1,
+                                 9,
+                                 10,
+                                 -10,
+                                 123456789012,
+                                 999999999999,
+                                 -99999999999,
+                                 1000000000000,
+                                 std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min()};
   for (const std::int64_t v : values)
     for (const std::size_t width : {1u, 2u, 5u, 12u, 20u}) {
       SCOPED_TRACE(std::to_string(v) + " in " + std::to_string(width));
