@@ -3,7 +3,7 @@
 # Real package names only: a virtual name is never reported installed and would call apt-get
 # on every run.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libgtest-dev
           libxlsxwriter-dev libzip-dev libpugixml-dev libsqlite3-dev
           fonts-noto-cjk fonts-wqy-zenhei python3 python3-dbf poppler-utils libreoffice-calc-nogui)
